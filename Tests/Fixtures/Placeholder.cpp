@@ -1,0 +1,1 @@
+namespace pellimor::fixtures {}
