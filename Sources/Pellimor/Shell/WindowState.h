@@ -42,7 +42,6 @@ struct WindowState {
     SidebarSelection sidebar{SidebarItem::Kind::all};
     QString search;        // the search field's text as typed
     QString appliedSearch; // the text whose result is in `searchResult`; every filter uses this
-    qint64 searchGeneration = 0;
     // The selected row: a library path (Libraries), a row identifier of TableRows (Events,
     // Projects, Media Files) or a browser row identifier (Browser).
     std::optional<QString> selection;

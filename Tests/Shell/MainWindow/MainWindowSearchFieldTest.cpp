@@ -3,6 +3,7 @@
 // the find command's notification puts the cursor in the field; the prompt follows the tab.
 
 #include "App/AppAction.h"
+#include "Browser/SearchScheduler.h"
 #include "Browser/Views/SearchField.h"
 #include "Catalogue/Logs/ActivityLog.h"
 #include "Shell/Views/SidebarView.h"
@@ -109,7 +110,7 @@ TEST_F(MainWindowSearchFieldTest, choosingAreasSavesTheScopeAndSearchesWithoutTh
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        const qint64 before = window.content().state().searchGeneration;
+        const qint64 before = window.content().searchScheduler().generation();
         const qint64 shownID = window.content().state().searchResult.id;
         const qsizetype begun = searchesBegun(QStringLiteral("Alpha"));
         clickBox(step.box);
@@ -122,7 +123,7 @@ TEST_F(MainWindowSearchFieldTest, choosingAreasSavesTheScopeAndSearchesWithoutTh
         EXPECT_EQ(storedFlag(QStringLiteral("searchKeywords")), std::optional<bool>(true));
         // One search of the same text, begun once what was queued has run: it did not wait
         // out the typing pause. Its result follows from the engine.
-        ASSERT_EQ(state.searchGeneration, before + 1);
+        ASSERT_EQ(window.content().searchScheduler().generation(), before + 1);
         test::runQueued();
         EXPECT_EQ(searchesBegun(QStringLiteral("Alpha")), begun + 1);
         ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return state.searchResult.id > shownID; }));

@@ -5,6 +5,7 @@
 
 #include "Browser/CorpusKey.h"
 #include "Browser/SearchEngine.h"
+#include "Browser/SearchScheduler.h"
 #include "Catalogue/Logs/ActivityLog.h"
 #include "Catalogue/Logs/UITrace.h"
 #include "Catalogue/Scan/ScanHost.h"
@@ -79,6 +80,7 @@ protected:
     }
 
     const WindowState& state() const { return window.content().state(); }
+    qint64 generation() const { return window.content().searchScheduler().generation(); }
 
     // The messages of the activity log's "search" lines, in order.
     static QStringList searchLog() {
@@ -154,11 +156,11 @@ TEST_F(MainWindowSearchTest, onlyTheNewestTextOfATurnSearchesAndApplies) {
     qint64 lastID = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const qint64 before = state().searchGeneration;
+        const qint64 before = generation();
         for (const QString& text : c.typed)
             window.content().setSearch(text);
         // Every text was a request, and the trace follows the field at once.
-        EXPECT_EQ(state().searchGeneration, before + c.typed.size());
+        EXPECT_EQ(generation(), before + c.typed.size());
         EXPECT_TRUE(UITrace::shared().snapshot().startsWith(QStringLiteral("queryLen=%1 ").arg(c.length)));
 
         // Only the last one outlived the pause: one "begin", one result, one "end" with the
@@ -185,7 +187,7 @@ TEST_F(MainWindowSearchTest, onlyTheNewestTextOfATurnSearchesAndApplies) {
 TEST_F(MainWindowSearchTest, aChangedScopeIsSavedAndSearchesWithoutThePause) {
     window.content().setSearch(QStringLiteral("Beta"));
     waitForEnd(4);
-    const qint64 before = state().searchGeneration;
+    const qint64 before = generation();
     const qint64 shownID = state().searchResult.id;
 
     SearchScope scope;
@@ -194,7 +196,7 @@ TEST_F(MainWindowSearchTest, aChangedScopeIsSavedAndSearchesWithoutThePause) {
     window.content().setScope(scope);
     EXPECT_EQ(state().scope, scope);
     EXPECT_EQ(SearchScope::load(), scope);
-    EXPECT_EQ(state().searchGeneration, before + 1);
+    EXPECT_EQ(generation(), before + 1);
     // What was queued has run, and no timer: the request went straight to the engine.
     test::runQueued();
     EXPECT_EQ(newSearchLines(), QStringList{QStringLiteral("begin len=4")});
@@ -313,7 +315,7 @@ TEST_F(MainWindowSearchTest, aChangedCatalogueSearchesAgainOrBuildsTheIndexAhead
             waitForEnd(text.size());
         }
         const qint64 key = corpusKey(window.catalog().media().size(), window.catalog().libraries());
-        const qint64 generation = state().searchGeneration;
+        const qint64 before = generation();
         const qint64 prebuilds = window.content().prebuilds();
         const qint64 builds = engine->buildCount();
 
@@ -321,7 +323,7 @@ TEST_F(MainWindowSearchTest, aChangedCatalogueSearchesAgainOrBuildsTheIndexAhead
         ASSERT_EQ(corpusKey(window.catalog().media().size(), window.catalog().libraries()) != key,
                   c.keyChanges);
         // The window reacted, or not, as the change arrived.
-        EXPECT_EQ(state().searchGeneration, generation + (c.keyChanges && c.searching ? 1 : 0));
+        EXPECT_EQ(generation(), before + (c.keyChanges && c.searching ? 1 : 0));
         EXPECT_EQ(window.content().prebuilds(), prebuilds + (c.keyChanges && !c.searching ? 1 : 0));
         if (!c.keyChanges)
             continue;

@@ -60,7 +60,6 @@ TEST(WindowStateInitial, ANewWindowStartsOnTheBrowserWithEverythingSelected) {
     EXPECT_EQ(state.sidebar, (SidebarSelection{SidebarItem::Kind::all}));
     EXPECT_EQ(state.search, QString());
     EXPECT_EQ(state.appliedSearch, QString());
-    EXPECT_EQ(state.searchGeneration, 0);
     EXPECT_EQ(state.selection, std::nullopt);
     EXPECT_FALSE(state.scope.all); // loaded from the store
     EXPECT_EQ(state.searchResult, SearchResult::empty());

@@ -3,9 +3,8 @@
 #include "App/AppAction.h"
 #include "App/AppSettings.h"
 #include "App/NotificationHub.h"
-#include "Browser/CorpusKey.h"
-#include "Browser/SearchEngine.h"
 #include "Browser/SearchQuery.h"
+#include "Browser/SearchScheduler.h"
 #include "Browser/Views/BrowserView.h"
 #include "Browser/Views/LibraryDetail.h"
 #include "Browser/Views/RowMenuPopup.h"
@@ -31,7 +30,9 @@
 #include "Shell/Views/CentredPage.h"
 #include "Shell/Views/DetailsPanel.h"
 #include "Shell/Views/MainTableDelegate.h"
+#include "Shell/Views/MainTablePages.h"
 #include "Shell/Views/MainToolbar.h"
+#include "Shell/Views/PromptQueue.h"
 #include "Shell/Views/RowTableModel.h"
 #include "Shell/Views/SheetPresenter.h"
 #include "Shell/Views/SidebarView.h"
@@ -79,60 +80,17 @@ constexpr int kSidebarMin = 270, kSidebarIdeal = 290, kSidebarMax = 420;
 constexpr int kDetailMin = 560;
 // The widest leaves room for the details' action row with its titles at the window's font.
 constexpr int kInspectorMin = 340, kInspectorIdeal = 400, kInspectorMax = 680;
-constexpr int kSearchPauseMs = 200; // typing pause before a search runs
-const QString kSearchTag = QStringLiteral("search");
-
-const QList<Mode>& tableModes() {
-    static const QList<Mode> modes{Mode::libraries, Mode::events, Mode::projects, Mode::media};
-    return modes;
-}
-
-template <typename Field> SortOrder<Field> clicked(const SortOrder<Field>& current, int key) {
-    const auto field = static_cast<Field>(key);
-    // The same column again turns its direction round; another column starts ascending.
-    const bool ascending =
-        !current.isEmpty() && current.first().field == field ? !current.first().ascending : true;
-    return SortOrder<Field>{SortKey<Field>{field, ascending}};
-}
-
-template <typename Field> std::pair<int, bool> firstKey(const SortOrder<Field>& order) {
-    if (order.isEmpty())
-        return {-1, true};
-    return {static_cast<int>(order.first().field), order.first().ascending};
-}
-
-// The engine every window uses unless a test gives its own; never deleted.
-std::shared_ptr<SearchEngine> sharedEngine() {
-    return std::shared_ptr<SearchEngine>(std::shared_ptr<SearchEngine>(), &SearchEngine::shared());
-}
-
-// Lets go of a result on a worker thread: freeing the hits of a large search takes tens of
-// milliseconds, which the main thread has better uses for.
-void releaseAside(SearchResult result) {
-    if (result.libraries.isEmpty())
-        return;
-    workPool()->start([held = std::move(result)]() mutable { held = SearchResult(); });
-}
 
 } // namespace
-
-struct MainContent::SearchRequest {
-    QString text;
-    SearchScope scope;
-    qint64 generation = 0;
-    qint64 key = 0;
-    QList<LibraryInfo> libraries; // implicitly shared: the copy is O(1) and never changes
-    QList<Catalog::MediaEntry2> media;
-};
 
 MainContent::MainContent(Catalog& catalog, QStringList arguments, QWidget* parent,
                          RefreshScheduler::Timing timing)
     : QWidget(parent), m_catalog(catalog), m_arguments(std::move(arguments)), m_state(WindowState::initial()),
-      m_store(platform::services().settings), m_refresh(new RefreshScheduler(this, std::move(timing))),
-      m_measurer(std::make_unique<UiTextMeasurer>()) {
+      m_store(platform::services().settings), m_refresh(new RefreshScheduler(this, std::move(timing))) {
     setObjectName(QStringLiteral("mainContent"));
     build();
     addParts();
+    addPromptKinds();
 
     // Listeners, in the order the window attaches them. 1 to 5 (tab, sidebar, selection,
     // details column, search text) run inside the setters above, through WindowState's
@@ -140,23 +98,14 @@ MainContent::MainContent(Catalog& catalog, QStringList arguments, QWidget* paren
 
     // 7 to 13: the menu notifications.
     connect(&NotificationHub::shared(), &NotificationHub::posted, this, &MainContent::receive);
-    // 14: the searchable catalogue changed.
-    m_engine = sharedEngine();
-    m_searchPause = new QTimer(this);
-    m_searchPause->setSingleShot(true);
-    connect(m_searchPause, &QTimer::timeout, this, &MainContent::beginSearch);
+    // 14: the searchable catalogue changed (the scheduler follows it once started).
+    m_search = new SearchScheduler(m_catalog, this);
+    connect(m_search, &SearchScheduler::applied, this, &MainContent::applySearch);
     // Runs after the window's parts, in the same pass: the "end" line follows the redraw.
-    m_searchEndPart = m_refresh->addPart(this, [this] { logSearchEnds(); });
-    m_prebuildPool = new QThreadPool();
-    m_prebuildPool->setObjectName(QStringLiteral("searchPrebuild"));
-    // One at a time: a newer catalogue makes a waiting pre-build pointless (corpusChanged).
-    m_prebuildPool->setMaxThreadCount(1);
-    m_prebuildPool->setThreadPriority(QThread::LowPriority);
-    connect(&m_catalog, &Catalog::librariesChanged, this, &MainContent::corpusChanged);
-    connect(&m_catalog, &Catalog::mediaChanged, this, &MainContent::corpusChanged);
+    m_searchEndPart = m_refresh->addPart(this, [this] { m_search->logEnds(); });
     // 15: the scanning flag goes into the UI trace.
     connect(&m_catalog, &Catalog::isScanningChanged, this, &MainContent::traceUI);
-    // 16 and 17: the first appearance (showEvent) and its question (presentPending).
+    // 16 and 17: the first appearance (showEvent) and its question (the prompt queue).
     // 18 and 19: drives mounted and unmounted.
     if (const std::shared_ptr<platform::MountWatcher> watcher = platform::services().mountWatcher) {
         m_mountEvents = watcher->watch();
@@ -215,30 +164,22 @@ MainContent::MainContent(Catalog& catalog, QStringList arguments, QWidget* paren
     refresh();
 }
 
-MainContent::~MainContent() {
-    // A search in flight finds the window gone when its result comes back. A pre-build still
-    // waiting never starts; one that runs holds all it needs and is left to finish, and its
-    // pool is deleted after it, so closing the window never waits for it.
-    m_prebuildPool->clear();
-    if (m_prebuildPool->activeThreadCount() == 0) {
-        delete m_prebuildPool;
-        return;
-    }
-    QThreadPool* pool = m_prebuildPool;
-    pool->start([pool] {
-        // A pool cannot be deleted from its own thread; the main thread does it.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [pool] { delete pool; }, Qt::QueuedConnection);
-    });
-}
+MainContent::~MainContent() = default;
 
 void MainContent::setPrompts(std::shared_ptr<Prompts> prompts) {
     m_prompts = std::move(prompts);
 }
 
 void MainContent::setSearchEngine(std::shared_ptr<SearchEngine> engine) {
-    m_engine = engine ? std::move(engine) : sharedEngine();
+    m_search->setEngine(std::move(engine));
+}
+
+qint64 MainContent::prebuilds() const {
+    return m_search->prebuilds();
+}
+
+bool MainContent::isIdle() const {
+    return m_startedUp && m_questions->isIdle();
 }
 
 Prompts& MainContent::prompts() {
@@ -291,18 +232,22 @@ void MainContent::build() {
     m_browser->setOnCleanup([this](const LibraryInfo& library) { requestCleanup(library); });
     for (QWidget* page : {m_emptyPage, m_noticePage, m_filteredPage, static_cast<QWidget*>(m_browser)})
         m_pages->addWidget(page);
-    for (const Mode mode : tableModes()) {
-        const TablePage page = buildTable(mode);
-        m_tables.insert(mode, page);
-        m_pages->addWidget(page.view);
-    }
+    m_tables = new MainTablePages(m_catalog, m_state, this);
+    connect(m_tables, &MainTablePages::selectionEdited, this, [this](const std::optional<QString>& id) {
+        if (!m_updating)
+            setSelection(id);
+    });
+    connect(m_tables, &MainTablePages::sortChanged, this, &MainContent::refresh);
+    connect(m_tables, &MainTablePages::cleanupRequested, this, &MainContent::requestCleanup);
+    for (const Mode mode : MainTablePages::modes())
+        m_pages->addWidget(m_tables->view(mode));
     m_mediaPlaceholder = buildMediaPlaceholder();
     m_pages->addWidget(m_mediaPlaceholder);
     // The Libraries table scrolls to the row "TovlinRevealRow" names (the browser does too).
-    const TablePage libraries = m_tables.value(Mode::libraries);
-    revealsRow(libraries.view, [model = libraries.model](const QString& id) {
-        const std::optional<int> row = model->rowOf(id);
-        return row ? model->index(*row, 0) : QModelIndex();
+    RowTableModel* libraries = m_tables->model(Mode::libraries);
+    revealsRow(m_tables->view(Mode::libraries), [libraries](const QString& id) {
+        const std::optional<int> row = libraries->rowOf(id);
+        return row ? libraries->index(*row, 0) : QModelIndex();
     });
     m_plugins = SheetPresenter::pluginsPage(m_catalog, this);
     m_pluginsPage = m_plugins.widget;
@@ -431,71 +376,6 @@ QWidget* MainContent::buildFilteredEmpty() {
     return page;
 }
 
-MainContent::TablePage MainContent::buildTable(Mode mode) {
-    TablePage page;
-    page.view = new QTableView(this);
-    // "librariesTable", "eventsTable", "projectsTable", "mediaTable".
-    const QString name = mode == Mode::media ? QStringLiteral("media") : rawValue(mode).toLower();
-    page.view->setObjectName(name + QStringLiteral("Table"));
-    page.model = new RowTableModel(page.view);
-    page.view->setModel(page.model);
-    page.delegate = new MainTableDelegate(m_catalog, *page.model, page.view);
-    page.view->setItemDelegate(page.delegate);
-    page.view->setMouseTracking(true);
-    page.view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    page.view->setSelectionMode(QAbstractItemView::SingleSelection);
-    page.view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    page.view->setAlternatingRowColors(true);
-    page.view->setWordWrap(false);
-    page.view->setShowGrid(false);
-    page.view->verticalHeader()->setVisible(false);
-    page.view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    page.view->verticalHeader()->setDefaultSectionSize(MainTableDelegate::rowHeight());
-    QHeaderView* header = page.view->horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(false);
-    header->setSectionsMovable(false);
-
-    // Every column always shown, in its order; fitted to its content after every rebuild.
-    const QList<TableColumn> columns = mode == Mode::libraries  ? MainTables::libraryColumns(QString())
-                                       : mode == Mode::events   ? MainTables::eventColumns(QString())
-                                       : mode == Mode::projects ? MainTables::projectColumns(QString())
-                                                                : MainTables::mediaColumns();
-    page.model->replace(columns, {});
-    QList<ColumnAutoFit::Limits> limits;
-    for (qsizetype logical = 0; logical < columns.size(); ++logical) {
-        const TableColumn& column = columns.at(logical);
-        // The widths are in points, like the fonts of the cells they hold.
-        header->resizeSection(int(logical), int(UiFont::pixels(column.idealWidth)));
-        ColumnAutoFit::Limits limit{UiFont::pixels(column.minWidth)};
-        if (column.maxWidth)
-            limit.maximum = UiFont::pixels(*column.maxWidth);
-        limits.append(limit);
-    }
-    page.fitter = new ColumnAutoFit(page.view);
-    page.fitter->setLimits(limits);
-    FavoriteStar::repaintOnChange(m_catalog, page.view);
-
-    connect(header, &QHeaderView::sectionClicked, this, [this, mode](int column) { sortBy(mode, column); });
-    connect(page.view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, page] {
-        if (m_updating)
-            return;
-        const QModelIndexList rows = page.view->selectionModel()->selectedRows();
-        if (rows.isEmpty())
-            setSelection(std::nullopt);
-        else
-            setSelection(page.model->rows().value(rows.first().row()).id);
-    });
-    connect(page.view, &QWidget::customContextMenuRequested, this,
-            [this, mode](const QPoint& at) { tableMenu(mode, at); });
-    connect(page.view, &QAbstractItemView::doubleClicked, this,
-            [this, mode](const QModelIndex& index) { tableOpened(mode, index); });
-    page.view->setContextMenuPolicy(Qt::CustomContextMenu);
-    return page;
-}
-
 QWidget* MainContent::buildMediaPlaceholder() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("mediaPlaceholder"));
@@ -605,8 +485,8 @@ void MainContent::refreshContent() {
         case Mode::libraries:
         case Mode::events:
         case Mode::projects:
-            refreshTable(m_state.mode, visible);
-            m_pages->setCurrentWidget(m_tables.value(m_state.mode).view);
+            m_tables->refresh(m_state.mode, visible);
+            m_pages->setCurrentWidget(m_tables->view(m_state.mode));
             break;
         case Mode::plugins:
             m_plugins.present(visible, SearchQuery(m_state.appliedSearch));
@@ -647,129 +527,6 @@ void MainContent::refreshToolbar() {
     m_toolbar->present(ToolbarModel::build(ToolbarModel::currentInputs(m_catalog, m_state)), m_state.mode);
 }
 
-void MainContent::refreshTable(Mode mode, const QList<LibraryInfo>& visible) {
-    const WindowSettings settings = WindowSettings::read();
-    TableRows::RowInputs in{visible, SearchQuery(m_state.appliedSearch), m_state.searchResult,
-                            settings.dateMode};
-    const QString installed = m_catalog.installedFCP().value_or(QString());
-    MainTables::Table table;
-    QHash<QString, double> widths;
-    std::pair<int, bool> sortKey;
-    switch (mode) {
-    case Mode::libraries: {
-        const QList<LibraryRow> rows = TableRows::libraryRows(m_catalog, in, m_state.librarySort);
-        table = MainTables::libraries(rows, settings.dateMode, installed);
-        widths = MainTableWidths::libraryWidths(rows, installed, *m_measurer);
-        sortKey = firstKey(m_state.librarySort);
-        break;
-    }
-    case Mode::events: {
-        const QList<EventRow> rows = TableRows::eventRows(m_catalog, in, m_state.eventSort);
-        table = MainTables::events(rows, settings.dateMode);
-        widths = MainTableWidths::eventWidths(rows, *m_measurer);
-        sortKey = firstKey(m_state.eventSort);
-        break;
-    }
-    case Mode::projects: {
-        const QList<ProjectRow> rows = TableRows::projectRows(m_catalog, in, m_state.projectSort);
-        table = MainTables::projects(rows, settings.dateMode);
-        widths = MainTableWidths::projectWidths(rows, *m_measurer);
-        sortKey = firstKey(m_state.projectSort);
-        break;
-    }
-    case Mode::media: {
-        const QList<MediaRow> rows = TableRows::mediaRows(m_catalog, in, m_state.mediaSort);
-        table = MainTables::media(rows);
-        widths = MainTableWidths::mediaWidths(rows, *m_measurer);
-        sortKey = firstKey(m_state.mediaSort);
-        break;
-    }
-    default:
-        return;
-    }
-    const TablePage page = m_tables.value(mode);
-    // A new search emphasises other terms in rows that may not have changed.
-    const bool newTerms = page.delegate->query().tokens != in.query.tokens;
-    page.delegate->setQuery(in.query);
-    page.view->verticalHeader()->setDefaultSectionSize(MainTableDelegate::rowHeight());
-    page.model->replace(table.columns, table.rows);
-    if (newTerms)
-        page.view->viewport()->update();
-    page.fitter->setContent(widths);
-    m_tableWidths[mode] = std::move(widths);
-
-    QHeaderView* header = page.view->horizontalHeader();
-    if (const std::optional<int> column = page.model->columnOf(sortKey.first))
-        header->setSortIndicator(*column, sortKey.second ? Qt::AscendingOrder : Qt::DescendingOrder);
-    else
-        header->setSortIndicator(-1, Qt::AscendingOrder);
-    selectInTable(page);
-}
-
-void MainContent::selectInTable(const TablePage& page) {
-    const std::optional<int> row = m_state.selection ? page.model->rowOf(*m_state.selection) : std::nullopt;
-    if (!row) {
-        page.view->clearSelection();
-        return;
-    }
-    const QModelIndex index = page.model->index(*row, 0);
-    page.view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
-}
-
-void MainContent::sortBy(Mode mode, int column) {
-    const TablePage page = m_tables.value(mode);
-    const std::optional<int> key = page.model->columns().value(column).sortKey;
-    if (key) {
-        switch (mode) {
-        case Mode::libraries:
-            m_state.librarySort = clicked(m_state.librarySort, *key);
-            break;
-        case Mode::events:
-            m_state.eventSort = clicked(m_state.eventSort, *key);
-            break;
-        case Mode::projects:
-            m_state.projectSort = clicked(m_state.projectSort, *key);
-            break;
-        case Mode::media:
-            m_state.mediaSort = clicked(m_state.mediaSort, *key);
-            break;
-        default:
-            break;
-        }
-    }
-    // Also puts back the header's indicator for a column that does not sort.
-    refresh();
-}
-
-void MainContent::tableMenu(Mode mode, const QPoint& at) {
-    const TablePage page = m_tables.value(mode);
-    const QModelIndex index = page.view->indexAt(at);
-    if (!index.isValid())
-        return;
-    const QString id = page.model->rows().value(index.row()).id;
-    const QPointer<MainContent> alive(this);
-    const std::optional<RowMenu::Action> chosen =
-        RowMenuPopup::exec(TableRowMenu::entries(m_catalog, mode, id), this,
-                           page.view->viewport()->mapToGlobal(at), QStringLiteral("tableRowMenu"));
-    if (!alive || !chosen)
-        return;
-    // The catalogue's record as it is after the menu closed; none when it was forgotten meanwhile.
-    if (const std::optional<LibraryInfo> library = TableRowMenu::openTarget(m_catalog, mode, id))
-        RowMenuPopup::perform(
-            m_catalog, *library, *chosen,
-            {[this](const LibraryInfo& chosenLibrary) { requestCleanup(chosenLibrary); }, {}});
-}
-
-void MainContent::tableOpened(Mode mode, const QModelIndex& index) {
-    if (!index.isValid())
-        return;
-    const QString id = m_tables.value(mode).model->rows().value(index.row()).id;
-    // Also for a library whose drive is away: the opener makes its own checks and says why.
-    if (const std::optional<LibraryInfo> library = TableRowMenu::openTarget(m_catalog, mode, id))
-        m_catalog.openInFCP(*library);
-}
-
 QString MainContent::contentTitle() const {
     switch (m_shown) {
     case Content::empty:
@@ -789,11 +546,15 @@ MainToolbar* MainContent::toolBar() const {
 }
 
 QTableView* MainContent::table(Mode mode) const {
-    return m_tables.value(mode).view;
+    return m_tables->view(mode);
 }
 
 RowTableModel* MainContent::tableModel(Mode mode) const {
-    return m_tables.value(mode).model;
+    return m_tables->model(mode);
+}
+
+const QHash<QString, double>& MainContent::tableWidths(Mode mode) const {
+    return m_tables->widths(mode);
 }
 
 // ---- The window's own state -----------------------------------------------------------------
@@ -877,126 +638,16 @@ void MainContent::setScope(const SearchScope& scope) {
 }
 
 void MainContent::scheduleSearch(const QString& text, bool wait) {
-    const qint64 generation = ++m_state.searchGeneration;
-    const qint64 length = StartupPlan::characterCount(text);
-    UITrace::shared().update([length](UITrace::Fields& fields) { fields.queryLen = length; });
-    // The search covers the catalogue as it is now, whatever changes during the pause.
-    const QList<LibraryInfo>& libraries = m_catalog.libraries();
-    const QList<Catalog::MediaEntry2>& media = m_catalog.media();
-    // One request waits at a time: any older one would find the generation moved on once
-    // its pause was over, and end there.
-    m_pendingSearch.reset(new SearchRequest{text, m_state.scope, generation,
-                                            corpusKey(media.size(), libraries), libraries, media});
-    if (wait) {
-        m_searchPause->start(kSearchPauseMs);
-    } else {
-        m_searchPause->stop();
-        QMetaObject::invokeMethod(this, &MainContent::beginSearch, Qt::QueuedConnection);
-    }
+    m_search->schedule(text, m_state.scope, wait);
 }
 
-void MainContent::beginSearch() {
-    const std::unique_ptr<SearchRequest> request = std::move(m_pendingSearch);
-    if (!request || request->generation != m_state.searchGeneration)
-        return;
-    ActivityLog::append(kSearchTag, QStringLiteral("begin len=") +
-                                        QString::number(StartupPlan::characterCount(request->text)));
-    QElapsedTimer started;
-    started.start();
-    workPool()->start([engine = m_engine, window = QPointer<MainContent>(this), key = request->key,
-                       libraries = request->libraries, media = request->media,
-                       query = SearchQuery(request->text), scope = request->scope, text = request->text,
-                       generation = request->generation, started] {
-        SearchResult result = engine->run(key, libraries, media, query, scope);
-        // Posted to the application, which outlives every window; the window is asked for on
-        // the main thread, where it can only go away between two events.
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [window, generation, text, started, result = std::move(result)]() mutable {
-                if (window)
-                    window->applySearch(generation, text, std::move(result), started);
-                else
-                    releaseAside(std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void MainContent::applySearch(qint64 generation, const QString& text, SearchResult result,
-                              const QElapsedTimer& started) {
-    // A newer request was made while this one ran: its result is the one to show.
-    if (generation != m_state.searchGeneration) {
-        releaseAside(std::move(result));
-        return;
-    }
-    const double matchSeconds = double(started.nsecsElapsed()) / 1e9;
+void MainContent::applySearch(const QString& text, const SearchResult& result) {
     m_state.appliedSearch = text;
-    releaseAside(std::exchange(m_state.searchResult, std::move(result)));
+    SearchScheduler::release(std::exchange(m_state.searchResult, result));
     traceUI();
-    m_searchEnds.append(SearchEnd{StartupPlan::characterCount(text), matchSeconds, started});
     // Drawn on a later turn: during a scan every change of the catalogue searches again.
     requestShown();
     m_refresh->request(m_searchEndPart);
-}
-
-void MainContent::logSearchEnds() {
-    // On the next turn, after the drawing this pass set off; the counts are the ones the
-    // browser wrote while it redrew.
-    QTimer::singleShot(0, this, [ends = std::exchange(m_searchEnds, {})] {
-        const QString counts = UITrace::shared().searchCounts();
-        for (const SearchEnd& end : ends) {
-            ActivityLog::append(kSearchTag,
-                                QStringLiteral("end len=") + QString::number(end.length) + u' ' + counts +
-                                    QStringLiteral(" match=") + QString::number(end.matchSeconds, 'f', 3) +
-                                    QStringLiteral("s ") +
-                                    QString::number(double(end.started.nsecsElapsed()) / 1e9, 'f', 3) + u's');
-        }
-    });
-}
-
-void MainContent::corpusChanged() {
-    // Nothing is searched before the window first appears, which runs this with the key it
-    // finds then.
-    if (!m_startedUp)
-        return;
-    const QList<LibraryInfo>& libraries = m_catalog.libraries();
-    const QList<Catalog::MediaEntry2>& media = m_catalog.media();
-    const qint64 key = corpusKey(media.size(), libraries);
-    if (key == m_corpusKey)
-        return;
-    // A scan changes the catalogue many times a second, and each new index costs the libraries
-    // it changed: the index (and a search shown) follows at most once a second meanwhile, and
-    // the latest change is always taken in, a second later at most.
-    const std::shared_ptr<platform::Clock> clock = platform::services().clock;
-    if (m_catalog.isScanning()) {
-        constexpr std::chrono::milliseconds kCorpusEvery(1000);
-        const std::chrono::nanoseconds now = clock->monotonic();
-        if (m_lastCorpusWork && now - *m_lastCorpusWork < kCorpusEvery) {
-            if (!m_corpusLater.pending())
-                m_corpusLater = clock->after(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 kCorpusEvery - (now - *m_lastCorpusWork)),
-                                             this, [this] { corpusChanged(); });
-            return;
-        }
-        m_lastCorpusWork = now;
-    } else {
-        m_corpusLater.cancel();
-        m_lastCorpusWork.reset();
-    }
-    m_corpusKey = key;
-    if (!m_state.appliedSearch.isEmpty()) {
-        scheduleSearch(m_state.search, false);
-        return;
-    }
-    // The index for the new catalogue, built before the user's first search; a pre-build
-    // still waiting is for a catalogue that has gone.
-    ++m_prebuilds;
-    m_prebuildPool->clear();
-    m_prebuildPool->start(
-        [engine = m_engine, key, libraries, media] { engine->prepare(key, libraries, media); });
 }
 
 void MainContent::traceUI() {
@@ -1034,7 +685,7 @@ void MainContent::receive(const QString& name, const std::optional<QString>& obj
         break;
     }
     if (m_state.pendingDrive)
-        schedulePresent();
+        m_questions->schedule();
     refresh();
 }
 
@@ -1058,13 +709,7 @@ void MainContent::restoreFCPSettings() {
     showSettingsOutcome(m_catalog, shown);
     if (!shown.alert)
         return;
-    const QPointer<MainContent> alive(this);
-    const bool wasPresenting = std::exchange(m_presenting, true);
-    prompts().tell(shown.alert->title, shown.alert->text);
-    if (!alive)
-        return;
-    m_presenting = wasPresenting;
-    schedulePresent();
+    m_questions->asking([&] { prompts().tell(shown.alert->title, shown.alert->text); });
 }
 
 void MainContent::exportCSV() {
@@ -1074,13 +719,9 @@ void MainContent::exportCSV() {
         return;
     }
     // A question that comes up while the panel is open waits for it, and is asked after it.
-    const QPointer<MainContent> alive(this);
-    const bool wasPresenting = std::exchange(m_presenting, true);
-    const std::optional<QString> path = prompts().chooseSaveFile(*name, QDir::homePath(), QString());
-    if (!alive)
+    std::optional<QString> path;
+    if (!m_questions->asking([&] { path = prompts().chooseSaveFile(*name, QDir::homePath(), QString()); }))
         return;
-    m_presenting = wasPresenting;
-    schedulePresent();
     if (!path)
         return;
     // The tab may have changed while the save panel was open.
@@ -1109,9 +750,9 @@ void MainContent::showEvent(QShowEvent* event) {
 void MainContent::firstAppearance() {
     StartupPlan::startUp(m_state, m_catalog, m_arguments);
     m_startedUp = true;
-    corpusChanged();
+    m_search->start();
     if (m_state.askRefresh)
-        schedulePresent();
+        m_questions->schedule();
     refresh();
     Q_EMIT startedUp();
 }
@@ -1124,49 +765,38 @@ void MainContent::resizeEvent(QResizeEvent* event) {
 
 void MainContent::chooseFolder() {
     m_chooseFolderPending = true;
-    schedulePresent();
+    m_questions->schedule();
 }
 
 void MainContent::requestCleanup(const LibraryInfo& library) {
     m_state.cleanupLib = library;
-    schedulePresent();
+    m_questions->schedule();
 }
 
 void MainContent::requestMissing(const QList<LibraryInfo>& libraries) {
     m_state.missingRequest = MissingRequest(libraries);
-    schedulePresent();
+    m_questions->schedule();
 }
 
 void MainContent::requestUpdate(const QList<LibraryInfo>& libraries) {
     m_state.updateRequest = UpdateRequest(libraries);
-    schedulePresent();
+    m_questions->schedule();
 }
 
 void MainContent::updateDrive(const QString& volumeName) {
     SidebarFilter::updateDrive(m_state, m_catalog, volumeName);
     if (m_state.updateRequest)
-        schedulePresent();
+        m_questions->schedule();
 }
 
-void MainContent::schedulePresent() {
-    if (m_presentPending)
-        return;
-    m_presentPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_presentPending = false;
-        presentPending();
-    });
-}
-
-void MainContent::presentPending() {
-    // One question at a time: a request made while a dialog or sheet is open waits for it to
-    // close.
-    if (m_presenting || m_sheetOpen)
-        return;
-    m_presenting = true;
-    const QPointer<MainContent> alive(this);
-    for (;;) {
-        if (m_state.pendingDrive) {
+void MainContent::addPromptKinds() {
+    m_questions = new PromptQueue(this);
+    connect(m_questions, &PromptQueue::turnTaken, this, &MainContent::refresh);
+    // In this order of precedence.
+    m_questions->addQuestion(
+        [this] { return bool(m_state.pendingDrive); },
+        [this] {
+            const QPointer<MainContent> alive(this);
             const std::optional<QString> answer = prompts().confirm(
                 StartupPlan::wholeDriveTitle(m_state.pendingDrive), StartupPlan::wholeDriveMessage(),
                 {{StartupPlan::wholeDriveConfirmTitle(), false}, {QStringLiteral("Cancel"), true}});
@@ -1176,8 +806,12 @@ void MainContent::presentPending() {
                 StartupPlan::confirmWholeDrive(m_state, m_catalog);
             else
                 StartupPlan::cancelWholeDrive(m_state);
-        } else if (m_state.askRefresh) {
+        });
+    m_questions->addQuestion(
+        [this] { return m_state.askRefresh; },
+        [this] {
             const QString refreshTitle = QStringLiteral("Refresh");
+            const QPointer<MainContent> alive(this);
             const std::optional<QString> answer =
                 prompts().confirm(StartupPlan::refreshQuestionTitle(), StartupPlan::refreshQuestionMessage(),
                                   {{refreshTitle, false}, {QStringLiteral("Not now"), true}});
@@ -1187,64 +821,43 @@ void MainContent::presentPending() {
                 StartupPlan::answerRefresh(m_state, m_catalog);
             else
                 StartupPlan::answerRefreshLater(m_state);
-        } else if (m_chooseFolderPending) {
-            m_chooseFolderPending = false;
-            const std::optional<QStringList> folders = prompts().chooseFolders(
-                VolumesRoot::root(), StartupPlan::folderChooserPrompt(), StartupPlan::folderChooserMessage());
-            if (!alive)
-                return;
-            if (folders)
-                StartupPlan::chooseFolderConfirmed(m_catalog, *folders);
-        } else if (m_state.cleanupLib) {
-            // The request stays set while its sheet is open; a newer one replaces it and
-            // waits for the sheet to close.
-            const LibraryInfo shown = *m_state.cleanupLib;
-            m_sheetOpen = true;
-            SheetPresenter::cleanup(window(), m_catalog, shown, [alive, shown] {
-                if (!alive)
-                    return;
-                if (alive->m_state.cleanupLib == shown)
-                    alive->m_state.cleanupLib.reset();
-                alive->sheetClosed();
-            });
-            break;
-        } else if (m_state.missingRequest) {
-            const MissingRequest shown = *m_state.missingRequest;
-            m_sheetOpen = true;
-            const auto sheetPrompts = [this]() -> Prompts& { return prompts(); };
-            SheetPresenter::missingFiles(window(), m_catalog, shown, sheetPrompts, [alive, shown] {
-                if (!alive)
-                    return;
-                if (alive->m_state.missingRequest == shown)
-                    alive->m_state.missingRequest.reset();
-                alive->sheetClosed();
-            });
-            break;
-        } else if (m_state.updateRequest) {
-            const UpdateRequest shown = *m_state.updateRequest;
-            m_sheetOpen = true;
-            const auto sheetPrompts = [this]() -> Prompts& { return prompts(); };
-            SheetPresenter::update(window(), m_catalog, shown, sheetPrompts, [alive, shown] {
-                if (!alive)
-                    return;
-                if (alive->m_state.updateRequest == shown)
-                    alive->m_state.updateRequest.reset();
-                alive->sheetClosed();
-            });
-            break;
-        } else {
-            break;
-        }
-    }
-    m_presenting = false;
-    refresh();
-}
-
-void MainContent::sheetClosed() {
-    m_sheetOpen = false;
-    // The next request, if one came meanwhile, takes its turn.
-    schedulePresent();
-    refresh();
+        });
+    m_questions->addQuestion([this] { return m_chooseFolderPending; },
+                             [this] {
+                                 m_chooseFolderPending = false;
+                                 const QPointer<MainContent> alive(this);
+                                 const std::optional<QStringList> folders = prompts().chooseFolders(
+                                     VolumesRoot::root(), StartupPlan::folderChooserPrompt(),
+                                     StartupPlan::folderChooserMessage());
+                                 if (alive && folders)
+                                     StartupPlan::chooseFolderConfirmed(m_catalog, *folders);
+                             });
+    // A sheet's request stays set while it is open; a newer one replaces it and waits for the
+    // sheet to close.
+    const auto sheet = [this](auto member, auto show) {
+        m_questions->addSheet([this, member] { return bool(m_state.*member); },
+                              [this, member, show](std::function<void()> closed) {
+                                  const auto shown = *(m_state.*member);
+                                  const QPointer<MainContent> alive(this);
+                                  show(shown, [alive, member, shown, closed = std::move(closed)] {
+                                      if (alive && alive->m_state.*member == shown)
+                                          (alive->m_state.*member).reset();
+                                      closed();
+                                  });
+                              });
+    };
+    const auto sheetPrompts = [this]() -> Prompts& { return prompts(); };
+    sheet(&WindowState::cleanupLib, [this](const LibraryInfo& shown, std::function<void()> done) {
+        SheetPresenter::cleanup(window(), m_catalog, shown, std::move(done));
+    });
+    sheet(&WindowState::missingRequest,
+          [this, sheetPrompts](const MissingRequest& shown, std::function<void()> done) {
+              SheetPresenter::missingFiles(window(), m_catalog, shown, sheetPrompts, std::move(done));
+          });
+    sheet(&WindowState::updateRequest,
+          [this, sheetPrompts](const UpdateRequest& shown, std::function<void()> done) {
+              SheetPresenter::update(window(), m_catalog, shown, sheetPrompts, std::move(done));
+          });
 }
 
 } // namespace pellimor

@@ -2,19 +2,16 @@
 
 #include "App/Mode.h"
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Platform/Clock.h"
 #include "Shell/SidebarItem.h"
 #include "Shell/Views/SheetPresenter.h"
 #include "Shell/WindowState.h"
 #include "Widgets/RefreshScheduler.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -23,21 +20,19 @@ class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QTableView;
-class QThreadPool;
-class QTimer;
 
 namespace pellimor {
 
 class BrowserView;
 class Catalog;
-class ColumnAutoFit;
-class MainTableDelegate;
+class MainTablePages;
 class MainToolbar;
-class TextMeasurer;
 class DetailsPanel;
 class Prompts;
 class RowTableModel;
+class PromptQueue;
 class SearchEngine;
+class SearchScheduler;
 class SearchField;
 class SidebarView;
 class StatusLine;
@@ -65,19 +60,13 @@ class SettingsStore;
 // scan?", refreshing an empty catalogue); the questions it asks; drives mounted and unmounted (the platform's
 // MountWatcher); the program becoming active; and the catalogue's media list being replaced.
 //
-// Questions, the folder chooser and the tools' sheets are shown on the event loop's next turn
-// after their request was set, one at a time: questions and the chooser through Prompts
-// (dialogs unless a test gives its own), sheets through SheetPresenter, window-modal and
-// without waiting. A sheet's request stays set until the sheet has closed, and the next
-// request waits for that.
+// Questions, the folder chooser and the tools' sheets take their turns through the window's
+// PromptQueue: questions and the chooser through Prompts (dialogs unless a test gives its own),
+// sheets through SheetPresenter, window-modal and without waiting. A sheet's request stays set
+// until the sheet has closed, and the next request waits for that.
 //
-// A search never holds up typing: a request waits out a short pause after a keystroke (none
-// for a changed scope or catalogue), runs the search engine on the work pool over
-// the catalogue as it was when the request was made, and applies its result only while no
-// newer request has been made. When the searchable catalogue changes (corpusKey) a shown
-// search runs again at once; without one, the engine's index is built ahead on a pool of the
-// window's own at low priority. The activity log gets a "begin" line for every request that
-// outlived its pause and an "end" line for every applied result.
+// Searches go through the window's SearchScheduler: a search never holds up typing, and only
+// the newest request's result is shown.
 //
 // Main thread only; the catalogue must outlive it.
 class MainContent final : public QWidget {
@@ -100,6 +89,8 @@ public:
     // work in flight keeps the one it started with alive); null, the default, is
     // SearchEngine::shared().
     void setSearchEngine(std::shared_ptr<SearchEngine> engine);
+    // The window's search requests.
+    const SearchScheduler& searchScheduler() const { return *m_search; }
 
     // What the window's controls do; each change runs its listeners and redraws.
     void setMode(Mode mode);
@@ -129,7 +120,7 @@ public:
     QTableView* table(Mode mode) const;         // Libraries, Events, Projects, Media Files; else null
     RowTableModel* tableModel(Mode mode) const; // likewise
     // The content widths the table of `mode` was last fitted to, by column title.
-    const QHash<QString, double>& tableWidths(Mode mode) const { return m_tableWidths[mode]; }
+    const QHash<QString, double>& tableWidths(Mode mode) const;
     QWidget* mediaPlaceholder() const { return m_mediaPlaceholder; }
     SidebarView* sidebarView() const { return m_sidebar; }
     BrowserView* browserView() const { return m_browser; }
@@ -156,12 +147,12 @@ public:
     // The first appearance has run and no question, chooser or sheet waits to be shown; an
     // open sheet is not waiting (tests wait for this instead of guessing how many turns of
     // the event loop it takes).
-    bool isIdle() const { return m_startedUp && !m_presentPending && !m_presenting; }
+    bool isIdle() const;
     // The first appearance's start-up has run (startedUp() announces it once).
     bool hasStartedUp() const { return m_startedUp; }
 
     // How many index pre-builds the window has handed to its pool (for tests).
-    qint64 prebuilds() const { return m_prebuilds; }
+    qint64 prebuilds() const;
 
 Q_SIGNALS:
     // Once, when the first appearance's start-up (the mounted set, "--resume", "--scan") has run.
@@ -172,19 +163,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct TablePage {
-        QTableView* view = nullptr;
-        RowTableModel* model = nullptr;
-        MainTableDelegate* delegate = nullptr;
-        ColumnAutoFit* fitter = nullptr;
-    };
-
     void build();
     void buildToolbar();
     QWidget* buildEmptyState();
     QWidget* buildHiddenBackupNotice();
     QWidget* buildFilteredEmpty();
-    TablePage buildTable(Mode mode);
     QWidget* buildMediaPlaceholder();
 
     void addParts();
@@ -193,11 +176,6 @@ private:
     void refreshContent();
     void refreshDetails();
     void refreshToolbar();
-    void refreshTable(Mode mode, const QList<LibraryInfo>& visible);
-    void selectInTable(const TablePage& page);
-    void sortBy(Mode mode, int column);
-    void tableMenu(Mode mode, const QPoint& at);
-    void tableOpened(Mode mode, const QModelIndex& index);
 
     void sidebarChanged(const SidebarSelection& old, int depth = 0);
     void favoriteOpened(const SidebarFilter::FavoriteOutcome& outcome);
@@ -206,26 +184,12 @@ private:
     // "Save Final Cut Settings" and "Put Final Cut Settings Back".
     void saveFCPSettings();
     void restoreFCPSettings();
-    // Search scheduling. A request is the catalogue, scope and text taken when it was made.
-    struct SearchRequest;
-    // An applied result whose "end" line waits for the redraw.
-    struct SearchEnd {
-        qint64 length = 0;
-        double matchSeconds = 0;
-        QElapsedTimer started;
-    };
     void scheduleSearch(const QString& text, bool wait);
-    void beginSearch();
-    void applySearch(qint64 generation, const QString& text, SearchResult result,
-                     const QElapsedTimer& started);
-    void logSearchEnds();
-    void corpusChanged();
+    void applySearch(const QString& text, const SearchResult& result);
     void firstAppearance();
     void traceUI();
 
-    void schedulePresent();
-    void presentPending();
-    void sheetClosed();
+    void addPromptKinds();
 
     Catalog& m_catalog;
     const QStringList m_arguments;
@@ -253,10 +217,8 @@ private:
     QPushButton* m_clearSearch = nullptr;
     QPushButton* m_showEverything = nullptr;
     BrowserView* m_browser = nullptr;
-    QHash<Mode, TablePage> m_tables;
-    std::unique_ptr<TextMeasurer> m_measurer; // the tables' width estimates
+    MainTablePages* m_tables = nullptr; // a child
     QWidget* m_mediaPlaceholder = nullptr;
-    mutable QHash<Mode, QHash<QString, double>> m_tableWidths;
     QLabel* m_mediaPrompt = nullptr;
     QLabel* m_mediaCount = nullptr;
     QLabel* m_mediaSymbol = nullptr;
@@ -272,23 +234,11 @@ private:
     bool m_startedUp = false;
     bool m_changeNamed = false; // the catalogue's last change came with a signal of its own
     bool m_updating = false;    // the window is writing its own widgets: their signals are not the user's
-    bool m_presentPending = false;
-    bool m_presenting = false;
-    bool m_sheetOpen = false; // a tool's sheet is open: the next request waits for it
     bool m_chooseFolderPending = false;
+    PromptQueue* m_questions = nullptr; // a child
 
-    std::shared_ptr<SearchEngine> m_engine;
-    QTimer* m_searchPause = nullptr;                // a child: the typing pause
-    std::unique_ptr<SearchRequest> m_pendingSearch; // the newest request, until it begins
-    QList<SearchEnd> m_searchEnds;
+    SearchScheduler* m_search = nullptr;         // a child
     RefreshScheduler::Part m_searchEndPart = -1; // after the window's parts: logs the "end" lines
-    std::optional<qint64> m_corpusKey;           // the key the window last acted on
-    // While a scan runs the index follows the catalogue at most once a second: when it last
-    // did (the program's clock), and the call that takes in the latest change after the wait.
-    std::optional<std::chrono::nanoseconds> m_lastCorpusWork;
-    platform::Clock::Call m_corpusLater;
-    QThreadPool* m_prebuildPool = nullptr; // not a child: it outlives the window while it works
-    qint64 m_prebuilds = 0;
 };
 
 } // namespace pellimor
