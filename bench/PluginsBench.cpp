@@ -1,6 +1,9 @@
-// How fast the Plug-ins tab works out what it shows, on a catalogue built in memory. Prints its
-// figures; never fails on speed. It fails when the tree is plainly wrong (a pack or a library
-// row missing).
+// How fast the Plug-ins tab works out what it shows, on a catalogue built in memory: the old
+// way (the whole tree made on the main thread at every redraw) and the new one (each library's
+// digest worked out once, off the main thread; the tree built on a worker from the digests and
+// from the last tree; the main thread only compares listings and takes in the result), side by
+// side in one run. Prints its figures; never fails on speed. It fails when a tree is plainly
+// wrong (a pack or a library row missing, or the two ways disagree).
 //
 //   bench_plugins [--libraries N] [--packs N] [--places N] [--rounds N]
 //
@@ -11,25 +14,37 @@
 // rounds after one unmeasured round.
 //
 // Figures, each against the baseline measured in the same run: a bare pass that visits every
-// use of every listed library once. The tree build (PluginTree::build with the checker's
-// answers), the same with the column widths measured as the table asks for them
-// (PluginColumns::widths), and one Catalog::pluginStats pass over all libraries, counted
-// afresh (the statistics cache emptied, the checker's kept) and from the cache.
-// Goal: the warm tree build with its widths within 3× the bare pass.
+// use of every listed library once.
+//   Old: the tree build (PluginTree::build with the checker's answers), the same with the
+//   column widths measured as the table asks for them (PluginColumns::widths), and one
+//   Catalog::pluginStats pass over all libraries counted on the main thread (the statistics
+//   cache emptied, the checker's kept) and from the cache.
+//   New, off the main thread: every library's digest (the catalogue's batch after a load or a
+//   recheck), the tab's first tree from the digests, and the tree again after one library was
+//   read again. On the main thread: a pluginStats pass (a lookup of the digests); telling a
+//   redraw with nothing new (a listing of the same records) and one with a library read again;
+//   what the first show asks of the main thread besides taking the rows in (the copies handed
+//   to the worker, and the column widths from the texts the worker picked).
+// Goal: every main-thread figure within a few times the bare pass; the worker's figures
+// proportional to what changed.
 
 #include "App/ColumnWidths.h"
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Plugins/PackDigest.h"
 #include "Plugins/PackHealth.h"
 #include "Plugins/PackStats.h"
+#include "Plugins/PluginChecker.h"
 #include "Plugins/PluginColumns.h"
 #include "Plugins/PluginTree.h"
+#include "Plugins/PluginTreeBuild.h"
 #include "Widgets/UiTextMeasurer.h"
 #include "bench/BenchSupport.h"
 #include "bench/SyntheticScan.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QSet>
 #include <cstdio>
 #include <memory>
@@ -145,7 +160,10 @@ int main(int argc, char** argv) {
     const QList<LibraryInfo> libraries =
         syntheticLibraries(o, sandbox.path(QStringLiteral("volumes")), installed);
     auto catalog = std::make_unique<Catalog>();
-    catalog->setPluginCounter(PackStats::counter());
+    // The old way first: counts made on the main thread when asked.
+    Catalog::PluginCounter onTheMainThread = PackStats::counter();
+    onTheMainThread.work = nullptr;
+    catalog->setPluginCounter(onTheMainThread);
     catalog->seed({.libraries = libraries});
     catalog->recordMounted();
 
@@ -216,15 +234,112 @@ int main(int argc, char** argv) {
             sink += catalog->pluginStats(library).packs;
     });
 
-    const auto line = [&](const char* label, double ms, const char* goal) {
-        std::printf("%-44s %9.2f ms  %6.2f× the bare pass%s\n", label, ms, bare > 0 ? ms / bare : 0.0, goal);
+    // ---- The new way ----------------------------------------------------------------------
+    quint64 answers = catalog->pluginAnswers();
+    QHash<QString, Catalog::PluginDigestPtr> digests;
+    const double digesting = bench::measure(o.rounds, [&] {
+        const std::shared_ptr<Catalog::PluginWork> work = PackDigests::work(answers);
+        digests.clear();
+        for (const LibraryInfo& library : libraries)
+            digests.insert(library.path, work->digest(library));
+    });
+    catalog->setPluginCounter(PackStats::counter());
+    catalog->recheckPlugins();
+    // The catalogue's own batch, as after a load: waited for, then every count is a lookup.
+    while (catalog->isWorkingOutPlugins())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    answers = catalog->pluginAnswers();
+    const double looked = bench::measure(o.rounds, [&] {
+        for (const LibraryInfo& library : libraries)
+            sink += catalog->pluginStats(library).packs;
+    });
+
+    const auto request = [&](const QList<LibraryInfo>& listed,
+                             const std::shared_ptr<const PluginTreeBuild::State>& previous) {
+        PluginTreeBuild::Request r;
+        r.libraries = listed;
+        r.digests = catalog->pluginDigests();
+        r.answers = catalog->pluginAnswers();
+        r.work = PackDigests::work(r.answers);
+        r.mounted = catalog->mounted();
+        r.online = [mounted = r.mounted](const LibraryInfo& library) {
+            return Catalog::isOnline(library, mounted);
+        };
+        r.catalogue = catalog->libraries();
+        r.previous = previous;
+        return r;
     };
-    std::printf("%-44s %9.2f ms\n", "bare pass over every use", bare);
+    PluginTreeBuild::Result first;
+    const double firstBuild =
+        bench::measure(o.rounds, [&] { first = PluginTreeBuild::build(request(libraries, nullptr)); });
+    // The new way gives the old way's tree.
+    const QList<PNode> reference = PluginTree::build(in, packHealth, online);
+    if (first.waiting || !(first.rows == reference)) {
+        std::fprintf(stderr, "the tree built from the digests differs from the one built from scratch\n");
+        return 1;
+    }
+    const double firstMain = bench::measure(o.rounds, [&] {
+        const PluginTreeBuild::Request r = request(libraries, first.state);
+        sink += r.libraries.size();
+        sink += qint64(PluginColumns::widths(first.texts, ColumnWidths(1.0, measurer)).size());
+    });
+
+    // The window hands over a listing of its own at every redraw: the same records, a new list.
+    const QList<LibraryInfo> sameAgain(libraries.cbegin(), libraries.cend());
+    const double unchanged =
+        bench::measure(o.rounds, [&] { sink += PluginTreeBuild::sameListing(sameAgain, libraries); });
+
+    // One library in the middle read again: its counts changed.
+    QList<LibraryInfo> changed = libraries;
+    LibraryInfo& reread = changed[changed.size() / 2];
+    (*reread.events.first().projects.first().plugins)[0].count += 1;
+    const double changeSeen =
+        bench::measure(o.rounds, [&] { sink += PluginTreeBuild::sameListing(changed, libraries); });
+    PluginTreeBuild::Result after;
+    const double oneDigest = bench::measure(o.rounds, [&] {
+        const std::shared_ptr<Catalog::PluginWork> work = PackDigests::work(answers);
+        sink += work->digest(reread)->stats.packs;
+    });
+    const double oneChange =
+        bench::measure(o.rounds, [&] { after = PluginTreeBuild::build(request(changed, first.state)); });
+    const PluginTree::Inputs changedIn{changed, SearchQuery(), false, PluginSort()};
+    if (!(after.rows == PluginTree::build(changedIn, packHealth, online))) {
+        std::fprintf(stderr, "the tree built after a change differs from the one built from scratch\n");
+        return 1;
+    }
+    const double oldChange =
+        bench::measure(o.rounds, [&] { sink += PluginTree::build(changedIn, packHealth, online).size(); });
+    qsizetype touched = 0;
+    for (const PluginTreeBuild::Change& change : after.changes)
+        touched += 1 + after.rows[change.top].kids.size();
+
+    const auto line = [&](const char* label, double ms, const char* goal) {
+        std::printf("%-58s %9.2f ms  %7.2f× the bare pass%s\n", label, ms, bare > 0 ? ms / bare : 0.0, goal);
+    };
+    std::printf("%-58s %9.2f ms\n", "bare pass over every use", bare);
+    std::printf("-- old: on the main thread at every redraw --\n");
     line("tree build (warm checker)", build, "");
-    line("tree build with column widths", withWidths, "  (goal: within 3×)");
-    std::printf("%-44s %9.2f ms  (the last round)\n", "  of which the column widths", widthsOnly);
+    line("tree build with column widths", withWidths, "");
+    std::printf("%-58s %9.2f ms  (the last round)\n", "  of which the column widths", widthsOnly);
     line("pluginStats pass, counted afresh", counted, "");
     line("pluginStats pass, from the cache", cached, "");
+    line("one library read again: the tree built afresh", oldChange, "");
+    std::printf("-- new: off the main thread --\n");
+    line("every library's digest (after a load or a recheck)", digesting, "");
+    line("tab first shown: tree from the digests", firstBuild, "");
+    line("one library read again: its digest", oneDigest, "");
+    line("one library read again: the tree from the last one", oneChange, "");
+    std::printf("%-58s %9lld rows of %lld (%d pack rows changed, step %s)\n", "  rows the table is told of",
+                static_cast<long long>(touched), static_cast<long long>(libraryRows + tree.size()),
+                int(after.changes.size()),
+                after.step == PluginTreeBuild::Step::ranges  ? "ranges"
+                : after.step == PluginTreeBuild::Step::reset ? "reset"
+                                                             : "none");
+    std::printf("-- new: on the main thread --\n");
+    line("pluginStats pass, a lookup of the digests", looked, "");
+    line("tab first shown: copies for the worker, column widths", firstMain, "");
+    line("redraw with nothing new: listings compared", unchanged, "");
+    line("one library read again: listings compared", changeSeen, "");
     std::printf("(checksum %lld)\n", static_cast<long long>(sink));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "Plugins/StatusIcon.h"
 #include "Tests/Plugins/PluginMachine.h"
 
+#include <QSignalSpy>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -251,6 +252,11 @@ TEST(PackHealthTest, StatusRankAndIconOfEachStatus) {
 
 // ---- The catalogue's counts ----------------------------------------------------------------
 
+// Lets the catalogue's batches of digests run to their end.
+bool settled(Catalog& catalog) {
+    return test::CatalogTestEnv::waitUntil([&] { return !catalog.isWorkingOutPlugins(); });
+}
+
 TEST(PluginStatsTest, EachPackCountsByItsHealth) {
     PluginMachine machine;
     const QString glow = QDir(machine.root).filePath("Plug-ins/Glow.bundle");
@@ -262,25 +268,84 @@ TEST(PluginStatsTest, EachPackCountsByItsHealth) {
                                      use("Effect", "Mixed", "Glow", glow, 1),
                                      use("Effect", "Mixed", "Flare", "~/Effects.localized/Flare.moef", 1)})}),
     });
-    EXPECT_EQ(PackStats::count(wedding), (Catalog::PluginStats{4, 1, 1, 1}));
-    EXPECT_EQ(machine.catalog->pluginStats(wedding), (Catalog::PluginStats{4, 1, 1, 1}));
-    EXPECT_EQ(machine.catalog->pluginStats(
-                  library({event("Day 1", std::nullopt, {project("Edit", std::nullopt)})}, 1704067300)),
-              Catalog::PluginStats{});
+    const Catalog::PluginStats counted{4, 1, 1, 1};
+    EXPECT_EQ(PackStats::count(wedding), counted);
+    // Worked out off the main thread: nothing to tell until then, then the same counts, in the
+    // digest kept for the library.
+    Catalog& catalog = *machine.catalog;
+    EXPECT_EQ(catalog.pluginStats(wedding), Catalog::PluginStats{});
+    ASSERT_TRUE(settled(catalog));
+    EXPECT_EQ(catalog.pluginStats(wedding), counted);
+    ASSERT_NE(catalog.pluginDigest(wedding), nullptr);
+    EXPECT_EQ(catalog.pluginDigest(wedding)->stats, counted);
+    EXPECT_FALSE(catalog.pluginDigest(wedding)->notRead);
+
+    const LibraryInfo unread =
+        library({event("Day 1", std::nullopt, {project("Edit", std::nullopt)})}, 1704067300);
+    (void)catalog.pluginStats(unread);
+    ASSERT_TRUE(settled(catalog));
+    EXPECT_EQ(catalog.pluginStats(unread), Catalog::PluginStats{});
+    ASSERT_NE(catalog.pluginDigest(unread), nullptr);
+    EXPECT_TRUE(catalog.pluginDigest(unread)->notRead);
 }
 
-TEST(PluginStatsTest, CountedOncePerReadOfALibraryUntilARecheck) {
+TEST(PluginStatsTest, ALibraryReadAgainIsCountedAgainAndARecheckCountsEverythingAgain) {
     PluginMachine machine;
+    Catalog& catalog = *machine.catalog;
     const LibraryInfo first =
         library({event("Day 1", std::nullopt, {project("Edit", QList{title("Lower Third", kTitle)})})});
-    EXPECT_EQ(machine.catalog->pluginStats(first), (Catalog::PluginStats{1, 1, 0, 0}));
+    catalog.seed({.libraries = QList<LibraryInfo>{first}});
+    ASSERT_TRUE(settled(catalog));
+    EXPECT_EQ(catalog.pluginStats(first), (Catalog::PluginStats{1, 1, 0, 0}));
 
     // Installed meanwhile: the counts of this read stand.
     PluginMachine::installTemplate(machine.userTemplates(), kTitle.mid(2));
-    EXPECT_EQ(machine.catalog->pluginStats(first), (Catalog::PluginStats{1, 1, 0, 0}));
+    EXPECT_EQ(catalog.pluginStats(first), (Catalog::PluginStats{1, 1, 0, 0}));
 
     // Read again, now with an FxPlug effect too: counted afresh (with the answers the checker
-    // keeps until the recheck), without a recheck.
+    // keeps until the recheck), without a recheck. Until then the counts of the last read,
+    // and the window hears of it once the new ones differ.
+    LibraryInfo rescanned = first;
+    rescanned.scannedAt = first.scannedAt.addMSecs(500);
+    rescanned.events[0].projects[0].plugins->append(
+        use("Effect", "Grain", "Grain", "FxPlug:11111111-1111-4111-8111-111111111111", 1));
+    QSignalSpy changed(&catalog, &Catalog::changed);
+    catalog.seed({.libraries = QList<LibraryInfo>{rescanned}});
+    EXPECT_TRUE(catalog.isWorkingOutPlugins());
+    EXPECT_EQ(catalog.pluginStats(rescanned), (Catalog::PluginStats{1, 1, 0, 0}));
+    const qsizetype seeded = changed.count();
+    ASSERT_TRUE(settled(catalog));
+    EXPECT_EQ(catalog.pluginStats(rescanned), (Catalog::PluginStats{2, 1, 0, 1}));
+    EXPECT_EQ(changed.count(), seeded + 1);
+
+    // The recheck: the last counts until every library is worked out again.
+    const quint64 generation = catalog.pluginStatsGeneration();
+    catalog.recheckPlugins();
+    EXPECT_NE(catalog.pluginStatsGeneration(), generation);
+    EXPECT_EQ(catalog.pluginDigest(rescanned), nullptr);
+    EXPECT_EQ(catalog.pluginStats(rescanned), (Catalog::PluginStats{2, 1, 0, 1}));
+    ASSERT_TRUE(settled(catalog));
+    EXPECT_EQ(catalog.pluginStats(rescanned), (Catalog::PluginStats{2, 0, 0, 1}));
+
+    // A library no longer catalogued: its digest goes with it.
+    catalog.seed({.libraries = QList<LibraryInfo>{}});
+    ASSERT_TRUE(settled(catalog));
+    EXPECT_TRUE(catalog.pluginDigests().isEmpty());
+}
+
+TEST(PluginStatsTest, ACounterThatCountsOnTheMainThreadCountsOncePerReadUntilARecheck) {
+    PluginMachine machine;
+    Catalog::PluginCounter counter = PackStats::counter();
+    counter.work = nullptr;
+    machine.catalog->setPluginCounter(counter);
+    const LibraryInfo first =
+        library({event("Day 1", std::nullopt, {project("Edit", QList{title("Lower Third", kTitle)})})});
+    EXPECT_EQ(machine.catalog->pluginStats(first), (Catalog::PluginStats{1, 1, 0, 0}));
+    EXPECT_FALSE(machine.catalog->isWorkingOutPlugins());
+
+    PluginMachine::installTemplate(machine.userTemplates(), kTitle.mid(2));
+    EXPECT_EQ(machine.catalog->pluginStats(first), (Catalog::PluginStats{1, 1, 0, 0}));
+
     LibraryInfo rescanned = first;
     rescanned.scannedAt = first.scannedAt.addMSecs(500);
     rescanned.events[0].projects[0].plugins->append(

@@ -316,16 +316,17 @@ TEST(PluginCheckerCache, AnswersStayUntilTheCatalogueRechecks) {
     EXPECT_EQ(machine.fxplugs->calls(), 1);
     EXPECT_EQ(machine.audioUnits->calls(), 1);
 
-    // The recheck empties both caches of the checker and the catalogue's counts before it
-    // says the catalogue changed; then every question is asked again.
+    // The recheck empties both caches of the checker and drops the catalogue's counts before
+    // it says the catalogue changed; then every question is asked again.
     LibraryInfo library;
     library.path = QStringLiteral("/Volumes/Studio/A.fcpbundle");
     (void)machine.catalog->pluginStats(library);
-    ASSERT_FALSE(machine.catalog->pluginStatsCache().isEmpty());
+    ASSERT_TRUE(
+        test::CatalogTestEnv::waitUntil([&] { return machine.catalog->pluginDigest(library) != nullptr; }));
     QList<bool> emptiedWhenSignalled;
     QObject::connect(machine.catalog.get(), &Catalog::changed, [&] {
         emptiedWhenSignalled.append(checker.cache().isEmpty() && !checker.fxplugIndex() &&
-                                    machine.catalog->pluginStatsCache().isEmpty());
+                                    !machine.catalog->pluginDigest(library));
     });
     machine.catalog->recheckPlugins();
     EXPECT_EQ(emptiedWhenSignalled, QList<bool>{true});

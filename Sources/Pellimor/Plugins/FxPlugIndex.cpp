@@ -34,8 +34,13 @@ QString infoListOf(const QString& bundle) {
 } // namespace
 
 QSet<QString> build() {
-    QStringList places{PluginPlaces::systemFxPlug(), PluginPlaces::userFxPlug()};
-    if (const std::shared_ptr<platform::FxPlugRegistry> registry = platform::services().fxplugs) {
+    const std::shared_ptr<platform::FxPlugRegistry> registry = platform::services().fxplugs;
+    return build({PluginPlaces::systemFxPlug(), PluginPlaces::userFxPlug()}, registry.get());
+}
+
+QSet<QString> build(const QStringList& folders, const platform::FxPlugRegistry* registry) {
+    QStringList places = folders;
+    if (registry) {
         if (const std::optional<QByteArray> listing = registry->listing())
             places += registryPlaces(*listing);
     }

@@ -7,13 +7,14 @@
 
 namespace pellimor {
 
-PackHealth packHealth(const PackSummary& summary) {
-    PluginChecker& checker = PluginChecker::shared();
+namespace {
+
+template <typename Status> PackHealth healthOf(const PackSummary& summary, Status&& status) {
     PackHealth health;
     bool anyInstalled = false;
     bool anyUndecided = false;
     for (const QString& id : summary.ids) {
-        switch (checker.status(PluginUse{summary.kind, summary.pack, QString(), id, 0})) {
+        switch (status(id)) {
         case PluginStatus::missing: {
             const auto name = summary.idNames.constFind(id);
             health.missing.append(name != summary.idNames.constEnd() ? name.value() : id);
@@ -35,6 +36,19 @@ PackHealth packHealth(const PackSummary& summary) {
     std::sort(health.missing.begin(), health.missing.end(), TextCompare::codePointLess);
     health.total = summary.ids.size();
     return health;
+}
+
+} // namespace
+
+PackHealth packHealth(const PackSummary& summary) {
+    PluginChecker& checker = PluginChecker::shared();
+    return healthOf(summary, [&](const QString& id) {
+        return checker.status(PluginUse{summary.kind, summary.pack, QString(), id, 0});
+    });
+}
+
+PackHealth packHealthFrom(const PackSummary& summary, PluginAsker& asker) {
+    return healthOf(summary, [&](const QString& id) { return asker.status(id); });
 }
 
 } // namespace pellimor

@@ -23,7 +23,11 @@ struct PackHealth {
     bool operator==(const PackHealth&) const = default;
 };
 
+class PluginAsker;
+
 // Asks PluginChecker::shared() for each identifier through its cache; main thread only.
 PackHealth packHealth(const PackSummary& summary);
+// The same asked of `asker`: off the main thread, from a copy of the checker's answers.
+PackHealth packHealthFrom(const PackSummary& summary, PluginAsker& asker);
 
 } // namespace pellimor

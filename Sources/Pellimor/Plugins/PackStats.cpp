@@ -1,5 +1,6 @@
 #include "Plugins/PackStats.h"
 
+#include "Plugins/PackDigest.h"
 #include "Plugins/PackHealth.h"
 #include "Plugins/PackSummary.h"
 #include "Plugins/PluginChecker.h"
@@ -10,28 +11,32 @@ Catalog::PluginStats PackStats::count(const LibraryInfo& library) {
     const QList<PackSummary> summaries = packSummaries(library);
     Catalog::PluginStats stats;
     stats.packs = int(summaries.size());
-    for (const PackSummary& summary : summaries) {
-        switch (packHealth(summary).status) {
-        case PluginStatus::missing:
-            ++stats.missing;
-            break;
-        case PluginStatus::partial:
-            ++stats.partial;
-            break;
-        case PluginStatus::unverified:
-            ++stats.unverified;
-            break;
-        case PluginStatus::installed:
-            break;
-        }
-    }
+    for (const PackSummary& summary : summaries)
+        tally(stats, packHealth(summary).status);
     return stats;
+}
+
+void PackStats::tally(Catalog::PluginStats& stats, PluginStatus status) {
+    switch (status) {
+    case PluginStatus::missing:
+        ++stats.missing;
+        break;
+    case PluginStatus::partial:
+        ++stats.partial;
+        break;
+    case PluginStatus::unverified:
+        ++stats.unverified;
+        break;
+    case PluginStatus::installed:
+        break;
+    }
 }
 
 Catalog::PluginCounter PackStats::counter() {
     Catalog::PluginCounter counter;
     counter.count = &PackStats::count;
     counter.forget = [] { PluginChecker::shared().forget(); };
+    counter.work = &PackDigests::work;
     return counter;
 }
 

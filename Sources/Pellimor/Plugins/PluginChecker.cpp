@@ -17,7 +17,32 @@ bool exists(const QString& path) {
     return QFileInfo::exists(path);
 }
 
-PluginStatus audioUnitStatus(const QString& id) {
+} // namespace
+
+// ---- PluginProbe --------------------------------------------------------------------------
+
+PluginProbe PluginProbe::current() {
+    PluginProbe probe;
+    probe.userTemplates = PluginPlaces::userTemplates();
+    probe.systemTemplates = PluginPlaces::systemTemplates();
+    probe.fxplugFolders = {PluginPlaces::systemFxPlug(), PluginPlaces::userFxPlug()};
+    const platform::Services services = platform::services();
+    probe.audioUnits = services.audioUnits;
+    probe.fxplugs = services.fxplugs;
+    return probe;
+}
+
+PluginStatus PluginProbe::templateStatus(const QString& rest) const {
+    if (exists(userTemplates + rest) || exists(systemTemplates + rest))
+        return PluginStatus::installed;
+    return PluginStatus::missing;
+}
+
+PluginStatus PluginProbe::pathStatus(const QString& path) const {
+    return exists(path) ? PluginStatus::installed : PluginStatus::missing;
+}
+
+PluginStatus PluginProbe::audioUnitStatus(const QString& id) const {
     const std::optional<Plugins::AudioUnitCodes> codes = Plugins::parseAudioUnit(id);
     if (!codes)
         return PluginStatus::unverified;
@@ -26,13 +51,12 @@ PluginStatus audioUnitStatus(const QString& id) {
         if (code->size() != 4)
             return PluginStatus::unverified;
     }
-    const std::shared_ptr<platform::AudioUnitRegistry> registry = platform::services().audioUnits;
-    if (!registry)
+    if (!audioUnits)
         return PluginStatus::unverified;
     using Registry = platform::AudioUnitRegistry;
     const std::optional<qsizetype> matches =
-        registry->matchCount(Registry::fourCharCode(codes->type), Registry::fourCharCode(codes->subtype),
-                             Registry::fourCharCode(codes->manufacturer));
+        audioUnits->matchCount(Registry::fourCharCode(codes->type), Registry::fourCharCode(codes->subtype),
+                               Registry::fourCharCode(codes->manufacturer));
     // Without a registry to ask, nobody can tell: calling it missing would mark every Audio
     // Unit of every library as a false alarm.
     if (!matches)
@@ -40,7 +64,45 @@ PluginStatus audioUnitStatus(const QString& id) {
     return *matches > 0 ? PluginStatus::installed : PluginStatus::missing;
 }
 
-} // namespace
+PluginStatus PluginProbe::fxplugStatus(const QString& id, const QSet<QString>& index) {
+    static const qsizetype prefix = QStringLiteral("FxPlug:").size();
+    return index.contains(id.mid(prefix).toUpper()) ? PluginStatus::installed : PluginStatus::unverified;
+}
+
+QSet<QString> PluginProbe::buildFxPlugIndex() const {
+    return FxPlugIndex::build(fxplugFolders, fxplugs.get());
+}
+
+// ---- PluginAsker --------------------------------------------------------------------------
+
+PluginStatus PluginAsker::status(const QString& id) {
+    const auto known = m_answers.cache.constFind(id);
+    if (known != m_answers.cache.constEnd())
+        return known.value();
+    const auto found = m_found.constFind(id);
+    if (found != m_found.constEnd())
+        return found.value();
+    const PluginStatus answer = m_answers.probe.compute(id, [this]() -> const QSet<QString>& {
+        if (!m_answers.fxplugIndex) {
+            m_answers.fxplugIndex = m_answers.probe.buildFxPlugIndex();
+            m_builtIndex = true;
+        }
+        return *m_answers.fxplugIndex;
+    });
+    m_found.insert(id, answer);
+    return answer;
+}
+
+PluginAsker::Found PluginAsker::found() const {
+    Found f;
+    f.answers = m_found;
+    if (m_builtIndex)
+        f.fxplugIndex = m_answers.fxplugIndex;
+    f.generation = m_answers.generation;
+    return f;
+}
+
+// ---- PluginChecker ------------------------------------------------------------------------
 
 PluginChecker& PluginChecker::shared() {
     static PluginChecker checker;
@@ -57,22 +119,9 @@ PluginStatus PluginChecker::status(const PluginUse& use) {
 }
 
 PluginStatus PluginChecker::compute(const PluginUse& use) {
-    const QString& id = use.id;
-    if (id.startsWith(QLatin1String("~/"))) {
-        const QString rest = id.mid(2);
-        if (exists(PluginPlaces::userTemplates() + rest) || exists(PluginPlaces::systemTemplates() + rest))
-            return PluginStatus::installed;
-        return PluginStatus::missing;
-    }
-    if (id.startsWith(QLatin1Char('/')))
-        return exists(id) ? PluginStatus::installed : PluginStatus::missing;
-    if (id.startsWith(QLatin1String("AudioUnit:")))
-        return audioUnitStatus(id);
-    static const QString fxPlug = QStringLiteral("FxPlug:");
-    if (id.startsWith(fxPlug))
-        return fxplug().contains(id.mid(fxPlug.size()).toUpper()) ? PluginStatus::installed
-                                                                  : PluginStatus::unverified;
-    return PluginStatus::unverified;
+    // The places are read afresh for each check, as the checks always have: HOME and the
+    // services may change between two of them.
+    return PluginProbe::current().compute(use.id, [this]() -> const QSet<QString>& { return fxplug(); });
 }
 
 const QSet<QString>& PluginChecker::fxplug() {
@@ -81,9 +130,31 @@ const QSet<QString>& PluginChecker::fxplug() {
     return *m_fxplugIndex;
 }
 
+PluginAnswers PluginChecker::answers() const {
+    PluginAnswers copy;
+    copy.cache = m_cache;
+    copy.fxplugIndex = m_fxplugIndex;
+    copy.generation = m_generation;
+    copy.probe = PluginProbe::current();
+    return copy;
+}
+
+bool PluginChecker::takeIn(const PluginAsker::Found& found) {
+    if (found.generation != m_generation)
+        return false;
+    for (auto answer = found.answers.cbegin(); answer != found.answers.cend(); ++answer) {
+        if (!m_cache.contains(answer.key()))
+            m_cache.insert(answer.key(), answer.value());
+    }
+    if (found.fxplugIndex && !m_fxplugIndex)
+        m_fxplugIndex = found.fxplugIndex;
+    return true;
+}
+
 void PluginChecker::forget() {
     m_cache.clear();
     m_fxplugIndex.reset();
+    ++m_generation;
 }
 
 } // namespace pellimor

@@ -6,16 +6,79 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace pellimor {
+
+namespace platform {
+class AudioUnitRegistry;
+class FxPlugRegistry;
+} // namespace platform
+
+// Where the checks look: the template and FxPlug folders and the two registries, as they stand
+// when it is made. A plain value: made on the main thread (the services and HOME of that
+// moment), then read from any thread.
+struct PluginProbe {
+    QString userTemplates;
+    QString systemTemplates;
+    QStringList fxplugFolders; // the system-wide one, then the user's
+    std::shared_ptr<platform::AudioUnitRegistry> audioUnits;
+    std::shared_ptr<platform::FxPlugRegistry> fxplugs;
+
+    // From the services and folders in force now.
+    static PluginProbe current();
+
+    // The status of one identifier, from it alone (see PluginChecker::compute); the FxPlug
+    // index is asked of `fxplug` only for an FxPlug identifier.
+    template <typename FxPlug> PluginStatus compute(const QString& id, FxPlug&& fxplug) const;
+    PluginStatus templateStatus(const QString& rest) const;
+    PluginStatus pathStatus(const QString& path) const;
+    PluginStatus audioUnitStatus(const QString& id) const;
+    static PluginStatus fxplugStatus(const QString& id, const QSet<QString>& index);
+    // The FxPlug index this probe sees (FxPlugIndex::build over its folders and registry).
+    QSet<QString> buildFxPlugIndex() const;
+};
+
+// A copy of the checker's answers, for checks made off the main thread. A plain value.
+struct PluginAnswers {
+    QHash<QString, PluginStatus> cache;
+    std::optional<QSet<QString>> fxplugIndex;
+    quint64 generation = 0; // the checker's, when copied
+    PluginProbe probe;
+};
+
+// Checks made from a copy of the answers, on any thread (one at a time): an identifier the copy
+// holds is answered from it, any other is computed as the checker would and kept, so the
+// checker can take in what was learnt (PluginChecker::takeIn).
+class PluginAsker {
+public:
+    explicit PluginAsker(PluginAnswers answers) : m_answers(std::move(answers)) {}
+
+    PluginStatus status(const QString& id);
+
+    // What was worked out beyond the copy: the new answers, and the FxPlug index when it was
+    // built here.
+    struct Found {
+        QHash<QString, PluginStatus> answers;
+        std::optional<QSet<QString>> fxplugIndex;
+        quint64 generation = 0;
+    };
+    Found found() const;
+
+private:
+    PluginAnswers m_answers;
+    QHash<QString, PluginStatus> m_found;
+    bool m_builtIndex = false;
+};
 
 // Decides whether the plug-in a library names is installed on this computer, and keeps every
 // answer until the user asks for a recheck: installing or removing a plug-in while the
 // program runs changes nothing until then.
 //
-// One shared instance; main thread only, without a lock: the checks run while the views
-// compute what they show.
+// One shared instance; main thread only, without a lock. Work off the main thread checks from
+// a copy (answers()) and hands back what it learnt (takeIn()).
 class PluginChecker final {
 public:
     static PluginChecker& shared();
@@ -30,7 +93,7 @@ public:
     const std::optional<QSet<QString>>& fxplugIndex() const { return m_fxplugIndex; }
 
     // The answer for the use's identifier: the one in cache() when there is one, else
-    // compute(use), which is then kept there. Every check goes through here.
+    // compute(use), which is then kept there. Every check on the main thread goes through here.
     PluginStatus status(const PluginUse& use);
 
     // The status of the use's identifier, computed from that alone (the other fields are not
@@ -52,6 +115,15 @@ public:
     // the registry's tool run once, synchronously).
     const QSet<QString>& fxplug();
 
+    // A copy of the answers, with the places and registries to check the others with.
+    PluginAnswers answers() const;
+    // Takes in what checks off the main thread learnt: answers for identifiers not known yet
+    // (one known already stays as it is), and the FxPlug index when there is none. Nothing when
+    // the answers were forgotten since the copy was made; says whether it took them.
+    bool takeIn(const PluginAsker::Found& found);
+    // Grows with every recheck.
+    quint64 generation() const { return m_generation; }
+
 private:
     PluginChecker() = default;
 
@@ -62,6 +134,19 @@ private:
 
     QHash<QString, PluginStatus> m_cache;
     std::optional<QSet<QString>> m_fxplugIndex;
+    quint64 m_generation = 1;
 };
+
+template <typename FxPlug> PluginStatus PluginProbe::compute(const QString& id, FxPlug&& fxplug) const {
+    if (id.startsWith(QLatin1String("~/")))
+        return templateStatus(id.mid(2));
+    if (id.startsWith(QLatin1Char('/')))
+        return pathStatus(id);
+    if (id.startsWith(QLatin1String("AudioUnit:")))
+        return audioUnitStatus(id);
+    if (id.startsWith(QLatin1String("FxPlug:")))
+        return fxplugStatus(id, fxplug());
+    return PluginStatus::unverified;
+}
 
 } // namespace pellimor

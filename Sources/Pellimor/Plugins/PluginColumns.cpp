@@ -63,50 +63,112 @@ QString finalCutTip() {
     return QStringLiteral("Open this library in Final Cut Pro");
 }
 
-QHash<QString, double> widths(const QList<PNode>& packRows, const ColumnWidths& measure) {
-    QList<const PNode*> packs;
-    QList<const PNode*> libraryRows;
-    packs.reserve(packRows.size());
-    for (const PNode& pack : packRows) {
-        packs.append(&pack);
-        for (const PNode& row : pack.kids)
-            libraryRows.append(&row);
-    }
-    QList<const PNode*> all = packs;
-    all.append(libraryRows);
+namespace {
 
+// Records the texts ColumnWidths would render, and renders none.
+class Picker final : public TextMeasurer {
+public:
+    double width(const QString& text, double, Weight) const override {
+        picked.append(text);
+        return 0;
+    }
+    mutable QStringList picked;
+};
+
+// The texts of `texts` that ColumnWidths::measure would render, in its order.
+QStringList picked(const QStringList& texts) {
+    const Picker picker;
+    ColumnWidths(1.0, picker).measure(texts, 1);
+    return picker.picked;
+}
+
+QStringList joined(QStringList first, const QList<const Texts*>& kids, QStringList Texts::*member) {
+    for (const Texts* kid : kids)
+        first += kid->*member;
+    return picked(first);
+}
+
+template <typename Text> QStringList pickedOf(const QList<PNode>& rows, Text text) {
+    QStringList list;
+    list.reserve(rows.size());
+    for (const PNode& row : rows)
+        list.append(text(row));
+    return picked(list);
+}
+
+void addStatus(QList<PluginStatus>& statuses, PluginStatus status) {
+    if (!statuses.contains(status))
+        statuses.append(status);
+}
+
+} // namespace
+
+Texts kidTexts(const QList<PNode>& libraryRows) {
+    Texts t;
+    for (const PNode& row : libraryRows)
+        addStatus(t.statuses, row.status);
+    t.libraryNames = pickedOf(libraryRows, [](const PNode& r) { return r.name; });
+    t.kinds = pickedOf(libraryRows, [](const PNode& r) { return r.kind; });
+    t.projects = pickedOf(libraryRows, [](const PNode& r) { return QString::number(r.projects); });
+    t.uses = pickedOf(libraryRows, [](const PNode& r) { return QString::number(r.uses); });
+    t.details = pickedOf(libraryRows, [](const PNode& r) { return r.details; });
+    return t;
+}
+
+Texts texts(const QList<PNode>& packRows, const QList<const Texts*>& kids) {
+    Texts t;
+    for (const PNode& row : packRows)
+        addStatus(t.statuses, row.status);
+    for (const Texts* kid : kids) {
+        for (const PluginStatus status : kid->statuses)
+            addStatus(t.statuses, status);
+    }
+    t.packNames = pickedOf(packRows, [](const PNode& r) { return r.name; });
+    t.libraries = pickedOf(packRows, [](const PNode& r) { return QString::number(r.libraries); });
+    QStringList names;
+    for (const Texts* kid : kids)
+        names += kid->libraryNames;
+    t.libraryNames = picked(names);
+    t.kinds = joined(pickedOf(packRows, [](const PNode& r) { return r.kind; }), kids, &Texts::kinds);
+    t.projects = joined(pickedOf(packRows, [](const PNode& r) { return QString::number(r.projects); }), kids,
+                        &Texts::projects);
+    t.uses = joined(pickedOf(packRows, [](const PNode& r) { return QString::number(r.uses); }), kids,
+                    &Texts::uses);
+    t.details = joined(pickedOf(packRows, [](const PNode& r) { return r.details; }), kids, &Texts::details);
+    return t;
+}
+
+Texts texts(const QList<PNode>& packRows) {
+    QList<Texts> kids;
+    kids.reserve(packRows.size());
+    for (const PNode& pack : packRows)
+        kids.append(kidTexts(pack.kids));
+    QList<const Texts*> pointers;
+    pointers.reserve(kids.size());
+    for (const Texts& kid : std::as_const(kids))
+        pointers.append(&kid);
+    return texts(packRows, pointers);
+}
+
+QHash<QString, double> widths(const QList<PNode>& packRows, const ColumnWidths& measure) {
+    return widths(texts(packRows), measure);
+}
+
+QHash<QString, double> widths(const Texts& t, const ColumnWidths& measure) {
     const QList<Def>& s = defs();
     QHash<QString, double> map;
-    // Four labels at most: one of each status.
-    QList<PluginStatus> seen;
     QStringList labels;
-    for (const PNode* row : all) {
-        if (!seen.contains(row->status)) {
-            seen.append(row->status);
-            labels.append(statusLabel(row->status));
-        }
-    }
+    for (const PluginStatus status : t.statuses)
+        labels.append(statusLabel(status));
     map.insert(s[status].title, measure.measure(labels, 12) + 24);
-    map.insert(
-        s[name].title,
-        std::max(
-            measure.measure(columnTexts(packs, [](const PNode& r) { return r.name; }), 13, Weight::semibold),
-            measure.measure(columnTexts(libraryRows, [](const PNode& r) { return r.name; }), 13) + 12));
-    if (const double w = measure.measure(columnTexts(all, [](const PNode& r) { return r.kind; }), 12); w > 0)
+    map.insert(s[name].title, std::max(measure.measure(t.packNames, 13, Weight::semibold),
+                                       measure.measure(t.libraryNames, 13) + 12));
+    if (const double w = measure.measure(t.kinds, 12); w > 0)
         map.insert(s[kind].title, w);
-    map.insert(
-        s[libraries].title,
-        measure.measure(columnTexts(packs, [](const PNode& r) { return QString::number(r.libraries); }), 13) +
-            2);
-    map.insert(
-        s[projects].title,
-        measure.measure(columnTexts(all, [](const PNode& r) { return QString::number(r.projects); }), 13) +
-            2);
-    map.insert(s[uses].title,
-               measure.measure(columnTexts(all, [](const PNode& r) { return QString::number(r.uses); }), 13) +
-                   2);
-    if (const double w = measure.measure(columnTexts(all, [](const PNode& r) { return r.details; }), 12);
-        w > 0)
+    map.insert(s[libraries].title, measure.measure(t.libraries, 13) + 2);
+    map.insert(s[projects].title, measure.measure(t.projects, 13) + 2);
+    map.insert(s[uses].title, measure.measure(t.uses, 13) + 2);
+    if (const double w = measure.measure(t.details, 12); w > 0)
         map.insert(s[details].title, w);
     map.insert(s[open].title, 48 * measure.scale());
     return map;

@@ -37,10 +37,35 @@ QString folderTip();
 QString finalCutSymbol();
 QString finalCutTip();
 
+// The texts the widths are measured from: of each column's texts, only the few ColumnWidths
+// renders (the longest), so the texts of a tree of any size are a handful. Picking them walks
+// every row and measures nothing: it runs anywhere, the tree's builder on a worker included.
+struct Texts {
+    QList<PluginStatus> statuses; // every status shown, once each, in the order met
+    QStringList packNames;
+    QStringList libraryNames;
+    QStringList kinds;     // pack rows', then library rows'
+    QStringList libraries; // pack rows' only
+    QStringList projects;  // pack rows', then library rows'
+    QStringList uses;      // pack rows', then library rows'
+    QStringList details;   // pack rows', then library rows'
+    bool operator==(const Texts&) const = default;
+};
+// The texts of a tree: its pack rows and all their library rows.
+Texts texts(const QList<PNode>& packRows);
+// The texts of library rows alone (one pack's kids): what texts(packRows, kids) joins.
+Texts kidTexts(const QList<PNode>& libraryRows);
+// The texts of a tree whose pack rows are `packRows` and whose library rows have, pack by pack
+// in the same order, the texts `kids` (kidTexts of each pack's kids): the same as texts() of
+// that tree, without walking its library rows again.
+Texts texts(const QList<PNode>& packRows, const QList<const Texts*>& kids);
+
 // The widest content of each column by title, for ColumnAutoFit, given the pack rows (their
 // kids are the library rows): labels at 12 points plus 24 for the symbol, pack names at 13
 // semibold, library names at 13 plus 12 for the dot, numbers at 13 plus 2, kinds and details
 // at 12 (no entry when all are empty); "Open" is 48 × scale.
 QHash<QString, double> widths(const QList<PNode>& packRows, const ColumnWidths& measure);
+// The same from the texts picked beforehand (texts()).
+QHash<QString, double> widths(const Texts& texts, const ColumnWidths& measure);
 
 } // namespace pellimor::PluginColumns

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace pellimor::PluginTree {
 
@@ -35,25 +36,14 @@ QString joinedFirst(const QStringList& texts, qsizetype count) {
 }
 
 QString packDetails(const Global& g) {
-    if (!g.missingNames.isEmpty()) {
-        QString text = g.status == PluginStatus::missing ? QStringLiteral("Not installed: ")
-                                                         : QStringLiteral("Missing items: ");
-        text += joinedFirst(g.missingNames, 6);
-        if (g.missingNames.size() >= 7)
-            text += QStringLiteral(" \u2026 +") + QString::number(g.missingNames.size() - 6) +
-                    QStringLiteral(" more");
-        return text;
-    }
+    if (!g.missingNames.isEmpty())
+        return PluginTree::packDetails(g.status, g.missingNames, {});
     QSet<QString> names;
     for (const auto& pair : g.libs) {
         for (auto item = pair.second.items.cbegin(); item != pair.second.items.cend(); ++item)
             names.insert(item.key());
     }
-    const QStringList items = sortedPlain(QStringList(names.cbegin(), names.cend()));
-    QString text = QStringLiteral("Items used: ") + joinedFirst(items, 6);
-    if (items.size() >= 7)
-        text += kEllipsis;
-    return text;
+    return PluginTree::packDetails(g.status, {}, sortedPlain(QStringList(names.cbegin(), names.cend())));
 }
 
 QString placesDetails(const PackSummary& summary) {
@@ -64,44 +54,81 @@ QString placesDetails(const PackSummary& summary) {
     return text;
 }
 
-qint64 saturatedAdd(qint64 a, qint64 b) {
-    qint64 sum = 0;
-    return qAddOverflow(a, b, &sum) ? std::numeric_limits<qint64>::max() : sum;
-}
-
 bool hits(const SearchQuery& query, const QString& text, const QString& context) {
     return query.anyIn(text) && query.allIn(context + QLatin1Char(' ') + text);
 }
 
 } // namespace
 
-bool passes(const SearchQuery& query, const QString& kind, const QString& pack,
-            const QList<std::pair<const LibraryInfo*, const PackSummary*>>& libs) {
+namespace {
+
+// The search test over any form of a pack's libraries: `items(lib, add)` gives each item name
+// of one library's use, `name(lib)` the library's name, `labels(lib, add)` its place labels.
+template <typename Lib, typename Items, typename Name, typename Labels>
+bool passesOver(const SearchQuery& query, const QString& kind, const QString& pack, const QList<Lib>& libs,
+                Items items, Name name, Labels labels) {
     if (!query.isActive())
         return true;
     QSet<QString> seen;
-    QString items = pack;
-    for (const auto& [library, summary] : libs) {
-        for (auto item = summary->items.cbegin(); item != summary->items.cend(); ++item) {
-            if (!seen.contains(item.key())) {
-                seen.insert(item.key());
-                items += QLatin1Char(' ') + item.key();
+    QString text = pack;
+    for (const Lib& lib : libs) {
+        items(lib, [&](const QString& item) {
+            if (!seen.contains(item)) {
+                seen.insert(item);
+                text += QLatin1Char(' ') + item;
             }
-        }
+        });
     }
-    if (hits(query, items, pack + QLatin1Char(' ') + kind))
+    if (hits(query, text, pack + QLatin1Char(' ') + kind))
         return true;
-    for (const auto& [library, summary] : libs) {
-        if (hits(query, library->name, library->name + QLatin1Char(' ') + pack))
+    for (const Lib& lib : libs) {
+        if (hits(query, name(lib), name(lib) + QLatin1Char(' ') + pack))
             return true;
     }
-    for (const auto& [library, summary] : libs) {
-        for (const QString& label : summary->projects) {
-            if (hits(query, label, label + QLatin1Char(' ') + pack))
-                return true;
-        }
+    bool hit = false;
+    for (const Lib& lib : libs) {
+        labels(lib, [&](const QString& label) {
+            if (!hit && hits(query, label, label + QLatin1Char(' ') + pack))
+                hit = true;
+        });
+        if (hit)
+            return true;
     }
     return false;
+}
+
+} // namespace
+
+bool passes(const SearchQuery& query, const QString& kind, const QString& pack,
+            const QList<std::pair<const LibraryInfo*, const PackSummary*>>& libs) {
+    using Lib = std::pair<const LibraryInfo*, const PackSummary*>;
+    return passesOver(
+        query, kind, pack, libs,
+        [](const Lib& lib, const auto& add) {
+            for (auto item = lib.second->items.cbegin(); item != lib.second->items.cend(); ++item)
+                add(item.key());
+        },
+        [](const Lib& lib) -> const QString& { return lib.first->name; },
+        [](const Lib& lib, const auto& add) {
+            for (const QString& label : lib.second->projects)
+                add(label);
+        });
+}
+
+bool passes(const SearchQuery& query, const QString& kind, const QString& pack,
+            const QList<std::pair<const QString*, const PackUse*>>& libs) {
+    using Lib = std::pair<const QString*, const PackUse*>;
+    return passesOver(
+        query, kind, pack, libs,
+        [](const Lib& lib, const auto& add) {
+            for (const QString& item : lib.second->items)
+                add(item);
+        },
+        [](const Lib& lib) -> const QString& { return *lib.first; },
+        [](const Lib& lib, const auto& add) {
+            for (const QString& label : lib.second->places)
+                add(label);
+        });
 }
 
 QList<PNode> build(const Inputs& in, const Health& health, const Online& online) {
@@ -176,8 +203,8 @@ QList<PNode> build(const Inputs& in, const Health& health, const Online& online)
             if (known == onlineOf.constEnd())
                 known = onlineOf.insert(&library, online(library));
             row.online = known.value();
-            pack.projects = saturatedAdd(pack.projects, row.projects);
-            pack.uses = saturatedAdd(pack.uses, row.uses);
+            pack.projects = addCounts(pack.projects, row.projects);
+            pack.uses = addCounts(pack.uses, row.uses);
             pack.kids.append(std::move(row));
         }
         in.sort.sort(pack.kids);
@@ -185,6 +212,27 @@ QList<PNode> build(const Inputs& in, const Health& health, const Online& online)
     }
     in.sort.sort(rows);
     return rows;
+}
+
+QString packDetails(PluginStatus status, const QStringList& missingNames, const QStringList& items) {
+    if (!missingNames.isEmpty()) {
+        QString text = status == PluginStatus::missing ? QStringLiteral("Not installed: ")
+                                                       : QStringLiteral("Missing items: ");
+        text += joinedFirst(missingNames, 6);
+        if (missingNames.size() >= 7)
+            text += QStringLiteral(" \u2026 +") + QString::number(missingNames.size() - 6) +
+                    QStringLiteral(" more");
+        return text;
+    }
+    QString text = QStringLiteral("Items used: ") + joinedFirst(items, 6);
+    if (items.size() >= 7)
+        text += kEllipsis;
+    return text;
+}
+
+qint64 addCounts(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    return qAddOverflow(a, b, &sum) ? std::numeric_limits<qint64>::max() : sum;
 }
 
 Counts counts(const QList<PNode>& packRows) {
@@ -209,6 +257,10 @@ QString missingText(qsizetype missing) {
 
 QString incompleteText(qsizetype partial) {
     return QStringLiteral("\u00b7 ") + QString::number(partial) + QStringLiteral(" incomplete");
+}
+
+QString busyText() {
+    return QStringLiteral("Checking plug-ins\u2026");
 }
 
 QString onlyProblemsTitle() {

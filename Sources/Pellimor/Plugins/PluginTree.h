@@ -3,6 +3,7 @@
 #include "Browser/SearchQuery.h"
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Plugins/PNode.h"
+#include "Plugins/PackDigest.h"
 #include "Plugins/PackHealth.h"
 #include "Plugins/PackSummary.h"
 #include "Plugins/PluginSort.h"
@@ -37,6 +38,16 @@ QList<PNode> build(const Inputs& in, const Health& health, const Online& online)
 // library's name and the pack's name, the label and the pack's name). True without terms.
 bool passes(const SearchQuery& query, const QString& kind, const QString& pack,
             const QList<std::pair<const LibraryInfo*, const PackSummary*>>& libs);
+// The same over the libraries' names and their uses of the pack as their digests keep them.
+bool passes(const SearchQuery& query, const QString& kind, const QString& pack,
+            const QList<std::pair<const QString*, const PackUse*>>& libs);
+
+// A pack row's details: with missing names, "Not installed: " (status missing) or "Missing
+// items: " and the first six, then " … +N more"; otherwise "Items used: " and the first six of
+// `items` (the distinct item names over its libraries, in plain order), then " …".
+QString packDetails(PluginStatus status, const QStringList& missingNames, const QStringList& items);
+// a + b, or the largest count when that overflows: a pack row's projects and uses.
+qint64 addCounts(qint64 a, qint64 b);
 
 // The header: how many pack rows, how many of them missing, how many incomplete.
 struct Counts {
@@ -48,6 +59,9 @@ Counts counts(const QList<PNode>& packRows);
 QString packsText(qsizetype packs);        // "N third-party plug-in packs used in your libraries"
 QString missingText(qsizetype missing);    // "· N not installed"
 QString incompleteText(qsizetype partial); // "· N incomplete"
+
+// What the header (and the empty state, before the first tree) says while a tree is being made.
+QString busyText();
 
 QString onlyProblemsTitle();
 QString onlyProblemsTip();

@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
     content.setMode(Mode::plugins);
     content.refresh();
     test::spin(400);
+    // The tree is built off the main thread, from the digests the catalogue works out.
     auto* view = content.findChild<PluginsView*>();
+    test::waitUntil([&] { return view && !catalog.isWorkingOutPlugins() && !view->isBuilding(); });
     if (!view || view->nodes().isEmpty()) {
         std::fprintf(stderr, "plugins_shot: no plug-in pack to show\n");
         return 1;

@@ -1,7 +1,9 @@
 // The Plug-ins tab offscreen in the main window: the header's counts following "Only problems"
 // and the search, "Recheck" after a template was installed, the stored column layout and the
 // trailing last column, an offline library's row, the menu, the buttons and the double click,
-// a library that leaves the listed set; and a library's plug-in section in the details.
+// a library that leaves the listed set; how the table takes in a tree built off the main
+// thread (nothing for a redraw with nothing new, only its packs for a library read again, the
+// newest of two requests); and a library's plug-in section in the details.
 
 #include "Plugins/Views/PluginsView.h"
 
@@ -12,6 +14,8 @@
 #include "Plugins/Views/PluginsModel.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Tests/Support/RecordingFileManager.h"
+#include "Tests/Support/Scopes.h"
+#include "Tests/Support/TestEnv.h"
 #include "Widgets/ButtonTreeView.h"
 #include "Widgets/ColumnChooser.h"
 #include "Widgets/ColumnPrefs.h"
@@ -24,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -86,8 +91,22 @@ protected:
     void start(const QList<LibraryInfo>& records) {
         window.startWith(records, {QStringLiteral("Studio"), QStringLiteral("Archive")}, Mode::plugins,
                          opened);
+        // Whatever an earlier test of this process checked is asked again.
+        window.catalog().recheckPlugins();
+        settle();
     }
-    void showPlugins() { window.showMode(Mode::plugins); }
+    void showPlugins() {
+        window.showMode(Mode::plugins);
+        settle();
+    }
+    // The window's queued work, the catalogue's digests and the tab's build, all done.
+    void settle() {
+        window.settle();
+        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] {
+            const auto* shown = window.content().findChild<PluginsView*>();
+            return !window.catalog().isWorkingOutPlugins() && (!shown || !shown->isBuilding());
+        }));
+    }
     void showOtherTab() { window.showMode(Mode::libraries); }
 
     PluginsView* view() const {
@@ -113,9 +132,28 @@ protected:
         window.content().setSearch(text);
         ASSERT_TRUE(
             CatalogTestEnv::waitUntil([&] { return window.content().state().appliedSearch == text; }));
-        window.settle();
+        settle();
+    }
+    void onlyProblems(bool on) {
+        view()->onlyProblemsBox()->setChecked(on);
+        settle();
     }
 
+    // What the table told its view, signal by signal.
+    struct ModelSignals {
+        explicit ModelSignals(PluginsModel* model)
+            : reset(model, &QAbstractItemModel::modelReset), data(model, &QAbstractItemModel::dataChanged),
+              inserted(model, &QAbstractItemModel::rowsInserted),
+              removed(model, &QAbstractItemModel::rowsRemoved),
+              layout(model, &QAbstractItemModel::layoutChanged) {}
+        qsizetype total() const {
+            return reset.count() + data.count() + inserted.count() + removed.count() + layout.count();
+        }
+        QSignalSpy reset, data, inserted, removed, layout;
+    };
+
+    // A home of its own: a template one test installs is not there for the next.
+    test::ScopedEnvironment home{"HOME", test::TestEnv::freshDir(QStringLiteral("plugins-home"))};
     MainWindowHarness window{QStringLiteral("plugins")};
     const std::shared_ptr<test::RecordingFileManager> files = std::make_shared<test::RecordingFileManager>();
     platform::ScopedServices filesScope{test::RecordingFileManager::services(files)};
@@ -133,7 +171,7 @@ TEST_F(PluginsTabTest, theCountsFollowOnlyProblemsAndTheSearch) {
                                      "\u00b7 1 not installed", "\u00b7 1 incomplete"}));
     EXPECT_EQ(view()->model()->rowCount(), 3);
 
-    view()->onlyProblemsBox()->setChecked(true);
+    onlyProblems(true);
     EXPECT_EQ(packs(), (QStringList{"Glow", "Swipe"}));
     EXPECT_EQ(header()[0], "2 third-party plug-in packs used in your libraries");
 
@@ -154,7 +192,7 @@ TEST_F(PluginsTabTest, theCountsFollowOnlyProblemsAndTheSearch) {
     EXPECT_TRUE(view()->showsEmptyState());
     EXPECT_EQ(view()->emptyTitle()->text(), "No problems found on this Mac");
     EXPECT_FALSE(view()->notReadLabel()->isVisibleTo(view()));
-    view()->onlyProblemsBox()->setChecked(false);
+    onlyProblems(false);
     EXPECT_EQ(packs(), (QStringList{"Grain"}));
 }
 
@@ -183,12 +221,12 @@ TEST_F(PluginsTabTest, recheckAsksAgainAfterATemplateWasInstalled) {
 
     installTemplate(QStringLiteral("Glow"));
     // The answer is kept until the user asks again.
-    view()->onlyProblemsBox()->setChecked(true);
-    view()->onlyProblemsBox()->setChecked(false);
+    onlyProblems(true);
+    onlyProblems(false);
     EXPECT_EQ(view()->nodes().first().status, PluginStatus::missing);
 
     QTest::mouseClick(view()->recheckButton(), Qt::LeftButton);
-    window.settle();
+    settle();
     ASSERT_EQ(view()->nodes().size(), 1);
     EXPECT_EQ(view()->nodes().first().status, PluginStatus::installed);
     EXPECT_EQ(row(view()->nodes().first().id, PluginColumns::status).data().toString(), "OK");
@@ -214,7 +252,7 @@ TEST_F(PluginsTabTest, theColumnLayoutIsSavedAndReadBackAndTheLastColumnIsTraili
         if (action->objectName() == QStringLiteral("open"))
             action->trigger();
     }
-    window.settle();
+    settle();
     EXPECT_TRUE(view()->table()->isColumnHidden(PluginColumns::open));
     EXPECT_EQ(model->lastVisible(), "details");
     const QModelIndex details = row(view()->nodes().first().id, PluginColumns::details);
@@ -247,9 +285,11 @@ TEST_F(PluginsTabTest, headingClicksSortWithTheirComparatorFirst) {
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                       QPoint(h->sectionViewportPosition(PluginColumns::name) + 10, h->height() / 2));
     EXPECT_EQ(view()->sort().keys.first(), (PluginSort::Key{PluginSort::Field::name, true}));
+    settle();
     EXPECT_EQ(packs(), (QStringList{"Glow", "Grain", "Swipe"}));
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                       QPoint(h->sectionViewportPosition(PluginColumns::name) + 10, h->height() / 2));
+    settle();
     EXPECT_EQ(packs(), (QStringList{"Swipe", "Grain", "Glow"}));
     // "Details" sorts nothing.
     const PluginSort before = view()->sort();
@@ -263,10 +303,10 @@ TEST_F(PluginsTabTest, anOfflineLibraryTheMenuTheButtonsAndTheDoubleClick) {
     start(records);
     ASSERT_TRUE(QDir(QDir(window.volumes).filePath(QStringLiteral("Archive"))).removeRecursively());
     window.catalog().recordMounted();
-    window.settle();
+    settle();
     ButtonTreeView* table = view()->table();
     table->expandAll();
-    window.settle();
+    settle();
     const QString glow = QStringLiteral("Title|Glow");
     const QString wedding = glow + "|" + records[0].path;
     const QString promo = glow + "|" + records[1].path;
@@ -333,7 +373,7 @@ TEST_F(PluginsTabTest, aSelectedLibraryThatLeavesTheListOpensNothing) {
 
     // Promo's row goes with the library: nothing selected, nothing to open.
     window.catalog().seed({.libraries = QList<LibraryInfo>{records[0]}});
-    window.settle();
+    settle();
     EXPECT_FALSE(view()->selection().has_value());
     EXPECT_FALSE(view()->library(promo).has_value());
     EXPECT_TRUE(view()->rowMenu(promo)->isEmpty());
@@ -386,9 +426,145 @@ TEST_F(PluginsTabTest, aLibrarysSectionInItsDetails) {
     window.content().setMode(Mode::libraries);
     window.content().setSelection(records[0].path);
     window.content().setShowInspector(true);
-    window.settle();
+    settle();
     auto* shown = window.content().findChild<LibraryPlugins*>();
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->expanded().isEmpty());
     EXPECT_EQ(shown->packIds().size(), 8);
+}
+
+TEST_F(PluginsTabTest, aRedrawWithNothingNewLeavesTheTableAlone) {
+    const QList<LibraryInfo> records = libraries();
+    start(records);
+    EXPECT_FALSE(view()->busyLabel()->isVisible());
+    Catalog& catalog = window.catalog();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the window drawn again", [&] { window.content().refresh(); }},
+        {"the same libraries handed over", [&] { view()->present(catalog.libraries(), SearchQuery()); }},
+        {"a status text", [&] { catalog.setStatus(QStringLiteral("Hello")); }},
+        {"a favourite", [&] { catalog.toggleFavorite(records[0].path); }},
+        {"free space",
+         [&] {
+             catalog.seed({.volumeSpace = QMap<QString, Catalog::VolumeSpace>{
+                               {QDir(window.volumes).filePath("Studio"), Catalog::VolumeSpace{100, 40}}}});
+         }},
+        {"a stored setting", [&] { window.env.settings->setText(QStringLiteral("dateMode"), "created"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint64 builds = view()->buildsStarted();
+        const ModelSignals told(view()->model());
+        c.change();
+        settle();
+        EXPECT_EQ(view()->buildsStarted(), builds);
+        EXPECT_EQ(told.total(), 0);
+    }
+}
+
+TEST_F(PluginsTabTest, aLibraryReadAgainRedrawsOnlyItsPacksAndKeepsWhatTheUserOpened) {
+    const QList<LibraryInfo> records = libraries();
+    start(records);
+    ASSERT_EQ(packs(), (QStringList{"Glow", "Swipe", "Grain"}));
+    const QString glow = QStringLiteral("Title|Glow");
+    const QString promoRow = glow + QStringLiteral("|") + records[1].path;
+    view()->table()->expand(row(glow));
+    view()->select(promoRow);
+    settle();
+
+    // Promo read again: Glow used five times. Only Glow's rows change; Swipe, which Promo also
+    // uses, is as it was.
+    LibraryInfo promo = records[1];
+    (*promo.events.first().projects.first().plugins)[0].count = 5;
+    const ModelSignals told(view()->model());
+    window.catalog().seed({.libraries = QList<LibraryInfo>{records[0], promo}});
+    settle();
+    EXPECT_EQ(view()->nodes().first().uses, 6);
+    EXPECT_EQ(told.reset.count(), 0);
+    EXPECT_EQ(told.inserted.count() + told.removed.count() + told.layout.count(), 0);
+    ASSERT_GT(told.data.count(), 0);
+    for (const QList<QVariant>& change : told.data) {
+        const QModelIndex first = change.at(0).value<QModelIndex>();
+        const QModelIndex top = first.parent().isValid() ? first.parent() : first;
+        EXPECT_EQ(top.row(), 0);
+    }
+    EXPECT_TRUE(view()->table()->isExpanded(row(glow)));
+    EXPECT_EQ(view()->selection(), promoRow);
+    EXPECT_TRUE(view()->table()->selectionModel()->isRowSelected(row(promoRow).row(), row(glow)));
+}
+
+TEST_F(PluginsTabTest, aNewerRequestOvertakesAnOlderOne) {
+    const QList<LibraryInfo> records = libraries();
+    start(records);
+    PluginsView* shown = view();
+    const QSignalSpy applied(shown, &PluginsView::treeApplied);
+    const quint64 builds = shown->buildsStarted();
+
+    // Wedding alone, and its build handed to a worker; then Promo alone before it is back.
+    shown->present({records[0]}, SearchQuery());
+    QCoreApplication::sendPostedEvents(shown, QEvent::MetaCall);
+    ASSERT_EQ(shown->buildsStarted(), builds + 1);
+    EXPECT_TRUE(shown->isBuilding());
+    shown->present({records[1]}, SearchQuery());
+    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !shown->isBuilding(); }));
+
+    // Wedding's tree was dropped when it came back; Promo's was built next and taken in.
+    EXPECT_EQ(shown->buildsStarted(), builds + 2);
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(packs(), (QStringList{"Glow", "Swipe"}));
+}
+
+TEST_F(PluginsTabTest, aTableStartedAfreshKeepsItsOpenPacksSelectionAndScroll) {
+    // A hundred installed packs in one library, so the table scrolls.
+    QList<PluginUse> uses;
+    for (int i = 0; i < 100; ++i)
+        uses.append(use("Title", QStringLiteral("P %1").arg(i, 2, 10, QLatin1Char('0')), "x", here()));
+    const QList<LibraryInfo> records = {library("Studio", "Wedding", uses)};
+    start(records);
+    const QString pack = QStringLiteral("Title|P 50");
+    const QString kid = pack + QStringLiteral("|") + records[0].path;
+    ButtonTreeView* table = view()->table();
+    table->expand(row(pack));
+    view()->select(kid);
+    table->scrollTo(row(pack), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(view()->model()->idOf(table->indexAt(QPoint(0, 0))), pack);
+
+    // Another library with a pack that is missing: it goes first, and the table starts afresh.
+    QList<LibraryInfo> more = records;
+    more.append(library("Archive", "Promo", {use("Title", "Gone", "Gone", templ("Gone"))}));
+    const ModelSignals told(view()->model());
+    window.catalog().seed({.libraries = more});
+    settle();
+    ASSERT_EQ(view()->nodes().first().name, "Gone");
+    EXPECT_EQ(told.reset.count(), 1);
+    EXPECT_TRUE(table->isExpanded(row(pack)));
+    EXPECT_EQ(view()->selection(), kid);
+    EXPECT_TRUE(table->selectionModel()->isRowSelected(row(kid).row(), row(pack)));
+    EXPECT_EQ(view()->model()->idOf(table->indexAt(QPoint(0, 0))), pack);
+}
+
+TEST_F(PluginsTabTest, aLibrarysSectionIsDrawnAgainAfterARecheckAndNothingElse) {
+    const QList<LibraryInfo> records = {
+        library("Studio", "Wedding", {use("Title", "Glow", "Glow", templ("Glow"))})};
+    start(records);
+    LibraryPlugins section(window.catalog(), records[0]);
+    ASSERT_EQ(section.shownLines().value(1),
+              "1 of 1 packs have missing items on this Mac \u2014 projects using "
+              "them can show an error.");
+    const QList<QAbstractButton*> drawn = section.packButtons();
+
+    // Changes of the catalogue that leave the answers alone: the section stays as drawn.
+    window.catalog().setStatus(QStringLiteral("Hello"));
+    window.catalog().toggleFavorite(records[0].path);
+    window.catalog().seed({.libraries = QList<LibraryInfo>{records[0]}});
+    settle();
+    EXPECT_EQ(section.packButtons(), drawn);
+
+    installTemplate(QStringLiteral("Glow"));
+    QTest::mouseClick(view()->recheckButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(section.shownLines().value(1), "1 packs, all found on this Mac.");
 }

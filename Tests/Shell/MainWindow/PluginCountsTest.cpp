@@ -83,6 +83,9 @@ TEST(PluginCountsInTheWindow, LibrariesShowTheirMissingPacksAndTheFilterKeepsThe
     window.show();
     ASSERT_TRUE(window.scanned());
     ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return window.catalog().libraries().size() == 6; }));
+    // The counts are worked out off the main thread as the libraries are read; the window
+    // draws them once they are in.
+    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return !window.catalog().isWorkingOutPlugins(); }));
     window.content().setMode(Mode::libraries);
     window.settle();
 

@@ -5,8 +5,8 @@
 
 namespace pellimor {
 
-// One row of the Events table, made from a catalogued event each time the table is drawn.
-// A plain value without equality: `id` tells rows apart.
+// One row of the Events table, made from a catalogued event each time the table is drawn. A plain
+// value: `id` tells rows apart; equality says whether two builds of a row show the same.
 struct EventRow {
     QString id;        // the library's path, "|", the event's name
     QString libraryID; // the library's path
@@ -21,6 +21,8 @@ struct EventRow {
     qint64 projects = 0; // number of the event's projects
     QDateTime modified;  // the date the window's date setting picks
     QString matched;     // why the row matches the current search
+
+    bool operator==(const EventRow&) const = default;
 };
 
 } // namespace pellimor

@@ -5,8 +5,8 @@
 
 namespace pellimor {
 
-// One row of the Libraries table, made from a catalogued library each time the table is
-// drawn. A plain value without equality: `id` tells rows apart.
+// One row of the Libraries table, made from a catalogued library each time the table is drawn. A
+// plain value: `id` tells rows apart; equality says whether two builds of a row show the same.
 struct LibraryRow {
     QString id;    // the library's path
     QString name;  // the library's name
@@ -30,6 +30,8 @@ struct LibraryRow {
     // One number that sorts by missing packs first and partly installed packs second (as
     // long as fewer than 1000 packs are partly installed).
     qint64 pluginProblems() const { return missingPlugins * 1000 + partialPlugins; }
+
+    bool operator==(const LibraryRow&) const = default;
 };
 
 } // namespace pellimor

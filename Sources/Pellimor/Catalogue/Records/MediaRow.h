@@ -4,8 +4,9 @@
 
 namespace pellimor {
 
-// One row of the Media Files table, made from an entry of the catalogue's published media
-// list each time the table is drawn. A plain value without equality: `id` tells rows apart.
+// One row of the Media Files table, made from an entry of the catalogue's published media list
+// each time the table is drawn. A plain value: `id` tells rows apart; equality says whether two
+// builds of a row show the same.
 struct MediaRow {
     QString id;        // the entry's position in the published media list, in decimal digits
     QString libraryID; // the library's path
@@ -16,6 +17,8 @@ struct MediaRow {
     bool online = false;
     qint64 size = 0; // the file's size in bytes
     QString ext;     // the file name's extension in lower case, empty when it has none
+
+    bool operator==(const MediaRow&) const = default;
 };
 
 } // namespace pellimor

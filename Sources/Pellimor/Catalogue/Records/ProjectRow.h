@@ -5,8 +5,8 @@
 
 namespace pellimor {
 
-// One row of the Projects table, made from a catalogued project each time the table is
-// drawn. A plain value without equality: `id` tells rows apart.
+// One row of the Projects table, made from a catalogued project each time the table is drawn. A
+// plain value: `id` tells rows apart; equality says whether two builds of a row show the same.
 struct ProjectRow {
     QString id;        // the library's path, "|", the event's name, "|", the project's name
     QString libraryID; // the library's path
@@ -23,6 +23,8 @@ struct ProjectRow {
     qint64 clips = 0;
     QString path;    // the library's path
     QString matched; // why the row matches the current search
+
+    bool operator==(const ProjectRow&) const = default;
 };
 
 } // namespace pellimor

@@ -135,6 +135,8 @@ void Catalog::setLibraries(QList<LibraryInfo> libraries) {
     if (m_libraries == libraries)
         return;
     m_libraries = std::move(libraries);
+    ++m_librariesRevision;
+    updateDerived();
     Q_EMIT librariesChanged();
     Q_EMIT changed();
 }
@@ -183,6 +185,7 @@ void Catalog::setDriveRoles(QMap<QString, QString> roles) {
     if (m_driveRoles == roles)
         return;
     m_driveRoles = std::move(roles);
+    ++m_rolesRevision;
     Q_EMIT driveRolesChanged();
     Q_EMIT changed();
 }

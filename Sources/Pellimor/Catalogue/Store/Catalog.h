@@ -25,6 +25,7 @@
 
 #include "Catalogue/Records/CleanupTarget.h"
 #include "Catalogue/Records/LibraryInfo.h"
+#include "Catalogue/Records/LibrarySums.h"
 #include "Catalogue/Records/MediaEntry.h"
 #include "Catalogue/Records/ScanJob.h"
 #include "Catalogue/Records/ScanProgress.h"
@@ -82,13 +83,52 @@ public:
         bool operator==(const PluginStats&) const = default;
     };
 
+    // What the plug-in tool works out from one read of a library: its counts, and (in the
+    // tool's own subclass) its packs and their health. Kept beside the library's entry as
+    // derived state, never saved; made off the main thread, then never changed, so a copy of
+    // the pointer may be read from any thread.
+    struct PluginDigest {
+        virtual ~PluginDigest() = default;
+        // The events it was worked out from. A record that shares them (a copy of that record,
+        // however renamed or moved) has the same uses; holding them keeps their identity.
+        QList<EventInfo> events;
+        // The install answers it was worked out with (pluginAnswers()).
+        quint64 answers = 0;
+        PluginStats stats;
+        // Some project's plug-ins were never read.
+        bool notRead = false;
+
+        // Whether it holds for `library` under the answers of generation `generation`.
+        bool standsFor(const LibraryInfo& library, quint64 generation) const {
+            return answers == generation && events.size() == library.events.size() &&
+                   events.constData() == library.events.constData();
+        }
+    };
+    using PluginDigestPtr = std::shared_ptr<const PluginDigest>;
+
+    // One batch of digests worked out off the main thread, from the install answers as they
+    // stood when the batch was made (on the main thread).
+    class PluginWork {
+    public:
+        virtual ~PluginWork() = default;
+        // The digest of one record, stamped with the batch's generation. One thread at a time.
+        virtual PluginDigestPtr digest(const LibraryInfo& library) = 0;
+        // Main thread, once the batch is done: hands over what its checks learnt, unless the
+        // answers were forgotten since the batch was made.
+        virtual void finish() = 0;
+    };
+
     // Where the counts come from: the plug-in checker, a tool above the catalogue, which the
-    // application installs (setPluginCounter). Both calls are made on the main thread.
+    // application installs (setPluginCounter). Every call is made on the main thread.
     struct PluginCounter {
         // One library's packs by health, asked only when the counts are not cached.
         std::function<PluginStats(const LibraryInfo& library)> count;
         // Drops every answer the counter keeps, so the next counts ask everything again.
         std::function<void()> forget;
+        // Optional: a batch for the answers of `generation`. With it the catalogue works out
+        // every library's digest on a worker as the library is read (and all of them again
+        // after a recheck), and pluginStats() never counts on the main thread.
+        std::function<std::shared_ptr<PluginWork>(quint64 generation)> work;
     };
 
     // Resolves the data folder (TOVLIN_DATA_DIR, else Application Support "Pellimor"),
@@ -161,6 +201,9 @@ public:
     // ---- Drive roles, favourites, shown libraries ------------------------------------------
     void setBackup(bool on, const std::optional<QString>& uuid, const QString& name);
     bool isBackupDrive(const LibraryInfo& library) const;
+    // The rule behind isBackupDrive() over given roles (driveRoles()), for work that runs on
+    // another thread with a copy of them. Any thread.
+    static bool isBackupDrive(const LibraryInfo& library, const QMap<QString, QString>& roles);
     QList<LibraryInfo> shownLibraries() const;
     bool isFavorite(const QString& path) const;
     void toggleFavorite(const QString& path);
@@ -168,6 +211,14 @@ public:
 
     // ---- Volumes, free space, comparable libraries -----------------------------------------
     bool isOnline(const LibraryInfo& library) const;
+    // A library's sums (LibrarySums): worked out once for each record the catalogue holds, when
+    // it enters the catalogue; summed on the spot for a record it does not hold. The lists of
+    // the main window add up every library's sums on each redraw.
+    LibrarySums sums(const LibraryInfo& library) const;
+    // The rule behind isOnline() over a given mounted set (mounted()), for work that runs on
+    // another thread with a copy of it. Any thread; looks at the disk for a library whose drive
+    // is mounted, so a view asks it off the main thread.
+    static bool isOnline(const LibraryInfo& library, const QSet<QString>& mounted);
     QList<LibraryInfo> comparableLibraries() const;
     QStringList onlineLibraryMounts() const;
     void refreshVolumeSpace();
@@ -188,6 +239,8 @@ public:
     void refreshInstalledFCP();
     // Against installedFCP().
     UpdateStatus updateStatus(const LibraryInfo& library) const;
+    // Against a given installed version. Any thread.
+    static UpdateStatus updateStatus(const LibraryInfo& library, const std::optional<QString>& installed);
 
     // ---- Media lists -----------------------------------------------------------------------
     // The 20 lower-case hex digits of the first 10 bytes of the SHA-256 of the text's UTF-8.
@@ -235,14 +288,31 @@ public:
 
     // ---- Plug-ins --------------------------------------------------------------------------
     // Replaces the counter and forgets the counts of the one before. Without a counter every
-    // library counts no packs.
+    // library counts no packs. A counter with `work` starts working out every library's digest.
     void setPluginCounter(PluginCounter counter);
-    // The counts of this read of the library (its path and scan time), counted once and then
-    // kept until recheckPlugins(): a rescan gives the library fresh counts.
+    // The counts of this read of the library. With a counter that works off the main thread:
+    // a lookup of the digest kept for it; while that is being worked out (the library was just
+    // read, or the answers rechecked) the counts of its last digest, or none for a library
+    // never worked out, and `changed()` follows once the new counts differ. Otherwise the
+    // counts of its path and scan time, counted once and then kept until recheckPlugins(): a
+    // rescan gives the library fresh counts.
     PluginStats pluginStats(const LibraryInfo& library);
     // Forgets the counter's answers, then the counts, then says the catalogue changed, so every
-    // view asks again and every question is answered afresh.
+    // view asks again and every question is answered afresh (off the main thread with `work`).
     void recheckPlugins();
+    // The digest kept for the library when it holds for this record and the current answers;
+    // null otherwise.
+    PluginDigestPtr pluginDigest(const LibraryInfo& library) const;
+    // Every digest kept, by library path (some may be for earlier records or answers: check
+    // with standsFor()); a copy that shares its data, for work off the main thread.
+    QHash<QString, PluginDigestPtr> pluginDigests() const;
+    // The generation of the install answers: it grows with every recheck.
+    quint64 pluginAnswers() const;
+    // Digests are being worked out, or about to be.
+    bool isWorkingOutPlugins() const;
+    // Grows whenever an answer of pluginStats() may have changed, so a cache of them knows to
+    // ask again.
+    quint64 pluginStatsGeneration() const;
 
 Q_SIGNALS:
     void librariesChanged();
@@ -257,6 +327,9 @@ Q_SIGNALS:
     void favoritesChanged();
     void pausedJobChanged();
     void installedFCPChanged();
+    // Digests were worked out or dropped, the answers were rechecked, or a batch ended: what a
+    // view made from the digests may be out of date.
+    void pluginDigestsChanged();
     // After any published member changed.
     void changed();
 
@@ -328,6 +401,16 @@ private:
     QMap<QString, QDateTime> m_favorites;
     QHash<QString, PluginStats> m_pluginStatsCache;
     PluginCounter m_pluginCounter;
+    // The digests and the batches that work them out (Store/CatalogPlugins.cpp).
+    struct PluginState;
+    struct PluginJob;
+    std::shared_ptr<PluginState> m_pluginState;
+    PluginState& pluginState();
+    void askPlugins(const LibraryInfo& library);
+    void schedulePluginWork();
+    void startPluginWork();
+    void takeInPluginWork(PluginWork& work, const QList<std::pair<QString, PluginDigestPtr>>& made,
+                          const QStringList& gone, const QList<LibraryInfo>& libraries, quint64 answers);
     bool m_stopDiscardsResume = false;
     QString m_dir;
     QString m_posterDir;
@@ -339,6 +422,34 @@ private:
     bool m_unreadableRefusalLogged = false; // the refusal is logged once
     // The writes of "catalog.json" and "scanjob.json", in order.
     std::unique_ptr<WriteQueue> m_writes;
+    // What is worked out about each library once, when it enters the catalogue
+    // (Store/CatalogVolumes.cpp): its sums and which copies the lists may leave out. An entry
+    // holds the events it was worked out from, so their buffer cannot be reused by another
+    // record while the entry stands for it.
+    struct Derived {
+        QList<EventInfo> events;
+        qint64 extraSize = 0;
+        LibrarySums sums;
+        bool safetyNet = false; // a safety-net copy
+        bool fcpBackup = false; // one of Final Cut Pro's own backups
+    };
+    QHash<QString, Derived> m_derived;
+    qsizetype m_safetyNetCopies = 0;
+    qsizetype m_fcpBackupCopies = 0;
+    quint64 m_librariesRevision = 0; // one step per new list of libraries
+    quint64 m_rolesRevision = 0;     // one step per new drive roles
+    // The last filtered lists, with what they were made from.
+    struct Filtered {
+        bool valid = false;
+        quint64 libraries = 0;
+        quint64 roles = 0;
+        bool skipSafetyNet = false;
+        bool skipBackups = false;
+        QList<LibraryInfo> list;
+    };
+    mutable Filtered m_comparable;
+    mutable Filtered m_shown;
+    void updateDerived();
     // Media-list file names by library path: the name is a hash, asked for every library on
     // every scan and load.
     mutable QHash<QString, QString> m_mediaFiles;

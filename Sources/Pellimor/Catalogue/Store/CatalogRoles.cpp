@@ -1,4 +1,5 @@
 #include "App/AppSettings.h"
+#include "Catalogue/Scan/ScanSettings.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Support/TextCompare.h"
 
@@ -37,16 +38,29 @@ void Catalog::setBackup(bool on, const std::optional<QString>& uuid, const QStri
 }
 
 bool Catalog::isBackupDrive(const LibraryInfo& library) const {
-    if (library.volumeUUID && m_driveRoles.value(*library.volumeUUID) == kBackup)
+    return isBackupDrive(library, m_driveRoles);
+}
+
+bool Catalog::isBackupDrive(const LibraryInfo& library, const QMap<QString, QString>& roles) {
+    if (library.volumeUUID && roles.value(*library.volumeUUID) == kBackup)
         return true;
-    return m_driveRoles.value(library.volumeName) == kBackup;
+    return roles.value(library.volumeName) == kBackup;
 }
 
 QList<LibraryInfo> Catalog::shownLibraries() const {
     QList<LibraryInfo> shown = comparableLibraries();
-    if (!AppSettings::hideBackups())
+    // Without a backup drive there is nothing to hide: the list itself, shared.
+    if (!AppSettings::hideBackups() || !std::any_of(m_driveRoles.cbegin(), m_driveRoles.cend(),
+                                                    [](const QString& role) { return role == kBackup; }))
         return shown;
+    Filtered& cached = m_shown;
+    const bool skipSafetyNet = ScanSettings::skipSafetyNet();
+    const bool skipBackups = ScanSettings::skipFCPBackups();
+    if (cached.valid && cached.libraries == m_librariesRevision && cached.roles == m_rolesRevision &&
+        cached.skipSafetyNet == skipSafetyNet && cached.skipBackups == skipBackups)
+        return cached.list;
     shown.removeIf([this](const LibraryInfo& library) { return isBackupDrive(library); });
+    cached = Filtered{true, m_librariesRevision, m_rolesRevision, skipSafetyNet, skipBackups, shown};
     return shown;
 }
 

@@ -38,7 +38,11 @@ void Catalog::refreshInstalledFCP() {
 }
 
 Catalog::UpdateStatus Catalog::updateStatus(const LibraryInfo& library) const {
-    const std::optional<QString>& installed = m_installedFCP;
+    return updateStatus(library, m_installedFCP);
+}
+
+Catalog::UpdateStatus Catalog::updateStatus(const LibraryInfo& library,
+                                            const std::optional<QString>& installed) {
     if (!installed || !library.fcpVersion)
         return UpdateStatus::unknown;
     const std::pair<qint64, qint64> libraryKey = versionKey(*library.fcpVersion);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 
 namespace pellimor {
@@ -28,7 +29,6 @@ struct CopyFilter {
     bool skipSafetyNet = ScanSettings::skipSafetyNet();
     bool skipBackups = ScanSettings::skipFCPBackups();
 
-    bool keepsEverything() const { return !skipSafetyNet && !skipBackups; }
     bool keeps(const LibraryInfo& library) const {
         return !(skipSafetyNet && isSafetyNetCopy(library.path)) &&
                !(skipBackups && LibraryReader::isFinalCutBackup(library.path));
@@ -44,10 +44,14 @@ struct VolumeSpaceRefresh {
 } // namespace
 
 bool Catalog::isOnline(const LibraryInfo& library) const {
+    return isOnline(library, m_mounted);
+}
+
+bool Catalog::isOnline(const LibraryInfo& library, const QSet<QString>& mounted) {
     // Called for every row of the library tables: an unplugged drive must be answered from
     // the mounted set alone, since asking the disk about it can stall on automounters, and a
     // stale folder of the drive's name must not make its libraries look reachable.
-    if (VolumesRoot::isUnderRoot(library.path) && !m_mounted.contains(VolumesRoot::mountOf(library.path)))
+    if (VolumesRoot::isUnderRoot(library.path) && !mounted.contains(VolumesRoot::mountOf(library.path)))
         return false;
     return QFileInfo::exists(library.path);
 }
@@ -56,15 +60,66 @@ bool Catalog::ignoreSafetyNet() const {
     return ScanSettings::skipSafetyNet();
 }
 
+void Catalog::updateDerived() {
+    // Only the records that are new since the last list are worked out: a scan changes a few
+    // libraries at a time in a catalogue of thousands.
+    for (const LibraryInfo& library : std::as_const(m_libraries)) {
+        const auto it = m_derived.constFind(library.path);
+        if (it != m_derived.cend() && it->events.constData() == library.events.constData() &&
+            it->events.size() == library.events.size() && it->extraSize == library.extraSize)
+            continue;
+        const Derived derived{library.events, library.extraSize, LibrarySums::of(library),
+                              isSafetyNetCopy(library.path), LibraryReader::isFinalCutBackup(library.path)};
+        if (it == m_derived.cend()) {
+            m_safetyNetCopies += derived.safetyNet ? 1 : 0;
+            m_fcpBackupCopies += derived.fcpBackup ? 1 : 0;
+        }
+        m_derived.insert(library.path, derived);
+    }
+    if (m_derived.size() <= m_libraries.size())
+        return;
+    // Libraries left the catalogue.
+    QSet<QString> paths;
+    paths.reserve(m_libraries.size());
+    for (const LibraryInfo& library : std::as_const(m_libraries))
+        paths.insert(library.path);
+    m_derived.removeIf(
+        [&](const QHash<QString, Derived>::iterator& it) { return !paths.contains(it.key()); });
+    m_safetyNetCopies = 0;
+    m_fcpBackupCopies = 0;
+    for (const Derived& derived : std::as_const(m_derived)) {
+        m_safetyNetCopies += derived.safetyNet ? 1 : 0;
+        m_fcpBackupCopies += derived.fcpBackup ? 1 : 0;
+    }
+}
+
+LibrarySums Catalog::sums(const LibraryInfo& library) const {
+    const auto it = m_derived.constFind(library.path);
+    if (it != m_derived.cend() && it->events.constData() == library.events.constData() &&
+        it->events.size() == library.events.size() && it->extraSize == library.extraSize)
+        return it->sums;
+    return LibrarySums::of(library);
+}
+
 QList<LibraryInfo> Catalog::comparableLibraries() const {
     const CopyFilter filter;
-    if (filter.keepsEverything())
+    // Most catalogues hold no copy to leave out: the list itself, shared.
+    if ((!filter.skipSafetyNet || m_safetyNetCopies == 0) && (!filter.skipBackups || m_fcpBackupCopies == 0))
         return m_libraries;
+    Filtered& cached = m_comparable;
+    if (cached.valid && cached.libraries == m_librariesRevision &&
+        cached.skipSafetyNet == filter.skipSafetyNet && cached.skipBackups == filter.skipBackups)
+        return cached.list;
     QList<LibraryInfo> kept;
     for (const LibraryInfo& library : m_libraries) {
-        if (filter.keeps(library))
+        const auto it = m_derived.constFind(library.path);
+        const bool keeps = it != m_derived.cend() ? !(filter.skipSafetyNet && it->safetyNet) &&
+                                                        !(filter.skipBackups && it->fcpBackup)
+                                                  : filter.keeps(library);
+        if (keeps)
             kept.append(library);
     }
+    cached = Filtered{true, m_librariesRevision, 0, filter.skipSafetyNet, filter.skipBackups, kept};
     return kept;
 }
 

@@ -57,7 +57,13 @@ LibraryPlugins::LibraryPlugins(Catalog& catalog, LibraryInfo library, QWidget* p
     setObjectName(QStringLiteral("libraryPlugins"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    connect(&m_catalog, &Catalog::changed, this, &LibraryPlugins::redrawLater);
+    // Its record stays as given, and the install answers only change with a recheck: any other
+    // change of the catalogue leaves the section as it is. After a recheck it waits for the
+    // catalogue's batch, whose answers it then finds ready rather than asking the disk here.
+    connect(&m_catalog, &Catalog::pluginDigestsChanged, this, [this] {
+        if (m_catalog.pluginAnswers() != m_answers && !m_catalog.isWorkingOutPlugins())
+            redrawLater();
+    });
     redraw();
 }
 
@@ -81,6 +87,7 @@ void LibraryPlugins::redrawLater() {
 
 void LibraryPlugins::redraw() {
     m_redrawQueued = false;
+    m_answers = m_catalog.pluginAnswers();
     const bool dark = DarkLook::isDark(this);
     const PluginPanel::Content content = PluginPanel::content(m_library, packHealth);
 

@@ -22,8 +22,8 @@ class Catalog;
 // PluginPanel's; the widget keeps only which packs are open and whether all rows show, both
 // afresh for every library (the details make a new section each time they show one).
 //
-// It draws itself again when the catalogue changes (a recheck asks every status afresh), once
-// for however many changes come at a time.
+// It draws itself again after a recheck (which asks every status afresh), once for however
+// many come at a time; nothing else of the catalogue changes what it shows.
 //
 // Main thread only; the catalogue must outlive it.
 class LibraryPlugins final : public QWidget {
@@ -55,6 +55,7 @@ private:
     bool m_showAll = false;
     QSet<QString> m_expanded;
     bool m_redrawQueued = false;
+    quint64 m_answers = 0; // the install answers' generation drawn
 
     QWidget* m_body = nullptr;
     QList<QAbstractButton*> m_packButtons;

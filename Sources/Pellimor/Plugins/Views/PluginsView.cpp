@@ -2,12 +2,13 @@
 
 #include "App/ColumnWidths.h"
 #include "Catalogue/Store/Catalog.h"
-#include "Plugins/PackHealth.h"
+#include "Plugins/PackDigest.h"
 #include "Plugins/PluginColumns.h"
 #include "Plugins/PluginTree.h"
 #include "Plugins/Views/PluginTones.h"
 #include "Plugins/Views/PluginsDelegate.h"
 #include "Plugins/Views/PluginsModel.h"
+#include "Support/WorkPool.h"
 #include "Widgets/ButtonTreeView.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/DarkLook.h"
@@ -20,14 +21,18 @@
 #include "Widgets/UiTextMeasurer.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -39,18 +44,50 @@ namespace {
 constexpr int kPadX = 12;
 constexpr int kHeaderPadY = 8;
 constexpr int kNoteBelow = 6;
+// A build that takes longer than this is said so in the header.
+constexpr int kBusyDelayMs = 150;
 
 } // namespace
 
 PluginsView::PluginsView(Catalog& catalog, QWidget* parent) : QWidget(parent), m_catalog(catalog) {
     setObjectName(QStringLiteral("pluginsView"));
     build();
-    // A recheck, a scan or a drive coming and going: the statuses and the dots are asked again.
-    connect(&m_catalog, &Catalog::changed, this, &PluginsView::rebuildLater);
+    // A library worked out again (read anew, or after a recheck), or a drive coming and going:
+    // the statuses and the dots may change. Any other change of the catalogue reaches the rows
+    // through present(), when the window hands over other libraries.
+    connect(&m_catalog, &Catalog::pluginDigestsChanged, this, &PluginsView::rebuild);
+    connect(&m_catalog, &Catalog::mountedChanged, this, &PluginsView::rebuild);
+    // The empty state's line looks at the whole catalogue.
+    connect(&m_catalog, &Catalog::librariesChanged, this, [this] {
+        if (showsEmptyState())
+            rebuild();
+    });
     UiFont::watchComfortableText(this, [this] { refont(); });
 }
 
-PluginsView::~PluginsView() = default;
+namespace {
+
+// What a tree leaves behind once another is shown: freed on a worker, since at twenty thousand
+// libraries it is half a million rows, and a main thread freeing them would stall the window.
+struct Leftovers {
+    std::shared_ptr<const PluginTreeBuild::State> state;
+    QList<PNode> nodes;
+    QList<PNode> rows;
+};
+
+template <typename T> void freeElsewhere(T value) {
+    workPool()->start([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
+}
+
+} // namespace
+
+PluginsView::~PluginsView() {
+    Leftovers leftovers;
+    leftovers.state = std::move(m_state);
+    leftovers.nodes = std::move(m_nodes);
+    leftovers.rows = m_model->takeRows();
+    freeElsewhere(std::move(leftovers));
+}
 
 // ---- Building ---------------------------------------------------------------------------------
 
@@ -83,7 +120,14 @@ void PluginsView::build() {
     connect(m_table, &ButtonTreeView::primaryAction, this,
             [this](const QModelIndex& index) { openRow(m_model->idOf(index)); });
 
+    // Until the first build comes back, the empty state says it is on its way.
+    m_emptyTitle->setText(PluginTree::busyText());
+    m_notRead->setVisible(false);
     m_content->setCurrentWidget(m_empty);
+    m_busyDelay = new QTimer(this);
+    m_busyDelay->setSingleShot(true);
+    m_busyDelay->setInterval(kBusyDelayMs);
+    connect(m_busyDelay, &QTimer::timeout, this, &PluginsView::showBusy);
     refont();
 }
 
@@ -102,6 +146,10 @@ QWidget* PluginsView::buildHeader() {
     for (QLabel* label : {m_packs, m_missing, m_incomplete})
         row->addWidget(label, 0, Qt::AlignVCenter);
     row->addStretch(1);
+    m_busy = new QLabel(PluginTree::busyText(), bar);
+    m_busy->setObjectName(QStringLiteral("pluginsBusy"));
+    m_busy->setVisible(false);
+    row->addWidget(m_busy, 0, Qt::AlignVCenter);
 
     m_onlyProblems = new QCheckBox(PluginTree::onlyProblemsTitle(), bar);
     m_onlyProblems->setObjectName(QStringLiteral("onlyProblems"));
@@ -169,6 +217,8 @@ void PluginsView::refont() {
     const QColor secondary = namedColor(NamedColor::secondary, dark);
     const double scale = UiFont::scale();
     m_packs->setFont(uiFont(13, QFont::DemiBold));
+    m_busy->setFont(uiFont(12));
+    setTextColour(m_busy, secondary);
     m_missing->setFont(uiFont(13));
     m_incomplete->setFont(uiFont(13));
     setTextColour(m_missing, toneColour(PluginTone::red, dark));
@@ -196,55 +246,154 @@ void PluginsView::refont() {
 
     // The rows are as tall as their fonts; the widths are measured at the new size.
     m_table->doItemsLayout();
-    m_fit->setContent(columnWidths(m_nodes));
+    m_fit->setContent(widthsOf(m_texts));
 }
 
 // ---- Working it out -----------------------------------------------------------------------------
 
 void PluginsView::present(const QList<LibraryInfo>& libraries, const SearchQuery& query) {
+    // The window redraws the tab for every change it shows; most leave the listed libraries
+    // as they were.
+    if (m_generation > 0 && query == m_query && PluginTreeBuild::sameListing(libraries, m_libraries)) {
+        m_libraries = libraries;
+        return;
+    }
     m_libraries = libraries;
     m_query = query;
     rebuild();
 }
 
-void PluginsView::rebuildLater() {
-    // A scan changes the catalogue hundreds of times a second: one rebuild for them all.
-    if (std::exchange(m_rebuildQueued, true))
+void PluginsView::rebuild() {
+    ++m_generation;
+    // A build running goes on, and its result is dropped; the next starts once it is back.
+    if (m_queued || m_running)
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_rebuildQueued)
-                rebuild();
-        },
-        Qt::QueuedConnection);
+    m_queued = true;
+    // Everything asked for in one turn of the event loop, one build.
+    QMetaObject::invokeMethod(this, &PluginsView::startBuild, Qt::QueuedConnection);
 }
 
-void PluginsView::rebuild() {
-    m_rebuildQueued = false;
-    PluginTree::Inputs in{m_libraries, m_query, m_onlyMissing, m_sort};
-    m_nodes = PluginTree::build(in, packHealth,
-                                [this](const LibraryInfo& library) { return m_catalog.isOnline(library); });
-    const PluginTree::Counts counts = PluginTree::counts(m_nodes);
-    m_packs->setText(PluginTree::packsText(counts.packs));
-    m_missing->setText(PluginTree::missingText(counts.missing));
-    m_incomplete->setText(PluginTree::incompleteText(counts.partial));
+void PluginsView::startBuild() {
+    m_queued = false;
+    m_waiting = false;
+    m_running = true;
+    ++m_buildsStarted;
+    if (!m_busyDelay->isActive() && !m_busy->isVisible())
+        m_busyDelay->start();
+
+    // Copies that share their data: the worker reads them while the window moves on.
+    PluginTreeBuild::Request request;
+    request.libraries = m_libraries;
+    request.query = m_query;
+    request.onlyMissing = m_onlyMissing;
+    request.sort = m_sort;
+    request.digests = m_catalog.pluginDigests();
+    request.answers = m_catalog.pluginAnswers();
+    request.catalogueBusy = m_catalog.isWorkingOutPlugins();
+    const std::shared_ptr<Catalog::PluginWork> work = PackDigests::work(request.answers);
+    request.work = work;
+    request.mounted = m_catalog.mounted();
+    request.online = [mounted = request.mounted](const LibraryInfo& library) {
+        return Catalog::isOnline(library, mounted);
+    };
+    request.catalogue = m_catalog.libraries();
+    request.previous = m_state;
+
+    const quint64 generation = m_generation;
+    const QPointer<PluginsView> view(this);
+    workPool()->start([view, generation, work, request = std::move(request)] {
+        PluginTreeBuild::Result built = PluginTreeBuild::build(request);
+        // Posted to the application, which outlives every view: the view is asked for on the
+        // main thread, where it can only go away between two events.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [view, generation, work, built = std::move(built)]() mutable {
+                    if (view)
+                        view->finishBuild(generation, std::move(built), work);
+                    else
+                        freeElsewhere(std::move(built));
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void PluginsView::finishBuild(quint64 generation, PluginTreeBuild::Result built,
+                              const std::shared_ptr<Catalog::PluginWork>& work) {
+    m_running = false;
+    if (generation != m_generation) {
+        // Overtaken by a newer request: that one is built now, from the tree still shown.
+        freeElsewhere(std::move(built));
+        startBuild();
+        return;
+    }
+    if (built.workedOut)
+        work->finish();
+    if (built.waiting) {
+        // The catalogue's digests are on their way; pluginDigestsChanged() asks again.
+        m_waiting = true;
+        return;
+    }
+    apply(built);
+    m_busyDelay->stop();
+    m_busy->setVisible(false);
+    Q_EMIT treeApplied();
+}
+
+void PluginsView::showBusy() {
+    if (isBuilding())
+        m_busy->setVisible(true);
+}
+
+void PluginsView::apply(const PluginTreeBuild::Result& built) {
+    Leftovers leftovers;
+    leftovers.state = std::exchange(m_state, built.state);
+    leftovers.nodes = std::exchange(m_nodes, built.rows);
+    m_packs->setText(PluginTree::packsText(built.counts.packs));
+    m_missing->setText(PluginTree::missingText(built.counts.missing));
+    m_incomplete->setText(PluginTree::incompleteText(built.counts.partial));
     {
         const QScopedValueRollback updating(m_updating, true);
         m_model->setQuery(m_query);
-        m_model->setRows(m_nodes);
-        TwoLevelTable::restore(*m_table, *m_model, m_open, m_selection);
+        if (built.step == PluginTreeBuild::Step::reset) {
+            // The row at the top of the table stays at the top, if it is still there.
+            const std::optional<QString> topRow = m_model->idOf(m_table->indexAt(QPoint(0, 0)));
+            leftovers.rows = m_model->apply(built);
+            TwoLevelTable::restore(*m_table, *m_model, m_open, m_selection);
+            if (topRow) {
+                const QModelIndex again = m_model->indexOf(*topRow);
+                if (again.isValid())
+                    m_table->scrollTo(again, QAbstractItemView::PositionAtTop);
+            }
+        } else if (built.step == PluginTreeBuild::Step::ranges) {
+            leftovers.rows = m_model->apply(built);
+            // Library rows taken out and put back lose the selection: it follows its id.
+            const QModelIndex selected = m_selection ? m_model->indexOf(*m_selection) : QModelIndex();
+            if (selected.isValid() &&
+                !m_table->selectionModel()->isRowSelected(selected.row(), selected.parent()))
+                m_table->selectionModel()->setCurrentIndex(selected, QItemSelectionModel::ClearAndSelect |
+                                                                         QItemSelectionModel::Rows);
+        }
     }
-    if (m_selection && !PluginTree::find(m_nodes, *m_selection))
+    if (m_selection && !m_model->indexOf(*m_selection).isValid())
         m_selection.reset();
-    m_fit->setContent(columnWidths(m_nodes));
+    if (built.texts != m_texts || built.step == PluginTreeBuild::Step::reset) {
+        m_texts = built.texts;
+        m_fit->setContent(widthsOf(m_texts));
+    }
     if (m_nodes.isEmpty()) {
         m_emptyTitle->setText(PluginTree::emptyTitle(m_onlyMissing));
-        m_notRead->setVisible(PluginTree::anyNotRead(m_catalog.libraries()));
+        m_notRead->setVisible(built.notRead);
         m_content->setCurrentWidget(m_empty);
     } else {
         m_content->setCurrentWidget(m_table);
     }
+    freeElsewhere(std::move(leftovers));
+}
+
+QHash<QString, double> PluginsView::widthsOf(const PluginColumns::Texts& texts) const {
+    const UiTextMeasurer measurer;
+    return PluginColumns::widths(texts, ColumnWidths(UiFont::scale(), measurer));
 }
 
 QHash<QString, double> PluginsView::columnWidths(const QList<PNode>& packRows) const {
@@ -253,7 +402,16 @@ QHash<QString, double> PluginsView::columnWidths(const QList<PNode>& packRows) c
 }
 
 std::optional<LibraryInfo> PluginsView::library(const std::optional<QString>& id) const {
-    return PluginTree::library(id, m_nodes, m_libraries);
+    if (!id)
+        return std::nullopt;
+    const PNode* row = m_model->node(m_model->indexOf(*id));
+    if (!row || !row->libPath)
+        return std::nullopt;
+    for (const LibraryInfo& candidate : m_libraries) {
+        if (candidate.path == *row->libPath)
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 bool PluginsView::showsEmptyState() const {

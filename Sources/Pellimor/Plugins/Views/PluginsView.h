@@ -2,8 +2,11 @@
 
 #include "Browser/SearchQuery.h"
 #include "Catalogue/Records/LibraryInfo.h"
+#include "Catalogue/Store/Catalog.h"
 #include "Plugins/PNode.h"
+#include "Plugins/PluginColumns.h"
 #include "Plugins/PluginSort.h"
+#include "Plugins/PluginTreeBuild.h"
 
 #include <QHash>
 #include <QList>
@@ -17,12 +20,12 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace pellimor {
 
 class ButtonTreeView;
-class Catalog;
 class ColumnAutoFit;
 class PluginsDelegate;
 class PluginsModel;
@@ -34,9 +37,14 @@ class PluginsModel;
 // orange, "Only problems" and "Recheck"), the note on what the statuses mean, a divider, and
 // the table, or the empty state when no pack is shown.
 //
-// The tree is built afresh (PluginTree::build) whenever the libraries or the search given
-// change, "Only problems" or the sort change, or the catalogue says it changed (a recheck among
-// others); the install answers behind it stay cached in the plug-in checker until a recheck.
+// The tree is built off the main thread (PluginTreeBuild) from the digest the catalogue keeps
+// for each library, whenever the libraries or the search given change, "Only problems" or the
+// sort change, a drive comes or goes, or the catalogue's digests change (a library read again,
+// a recheck); each build starts from the last one, so only the packs of the libraries that
+// changed are made anew. A build asked for while one runs overtakes it: the older result is
+// dropped. The result comes back as a few large steps (a reset, or the library rows of a few
+// packs); a redraw with nothing new changes nothing. While a build takes long the header says
+// so. The install answers behind the digests stay cached in the plug-in checker until a recheck.
 // "Only problems", the selection and the sort start afresh with every view; the column layout
 // is kept under "columns.plugins.v2" (ColumnChooser), saved whenever the user moves, hides or
 // shows a column and read back when the view is made.
@@ -54,8 +62,13 @@ public:
     // The libraries the sidebar lets through, in the window's order, and the parsed search.
     void present(const QList<LibraryInfo>& libraries, const SearchQuery& query);
 
-    // What the screen shows now.
+    // What the screen shows now: the last build taken in.
     const QList<PNode>& nodes() const { return m_nodes; }
+    // A build is asked for, running, or waiting for the catalogue's digests: what the screen
+    // shows may be about to change (treeApplied() follows).
+    bool isBuilding() const { return m_queued || m_running || m_waiting; }
+    // How many builds were handed to a worker (for tests).
+    quint64 buildsStarted() const { return m_buildsStarted; }
     const std::optional<QString>& selection() const { return m_selection; }
     const PluginSort& sort() const { return m_sort; }
     bool showsEmptyState() const;
@@ -77,6 +90,7 @@ public:
 
     // The parts, for tests.
     QLabel* packsLabel() const { return m_packs; }
+    QLabel* busyLabel() const { return m_busy; }
     QLabel* missingLabel() const { return m_missing; }
     QLabel* incompleteLabel() const { return m_incomplete; }
     QCheckBox* onlyProblemsBox() const { return m_onlyProblems; }
@@ -86,6 +100,10 @@ public:
     ButtonTreeView* table() const { return m_table; }
     PluginsModel* model() const { return m_model; }
     PluginsDelegate* delegate() const { return m_delegate; }
+
+Q_SIGNALS:
+    // A build was taken in and no other is asked for: nodes() and the table are settled.
+    void treeApplied();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -97,8 +115,14 @@ private:
     QWidget* buildEmptyState();
     void refont();
 
+    // Asks for a build with the inputs as they are now; the one running, if any, is overtaken.
     void rebuild();
-    void rebuildLater();
+    void startBuild();
+    void finishBuild(quint64 generation, PluginTreeBuild::Result built,
+                     const std::shared_ptr<Catalog::PluginWork>& work);
+    void apply(const PluginTreeBuild::Result& built);
+    void showBusy();
+    QHash<QString, double> widthsOf(const PluginColumns::Texts& texts) const;
     void headerClicked(int logical);
     void showSortIndicator();
     void selectionEdited();
@@ -113,12 +137,23 @@ private:
     std::optional<QString> m_selection;
     PluginSort m_sort;
     bool m_updating = false;
-    bool m_rebuildQueued = false;
+
+    // Builds: the latest asked for, whether one is queued, running, or waiting for the
+    // catalogue, and the state of the last one taken in.
+    quint64 m_generation = 0;
+    quint64 m_buildsStarted = 0;
+    bool m_queued = false;
+    bool m_running = false;
+    bool m_waiting = false;
+    std::shared_ptr<const PluginTreeBuild::State> m_state;
+    PluginColumns::Texts m_texts;
+    QTimer* m_busyDelay = nullptr;
 
     QList<PNode> m_nodes;
     QSet<QString> m_open; // ids of the pack rows the user opened
 
     QLabel* m_packs = nullptr;
+    QLabel* m_busy = nullptr;
     QLabel* m_missing = nullptr;
     QLabel* m_incomplete = nullptr;
     QCheckBox* m_onlyProblems = nullptr;

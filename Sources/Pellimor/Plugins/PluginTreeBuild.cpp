@@ -1,0 +1,439 @@
+#include "Plugins/PluginTreeBuild.h"
+
+#include "Plugins/PackDigest.h"
+#include "Support/TextCompare.h"
+
+#include <algorithm>
+
+namespace pellimor::PluginTreeBuild {
+
+// One listed library as the last build left it.
+struct LibEntry {
+    LibraryInfo record;
+    std::shared_ptr<const PackDigest> digest;
+    bool online = true;
+    QList<PNode> rows; // its row under each pack of its digest, in the digest's order
+};
+
+// One pack across the listed libraries. Never changed once made: a build that changes a pack
+// makes a new one, so the last state still holds the old.
+struct PackEntry {
+    QString id;
+    QStringList members; // the paths of the libraries that use it, in the listed order
+    PNode row;           // with its library rows, sorted
+    bool passes = true;  // under the state's search
+    std::shared_ptr<const QHash<QString, int>> kidIndex;
+    PluginColumns::Texts kidTexts;
+};
+
+using LibPtr = std::shared_ptr<const LibEntry>;
+using PackPtr = std::shared_ptr<const PackEntry>;
+
+struct State {
+    QStringList order; // the listed paths, in order
+    QHash<QString, LibPtr> libs;
+    QHash<QString, PackPtr> packs;
+    QList<PackPtr> shown; // the pack rows, in their order
+    QSet<QString> mounted;
+    SearchQuery query;
+    PluginSort sort;
+};
+
+namespace {
+
+QStringList sortedPlain(QStringList texts) {
+    std::sort(texts.begin(), texts.end(), TextCompare::codePointLess);
+    return texts;
+}
+
+bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+qsizetype useIndex(const PackDigest& digest, const QString& id) {
+    const PackUse* use = digest.find(id);
+    return use ? use - digest.packs.constData() : -1;
+}
+
+QList<PNode> rowsOf(const LibraryInfo& record, const PackDigest& digest, bool online) {
+    QList<PNode> rows;
+    rows.reserve(digest.packs.size());
+    for (const PackUse& use : digest.packs) {
+        PNode row;
+        row.id = use.id + QLatin1Char('|') + record.path;
+        row.name = record.name;
+        row.kind = record.volumeName;
+        row.status = use.status;
+        row.projects = use.places.size();
+        row.uses = use.uses;
+        row.details = use.placesText();
+        row.libPath = record.path;
+        row.online = online;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+bool searchPasses(const PackEntry& pack, const QHash<QString, LibPtr>& libs, const SearchQuery& query) {
+    if (!query.isActive())
+        return true;
+    QList<std::pair<const QString*, const PackUse*>> uses;
+    uses.reserve(pack.members.size());
+    for (const QString& path : pack.members) {
+        const LibEntry& lib = *libs.value(path);
+        uses.append({&lib.record.name, lib.digest->find(pack.id)});
+    }
+    return PluginTree::passes(query, pack.row.kind, pack.row.name, uses);
+}
+
+PackPtr makePack(const QString& id, const QStringList& members, const QHash<QString, LibPtr>& libs,
+                 const PluginSort& sort, const SearchQuery& query) {
+    auto pack = std::make_shared<PackEntry>();
+    pack->id = id;
+    pack->members = members;
+    PNode& row = pack->row;
+    row.id = id;
+    row.isPack = true;
+    row.libraries = members.size();
+    row.kids.reserve(members.size());
+    QSet<QString> missing;
+    const PackUse* first = nullptr;
+    for (const QString& path : members) {
+        const LibEntry& lib = *libs.value(path);
+        const qsizetype at = useIndex(*lib.digest, id);
+        const PackUse& use = lib.digest->packs[at];
+        if (!first)
+            first = &use;
+        if (statusRank(use.status) < statusRank(row.status))
+            row.status = use.status;
+        for (const QString& name : use.missing)
+            missing.insert(name);
+        const PNode& kid = lib.rows[at];
+        row.projects = PluginTree::addCounts(row.projects, kid.projects);
+        row.uses = PluginTree::addCounts(row.uses, kid.uses);
+        row.kids.append(kid);
+    }
+    // The first library's kind and name, as in a tree made from scratch.
+    row.kind = first->kind;
+    row.name = first->pack;
+    const QStringList missingNames = sortedPlain(QStringList(missing.cbegin(), missing.cend()));
+    QStringList items;
+    if (missingNames.isEmpty()) {
+        QSet<QString> names;
+        for (const QString& path : members) {
+            const LibEntry& lib = *libs.value(path);
+            for (const QString& item : lib.digest->find(id)->items)
+                names.insert(item);
+        }
+        items = sortedPlain(QStringList(names.cbegin(), names.cend()));
+    }
+    row.details = PluginTree::packDetails(row.status, missingNames, items);
+    sort.sort(row.kids);
+    auto kidIndex = std::make_shared<QHash<QString, int>>();
+    kidIndex->reserve(row.kids.size());
+    for (qsizetype i = 0; i < row.kids.size(); ++i)
+        kidIndex->insert(row.kids[i].id, int(i));
+    pack->kidIndex = std::move(kidIndex);
+    pack->kidTexts = PluginColumns::kidTexts(row.kids);
+    pack->passes = searchPasses(*pack, libs, query);
+    return pack;
+}
+
+// Whether the libraries listed both times are in the same order both times.
+bool keepsOrder(const QStringList& before, const QStringList& now, const QSet<QString>& listed,
+                const QHash<QString, LibPtr>& known) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (true) {
+        while (i < before.size() && !listed.contains(before[i]))
+            ++i;
+        while (j < now.size() && !known.contains(now[j]))
+            ++j;
+        if (i == before.size() || j == now.size())
+            return i == before.size() && j == now.size();
+        if (before[i] != now[j])
+            return false;
+        ++i;
+        ++j;
+    }
+}
+
+std::shared_ptr<const PackDigest> emptyDigest(const LibraryInfo& record, quint64 answers) {
+    auto digest = std::make_shared<PackDigest>();
+    digest->events = record.events;
+    digest->answers = answers;
+    return digest;
+}
+
+} // namespace
+
+std::optional<std::pair<int, int>> RowIndex::find(const QString& id) const {
+    const auto pack = top.constFind(id);
+    if (pack != top.constEnd())
+        return std::pair{pack.value(), -1};
+    for (qsizetype bar = id.indexOf(QLatin1Char('|')); bar >= 0;
+         bar = id.indexOf(QLatin1Char('|'), bar + 1)) {
+        const auto under = top.constFind(id.left(bar));
+        if (under == top.constEnd())
+            continue;
+        const QHash<QString, int>& rows = *kids[under.value()];
+        const auto kid = rows.constFind(id);
+        if (kid != rows.constEnd())
+            return std::pair{under.value(), kid.value()};
+    }
+    return std::nullopt;
+}
+
+bool sameListing(const QList<LibraryInfo>& a, const QList<LibraryInfo>& b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData())
+        return true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const LibraryInfo& x = a[i];
+        const LibraryInfo& y = b[i];
+        if (x.events.constData() != y.events.constData() || x.events.size() != y.events.size() ||
+            !sameText(x.path, y.path) || !sameText(x.name, y.name) || !sameText(x.volumeName, y.volumeName))
+            return false;
+    }
+    return true;
+}
+
+Result build(const Request& rq) {
+    Result out;
+    const State none;
+    const State& prev = rq.previous ? *rq.previous : none;
+    const bool first = !rq.previous;
+
+    // The listed libraries, the first record of each path.
+    QList<const LibraryInfo*> records;
+    QStringList order;
+    QSet<QString> listed;
+    records.reserve(rq.libraries.size());
+    order.reserve(rq.libraries.size());
+    listed.reserve(rq.libraries.size());
+    for (const LibraryInfo& record : rq.libraries) {
+        if (listed.contains(record.path))
+            continue;
+        listed.insert(record.path);
+        order.append(record.path);
+        records.append(&record);
+    }
+
+    // Each one's digest: the catalogue's, else the one kept from the last build, else worked
+    // out here when the catalogue is not about to.
+    QList<std::shared_ptr<const PackDigest>> digests(records.size());
+    QList<qsizetype> missing;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const LibraryInfo& record = *records[i];
+        auto kept = std::dynamic_pointer_cast<const PackDigest>(rq.digests.value(record.path));
+        if (kept && kept->standsFor(record, rq.answers)) {
+            digests[i] = std::move(kept);
+            continue;
+        }
+        const LibPtr old = prev.libs.value(record.path);
+        if (old && old->digest->standsFor(record, rq.answers)) {
+            digests[i] = old->digest;
+            continue;
+        }
+        missing.append(i);
+    }
+    if (!missing.isEmpty()) {
+        if (rq.catalogueBusy || !rq.work) {
+            out.waiting = true;
+            return out;
+        }
+        for (const qsizetype i : std::as_const(missing)) {
+            auto made = std::dynamic_pointer_cast<const PackDigest>(rq.work->digest(*records[i]));
+            digests[i] = made ? std::move(made) : emptyDigest(*records[i], rq.answers);
+        }
+        out.workedOut = true;
+    }
+
+    auto next = std::make_shared<State>();
+    State& s = *next;
+    s.order = order;
+    s.libs = prev.libs;
+    s.packs = prev.packs;
+    s.mounted = rq.mounted;
+    s.query = rq.query;
+    s.sort = rq.sort;
+    const bool mountedChanged = first || rq.mounted != prev.mounted;
+    const bool sortChanged = first || !(rq.sort == prev.sort);
+    const bool queryChanged = first || !(rq.query == prev.query);
+    const bool sameOrder = !first && order == prev.order;
+
+    // The libraries new or changed, and the packs they leave and join.
+    QSet<QString> dirty;
+    QHash<QString, QSet<QString>> leaving;
+    QHash<QString, QStringList> joining;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const LibraryInfo& record = *records[i];
+        const std::shared_ptr<const PackDigest>& digest = digests[i];
+        const LibPtr old = prev.libs.value(record.path);
+        const bool sameRecord = old && sameText(old->record.name, record.name) &&
+                                sameText(old->record.volumeName, record.volumeName);
+        const bool online =
+            sameRecord && !mountedChanged ? old->online : (rq.online ? rq.online(record) : true);
+        if (sameRecord && old->digest == digest && old->online == online)
+            continue;
+        auto lib = std::make_shared<LibEntry>();
+        lib->record = record;
+        lib->digest = digest;
+        lib->online = online;
+        lib->rows = rowsOf(record, *digest, online);
+        // A pack it uses as before, with its row as before, is left as it is.
+        const bool sameRows = sameRecord && old->online == online;
+        if (old) {
+            for (const PackUse& use : old->digest->packs) {
+                const PackUse* now = digest->find(use.id);
+                if (!now)
+                    leaving[use.id].insert(record.path);
+                if (!now || !sameRows || !(*now == use))
+                    dirty.insert(use.id);
+            }
+        }
+        for (const PackUse& use : digest->packs) {
+            if (!old || !old->digest->find(use.id)) {
+                joining[use.id].append(record.path);
+                dirty.insert(use.id);
+            }
+        }
+        s.libs.insert(record.path, std::move(lib));
+    }
+    // The libraries no longer listed.
+    if (!first && !sameOrder) {
+        for (const QString& path : prev.order) {
+            if (listed.contains(path))
+                continue;
+            for (const PackUse& use : prev.libs.value(path)->digest->packs) {
+                dirty.insert(use.id);
+                leaving[use.id].insert(path);
+            }
+            s.libs.remove(path);
+        }
+    }
+
+    // The members of each pack, in the listed order: kept and patched while the libraries
+    // listed both times keep their order; made again from the listing when they do not.
+    QHash<QString, QStringList> members;
+    if (!first && !sameOrder && !keepsOrder(prev.order, order, listed, prev.libs)) {
+        for (const QString& path : std::as_const(order)) {
+            for (const PackUse& use : s.libs.value(path)->digest->packs)
+                members[use.id].append(path);
+        }
+        dirty = QSet<QString>(prev.packs.keyBegin(), prev.packs.keyEnd());
+        for (auto pack = members.cbegin(); pack != members.cend(); ++pack)
+            dirty.insert(pack.key());
+    } else {
+        QHash<QString, int> position;
+        if (!joining.isEmpty() && !first) {
+            position.reserve(order.size());
+            for (qsizetype i = 0; i < order.size(); ++i)
+                position.insert(order[i], int(i));
+        }
+        for (const QString& id : std::as_const(dirty)) {
+            const PackPtr old = prev.packs.value(id);
+            QStringList list = old ? old->members : QStringList();
+            if (const auto gone = leaving.constFind(id); gone != leaving.constEnd())
+                list.removeIf([&](const QString& path) { return gone->contains(path); });
+            if (const auto joined = joining.constFind(id); joined != joining.constEnd()) {
+                if (list.isEmpty()) {
+                    list = joined.value(); // already in the listed order
+                } else {
+                    QStringList merged;
+                    merged.reserve(list.size() + joined->size());
+                    std::merge(list.cbegin(), list.cend(), joined->cbegin(), joined->cend(),
+                               std::back_inserter(merged), [&](const QString& a, const QString& b) {
+                                   return position.value(a) < position.value(b);
+                               });
+                    list = std::move(merged);
+                }
+            }
+            members.insert(id, std::move(list));
+        }
+    }
+
+    for (const QString& id : std::as_const(dirty)) {
+        const QStringList list = members.value(id);
+        if (list.isEmpty())
+            s.packs.remove(id);
+        else
+            s.packs.insert(id, makePack(id, list, s.libs, rq.sort, rq.query));
+    }
+    // The other packs: sorted again, or searched again.
+    if (sortChanged || queryChanged) {
+        for (auto pack = s.packs.begin(); pack != s.packs.end(); ++pack) {
+            if (dirty.contains(pack.key()))
+                continue;
+            if (sortChanged) {
+                pack.value() = makePack(pack.key(), pack.value()->members, s.libs, rq.sort, rq.query);
+            } else {
+                auto searched = std::make_shared<PackEntry>(*pack.value());
+                searched->passes = searchPasses(*searched, s.libs, rq.query);
+                pack.value() = std::move(searched);
+            }
+        }
+    }
+
+    // The pack rows shown, in the table's order; ties in the order of their ids, so the same
+    // inputs always give the same rows.
+    for (const PackPtr& pack : std::as_const(s.packs)) {
+        if (!pack->passes)
+            continue;
+        if (rq.onlyMissing && pack->row.status != PluginStatus::missing &&
+            pack->row.status != PluginStatus::partial)
+            continue;
+        s.shown.append(pack);
+    }
+    std::sort(s.shown.begin(), s.shown.end(), [&](const PackPtr& a, const PackPtr& b) {
+        if (rq.sort.less(a->row, b->row))
+            return true;
+        if (rq.sort.less(b->row, a->row))
+            return false;
+        return TextCompare::codePointLess(a->id, b->id);
+    });
+    out.rows.reserve(s.shown.size());
+    out.index.top.reserve(s.shown.size());
+    out.index.kids.reserve(s.shown.size());
+    QList<const PluginColumns::Texts*> kidTexts;
+    kidTexts.reserve(s.shown.size());
+    for (qsizetype t = 0; t < s.shown.size(); ++t) {
+        const PackEntry& pack = *s.shown[t];
+        out.rows.append(pack.row);
+        out.index.top.insert(pack.id, int(t));
+        out.index.kids.append(pack.kidIndex);
+        kidTexts.append(&pack.kidTexts);
+    }
+
+    // How the table takes it in.
+    bool sameTop = !first && prev.shown.size() == s.shown.size();
+    for (qsizetype t = 0; sameTop && t < s.shown.size(); ++t)
+        sameTop = prev.shown[t]->id == s.shown[t]->id;
+    if (first) {
+        out.step = out.rows.isEmpty() ? Step::none : Step::reset;
+    } else if (!sameTop) {
+        out.step = Step::reset;
+    } else {
+        for (qsizetype t = 0; t < s.shown.size(); ++t) {
+            const PackPtr& was = prev.shown[t];
+            const PackPtr& now = s.shown[t];
+            if (was == now || was->row == now->row)
+                continue;
+            bool sameKids = was->row.kids.size() == now->row.kids.size();
+            for (qsizetype k = 0; sameKids && k < now->row.kids.size(); ++k)
+                sameKids = was->row.kids[k].id == now->row.kids[k].id;
+            out.changes.append({int(t), !sameKids, int(was->row.kids.size())});
+        }
+        out.step = out.changes.isEmpty() ? Step::none : Step::ranges;
+    }
+
+    out.counts = PluginTree::counts(out.rows);
+    if (out.rows.isEmpty())
+        out.notRead = PluginTree::anyNotRead(rq.catalogue);
+    out.texts = PluginColumns::texts(out.rows, kidTexts);
+    out.state = std::move(next);
+    return out;
+}
+
+} // namespace pellimor::PluginTreeBuild
