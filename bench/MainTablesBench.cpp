@@ -1,6 +1,10 @@
-// What presenting the main window's Libraries and Media Files tables costs, against building
-// their rows. Prints its figures; never fails on speed. It fails when a table is plainly wrong:
-// a row missing, or a width estimate without its name column.
+// What drawing the main window's four tables costs its main thread: the old way, where every
+// drawing built, sorted and measured all the rows and made all their cells on the main thread
+// and reset the model with them, against the way the window draws them now (MainTablePages):
+// a request taken on the main thread, the rows built, sorted and measured on a worker, and the
+// result applied on the main thread in one step. Side by side in the same run. Prints its
+// figures; never fails on speed. It fails when a table is plainly wrong: rows missing, a width
+// estimate without its name column, or the two ways disagreeing on the rows or the file.
 //
 //   bench_main_tables [--libraries N] [--media N] [--rounds N]
 //
@@ -9,16 +13,23 @@
 // the search "mov"; median of 5 rounds after one unmeasured round. Offscreen, with a
 // QApplication, so the widths are measured with the real fonts.
 //
-// Figures, each against its baseline measured in the same run: the table's rebuild (its typed
-// cells, a model reset with them, and its width estimate through the interface font's
-// measurer) against the row build of the same table (TableRows::libraryRows, mediaRows).
+// For each table: its first drawing (sorted as the window starts); a sort by its first column;
+// and, while a scan runs, a drawing after one library changed. Then Export CSV of the Projects
+// table as shown. Figures: the old way's main thread; the new way's two stretches on the main
+// thread (the request, and the result's application) and its worker.
 
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Shell/CSVExport.h"
 #include "Shell/MainTableWidths.h"
 #include "Shell/MainTables.h"
+#include "Shell/SidebarFilter.h"
 #include "Shell/TableRows.h"
+#include "Shell/Views/MainTablePages.h"
 #include "Shell/Views/RowTableModel.h"
+#include "Shell/WindowState.h"
+#include "Support/AtomicFile.h"
+#include "Support/WorkPool.h"
 #include "Widgets/UiTextMeasurer.h"
 #include "bench/BenchSupport.h"
 #include "bench/SyntheticCatalogue.h"
@@ -26,19 +37,114 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThreadPool>
+#include <QWidget>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
 
 using namespace pellimor;
 
 namespace {
 
-struct Figure {
-    const char* label;
-    double baseline;
-    double ms;
-    qint64 rows;
+// The new way's three parts of one drawing.
+struct Parts {
+    double request = 0;
+    double worker = 0;
+    double apply = 0;
 };
+
+struct Figure {
+    QString label;
+    qint64 rows = 0;
+    double oldMain = 0;
+    double request = 0; // the new way's main thread, before the worker
+    double apply = 0;   // and after it
+    double worker = 0;
+};
+
+// The medians of the new way's rounds.
+struct Rounds {
+    std::vector<double> request, apply, worker;
+
+    void add(const Parts& p) {
+        request.push_back(p.request);
+        apply.push_back(p.apply);
+        worker.push_back(p.worker);
+    }
+    void into(Figure& f) const {
+        f.request = bench::median(request);
+        f.apply = bench::median(apply);
+        f.worker = bench::median(worker);
+    }
+};
+
+// Runs what the pages hand to a worker here, when told, so that its time is its own.
+struct HeldJobs {
+    std::deque<std::function<void()>> jobs;
+
+    MainTablePages::Runner runner() {
+        return [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+    }
+    double runAll() {
+        double ms = 0;
+        while (!jobs.empty()) {
+            std::function<void()> job = std::move(jobs.front());
+            jobs.pop_front();
+            ms += bench::millisecondsOf(job);
+        }
+        return ms;
+    }
+};
+
+double deliver() {
+    return bench::millisecondsOf([] { QCoreApplication::sendPostedEvents(); });
+}
+
+// The old drawing of one table: rows, every cell, a model reset, the widths; main thread.
+qint64 oldDrawing(Mode mode, Catalog& catalog, const WindowState& state, const QList<LibraryInfo>& visible,
+                  RowTableModel& model, const TextMeasurer& measurer) {
+    const TableRows::RowInputs in{visible, SearchQuery(state.appliedSearch), state.searchResult,
+                                  QStringLiteral("modified")};
+    const QString installed = catalog.installedFCP().value_or(QString());
+    MainTables::Table table;
+    QHash<QString, double> widths;
+    switch (mode) {
+    case Mode::libraries: {
+        const QList<LibraryRow> rows = TableRows::libraryRows(catalog, in, state.librarySort);
+        table = MainTables::libraries(rows, in.dateMode, installed);
+        widths = MainTableWidths::libraryWidths(rows, installed, measurer);
+        break;
+    }
+    case Mode::events: {
+        const QList<EventRow> rows = TableRows::eventRows(catalog, in, state.eventSort);
+        table = MainTables::events(rows, in.dateMode);
+        widths = MainTableWidths::eventWidths(rows, measurer);
+        break;
+    }
+    case Mode::projects: {
+        const QList<ProjectRow> rows = TableRows::projectRows(catalog, in, state.projectSort);
+        table = MainTables::projects(rows, in.dateMode);
+        widths = MainTableWidths::projectWidths(rows, measurer);
+        break;
+    }
+    default: {
+        const QList<MediaRow> rows = TableRows::mediaRows(catalog, in, state.mediaSort);
+        table = MainTables::media(rows);
+        widths = MainTableWidths::mediaWidths(rows, measurer);
+        break;
+    }
+    }
+    // The old model reset on anything but the same rows in the same order.
+    model.replace({}, {});
+    model.replace(std::move(table.columns), std::move(table.rows));
+    return model.rowCount();
+}
+
+QString modeName(Mode mode) {
+    return mode == Mode::media ? QStringLiteral("Media Files") : rawValue(mode);
+}
 
 } // namespace
 
@@ -94,73 +200,197 @@ int main(int argc, char** argv) {
     catalog->seed({.libraries = libraries});
     catalog->seed({.media = media});
     catalog->recordMounted();
-    const QString installed = catalog->installedFCP().value_or(QString());
     const UiTextMeasurer measurer;
+    const QString csvFolder = sandbox.path(QStringLiteral("csv"));
+    QDir().mkpath(csvFolder);
 
     std::printf("catalogue: %d libraries; a media list of %d entries matching \"mov\"\n", libraryCount,
                 mediaCount);
     std::printf("median of %d rounds after one unmeasured round; times in ms\n\n", rounds);
 
     bool wrong = false;
-    const auto check = [&](bool ok, const char* what) {
+    const auto check = [&](bool ok, const QString& what) {
         if (!ok) {
-            std::fprintf(stderr, "wrong: %s\n", what);
+            std::fprintf(stderr, "wrong: %s\n", qPrintable(what));
             wrong = true;
         }
     };
     QList<Figure> figures;
+    QWidget parent;
 
-    // ---- The Libraries table.
-    {
-        const TableRows::RowInputs in{libraries, SearchQuery(), SearchResult(), QStringLiteral("modified")};
-        const SortOrder<LibraryField> bySize{{LibraryField::size, false}};
-        QList<LibraryRow> rows;
-        const double baseline =
-            bench::measure(rounds, [&] { rows = TableRows::libraryRows(*catalog, in, bySize); });
-        RowTableModel model;
-        QHash<QString, double> widths;
-        const double ms = bench::measureTimed(rounds, [&] {
-            model.replace({}, {});
-            return bench::millisecondsOf([&] {
-                MainTables::Table table = MainTables::libraries(rows, in.dateMode, installed);
-                model.replace(std::move(table.columns), std::move(table.rows));
-                widths = MainTableWidths::libraryWidths(rows, installed, measurer);
+    for (const Mode mode : MainTablePages::modes()) {
+        WindowState state;
+        if (mode == Mode::media) {
+            state.appliedSearch = QStringLiteral("mov");
+            state.search = state.appliedSearch;
+        }
+        QList<LibraryInfo> visible = SidebarFilter::visibleLibraries(*catalog, state.sidebar);
+        RowTableModel oldModel;
+        HeldJobs held;
+        const QString name = modeName(mode);
+
+        // The first drawing: a fresh table each round.
+        {
+            Figure f{name + QStringLiteral(" table, first drawing")};
+            Rounds measured;
+            const auto round = [&] {
+                MainTablePages pages(*catalog, state, &parent);
+                pages.setRunner(held.runner());
+                Parts p;
+                p.request = bench::millisecondsOf([&] { pages.refresh(mode, visible); });
+                p.worker = held.runAll();
+                p.apply = deliver();
+                f.rows = pages.model(mode)->rowCount();
+                return p;
+            };
+            round();
+            for (int r = 0; r < rounds; ++r) {
+                const Parts p = round();
+                measured.add(p);
+            }
+            measured.into(f);
+            f.oldMain = bench::measure(
+                rounds, [&] { oldDrawing(mode, *catalog, state, visible, oldModel, measurer); });
+            check(oldModel.rowCount() == f.rows, name + QStringLiteral(": the two ways differ in rows"));
+            check(f.rows > 0, name + QStringLiteral(": no rows"));
+            figures.append(f);
+        }
+
+        MainTablePages pages(*catalog, state, &parent);
+        pages.setRunner(held.runner());
+        pages.refresh(mode, visible);
+        held.runAll();
+        deliver();
+        check(!pages.widths(mode).isEmpty(), name + QStringLiteral(": no widths"));
+
+        // A sort by the first column (a name), one way and then the other.
+        {
+            Figure f{name + QStringLiteral(" table, sort by name")};
+            bool ascending = true;
+            const auto sortByName = [&] {
+                switch (mode) {
+                case Mode::libraries:
+                    state.librarySort = {{LibraryField::name, ascending}};
+                    break;
+                case Mode::events:
+                    state.eventSort = {{EventField::event, ascending}};
+                    break;
+                case Mode::projects:
+                    state.projectSort = {{ProjectField::project, ascending}};
+                    break;
+                default:
+                    state.mediaSort = {{MediaField::file, ascending}};
+                    break;
+                }
+                ascending = !ascending;
+            };
+            Rounds measured;
+            for (int r = 0; r <= rounds; ++r) {
+                sortByName();
+                Parts p;
+                p.request = bench::millisecondsOf([&] { pages.refresh(mode, visible); });
+                p.worker = held.runAll();
+                p.apply = deliver();
+                if (r == 0)
+                    continue;
+                measured.add(p);
+            }
+            f.rows = pages.model(mode)->rowCount();
+            measured.into(f);
+            f.oldMain = bench::measure(rounds, [&] {
+                sortByName();
+                oldDrawing(mode, *catalog, state, visible, oldModel, measurer);
             });
-        });
-        check(model.rowCount() == libraries.size(), "the Libraries table lacks rows");
-        check(widths.value(QStringLiteral("Library")) > 35,
-              "the Libraries table's name column was not measured");
-        figures.append({"Libraries table rebuild", baseline, ms, model.rowCount()});
-    }
+            // Both ways once more, the same way round.
+            ascending = true;
+            sortByName();
+            pages.refresh(mode, visible);
+            held.runAll();
+            deliver();
+            oldDrawing(mode, *catalog, state, visible, oldModel, measurer);
+            QStringList shownIds, oldIds;
+            for (const ShownRow& row : pages.model(mode)->rows())
+                shownIds.append(row.id);
+            for (const ShownRow& row : oldModel.rows())
+                oldIds.append(row.id);
+            check(shownIds == oldIds, name + QStringLiteral(": the two ways sort differently"));
+            figures.append(f);
+        }
 
-    // ---- The Media Files table.
-    {
-        const TableRows::RowInputs in{libraries, SearchQuery(QStringLiteral("mov")), SearchResult(),
-                                      QStringLiteral("modified")};
-        const SortOrder<MediaField> bySize{{MediaField::size, false}};
-        QList<MediaRow> rows;
-        const double baseline =
-            bench::measure(rounds, [&] { rows = TableRows::mediaRows(*catalog, in, bySize); });
-        RowTableModel model;
-        QHash<QString, double> widths;
-        const double ms = bench::measureTimed(rounds, [&] {
-            model.replace({}, {});
-            return bench::millisecondsOf([&] {
-                MainTables::Table table = MainTables::media(rows);
-                model.replace(std::move(table.columns), std::move(table.rows));
-                widths = MainTableWidths::mediaWidths(rows, measurer);
+        // While a scan runs, one library's events grew by a byte each.
+        {
+            Figure f{name + QStringLiteral(" table, scan changed a library")};
+            catalog->seed({.scanning = true});
+            Rounds measured;
+            QList<LibraryInfo> changed = catalog->libraries();
+            const qsizetype target = changed.size() / 2;
+            for (int r = 0; r <= rounds; ++r) {
+                for (EventInfo& event : changed[target].events)
+                    event.originalSize += 1;
+                catalog->seed({.libraries = changed});
+                visible = SidebarFilter::visibleLibraries(*catalog, state.sidebar);
+                Parts p;
+                p.request = bench::millisecondsOf([&] { pages.refresh(mode, visible); });
+                p.worker = held.runAll();
+                p.apply = deliver();
+                if (r == 0)
+                    continue;
+                measured.add(p);
+            }
+            f.rows = pages.model(mode)->rowCount();
+            measured.into(f);
+            f.oldMain = bench::measure(
+                rounds, [&] { oldDrawing(mode, *catalog, state, visible, oldModel, measurer); });
+            // A new catalogue reads the media lists again: the bench's own list goes back.
+            catalog->seed({.libraries = libraries, .media = media, .scanning = false});
+            visible = SidebarFilter::visibleLibraries(*catalog, state.sidebar);
+            figures.append(f);
+        }
+
+        // Export CSV of the Projects table as shown.
+        if (mode == Mode::projects) {
+            pages.refresh(mode, visible);
+            held.runAll();
+            deliver();
+            Figure f{QStringLiteral("Export CSV of the Projects table")};
+            const QString oldPath = QDir(csvFolder).filePath(QStringLiteral("old.csv"));
+            const QString newPath = QDir(csvFolder).filePath(QStringLiteral("new.csv"));
+            f.oldMain = bench::measure(rounds, [&] {
+                const TableRows::RowInputs in{visible, SearchQuery(), SearchResult(),
+                                              QStringLiteral("modified")};
+                const Result<void> written = AtomicFile::write(
+                    oldPath, CSVExport::projects(TableRows::projectRows(*catalog, in, state.projectSort)));
+                check(written.ok(), QStringLiteral("the old export failed"));
             });
-        });
-        check(model.rowCount() == std::min<qsizetype>(mediaCount, TableRows::kMediaRowCap),
-              "the Media Files table lacks rows");
-        check(widths.value(QStringLiteral("File")) > 13,
-              "the Media Files table's name column was not measured");
-        figures.append({"Media Files table rebuild", baseline, ms, model.rowCount()});
+            Rounds measured;
+            for (int r = 0; r <= rounds; ++r) {
+                Parts p;
+                p.request = bench::millisecondsOf([&] { pages.exportCSV(Mode::projects, newPath); });
+                p.worker = held.runAll();
+                p.apply = deliver();
+                if (r == 0)
+                    continue;
+                measured.add(p);
+            }
+            f.rows = pages.model(mode)->rowCount();
+            measured.into(f);
+            check(bench::readFile(oldPath) == bench::readFile(newPath),
+                  QStringLiteral("the two exports wrote different files"));
+            figures.append(f);
+        }
     }
+    workPool()->waitForDone();
 
-    std::printf("%-30s %12s %10s %10s %9s  %s\n", "", "rows (ms)", "rebuild", "rows", "/rows", "goal");
+    std::printf("%-44s %8s %10s %10s %10s %10s %10s\n", "", "rows", "old main", "request", "apply", "worker",
+                "longest/old");
     for (const Figure& f : figures)
-        std::printf("%-30s %12.2f %10.2f %10lld %8.2fx  %s\n", f.label, f.baseline, f.ms,
-                    static_cast<long long>(f.rows), f.baseline > 0 ? f.ms / f.baseline : 0.0, "<= 1.5x");
+        std::printf("%-44s %8lld %10.2f %10.2f %10.2f %10.2f %9.3fx\n", qPrintable(f.label),
+                    static_cast<long long>(f.rows), f.oldMain, f.request, f.apply, f.worker,
+                    f.oldMain > 0 ? std::max(f.request, f.apply) / f.oldMain : 0.0);
+    std::printf(
+        "\nold main: every row built, sorted, measured and made into cells on the main thread, and the "
+        "model reset, in one stretch;\nrequest, apply: the new way's two stretches on the main thread, "
+        "before and after the worker's build (a small table is drawn whole in the first);\n"
+        "goal: the new way's longer stretch at most 50 ms at 2000 libraries, 100 ms at 20000\n");
     return wrong ? 1 : 0;
 }

@@ -1,11 +1,7 @@
 #include "Shell/CSVExport.h"
 
-#include "Browser/SearchQuery.h"
 #include "Catalogue/Records/Fmt.h"
-#include "Shell/SidebarFilter.h"
-#include "Shell/TableRows.h"
-#include "Shell/WindowSettings.h"
-#include "Shell/WindowState.h"
+#include "Shell/TableContent.h"
 
 #include <QStringList>
 
@@ -88,16 +84,12 @@ QByteArray projects(const QList<ProjectRow>& rows) {
     return joined(std::move(lines));
 }
 
-std::optional<QByteArray> tab(Catalog& catalog, const WindowState& state) {
-    if (state.mode != Mode::libraries && state.mode != Mode::projects)
-        return std::nullopt;
-    // The inputs the window's table is built from, so the file holds what the table shows.
-    const TableRows::RowInputs in{SidebarFilter::visibleLibraries(catalog, state.sidebar),
-                                  SearchQuery(state.appliedSearch), state.searchResult,
-                                  WindowSettings::read().dateMode};
-    if (state.mode == Mode::libraries)
-        return libraries(TableRows::libraryRows(catalog, in, state.librarySort));
-    return projects(TableRows::projectRows(catalog, in, state.projectSort));
+std::optional<QByteArray> table(const TableContent& content) {
+    if (const QList<LibraryRow>* rows = content.libraryRecords())
+        return libraries(*rows);
+    if (const QList<ProjectRow>* rows = content.projectRecords())
+        return projects(*rows);
+    return std::nullopt;
 }
 
 } // namespace pellimor::CSVExport

@@ -11,14 +11,13 @@
 
 namespace pellimor {
 
-class Catalog;
-struct WindowState;
+class TableContent;
 
 // The Libraries and Projects tables as comma-separated text: the tab's fixed header line,
 // then one line per row in the order given. Text fields are quoted with inner quotes doubled
 // (so commas and line feeds stay inside their field); numbers and "yes"/"no" are bare; dates
 // are quoted in Fmt's date-or-dash form. Lines end in a line feed except the last; UTF-8
-// without a byte-order mark.
+// without a byte-order mark. Plain functions; any thread.
 namespace CSVExport {
 
 // The file name offered for the tab's export: "fcp-libraries.csv" or "fcp-projects.csv";
@@ -33,10 +32,9 @@ QByteArray libraries(const QList<LibraryRow>& rows);
 // infinite or beyond a 64-bit count leaves its field empty.
 QByteArray projects(const QList<ProjectRow>& rows);
 
-// The text of the window's tab as its table shows it now (the sidebar's libraries, the
-// applied search, the date setting, the table's sort order); none on a tab that does not
-// export. Main thread only.
-std::optional<QByteArray> tab(Catalog& catalog, const WindowState& state);
+// The text of a Libraries or Projects table's rows, in the order the table has them; none for
+// another table.
+std::optional<QByteArray> table(const TableContent& content);
 
 } // namespace CSVExport
 

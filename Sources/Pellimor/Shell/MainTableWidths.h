@@ -23,14 +23,36 @@
 //   badge column   the widest row of badges, 4 apart; always there
 //
 // The allowances are added after measuring and do not grow with the scale. `installed` is the
-// installed Final Cut Pro's version, empty when none (MainTables::versionCell). Plain
-// functions; main thread only when the measurer is the widgets' one.
+// installed Final Cut Pro's version, empty when none (MainTables::versionCell).
+//
+// The settings are read where a call starts unless the caller gives them (Settings), as work
+// off the main thread does with the values it took there. Plain functions; the settings'
+// reading on the main thread.
 namespace pellimor::MainTableWidths {
+
+// What the estimates read of the settings.
+struct Settings {
+    double scale = 1.0; // the font scale ("comfortableText")
+    QString dateTitle;  // the date column's title ("dateMode")
+
+    // As the settings store holds them now. Main thread only.
+    static Settings current();
+};
 
 QHash<QString, double> libraryWidths(const QList<LibraryRow>& rows, const QString& installed,
                                      const TextMeasurer& measurer);
 QHash<QString, double> eventWidths(const QList<EventRow>& rows, const TextMeasurer& measurer);
 QHash<QString, double> projectWidths(const QList<ProjectRow>& rows, const TextMeasurer& measurer);
 QHash<QString, double> mediaWidths(const QList<MediaRow>& rows, const TextMeasurer& measurer);
+
+// The same with the settings given. Any thread the measurer may be used on.
+QHash<QString, double> libraryWidths(const QList<LibraryRow>& rows, const QString& installed,
+                                     const TextMeasurer& measurer, const Settings& settings);
+QHash<QString, double> eventWidths(const QList<EventRow>& rows, const TextMeasurer& measurer,
+                                   const Settings& settings);
+QHash<QString, double> projectWidths(const QList<ProjectRow>& rows, const TextMeasurer& measurer,
+                                     const Settings& settings);
+QHash<QString, double> mediaWidths(const QList<MediaRow>& rows, const TextMeasurer& measurer,
+                                   const Settings& settings);
 
 } // namespace pellimor::MainTableWidths

@@ -148,73 +148,148 @@ VersionCell versionCell(const LibraryRow& row, const QString& installed) {
     return VersionCell::of(version, installed, status);
 }
 
-Table libraries(const QList<LibraryRow>& rows, const QString& dateMode, const QString& installed) {
-    Table table;
-    table.columns = libraryColumns(dateMode);
-    table.rows.reserve(rows.size());
-    for (const LibraryRow& row : rows) {
+TableCell libraryCell(const LibraryRow& row, qsizetype column, const QString& installed) {
+    switch (column) {
+    case 0:
+        return name(row.name, libraryBadges(row), true);
+    case 1:
+        return text(Kind::highlighted, row.drive);
+    case 2:
+        return pills(BrowserCells::missingFilesPills(row.brokenLinks));
+    case 3:
+        return pills(BrowserCells::pluginPills(row.missingPlugins, row.partialPlugins));
+    case 4:
+        return number(Kind::bytes, row.size);
+    case 5:
+        return number(Kind::count, row.events);
+    case 6:
+        return number(Kind::count, row.projects);
+    case 7:
+        return number(Kind::count, row.mediaFiles);
+    case 8:
+        return number(Kind::bytes, row.reclaimable);
+    case 9:
+        return date(row.modified);
+    case 10: {
         const VersionCell version = versionCell(row, installed);
-        TableCell versionText = text(Kind::version, version.text);
-        versionText.tone = version.tone;
-        versionText.tip = version.tip;
-        table.rows.append({row.id,
-                           {name(row.name, libraryBadges(row), true), text(Kind::highlighted, row.drive),
-                            pills(BrowserCells::missingFilesPills(row.brokenLinks)),
-                            pills(BrowserCells::pluginPills(row.missingPlugins, row.partialPlugins)),
-                            number(Kind::bytes, row.size), number(Kind::count, row.events),
-                            number(Kind::count, row.projects), number(Kind::count, row.mediaFiles),
-                            number(Kind::bytes, row.reclaimable), date(row.modified), versionText},
-                           row.online});
+        TableCell cell = text(Kind::version, version.text);
+        cell.tone = version.tone;
+        cell.tip = version.tip;
+        return cell;
     }
-    return table;
+    default:
+        return {};
+    }
 }
 
-Table events(const QList<EventRow>& rows, const QString& dateMode) {
-    Table table;
-    table.columns = eventColumns(dateMode);
-    table.rows.reserve(rows.size());
-    for (const EventRow& row : rows) {
-        table.rows.append(
-            {row.id,
-             {name(row.event, matchBadges(row.matched)), text(Kind::highlighted, row.library),
-              text(Kind::highlighted, row.drive), date(row.modified), number(Kind::bytes, row.size),
-              number(Kind::bytes, row.original), number(Kind::bytes, row.reclaimable),
-              number(Kind::count, row.mediaFiles), number(Kind::count, row.projects)},
-             row.online});
+TableCell eventCell(const EventRow& row, qsizetype column) {
+    switch (column) {
+    case 0:
+        return name(row.event, matchBadges(row.matched));
+    case 1:
+        return text(Kind::highlighted, row.library);
+    case 2:
+        return text(Kind::highlighted, row.drive);
+    case 3:
+        return date(row.modified);
+    case 4:
+        return number(Kind::bytes, row.size);
+    case 5:
+        return number(Kind::bytes, row.original);
+    case 6:
+        return number(Kind::bytes, row.reclaimable);
+    case 7:
+        return number(Kind::count, row.mediaFiles);
+    case 8:
+        return number(Kind::count, row.projects);
+    default:
+        return {};
     }
-    return table;
 }
 
-Table projects(const QList<ProjectRow>& rows, const QString& dateMode) {
-    Table table;
-    table.columns = projectColumns(dateMode);
-    table.rows.reserve(rows.size());
-    for (const ProjectRow& row : rows) {
+TableCell projectCell(const ProjectRow& row, qsizetype column) {
+    switch (column) {
+    case 0:
+        return name(row.project, matchBadges(row.matched));
+    case 1:
+        return text(Kind::highlighted, row.event);
+    case 2:
+        return text(Kind::highlighted, row.library);
+    case 3:
+        return text(Kind::highlighted, row.drive);
+    case 4: {
         TableCell length;
         length.kind = Kind::duration;
         length.seconds = row.duration;
-        table.rows.append({row.id,
-                           {name(row.project, matchBadges(row.matched)), text(Kind::highlighted, row.event),
-                            text(Kind::highlighted, row.library), text(Kind::highlighted, row.drive), length,
-                            text(Kind::plain, row.format), date(row.modified),
-                            number(Kind::bytes, row.eventSize), number(Kind::bytes, row.librarySize)},
-                           row.online});
+        return length;
+    }
+    case 5:
+        return text(Kind::plain, row.format);
+    case 6:
+        return date(row.modified);
+    case 7:
+        return number(Kind::bytes, row.eventSize);
+    case 8:
+        return number(Kind::bytes, row.librarySize);
+    default:
+        return {};
+    }
+}
+
+TableCell mediaCell(const MediaRow& row, qsizetype column) {
+    switch (column) {
+    case 0:
+        return name(row.file, {});
+    case 1:
+        return text(Kind::highlighted, row.event);
+    case 2:
+        return text(Kind::highlighted, row.library);
+    case 3:
+        return text(Kind::highlighted, row.drive);
+    case 4:
+        return number(Kind::bytes, row.size);
+    case 5:
+        return text(Kind::plain, row.ext.toUpper());
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+template <typename Row, typename Cell>
+Table whole(QList<TableColumn> columns, const QList<Row>& rows, Cell cell) {
+    Table table;
+    table.columns = std::move(columns);
+    table.rows.reserve(rows.size());
+    for (const Row& row : rows) {
+        TableRow shown{row.id, {}, row.online};
+        shown.cells.reserve(table.columns.size());
+        for (qsizetype column = 0; column < table.columns.size(); ++column)
+            shown.cells.append(cell(row, column));
+        table.rows.append(std::move(shown));
     }
     return table;
 }
 
+} // namespace
+
+Table libraries(const QList<LibraryRow>& rows, const QString& dateMode, const QString& installed) {
+    return whole(libraryColumns(dateMode), rows, [&](const LibraryRow& row, qsizetype column) {
+        return libraryCell(row, column, installed);
+    });
+}
+
+Table events(const QList<EventRow>& rows, const QString& dateMode) {
+    return whole(eventColumns(dateMode), rows, eventCell);
+}
+
+Table projects(const QList<ProjectRow>& rows, const QString& dateMode) {
+    return whole(projectColumns(dateMode), rows, projectCell);
+}
+
 Table media(const QList<MediaRow>& rows) {
-    Table table;
-    table.columns = mediaColumns();
-    table.rows.reserve(rows.size());
-    for (const MediaRow& row : rows) {
-        table.rows.append({row.id,
-                           {name(row.file, {}), text(Kind::highlighted, row.event),
-                            text(Kind::highlighted, row.library), text(Kind::highlighted, row.drive),
-                            number(Kind::bytes, row.size), text(Kind::plain, row.ext.toUpper())},
-                           row.online});
-    }
-    return table;
+    return whole(mediaColumns(), rows, mediaCell);
 }
 
 bool showsMediaPlaceholder(const QString& search) {

@@ -10,8 +10,9 @@
 #include <QString>
 
 // What the main window's Libraries, Events, Projects and Media Files tables show of their rows:
-// the columns in order, and every row's typed cells. The rows come filtered and sorted
-// (TableRows); only their look is decided here. Every column is always shown; the date column
+// the columns in order, and a row's typed cells, one at a time as a table draws them
+// (TableContent) or a whole table at once. The rows come filtered and sorted (TableRows); only
+// their look is decided here. Every column is always shown; the date column
 // is titled "Created" for the date mode "created" exactly, else "Modified".
 //
 // `installed` is the installed Final Cut Pro's version (Catalog::installedFCP), empty when none:
@@ -39,6 +40,14 @@ QList<BrowserCells::Pill> matchBadges(const QString& matched);
 // while no Final Cut Pro is installed.
 VersionCell versionCell(const LibraryRow& row, const QString& installed);
 
+// One cell of a row: the cell in `column` of the table's columns above (an empty plain cell
+// past the last). A table makes its cells with these when they are drawn or read.
+TableCell libraryCell(const LibraryRow& row, qsizetype column, const QString& installed);
+TableCell eventCell(const EventRow& row, qsizetype column);
+TableCell projectCell(const ProjectRow& row, qsizetype column);
+TableCell mediaCell(const MediaRow& row, qsizetype column);
+
+// Whole tables, every cell of every row made at once (tests and comparisons).
 Table libraries(const QList<LibraryRow>& rows, const QString& dateMode, const QString& installed);
 Table events(const QList<EventRow>& rows, const QString& dateMode);
 Table projects(const QList<ProjectRow>& rows, const QString& dateMode);

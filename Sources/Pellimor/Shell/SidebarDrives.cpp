@@ -20,7 +20,7 @@ QList<DriveSummary> drives(const Catalog& catalog) {
         if (found != byName.cend()) {
             DriveSummary& drive = list[*found];
             ++drive.count;
-            drive.size = ByteSum::saturatingAdd(drive.size, library.totalSize());
+            drive.size = ByteSum::saturatingAdd(drive.size, catalog.sums(library).totalSize);
             if (!drive.uuid && library.volumeUUID)
                 drive.uuid = library.volumeUUID;
             continue;
@@ -32,7 +32,7 @@ QList<DriveSummary> drives(const Catalog& catalog) {
         drive.key = library.volumeUUID.value_or(library.volumeName);
         drive.isBackup = catalog.isBackupDrive(library);
         drive.count = 1;
-        drive.size = library.totalSize();
+        drive.size = catalog.sums(library).totalSize;
         drive.online = catalog.mounted().contains(drive.mount);
         drive.network = library.isNetwork;
         drive.isInternal = library.isInternal;

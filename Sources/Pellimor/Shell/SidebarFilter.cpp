@@ -14,13 +14,6 @@ namespace {
 // More than this many bytes of rebuildable media makes a library "reclaimable".
 constexpr qint64 kReclaimableThreshold = 1'000'000'000;
 
-qint64 brokenLinkSum(const LibraryInfo& library) {
-    qint64 sum = 0;
-    for (const EventInfo& event : library.events)
-        sum += event.brokenLinkCount;
-    return sum;
-}
-
 bool passesSmart(Catalog& catalog, const LibraryInfo& library, std::optional<SidebarItem::Kind> smart,
                  const QHash<QString, qint64>& counts) {
     if (!smart)
@@ -35,9 +28,9 @@ bool passesSmart(Catalog& catalog, const LibraryInfo& library, std::optional<Sid
     case SidebarItem::Kind::offline:
         return !catalog.isOnline(library);
     case SidebarItem::Kind::reclaimable:
-        return library.clearableSize() > kReclaimableThreshold;
+        return catalog.sums(library).clearableSize > kReclaimableThreshold;
     case SidebarItem::Kind::broken:
-        return brokenLinkSum(library) > 0;
+        return catalog.sums(library).brokenLinks > 0;
     case SidebarItem::Kind::needsUpdate:
         return catalog.updateStatus(library) == Catalog::UpdateStatus::needsUpdate;
     case SidebarItem::Kind::missingPlugins: {
@@ -97,9 +90,15 @@ QHash<QString, qint64> copyCounts(const Catalog& catalog) {
 
 QList<LibraryInfo> visibleLibraries(Catalog& catalog, const SidebarSelection& sidebar) {
     const QList<LibraryInfo> shown = catalog.shownLibraries();
-    const QHash<QString, qint64> counts = copyCounts(shown);
     const QSet<QString> drives = selectedDrives(sidebar);
     const std::optional<SidebarItem::Kind> smart = smartItem(sidebar);
+    // Everything passes: the list itself, shared, rather than a copy of thousands of records.
+    const bool everything = !smart || *smart == SidebarItem::Kind::all ||
+                            *smart == SidebarItem::Kind::drive || *smart == SidebarItem::Kind::favorite;
+    if (drives.isEmpty() && everything)
+        return shown;
+    const QHash<QString, qint64> counts =
+        smart == SidebarItem::Kind::duplicates ? copyCounts(shown) : QHash<QString, qint64>();
 
     QList<LibraryInfo> visible;
     for (const LibraryInfo& library : shown) {

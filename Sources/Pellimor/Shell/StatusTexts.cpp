@@ -64,8 +64,9 @@ QString summary(const QList<LibraryInfo>& visible, const Catalog& catalog, bool 
     qint64 projects = 0;
     qint64 bytes = 0;
     for (const LibraryInfo& library : visible) {
-        projects = ByteSum::saturatingAdd(projects, library.projectCount());
-        bytes = ByteSum::saturatingAdd(bytes, library.totalSize());
+        const LibrarySums sums = catalog.sums(library);
+        projects = ByteSum::saturatingAdd(projects, sums.projectCount);
+        bytes = ByteSum::saturatingAdd(bytes, sums.totalSize);
     }
     QString text = QString::number(visible.size()) + QStringLiteral(" libraries · ") +
                    QString::number(projects) + QStringLiteral(" projects · ") + ByteCount::file(bytes);

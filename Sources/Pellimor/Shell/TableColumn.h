@@ -30,8 +30,16 @@ struct TableColumn {
     bool operator==(const TableColumn&) const = default;
 };
 
-// One row of a main window table: its identifier (TableRows), one cell per column, and whether
-// its library's drive is connected.
+// One row of a main window table as a list shows it: its identifier (TableRows) and whether
+// its library's drive is connected; its cells are made when they are drawn (TableContent).
+struct ShownRow {
+    QString id;
+    bool online = true;
+    bool operator==(const ShownRow&) const = default;
+};
+
+// One row of a main window table with every cell made: its identifier (TableRows), one cell
+// per column, and whether its library's drive is connected.
 struct TableRow {
     QString id;
     QList<TableCell> cells;

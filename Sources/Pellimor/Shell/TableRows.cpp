@@ -4,12 +4,15 @@
 #include "Catalogue/Records/RowLibrary.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Shell/SidebarFilter.h"
+#include "Shell/TextRanks.h"
 #include "Support/PathText.h"
-#include "Support/TextCompare.h"
 
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <type_traits>
+#include <vector>
 
 namespace pellimor::TableRows {
 
@@ -46,31 +49,82 @@ bool hasEventNameHit(const SearchResult::Event& event) {
                        [](const SearchHit& hit) { return hit.area == SearchArea::eventName; });
 }
 
-int compare(qint64 a, qint64 b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-int compare(double a, double b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-int compare(const QDateTime& a, const QDateTime& b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-int compare(const QString& a, const QString& b) {
-    return TextCompare::localizedStandard(a, b);
+// How many libraries pass between two looks at the stop token.
+constexpr qsizetype kStopEvery = 64;
+
+// One key of a sort order as a number per row: texts as their ranks, dates as milliseconds,
+// counts and sizes as they are; lengths stay fractional.
+struct KeyColumn {
+    std::vector<qint64> whole;
+    std::vector<double> real;
+    bool ascending = true;
+
+    int compare(qsizetype a, qsizetype b) const {
+        if (!real.empty())
+            return real[size_t(a)] < real[size_t(b)] ? -1 : (real[size_t(b)] < real[size_t(a)] ? 1 : 0);
+        return whole[size_t(a)] < whole[size_t(b)] ? -1 : (whole[size_t(b)] < whole[size_t(a)] ? 1 : 0);
+    }
+};
+
+// Fills a key column from the rows, the kind of key given by what `value` returns.
+template <typename Row, typename Value>
+KeyColumn keyOf(const QList<Row>& rows, Value value, std::stop_token stop) {
+    KeyColumn key;
+    using Type = std::decay_t<decltype(value(rows.first()))>;
+    if constexpr (std::is_same_v<Type, QString>) {
+        QList<QString> texts;
+        texts.reserve(rows.size());
+        for (const Row& row : rows)
+            texts.append(value(row));
+        const QList<int> ranks = TextRanks::of(texts, stop);
+        key.whole.assign(ranks.cbegin(), ranks.cend());
+    } else if constexpr (std::is_same_v<Type, QDateTime>) {
+        key.whole.reserve(size_t(rows.size()));
+        // An invalid date sorts before every valid one, as QDateTime's own order has it.
+        for (const Row& row : rows) {
+            const QDateTime date = value(row);
+            key.whole.push_back(date.isValid() ? date.toMSecsSinceEpoch()
+                                               : std::numeric_limits<qint64>::min());
+        }
+    } else if constexpr (std::is_same_v<Type, double>) {
+        key.real.reserve(size_t(rows.size()));
+        for (const Row& row : rows)
+            key.real.push_back(value(row));
+    } else {
+        key.whole.reserve(size_t(rows.size()));
+        for (const Row& row : rows)
+            key.whole.push_back(qint64(value(row)));
+    }
+    return key;
 }
 
-template <typename Row, typename Field, typename CompareField>
-void stableSort(QList<Row>& rows, const SortOrder<Field>& sort, CompareField compareField) {
+// Sorts `rows` stably by the keys `fill` makes for each field of the order.
+template <typename Row, typename Field, typename Fill>
+void sortByKeys(QList<Row>& rows, const SortOrder<Field>& sort, std::stop_token stop, Fill fill) {
     if (sort.isEmpty() || rows.size() < 2)
         return;
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-        for (const SortKey<Field>& key : sort) {
-            const int c = compareField(a, b, key.field);
+    std::vector<KeyColumn> keys;
+    for (const SortKey<Field>& key : sort) {
+        keys.push_back(fill(key.field));
+        keys.back().ascending = key.ascending;
+        if (stop.stop_requested())
+            return;
+    }
+    std::vector<qsizetype> order(size_t(rows.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        for (const KeyColumn& key : keys) {
+            const int c = key.compare(a, b);
             if (c != 0)
                 return key.ascending ? c < 0 : c > 0;
         }
         return false;
     });
+    QList<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 // A decimal integer with an optional sign and nothing else; none when it does not fit.
@@ -129,11 +183,94 @@ qint64 copies(const LibraryInfo& library, const QHash<QString, qint64>& counts) 
     return counts.value(*library.libraryIdentifier, 1);
 }
 
-QList<LibraryRow> libraryRows(Catalog& catalog, const RowInputs& in, const SortOrder<LibraryField>& sort) {
-    const bool active = in.query.isActive();
+QList<LibraryFacts> facts(Catalog& catalog, const QList<LibraryInfo>& visible, bool all) {
+    if (!all)
+        return onlineFacts(catalog, visible);
+    QList<LibraryFacts> list = catalogueFacts(catalog, visible);
     const QHash<QString, qint64> counts = SidebarFilter::copyCounts(catalog);
+    for (qsizetype i = 0; i < visible.size(); ++i) {
+        list[i].online = catalog.isOnline(visible.at(i));
+        list[i].copies = copies(visible.at(i), counts);
+    }
+    return list;
+}
+
+QList<LibraryFacts> onlineFacts(const Catalog& catalog, const QList<LibraryInfo>& visible) {
+    QList<LibraryFacts> list;
+    list.reserve(visible.size());
+    for (const LibraryInfo& library : visible) {
+        LibraryFacts facts;
+        facts.online = catalog.isOnline(library);
+        list.append(facts);
+    }
+    return list;
+}
+
+QList<LibraryFacts> catalogueFacts(Catalog& catalog, const QList<LibraryInfo>& visible) {
+    QList<LibraryFacts> list;
+    list.reserve(visible.size());
+    for (const LibraryInfo& library : visible) {
+        LibraryFacts facts;
+        switch (catalog.updateStatus(library)) {
+        case Catalog::UpdateStatus::needsUpdate:
+            facts.update = 1;
+            break;
+        case Catalog::UpdateStatus::tooNew:
+            facts.update = 2;
+            break;
+        default:
+            facts.update = 0;
+            break;
+        }
+        const Catalog::PluginStats stats = catalog.pluginStats(library);
+        facts.missingPlugins = stats.missing;
+        facts.partialPlugins = stats.partial;
+        list.append(facts);
+    }
+    return list;
+}
+
+void fillIn(QList<LibraryFacts>& facts, const QList<LibraryInfo>& visible, const QSet<QString>& mounted,
+            const std::optional<QList<LibraryInfo>>& shown, std::stop_token stop) {
+    facts.resize(visible.size());
+    for (qsizetype i = 0; i < visible.size(); ++i) {
+        if (i % kStopEvery == 0 && stop.stop_requested())
+            return;
+        facts[i].online = Catalog::isOnline(visible.at(i), mounted);
+    }
+    if (!shown)
+        return;
+    const QHash<QString, qint64> counts = SidebarFilter::copyCounts(*shown);
+    for (qsizetype i = 0; i < visible.size(); ++i)
+        facts[i].copies = copies(visible.at(i), counts);
+}
+
+QList<LibraryRow> libraryRows(Catalog& catalog, const RowInputs& in, const SortOrder<LibraryField>& sort) {
+    return libraryRows(in, facts(catalog, in.visible, true), sort);
+}
+
+QList<EventRow> eventRows(const Catalog& catalog, const RowInputs& in, const SortOrder<EventField>& sort) {
+    return eventRows(in, onlineFacts(catalog, in.visible), sort);
+}
+
+QList<ProjectRow> projectRows(const Catalog& catalog, const RowInputs& in,
+                              const SortOrder<ProjectField>& sort) {
+    return projectRows(in, onlineFacts(catalog, in.visible), sort);
+}
+
+QList<MediaRow> mediaRows(const Catalog& catalog, const RowInputs& in, const SortOrder<MediaField>& sort) {
+    return mediaRows(catalog.media(), in, onlineFacts(catalog, in.visible), sort);
+}
+
+QList<LibraryRow> libraryRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                              const SortOrder<LibraryField>& sort, std::stop_token stop) {
+    const bool active = in.query.isActive();
     QList<LibraryRow> rows;
-    for (const LibraryInfo& library : in.visible) {
+    for (qsizetype i = 0; i < in.visible.size(); ++i) {
+        if (i % kStopEvery == 0 && stop.stop_requested())
+            return rows;
+        const LibraryInfo& library = in.visible.at(i);
+        const LibraryFacts& known = facts.at(i);
         const SearchResult::Library* result = libraryResult(in, library.path);
         if (active && !result)
             continue;
@@ -141,7 +278,7 @@ QList<LibraryRow> libraryRows(Catalog& catalog, const RowInputs& in, const SortO
         row.id = library.path;
         row.name = library.name;
         row.drive = library.volumeName;
-        row.online = catalog.isOnline(library);
+        row.online = known.online;
         row.size = library.totalSize();
         row.events = library.events.size();
         row.projects = library.projectCount();
@@ -152,37 +289,30 @@ QList<LibraryRow> libraryRows(Catalog& catalog, const RowInputs& in, const SortO
         row.reclaimable = library.clearableSize();
         row.modified = pick(library.created, library.modified, in.dateMode);
         row.fcp = library.fcpVersion.value_or(kDash);
-        row.copies = copies(library, counts);
-        switch (catalog.updateStatus(library)) {
-        case Catalog::UpdateStatus::needsUpdate:
-            row.update = 1;
-            break;
-        case Catalog::UpdateStatus::tooNew:
-            row.update = 2;
-            break;
-        default:
-            row.update = 0;
-            break;
-        }
+        row.copies = known.copies;
+        row.update = known.update;
         row.path = library.path;
         row.matched = result ? result->reasons().join(kSeparator) : QString();
-        const Catalog::PluginStats stats = catalog.pluginStats(library);
-        row.missingPlugins = stats.missing;
-        row.partialPlugins = stats.partial;
+        row.missingPlugins = known.missingPlugins;
+        row.partialPlugins = known.partialPlugins;
         rows.append(std::move(row));
     }
-    sortRows(rows, sort);
+    sortRows(rows, sort, stop);
     return rows;
 }
 
-QList<EventRow> eventRows(const Catalog& catalog, const RowInputs& in, const SortOrder<EventField>& sort) {
+QList<EventRow> eventRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                          const SortOrder<EventField>& sort, std::stop_token stop) {
     const bool active = in.query.isActive();
     QList<EventRow> rows;
-    for (const LibraryInfo& library : in.visible) {
+    for (qsizetype i = 0; i < in.visible.size(); ++i) {
+        if (i % kStopEvery == 0 && stop.stop_requested())
+            return rows;
+        const LibraryInfo& library = in.visible.at(i);
         const SearchResult::Library* result = libraryResult(in, library.path);
         if (active && !result)
             continue;
-        const bool online = catalog.isOnline(library);
+        const bool online = facts.at(i).online;
         for (const EventInfo& event : library.events) {
             QString matched;
             if (active) {
@@ -211,19 +341,22 @@ QList<EventRow> eventRows(const Catalog& catalog, const RowInputs& in, const Sor
             rows.append(std::move(row));
         }
     }
-    sortRows(rows, sort);
+    sortRows(rows, sort, stop);
     return rows;
 }
 
-QList<ProjectRow> projectRows(const Catalog& catalog, const RowInputs& in,
-                              const SortOrder<ProjectField>& sort) {
+QList<ProjectRow> projectRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                              const SortOrder<ProjectField>& sort, std::stop_token stop) {
     const bool active = in.query.isActive();
     QList<ProjectRow> rows;
-    for (const LibraryInfo& library : in.visible) {
+    for (qsizetype i = 0; i < in.visible.size(); ++i) {
+        if (i % kStopEvery == 0 && stop.stop_requested())
+            return rows;
+        const LibraryInfo& library = in.visible.at(i);
         const SearchResult::Library* result = libraryResult(in, library.path);
         if (active && !result)
             continue;
-        const bool online = catalog.isOnline(library);
+        const bool online = facts.at(i).online;
         const qint64 librarySize = library.totalSize();
         for (const EventInfo& event : library.events) {
             const SearchResult::Event* eventResult = nullptr;
@@ -269,142 +402,202 @@ QList<ProjectRow> projectRows(const Catalog& catalog, const RowInputs& in,
             }
         }
     }
-    sortRows(rows, sort);
+    sortRows(rows, sort, stop);
     return rows;
 }
 
-QList<MediaRow> mediaRows(const Catalog& catalog, const RowInputs& in, const SortOrder<MediaField>& sort) {
+QList<MediaRow> mediaRows(const QList<Catalog::MediaEntry2>& media, const RowInputs& in,
+                          const QList<LibraryFacts>& facts, const SortOrder<MediaField>& sort,
+                          std::stop_token stop) {
     QList<MediaRow> rows;
     if (!in.query.isActive())
         return rows;
-    QHash<QString, const LibraryInfo*> byPath;
-    for (const LibraryInfo& library : in.visible)
-        byPath.insert(library.path, &library);
-    QHash<QString, bool> online; // asked once per library, not once per file
-    const QList<Catalog::MediaEntry2>& media = catalog.media();
+    QHash<QString, qsizetype> byPath;
+    for (qsizetype i = 0; i < in.visible.size(); ++i)
+        byPath.insert(in.visible.at(i).path, i);
     for (qsizetype i = 0; i < media.size() && rows.size() < kMediaRowCap; ++i) {
+        if (i % (kStopEvery * 64) == 0 && stop.stop_requested())
+            return rows;
         const Catalog::MediaEntry2& item = media.at(i);
-        const LibraryInfo* library = byPath.value(item.libraryID);
-        if (!library || !in.query.allIn(item.entry.name))
+        const auto found = byPath.constFind(item.libraryID);
+        if (found == byPath.cend() || !in.query.allIn(item.entry.name))
             continue;
-        auto reach = online.constFind(library->path);
-        if (reach == online.cend())
-            reach = online.insert(library->path, catalog.isOnline(*library));
+        const LibraryInfo& library = in.visible.at(*found);
         MediaRow row;
         row.id = QString::number(i);
-        row.libraryID = library->path;
+        row.libraryID = library.path;
         row.file = item.entry.name;
         row.event = item.entry.event;
-        row.library = library->name;
-        row.drive = library->volumeName;
-        row.online = *reach;
+        row.library = library.name;
+        row.drive = library.volumeName;
+        row.online = facts.at(*found).online;
         row.size = item.entry.size;
         row.ext = PathText::extension(item.entry.name).toLower();
         rows.append(std::move(row));
     }
-    sortRows(rows, sort);
+    sortRows(rows, sort, stop);
     return rows;
 }
 
-void sortRows(QList<LibraryRow>& rows, const SortOrder<LibraryField>& sort) {
-    stableSort(rows, sort, [](const LibraryRow& a, const LibraryRow& b, LibraryField field) {
+qsizetype estimate(Mode mode, const QList<LibraryInfo>& visible, qsizetype mediaEntries) {
+    switch (mode) {
+    case Mode::libraries:
+        return visible.size();
+    case Mode::events: {
+        qsizetype events = 0;
+        for (const LibraryInfo& library : visible)
+            events += library.events.size();
+        return events;
+    }
+    case Mode::projects: {
+        qsizetype projects = 0;
+        for (const LibraryInfo& library : visible) {
+            for (const EventInfo& event : library.events)
+                projects += event.projects.size();
+        }
+        return projects;
+    }
+    case Mode::media:
+        return mediaEntries;
+    default:
+        return 0;
+    }
+}
+
+void sortRows(QList<LibraryRow>& rows, const SortOrder<LibraryField>& sort, std::stop_token stop) {
+    sortByKeys(rows, sort, stop, [&](LibraryField field) {
         switch (field) {
         case LibraryField::name:
-            return compare(a.name, b.name);
+            return keyOf(
+                rows, [](const LibraryRow& r) { return r.name; }, stop);
         case LibraryField::drive:
-            return compare(a.drive, b.drive);
+            return keyOf(
+                rows, [](const LibraryRow& r) { return r.drive; }, stop);
         case LibraryField::brokenLinks:
-            return compare(a.brokenLinks, b.brokenLinks);
+            return keyOf(
+                rows, [](const LibraryRow& r) { return r.brokenLinks; }, stop);
         case LibraryField::pluginProblems:
-            return compare(a.pluginProblems(), b.pluginProblems());
+            return keyOf(
+                rows, [](const LibraryRow& r) { return r.pluginProblems(); }, stop);
         case LibraryField::size:
-            return compare(a.size, b.size);
+            return keyOf(
+                rows, [](const LibraryRow& r) { return r.size; }, stop);
         case LibraryField::events:
-            return compare(a.events, b.events);
+            return keyOf(
+                rows, [](const LibraryRow& r) { return r.events; }, stop);
         case LibraryField::projects:
-            return compare(a.projects, b.projects);
+            return keyOf(
+                rows, [](const LibraryRow& r) { return r.projects; }, stop);
         case LibraryField::mediaFiles:
-            return compare(a.mediaFiles, b.mediaFiles);
+            return keyOf(
+                rows, [](const LibraryRow& r) { return r.mediaFiles; }, stop);
         case LibraryField::reclaimable:
-            return compare(a.reclaimable, b.reclaimable);
+            return keyOf(
+                rows, [](const LibraryRow& r) { return r.reclaimable; }, stop);
         case LibraryField::modified:
-            return compare(a.modified, b.modified);
+            return keyOf(
+                rows, [](const LibraryRow& r) { return r.modified; }, stop);
         case LibraryField::fcp:
-            return compare(a.fcp, b.fcp);
+            return keyOf(
+                rows, [](const LibraryRow& r) { return r.fcp; }, stop);
         }
-        return 0;
+        return KeyColumn{std::vector<qint64>(size_t(rows.size())), {}, true};
     });
 }
 
-void sortRows(QList<EventRow>& rows, const SortOrder<EventField>& sort) {
-    stableSort(rows, sort, [](const EventRow& a, const EventRow& b, EventField field) {
+void sortRows(QList<EventRow>& rows, const SortOrder<EventField>& sort, std::stop_token stop) {
+    sortByKeys(rows, sort, stop, [&](EventField field) {
         switch (field) {
         case EventField::event:
-            return compare(a.event, b.event);
+            return keyOf(
+                rows, [](const EventRow& r) { return r.event; }, stop);
         case EventField::library:
-            return compare(a.library, b.library);
+            return keyOf(
+                rows, [](const EventRow& r) { return r.library; }, stop);
         case EventField::drive:
-            return compare(a.drive, b.drive);
+            return keyOf(
+                rows, [](const EventRow& r) { return r.drive; }, stop);
         case EventField::modified:
-            return compare(a.modified, b.modified);
+            return keyOf(
+                rows, [](const EventRow& r) { return r.modified; }, stop);
         case EventField::size:
-            return compare(a.size, b.size);
+            return keyOf(
+                rows, [](const EventRow& r) { return r.size; }, stop);
         case EventField::original:
-            return compare(a.original, b.original);
+            return keyOf(
+                rows, [](const EventRow& r) { return r.original; }, stop);
         case EventField::reclaimable:
-            return compare(a.reclaimable, b.reclaimable);
+            return keyOf(
+                rows, [](const EventRow& r) { return r.reclaimable; }, stop);
         case EventField::mediaFiles:
-            return compare(a.mediaFiles, b.mediaFiles);
+            return keyOf(
+                rows, [](const EventRow& r) { return r.mediaFiles; }, stop);
         case EventField::projects:
-            return compare(a.projects, b.projects);
+            return keyOf(
+                rows, [](const EventRow& r) { return r.projects; }, stop);
         }
-        return 0;
+        return KeyColumn{std::vector<qint64>(size_t(rows.size())), {}, true};
     });
 }
 
-void sortRows(QList<ProjectRow>& rows, const SortOrder<ProjectField>& sort) {
-    stableSort(rows, sort, [](const ProjectRow& a, const ProjectRow& b, ProjectField field) {
+void sortRows(QList<ProjectRow>& rows, const SortOrder<ProjectField>& sort, std::stop_token stop) {
+    sortByKeys(rows, sort, stop, [&](ProjectField field) {
         switch (field) {
         case ProjectField::project:
-            return compare(a.project, b.project);
+            return keyOf(
+                rows, [](const ProjectRow& r) { return r.project; }, stop);
         case ProjectField::event:
-            return compare(a.event, b.event);
+            return keyOf(
+                rows, [](const ProjectRow& r) { return r.event; }, stop);
         case ProjectField::library:
-            return compare(a.library, b.library);
+            return keyOf(
+                rows, [](const ProjectRow& r) { return r.library; }, stop);
         case ProjectField::drive:
-            return compare(a.drive, b.drive);
+            return keyOf(
+                rows, [](const ProjectRow& r) { return r.drive; }, stop);
         case ProjectField::duration:
-            return compare(a.duration, b.duration);
+            return keyOf(
+                rows, [](const ProjectRow& r) { return r.duration; }, stop);
         case ProjectField::format:
-            return compare(a.format, b.format);
+            return keyOf(
+                rows, [](const ProjectRow& r) { return r.format; }, stop);
         case ProjectField::modified:
-            return compare(a.modified, b.modified);
+            return keyOf(
+                rows, [](const ProjectRow& r) { return r.modified; }, stop);
         case ProjectField::eventSize:
-            return compare(a.eventSize, b.eventSize);
+            return keyOf(
+                rows, [](const ProjectRow& r) { return r.eventSize; }, stop);
         case ProjectField::librarySize:
-            return compare(a.librarySize, b.librarySize);
+            return keyOf(
+                rows, [](const ProjectRow& r) { return r.librarySize; }, stop);
         }
-        return 0;
+        return KeyColumn{std::vector<qint64>(size_t(rows.size())), {}, true};
     });
 }
 
-void sortRows(QList<MediaRow>& rows, const SortOrder<MediaField>& sort) {
-    stableSort(rows, sort, [](const MediaRow& a, const MediaRow& b, MediaField field) {
+void sortRows(QList<MediaRow>& rows, const SortOrder<MediaField>& sort, std::stop_token stop) {
+    sortByKeys(rows, sort, stop, [&](MediaField field) {
         switch (field) {
         case MediaField::file:
-            return compare(a.file, b.file);
+            return keyOf(
+                rows, [](const MediaRow& r) { return r.file; }, stop);
         case MediaField::event:
-            return compare(a.event, b.event);
+            return keyOf(
+                rows, [](const MediaRow& r) { return r.event; }, stop);
         case MediaField::library:
-            return compare(a.library, b.library);
+            return keyOf(
+                rows, [](const MediaRow& r) { return r.library; }, stop);
         case MediaField::drive:
-            return compare(a.drive, b.drive);
+            return keyOf(
+                rows, [](const MediaRow& r) { return r.drive; }, stop);
         case MediaField::size:
-            return compare(a.size, b.size);
+            return keyOf(
+                rows, [](const MediaRow& r) { return r.size; }, stop);
         case MediaField::ext:
-            return compare(a.ext, b.ext);
+            return keyOf(
+                rows, [](const MediaRow& r) { return r.ext; }, stop);
         }
-        return 0;
+        return KeyColumn{std::vector<qint64>(size_t(rows.size())), {}, true};
     });
 }
 

@@ -9,17 +9,18 @@
 #include "Catalogue/Records/LibraryRow.h"
 #include "Catalogue/Records/MediaRow.h"
 #include "Catalogue/Records/ProjectRow.h"
+#include "Catalogue/Store/Catalog.h"
 #include "Shell/SortKey.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
+#include <stop_token>
 
 namespace pellimor {
-
-class Catalog;
 
 // The rows of the main window's Libraries, Events, Projects and Media Files tables, built
 // afresh from the catalogue each time a table is drawn, already filtered by the sidebar (the
@@ -27,7 +28,13 @@ class Catalog;
 //
 // Row identifiers: a library row is its path; an event row path + "|" + event name; a
 // project row path + "|" + event + "|" + project; a media row the decimal position of its
-// entry in Catalog::media(). Main thread only (they read the Catalog).
+// entry in Catalog::media().
+//
+// A build comes in two halves so that the long one can leave the main thread: what only the
+// Catalog answers beyond the library records (catalogueFacts: main thread, one step per visible
+// library, for the Libraries table alone), and the rest on any thread: each library's online
+// flag and copies (fillIn), then the rows. The overloads that take the Catalog do it all at
+// once (main thread only).
 namespace TableRows {
 
 // What every builder takes besides the catalogue.
@@ -36,6 +43,16 @@ struct RowInputs {
     SearchQuery query;          // parsed from the window's appliedSearch
     SearchResult result;        // the window's searchResult
     QString dateMode;           // the "dateMode" setting
+};
+
+// What a library's rows take from the catalogue besides its record; `online` serves every
+// table, the rest only the Libraries table.
+struct LibraryFacts {
+    bool online = false;
+    qint64 update = 0; // 1 needs updating, 2 too new for the installed Final Cut Pro, else 0
+    qint64 missingPlugins = 0;
+    qint64 partialPlugins = 0;
+    qint64 copies = 1; // see copies()
 };
 
 // The most media rows a table holds; the walk over the media list stops there, before sorting.
@@ -65,11 +82,44 @@ QList<ProjectRow> projectRows(const Catalog& catalog, const RowInputs& in,
 // them (taken from the start of the list), then sorted.
 QList<MediaRow> mediaRows(const Catalog& catalog, const RowInputs& in, const SortOrder<MediaField>& sort);
 
-// Stable sorts by a sort order: first key first, ties kept in build order.
-void sortRows(QList<LibraryRow>& rows, const SortOrder<LibraryField>& sort);
-void sortRows(QList<EventRow>& rows, const SortOrder<EventField>& sort);
-void sortRows(QList<ProjectRow>& rows, const SortOrder<ProjectField>& sort);
-void sortRows(QList<MediaRow>& rows, const SortOrder<MediaField>& sort);
+// The facts of each of `visible`, in its order: every one for the Libraries table (`all`),
+// else the online flag alone. Main thread only.
+QList<LibraryFacts> facts(Catalog& catalog, const QList<LibraryInfo>& visible, bool all);
+QList<LibraryFacts> onlineFacts(const Catalog& catalog, const QList<LibraryInfo>& visible);
+// The Libraries table's facts that only the catalogue knows (update status, plug-in counts),
+// one per library of `visible`, the others left to fillIn(). Main thread only.
+QList<LibraryFacts> catalogueFacts(Catalog& catalog, const QList<LibraryInfo>& visible);
+// Completes facts made by catalogueFacts() (or none: `facts` grows to one per library) off the
+// main thread: each library's online flag under the mounted set `mounted` (Catalog::mounted()),
+// and, when `shown` is given (Catalog::shownLibraries()), its copies as the sidebar counts
+// them. Any thread; asks the disk about libraries on mounted drives.
+void fillIn(QList<LibraryFacts>& facts, const QList<LibraryInfo>& visible, const QSet<QString>& mounted,
+            const std::optional<QList<LibraryInfo>>& shown, std::stop_token stop = {});
+
+// The same rows from facts made beforehand, `facts` holding one entry for each of `in.visible`
+// (`media`: Catalog::media()). Any thread; once `stop` is requested they return what they
+// have, which the caller drops.
+QList<LibraryRow> libraryRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                              const SortOrder<LibraryField>& sort, std::stop_token stop = {});
+QList<EventRow> eventRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                          const SortOrder<EventField>& sort, std::stop_token stop = {});
+QList<ProjectRow> projectRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                              const SortOrder<ProjectField>& sort, std::stop_token stop = {});
+QList<MediaRow> mediaRows(const QList<Catalog::MediaEntry2>& media, const RowInputs& in,
+                          const QList<LibraryFacts>& facts, const SortOrder<MediaField>& sort,
+                          std::stop_token stop = {});
+
+// How many rows the table of `mode` holds at most for these libraries (for media: how many
+// entries its walk may look at), without building them: what a caller weighs before choosing
+// where to build. Any thread.
+qsizetype estimate(Mode mode, const QList<LibraryInfo>& visible, qsizetype mediaEntries);
+
+// Stable sorts by a sort order: first key first, ties kept in build order. Texts are ranked
+// once each (TextRanks), so the sort compares numbers. Any thread.
+void sortRows(QList<LibraryRow>& rows, const SortOrder<LibraryField>& sort, std::stop_token stop = {});
+void sortRows(QList<EventRow>& rows, const SortOrder<EventField>& sort, std::stop_token stop = {});
+void sortRows(QList<ProjectRow>& rows, const SortOrder<ProjectField>& sort, std::stop_token stop = {});
+void sortRows(QList<MediaRow>& rows, const SortOrder<MediaField>& sort, std::stop_token stop = {});
 
 // The catalogued library a selected row belongs to, in the tab `mode`; none without a row,
 // for an identifier the tab cannot resolve, or a library no longer catalogued.

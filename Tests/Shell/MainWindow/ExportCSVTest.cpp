@@ -7,6 +7,7 @@
 #include "Shell/CSVExport.h"
 #include "Shell/SidebarFilter.h"
 #include "Shell/TableRows.h"
+#include "Shell/Views/MainTablePages.h"
 #include "Shell/WindowSettings.h"
 #include "Support/AtomicFile.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLocale>
+#include <QSignalSpy>
 #include <QTableView>
 #include <functional>
 #include <gtest/gtest.h>
@@ -66,10 +69,22 @@ protected:
         window.prompts->questions.clear();
     }
 
+    MainTablePages& tables() const { return *window.content().findChild<MainTablePages*>(); }
+
+    // "Export CSV…", and the export's end when it writes: encoding and writing run on a worker.
+    void exportNow() {
+        QSignalSpy exported(&tables(), &MainTablePages::exported);
+        const bool asks = !window.prompts->saveFiles.isEmpty();
+        window.post(AppAction::exportCSV());
+        if (asks) {
+            EXPECT_TRUE(test::CatalogTestEnv::waitUntil([&] { return !exported.isEmpty(); }));
+        }
+    }
+
     void exportOn(Mode mode) {
         window.content().setMode(mode);
         window.settle();
-        window.post(AppAction::exportCSV());
+        exportNow();
     }
 
     // The table's rows, as the window builds them for this tab now, as exported text, after
@@ -152,7 +167,7 @@ TEST_F(ExportCSVTest, theFileHoldsWhatTheTableShowsInItsOrder) {
         window.catalog().setStatus(QStringLiteral("Earlier"));
         window.prompts->saveChoices.clear();
         window.prompts->saveFiles = {path};
-        window.post(AppAction::exportCSV());
+        exportNow();
 
         ASSERT_EQ(window.prompts->saveChoices.size(), 1);
         EXPECT_EQ(window.prompts->saveChoices[0].suggestedName, QString::fromLatin1(c.fileName));
@@ -199,7 +214,7 @@ TEST_F(ExportCSVTest, aDestinationThatCannotBeWrittenSaysSoAndChangesNothing) {
         window.prompts->saveFiles = {c.path};
         window.content().setMode(Mode::libraries);
         window.settle();
-        window.post(AppAction::exportCSV());
+        exportNow();
         EXPECT_EQ(status(), direct.error());
 
         EXPECT_EQ(contents(regularFile), QByteArray("keep me"));
@@ -245,7 +260,9 @@ TEST_F(ExportCSVTest, theTabIsReadAgainOnceAPlaceIsChosen) {
 
     // Libraries to Projects: the projects are written.
     prompts->meanwhile = [this] { window.content().setMode(Mode::projects); };
+    QSignalSpy exported(&tables(), &MainTablePages::exported);
     exportOn(Mode::libraries);
+    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return !exported.isEmpty(); }));
     EXPECT_TRUE(contents(prompts->answer).startsWith("Project,Event,"));
 
     // Projects to the browser: nothing is written, and the status line says why.
@@ -254,6 +271,63 @@ TEST_F(ExportCSVTest, theTabIsReadAgainOnceAPlaceIsChosen) {
     exportOn(Mode::projects);
     EXPECT_FALSE(QFileInfo::exists(prompts->answer));
     EXPECT_EQ(status(), QStringLiteral("Export CSV works on the Libraries and Projects tabs."));
+}
+
+TEST_F(ExportCSVTest, aLongExportSaysSoWhileItRunsAndWhenItIsDone) {
+    // Ten thousand projects: enough to be worth a word on the status line.
+    const QString media = window.plugDrive(QStringLiteral("Media"));
+    QList<LibraryInfo> libraries;
+    for (int l = 0; l < 100; ++l) {
+        LibraryInfo library = test::libraryRecord(
+            QDir(media).filePath(QStringLiteral("Long %1.fcpbundle").arg(l)), QStringLiteral("Media"));
+        ProjectInfo project = library.events[0].projects[0];
+        library.events[0].projects.clear();
+        for (int p = 0; p < 100; ++p) {
+            project.name = QStringLiteral("Cut %1-%2").arg(l).arg(p);
+            project.duration = p + 0.5;
+            library.events[0].projects.append(project);
+        }
+        libraries.append(library);
+    }
+    const qsizetype rows = 100 * 100;
+    ASSERT_GE(rows, MainTablePages::kLongExportRows);
+    window.catalog().seed({.libraries = libraries});
+    window.content().setMode(Mode::projects);
+    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] {
+        return window.content().tableModel(Mode::projects)->rowCount() == rows &&
+               !tables().isBuilding(Mode::projects);
+    }));
+
+    const QString folder = TestEnv::freshDir(QStringLiteral("export-long"));
+    writeFile(QDir(folder).filePath(QStringLiteral("a file")), "keep me");
+    const struct {
+        const char* what;
+        QString path;
+        bool written;
+    } cases[] = {
+        {"written", QDir(folder).filePath(QStringLiteral("all projects.csv")), true},
+        {"under a regular file", QDir(folder).filePath(QStringLiteral("a file/all projects.csv")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList statuses;
+        const QMetaObject::Connection watch =
+            QObject::connect(&window.catalog(), &Catalog::statusChanged, [&] { statuses.append(status()); });
+        window.prompts->saveFiles = {c.path};
+        exportNow();
+        QObject::disconnect(watch);
+        ASSERT_FALSE(statuses.isEmpty());
+        EXPECT_EQ(statuses.first(),
+                  QStringLiteral("Exporting %1 projects\u2026").arg(QLocale().toString(rows)));
+        if (c.written) {
+            EXPECT_EQ(statuses.last(), QStringLiteral("Exported %1 projects to \u201Call projects.csv\u201D.")
+                                           .arg(QLocale().toString(rows)));
+            EXPECT_EQ(contents(c.path).toStdString(), shownText(Mode::projects).toStdString());
+        } else {
+            EXPECT_EQ(statuses.last(), AtomicFile::write(c.path, "probe").error());
+            EXPECT_EQ(contents(QDir(folder).filePath(QStringLiteral("a file"))), QByteArray("keep me"));
+        }
+    }
 }
 
 } // namespace

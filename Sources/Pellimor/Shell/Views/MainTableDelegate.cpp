@@ -58,7 +58,7 @@ int MainTableDelegate::rowHeight() {
 
 void MainTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-    if (!m_model.cell(index)) {
+    if (!m_model.row(index)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -68,7 +68,7 @@ void MainTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QRectF MainTableDelegate::drawCell(QPainter* painter, const QStyleOptionViewItem& given,
                                    const QModelIndex& index, TipRegions* tips) const {
     QRectF star;
-    const TableCell* cell = m_model.cell(index);
+    const std::optional<TableCell> cell = m_model.cell(index);
     const RowTableModel::Row* row = m_model.row(index);
     if (!cell || !row)
         return star;
@@ -181,7 +181,7 @@ TipRegions MainTableDelegate::tips(const QStyleOptionViewItem& option, const QMo
 
 bool MainTableDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event && view && m_model.cell(index)) {
+    if (event && view && m_model.row(index)) {
         if (tips(option, index).answer(event, view->viewport()))
             return true;
     }
@@ -189,7 +189,7 @@ bool MainTableDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 }
 
 QRectF MainTableDelegate::starFrame(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const TableCell* cell = m_model.cell(index);
+    const std::optional<TableCell> cell = m_model.cell(index);
     if (!cell || !cell->star)
         return {};
     return drawCell(nullptr, option, index, nullptr);

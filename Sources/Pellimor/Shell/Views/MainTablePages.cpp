@@ -3,23 +3,33 @@
 #include "Browser/SearchQuery.h"
 #include "Browser/Views/RowMenuPopup.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/Services.h"
+#include "Platform/SettingsStore.h"
+#include "Shell/CSVExport.h"
 #include "Shell/MainTableWidths.h"
 #include "Shell/MainTables.h"
+#include "Shell/SidebarFilter.h"
 #include "Shell/TableRowMenu.h"
 #include "Shell/TableRows.h"
 #include "Shell/Views/MainTableDelegate.h"
 #include "Shell/Views/RowTableModel.h"
 #include "Shell/WindowSettings.h"
 #include "Shell/WindowState.h"
+#include "Support/AtomicFile.h"
+#include "Support/WorkPool.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/FavoriteStar.h"
 #include "Widgets/UiFont.h"
 #include "Widgets/UiTextMeasurer.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QTableView>
+#include <QThreadPool>
 #include <utility>
 
 namespace pellimor {
@@ -34,22 +44,105 @@ template <typename Field> SortOrder<Field> clicked(const SortOrder<Field>& curre
     return SortOrder<Field>{SortKey<Field>{field, ascending}};
 }
 
-template <typename Field> std::pair<int, bool> firstKey(const SortOrder<Field>& order) {
-    if (order.isEmpty())
-        return {-1, true};
-    return {static_cast<int>(order.first().field), order.first().ascending};
+template <typename Field> QList<std::pair<int, bool>> keys(const SortOrder<Field>& order) {
+    QList<std::pair<int, bool>> list;
+    for (const SortKey<Field>& key : order)
+        list.append({static_cast<int>(key.field), key.ascending});
+    return list;
+}
+
+MainTablePages::Runner poolRunner() {
+    return [](std::function<void()> job) { workPool()->start(std::move(job)); };
+}
+
+// Lets go of a table's rows on a worker when nothing else holds them: freeing hundreds of
+// thousands of records would take the main thread tens of milliseconds.
+void releaseContent(std::shared_ptr<const TableContent> content) {
+    if (content && content.use_count() == 1)
+        releaseOnPool(std::move(content));
+}
+
+QString rowsNoun(Mode mode) {
+    switch (mode) {
+    case Mode::libraries:
+        return QStringLiteral("libraries");
+    case Mode::events:
+        return QStringLiteral("events");
+    case Mode::projects:
+        return QStringLiteral("projects");
+    default:
+        return QStringLiteral("media files");
+    }
+}
+
+// "Sorting 400,000 projects…", "Listing 40,000 events…"; without a count while a search may
+// leave out any number of them.
+QString busyText(Mode mode, bool sorting, qsizetype rows) {
+    const QString verb = sorting ? QStringLiteral("Sorting ") : QStringLiteral("Listing ");
+    const QString count = rows >= 0 ? QLocale().toString(qint64(rows)) + u' ' : QString();
+    return verb + count + rowsNoun(mode) + QStringLiteral("…");
+}
+
+std::optional<QString> exportNoun(Mode mode) {
+    if (mode != Mode::libraries && mode != Mode::projects)
+        return std::nullopt;
+    return rowsNoun(mode);
+}
+
+QString exportingText(const QString& noun, qsizetype rows) {
+    return QStringLiteral("Exporting %1 %2…").arg(QLocale().toString(qint64(rows)), noun);
+}
+
+QString exportedText(const QString& noun, qsizetype rows, const QString& path) {
+    return QStringLiteral("Exported %1 %2 to \u201C%3\u201D.")
+        .arg(QLocale().toString(qint64(rows)), noun, QFileInfo(path).fileName());
 }
 
 } // namespace
 
 MainTablePages::MainTablePages(Catalog& catalog, WindowState& state, QWidget* parent)
     : QObject(parent), m_catalog(catalog), m_state(state), m_parent(parent),
-      m_measurer(std::make_unique<UiTextMeasurer>()) {
-    for (const Mode mode : modes())
+      // It keeps nothing between calls and reads the application's font under Qt's own lock,
+      // so the builds on workers share it.
+      m_measurer(std::make_shared<UiTextMeasurer>()), m_runner(poolRunner()) {
+    for (const Mode mode : modes()) {
         m_pages.insert(mode, build(mode, parent));
+        m_builds.insert(mode, Builds());
+    }
+    // What a table shows follows the libraries, the drives, the media list, drive roles,
+    // favourites, the installed Final Cut Pro and the plug-in counts (a `changed()` of its
+    // own); the status line, the scan's progress and the like touch none of it.
+    for (const auto shown :
+         {&Catalog::librariesChanged, &Catalog::mountedChanged, &Catalog::mediaChanged,
+          &Catalog::driveRolesChanged, &Catalog::favoritesChanged, &Catalog::installedFCPChanged})
+        connect(&m_catalog, shown, this, &MainTablePages::catalogueChanged);
+    for (const auto unshown :
+         {&Catalog::rootsChanged, &Catalog::volumeSpaceChanged, &Catalog::statusChanged,
+          &Catalog::isScanningChanged, &Catalog::progressChanged, &Catalog::pausedJobChanged})
+        connect(&m_catalog, unshown, this, [this] { m_changeNamed = true; });
+    connect(&m_catalog, &Catalog::changed, this, [this] {
+        if (!std::exchange(m_changeNamed, false))
+            catalogueChanged();
+    });
+    // So do the stored settings ("Working drives only" hides libraries, say).
+    if (const std::shared_ptr<platform::SettingsStore> settings = platform::services().settings)
+        connect(settings.get(), &platform::SettingsStore::changed, this, &MainTablePages::outdated);
 }
 
-MainTablePages::~MainTablePages() = default;
+void MainTablePages::catalogueChanged() {
+    m_changeNamed = true;
+    outdated();
+}
+
+void MainTablePages::outdated() {
+    for (Builds& builds : m_builds)
+        builds.changedSince = true;
+}
+
+MainTablePages::~MainTablePages() {
+    for (Builds& builds : m_builds)
+        builds.stop.request_stop();
+}
 
 const QList<Mode>& MainTablePages::modes() {
     static const QList<Mode> modes{Mode::libraries, Mode::events, Mode::projects, Mode::media};
@@ -135,75 +228,325 @@ MainTablePages::Page MainTablePages::build(Mode mode, QWidget* parent) {
     return page;
 }
 
-void MainTablePages::refresh(Mode mode, const QList<LibraryInfo>& visible) {
-    const QScopedValueRollback drawing(m_drawing, true);
-    const WindowSettings settings = WindowSettings::read();
-    TableRows::RowInputs in{visible, SearchQuery(m_state.appliedSearch), m_state.searchResult,
-                            settings.dateMode};
-    const QString installed = m_catalog.installedFCP().value_or(QString());
-    MainTables::Table table;
-    QHash<QString, double> widths;
-    std::pair<int, bool> sortKey;
+MainTablePages::View MainTablePages::viewOf(Mode mode) const {
+    View view;
+    view.sidebar = m_state.sidebar;
+    view.search = m_state.appliedSearch;
+    view.dateMode = WindowSettings::read().dateMode;
+    view.scale = UiFont::scale();
     switch (mode) {
-    case Mode::libraries: {
-        const QList<LibraryRow> rows = TableRows::libraryRows(m_catalog, in, m_state.librarySort);
-        table = MainTables::libraries(rows, settings.dateMode, installed);
-        widths = MainTableWidths::libraryWidths(rows, installed, *m_measurer);
-        sortKey = firstKey(m_state.librarySort);
+    case Mode::libraries:
+        view.sort = keys(m_state.librarySort);
         break;
-    }
-    case Mode::events: {
-        const QList<EventRow> rows = TableRows::eventRows(m_catalog, in, m_state.eventSort);
-        table = MainTables::events(rows, settings.dateMode);
-        widths = MainTableWidths::eventWidths(rows, *m_measurer);
-        sortKey = firstKey(m_state.eventSort);
+    case Mode::events:
+        view.sort = keys(m_state.eventSort);
         break;
-    }
-    case Mode::projects: {
-        const QList<ProjectRow> rows = TableRows::projectRows(m_catalog, in, m_state.projectSort);
-        table = MainTables::projects(rows, settings.dateMode);
-        widths = MainTableWidths::projectWidths(rows, *m_measurer);
-        sortKey = firstKey(m_state.projectSort);
+    case Mode::projects:
+        view.sort = keys(m_state.projectSort);
         break;
-    }
-    case Mode::media: {
-        const QList<MediaRow> rows = TableRows::mediaRows(m_catalog, in, m_state.mediaSort);
-        table = MainTables::media(rows);
-        widths = MainTableWidths::mediaWidths(rows, *m_measurer);
-        sortKey = firstKey(m_state.mediaSort);
+    case Mode::media:
+        view.sort = keys(m_state.mediaSort);
         break;
-    }
     default:
-        return;
+        break;
     }
-    const Page page = m_pages.value(mode);
-    // A new search emphasises other terms in rows that may not have changed.
-    const bool newTerms = page.delegate->query().tokens != in.query.tokens;
-    page.delegate->setQuery(in.query);
-    page.view->verticalHeader()->setDefaultSectionSize(MainTableDelegate::rowHeight());
-    page.model->replace(table.columns, table.rows);
-    if (newTerms)
-        page.view->viewport()->update();
-    page.fitter->setContent(widths);
-    m_widths[mode] = std::move(widths);
-
-    QHeaderView* header = page.view->horizontalHeader();
-    if (const std::optional<int> column = page.model->columnOf(sortKey.first))
-        header->setSortIndicator(*column, sortKey.second ? Qt::AscendingOrder : Qt::DescendingOrder);
-    else
-        header->setSortIndicator(-1, Qt::AscendingOrder);
-    select(page);
+    return view;
 }
 
-void MainTablePages::select(const Page& page) {
-    const std::optional<int> row = m_state.selection ? page.model->rowOf(*m_state.selection) : std::nullopt;
+TableBuild::Request MainTablePages::request(Mode mode, const QList<LibraryInfo>& visible) const {
+    TableBuild::Request request;
+    request.mode = mode;
+    request.in = {visible, SearchQuery(m_state.appliedSearch), m_state.searchResult,
+                  WindowSettings::read().dateMode};
+    // Whether each library is online is asked of the disk, on the worker.
+    request.mounted = m_catalog.mounted();
+    if (mode == Mode::libraries) {
+        request.facts = TableRows::catalogueFacts(m_catalog, visible);
+        request.shownLibraries = m_catalog.shownLibraries();
+    }
+    if (mode == Mode::media)
+        request.media = m_catalog.media();
+    request.librarySort = m_state.librarySort;
+    request.eventSort = m_state.eventSort;
+    request.projectSort = m_state.projectSort;
+    request.mediaSort = m_state.mediaSort;
+    request.installed = m_catalog.installedFCP().value_or(QString());
+    request.settings = MainTableWidths::Settings::current();
+    request.measurer = m_measurer;
+    if (const RowTableModel* model = this->model(mode))
+        request.shown = model->content();
+    request.selection = m_state.selection;
+    return request;
+}
+
+void MainTablePages::refresh(Mode mode, const QList<LibraryInfo>& visible) {
+    const auto found = m_pages.constFind(mode);
+    if (found == m_pages.cend())
+        return;
+    const Page page = *found;
+    const QScopedValueRollback drawing(m_drawing, true);
+    page.view->verticalHeader()->setDefaultSectionSize(MainTableDelegate::rowHeight());
+    showIndicator(mode);
+    Builds& builds = m_builds[mode];
+    const View view = viewOf(mode);
+    // Nothing it shows has changed since its rows were built (another tab and back, a click
+    // on a row): the rows stand.
+    if (!builds.running && !builds.waiting && !builds.changedSince && builds.shownView == view &&
+        builds.shownResult == m_state.searchResult.id && page.model->content()) {
+        select(page);
+        return;
+    }
+    const qint64 generation = ++builds.generation;
+    TableBuild::Request request = this->request(mode, visible);
+    builds.changedSince = false;
+    const bool media = mode == Mode::media;
+    const bool searching = request.in.query.isActive();
+    const qsizetype rows = TableRows::estimate(mode, visible, searching ? request.media.size() : 0);
+    // A build also asks the disk whether each library is online.
+    const qsizetype work = media && !searching ? 0 : std::max(rows, visible.size());
+    // While a scan runs the table is drawn over and over: the main thread's share stays with
+    // the rows that changed.
+    if (work <= (m_catalog.isScanning() ? m_inlineRows / 10 : m_inlineRows)) {
+        // Small enough to draw at once; whatever was under way for the table is overtaken.
+        builds.stop.request_stop();
+        builds.running = 0;
+        builds.waiting.reset();
+        idle(builds);
+        if (std::optional<TableBuild::Result> result = TableBuild::run(request))
+            apply(mode, view, std::move(*result), request.in.query, request.in.result.id);
+        return;
+    }
+    if (builds.running && builds.runningView == view && m_catalog.isScanning()) {
+        builds.waiting = Waiting{generation, std::move(request), view};
+        return;
+    }
+    if (builds.shownView != view && rows >= kBusyRows && !m_catalog.isScanning()) {
+        // Only the order differs from the rows shown: they are being sorted.
+        std::optional<View> resorted = builds.shownView;
+        if (resorted)
+            resorted->sort = view.sort;
+        const bool sorting = resorted == view;
+        busy(builds, busyText(mode, sorting, searching ? -1 : rows));
+    }
+    start(mode, generation, std::move(request), view);
+}
+
+void MainTablePages::start(Mode mode, qint64 generation, TableBuild::Request request, const View& view) {
+    Builds& builds = m_builds[mode];
+    // The older build's result would be dropped; it stops where it is.
+    builds.stop.request_stop();
+    builds.stop = std::stop_source();
+    builds.running = generation;
+    builds.runningView = view;
+    builds.waiting.reset();
+    m_runner([pages = QPointer<MainTablePages>(this), mode, generation, view, request = std::move(request),
+              stop = builds.stop.get_token()] {
+        std::optional<TableBuild::Result> result = TableBuild::run(request, stop);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!result || !app)
+            return;
+        // Posted to the application, which outlives every window; the pages are asked for on
+        // the main thread, where they can only go away between two events.
+        QMetaObject::invokeMethod(
+            app,
+            [pages, mode, generation, view, query = request.in.query, resultId = request.in.result.id,
+             result = std::move(*result)]() mutable {
+                if (pages) {
+                    pages->finished(mode, generation, view, std::move(result), query, resultId);
+                } else {
+                    releaseContent(std::move(result.content));
+                    releaseContent(std::move(result.from));
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainTablePages::finished(Mode mode, qint64 generation, const View& view, TableBuild::Result result,
+                              const SearchQuery& query, qint64 resultId) {
+    Builds& builds = m_builds[mode];
+    if (generation != builds.running) {
+        // Overtaken by a newer request: what it shows is not what the window asks for now.
+        releaseContent(std::move(result.content));
+        releaseContent(std::move(result.from));
+        return;
+    }
+    builds.running = 0;
+    apply(mode, view, std::move(result), query, resultId);
+    if (builds.waiting) {
+        Waiting next = std::move(*builds.waiting);
+        builds.waiting.reset();
+        // It goes on from the rows just shown.
+        next.request.shown = model(mode)->content();
+        next.request.selection = m_state.selection;
+        start(mode, next.generation, std::move(next.request), next.view);
+        return;
+    }
+    idle(builds);
+}
+
+void MainTablePages::apply(Mode mode, const View& view, TableBuild::Result result, const SearchQuery& query,
+                           qint64 resultId) {
+    const QScopedValueRollback drawing(m_drawing, true);
+    const Page page = m_pages.value(mode);
+    Builds& builds = m_builds[mode];
+    // A new search emphasises other terms in rows that may not have changed.
+    const bool newTerms = page.delegate->query().tokens != query.tokens;
+    page.delegate->setQuery(query);
+    releaseContent(page.model->show(std::move(result.content), result.diff, result.from.get()));
+    releaseContent(std::move(result.from));
+    if (newTerms)
+        page.view->viewport()->update();
+    page.fitter->setContent(result.widths);
+    m_widths[mode] = std::move(result.widths);
+    builds.shownView = view;
+    builds.shownResult = resultId;
+    showIndicator(mode);
+    select(page, result.selectionRow);
+    Q_EMIT applied(mode);
+}
+
+void MainTablePages::showIndicator(Mode mode) {
+    const Page page = m_pages.value(mode);
+    const QList<std::pair<int, bool>> sort = viewOf(mode).sort;
+    QHeaderView* header = page.view->horizontalHeader();
+    const std::optional<int> column =
+        sort.isEmpty() ? std::nullopt : page.model->columnOf(sort.first().first);
+    if (column)
+        header->setSortIndicator(*column, sort.first().second ? Qt::AscendingOrder : Qt::DescendingOrder);
+    else
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void MainTablePages::select(const Page& page, std::optional<qsizetype> hint) {
+    const QList<ShownRow>& rows = page.model->rows();
+    std::optional<int> row;
+    if (m_state.selection) {
+        const QString& id = *m_state.selection;
+        const int current = page.view->currentIndex().row();
+        const auto at = [&](qsizetype position) {
+            return position >= 0 && position < rows.size() && rows.at(position).id == id;
+        };
+        if (hint && at(*hint))
+            row = int(*hint);
+        else if (at(current))
+            row = current;
+        else
+            row = page.model->rowOf(id);
+    }
     if (!row) {
         page.view->clearSelection();
         return;
     }
     const QModelIndex index = page.model->index(*row, 0);
+    if (page.view->currentIndex().row() == *row && page.view->selectionModel()->isRowSelected(*row, {}))
+        return;
     page.view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
+}
+
+void MainTablePages::busy(Builds& builds, const QString& text) {
+    if (builds.busyText.isEmpty() || m_catalog.status() != builds.busyText)
+        builds.statusBefore = m_catalog.status();
+    builds.busyText = text;
+    m_catalog.setStatus(text);
+}
+
+void MainTablePages::idle(Builds& builds) {
+    // Only what this table put there: a message written meanwhile stays.
+    if (!builds.busyText.isEmpty() && m_catalog.status() == builds.busyText)
+        m_catalog.setStatus(builds.statusBefore);
+    builds.busyText.clear();
+    builds.statusBefore.clear();
+}
+
+void MainTablePages::exportCSV(Mode mode, const QString& path) {
+    const std::optional<QString> noun = exportNoun(mode);
+    if (!noun) {
+        m_catalog.setStatus(CSVExport::otherTabStatus());
+        return;
+    }
+    // The rows shown, when they are the newest for the window's state (O(1): they are
+    // shared); else the same rows built afresh from the window's state on the worker.
+    const Builds& builds = m_builds[mode];
+    const RowTableModel* shownModel = model(mode);
+    std::shared_ptr<const TableContent> shown;
+    if (!builds.running && !builds.waiting && !builds.changedSince && builds.shownView == viewOf(mode) &&
+        builds.shownResult == m_state.searchResult.id)
+        shown = shownModel->content();
+    std::optional<TableBuild::Request> fresh;
+    qsizetype known = -1;
+    if (shown) {
+        known = shown->size();
+    } else {
+        fresh = request(mode, SidebarFilter::visibleLibraries(m_catalog, m_state.sidebar));
+        fresh->shown = nullptr;
+        if (!fresh->in.query.isActive())
+            known = TableRows::estimate(mode, fresh->in.visible, 0);
+    }
+    if (known >= kLongExportRows)
+        m_catalog.setStatus(exportingText(*noun, known));
+    ++m_exports;
+    m_runner([pages = QPointer<MainTablePages>(this), path, noun = *noun, shown, fresh, known] {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        const std::shared_ptr<const TableContent> content = shown ? shown : TableBuild::content(*fresh);
+        const qsizetype rows = content ? content->size() : 0;
+        if (known < 0 && rows >= kLongExportRows)
+            QMetaObject::invokeMethod(
+                app,
+                [pages, text = exportingText(noun, rows)] {
+                    if (pages)
+                        pages->m_catalog.setStatus(text);
+                },
+                Qt::QueuedConnection);
+        const std::optional<QByteArray> text = content ? CSVExport::table(*content) : std::nullopt;
+        // Replaced whole or not at all, so a failure leaves an earlier file as it was; the
+        // message names the file and says so.
+        const Result<void> written =
+            text ? AtomicFile::write(path, *text) : Result<void>(Failure{CSVExport::otherTabStatus()});
+        QMetaObject::invokeMethod(
+            app,
+            [pages, path, noun, rows, error = written.ok() ? QString() : written.error()] {
+                if (!pages)
+                    return;
+                --pages->m_exports;
+                if (!error.isEmpty())
+                    pages->m_catalog.setStatus(error);
+                else if (rows >= kLongExportRows)
+                    pages->m_catalog.setStatus(exportedText(noun, rows, path));
+                Q_EMIT pages->exported(path);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainTablePages::setRunner(Runner runner) {
+    m_runner = runner ? std::move(runner) : poolRunner();
+}
+
+void MainTablePages::setInlineRows(qsizetype rows) {
+    m_inlineRows = rows;
+}
+
+qint64 MainTablePages::generation(Mode mode) const {
+    return m_builds.value(mode).generation;
+}
+
+bool MainTablePages::isSettled() const {
+    if (m_exports > 0)
+        return false;
+    for (const Mode mode : modes()) {
+        if (isBuilding(mode))
+            return false;
+    }
+    return true;
+}
+
+bool MainTablePages::isBuilding(Mode mode) const {
+    const auto found = m_builds.constFind(mode);
+    return found != m_builds.cend() && (found->running != 0 || found->waiting.has_value());
 }
 
 void MainTablePages::sortBy(Mode mode, int column) {

@@ -1,0 +1,111 @@
+#include "Shell/TextRanks.h"
+
+#include "Support/TextCompare.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace pellimor::TextRanks {
+
+namespace {
+
+// Below this many distinct texts, comparing them directly costs less than making their keys.
+constexpr qsizetype kKeyedFrom = 256;
+// How many texts pass between two looks at the stop token.
+constexpr qsizetype kStopEvery = 4096;
+
+// The first level of TextCompare's order (letter case ignored, numbers by value, the same
+// language), as a collator that gives sort keys. QCollator is not safe to share between
+// threads, so every thread has its own.
+struct KeyCollator {
+    QCollator order;
+    bool numeric = false;
+
+    KeyCollator() {
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        order.setLocale(locale);
+        order.setNumericMode(true);
+        order.setCaseSensitivity(Qt::CaseInsensitive);
+        // Without numbers by value (a Qt without ICU) TextCompare orders by digit runs of its
+        // own, which no sort key reproduces.
+        numeric = order.compare(QStringLiteral("Event 2"), QStringLiteral("Event 10")) < 0 &&
+                  order.compare(QStringLiteral("a"), QStringLiteral("A")) == 0;
+    }
+};
+
+KeyCollator& keyCollator() {
+    thread_local KeyCollator instance;
+    return instance;
+}
+
+} // namespace
+
+QList<int> of(const QList<QString>& texts, std::stop_token stop) {
+    // Each distinct text once: names repeat down a table (a library's name on each of its
+    // projects), and collating is what costs.
+    QHash<QString, int> slots;
+    QList<QString> distinct;
+    QList<int> slotOf(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i % kStopEvery == 0 && stop.stop_requested())
+            return {};
+        auto it = slots.constFind(texts.at(i));
+        if (it == slots.cend()) {
+            it = slots.insert(texts.at(i), int(distinct.size()));
+            distinct.append(texts.at(i));
+        }
+        slotOf[i] = *it;
+    }
+
+    std::vector<int> order(size_t(distinct.size()));
+    std::iota(order.begin(), order.end(), 0);
+    const KeyCollator& collator = keyCollator();
+    std::vector<QCollatorSortKey> keys;
+    if (distinct.size() >= kKeyedFrom && collator.numeric) {
+        keys.reserve(size_t(distinct.size()));
+        for (qsizetype i = 0; i < distinct.size(); ++i) {
+            if (i % kStopEvery == 0 && stop.stop_requested())
+                return {};
+            // TextCompare compares composed texts; so do the keys.
+            keys.push_back(collator.order.sortKey(distinct.at(i).normalized(QString::NormalizationForm_C)));
+        }
+        // Equal keys differ only in what the first level ignores (letter case, say): the full
+        // comparison settles those, so the order is exactly TextCompare's.
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            if (const int c = keys[size_t(a)].compare(keys[size_t(b)]); c != 0)
+                return c < 0;
+            return TextCompare::localizedStandard(distinct.at(a), distinct.at(b)) < 0;
+        });
+    } else {
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return TextCompare::lessThan(distinct.at(a), distinct.at(b)); });
+    }
+    if (stop.stop_requested())
+        return {};
+
+    QList<int> rankOf(distinct.size());
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0) {
+            const int a = order[i - 1];
+            const int b = order[i];
+            const bool keyed = !keys.empty();
+            if ((keyed && keys[size_t(a)].compare(keys[size_t(b)]) != 0) ||
+                TextCompare::localizedStandard(distinct.at(a), distinct.at(b)) != 0)
+                ++rank;
+        }
+        rankOf[order[i]] = rank;
+    }
+    QList<int> ranks(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        ranks[i] = rankOf.at(slotOf.at(i));
+    return ranks;
+}
+
+} // namespace pellimor::TextRanks

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <stop_token>
+
+// Texts turned into whole numbers that sort as the texts do in the file manager's order
+// (TextCompare::localizedStandard), so a table of hundreds of thousands of rows sorts by
+// comparing numbers instead of collating every pair of texts it meets.
+//
+// Each distinct text is collated once: through the collator's sort key where the collator
+// orders numbers by value (one key per text, compared as bytes), by the comparison itself
+// otherwise. Plain functions; any thread.
+namespace pellimor::TextRanks {
+
+// One rank per text, in the same order: rank(a) < rank(b) exactly when a sorts before b, and
+// equal ranks exactly when the comparison calls the texts the same. Empty once `stop` is
+// requested.
+QList<int> of(const QList<QString>& texts, std::stop_token stop = {});
+
+} // namespace pellimor::TextRanks
