@@ -20,8 +20,8 @@
 // with nothing changed, which still asks every library's online state).
 
 #include "Browser/BrowserTree.h"
-#include "Browser/CatalogTreeQueries.h"
 #include "Browser/TreeCache.h"
+#include "Browser/TreeFacts.h"
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Shell/TableRows.h"
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     auto catalog = std::make_unique<Catalog>();
     catalog->seed({.libraries = libraries});
     catalog->recordMounted();
-    CatalogTreeQueries queries(*catalog);
+    TreeFacts queries = TreeFacts::take(*catalog, catalog->libraries());
 
     qint64 projects = 0;
     for (const LibraryInfo& library : libraries)

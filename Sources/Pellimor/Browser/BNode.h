@@ -54,6 +54,8 @@ struct BNode {
     // Missing packs × 1000 + partial ones, so one missing pack outweighs up to 999 partial.
     qint64 pluginProblems() const;
 
+    // Every field but the children.
+    bool sameRow(const BNode& other) const;
     // Every field, the children's included. Written out: a defaulted comparison cannot compare
     // a list of the type it is declared in.
     bool operator==(const BNode& other) const;

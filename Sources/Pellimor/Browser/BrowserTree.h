@@ -79,5 +79,8 @@ PaintMap paintMap(const QList<BNode>& nodes);
 // tint; their library is found with library() over `inputs.libraries`.
 std::optional<RowTint> rowTint(const BNode& node, const PaintMap& paint, const TreeInputs& inputs,
                                const std::optional<QString>& selection, bool dark);
+// The same for a row whose library's row id is known.
+std::optional<RowTint> rowTint(const BNode& node, const QString& libraryId, const PaintMap& paint,
+                               bool groupByDrive, const std::optional<QString>& selection, bool dark);
 
 } // namespace pellimor::BrowserTree

@@ -55,7 +55,7 @@ PaintMap paintMap(const QList<BNode>& nodes) {
 
 std::optional<RowTint> rowTint(const BNode& node, const PaintMap& paint, const TreeInputs& inputs,
                                const std::optional<QString>& selection, bool dark) {
-    if (!inputs.groupByDrive || (selection && *selection == node.id))
+    if (!inputs.groupByDrive)
         return std::nullopt;
     QString libraryId = node.id;
     if (node.kind != BNode::Kind::library) {
@@ -65,6 +65,13 @@ std::optional<RowTint> rowTint(const BNode& node, const PaintMap& paint, const T
             return std::nullopt;
         libraryId = owner->path;
     }
+    return rowTint(node, libraryId, paint, true, selection, dark);
+}
+
+std::optional<RowTint> rowTint(const BNode& node, const QString& libraryId, const PaintMap& paint,
+                               bool groupByDrive, const std::optional<QString>& selection, bool dark) {
+    if (!groupByDrive || (selection && *selection == node.id))
+        return std::nullopt;
     const auto it = paint.constFind(libraryId);
     if (it == paint.cend())
         return std::nullopt;

@@ -73,9 +73,8 @@ void SearchScheduler::setEngine(std::shared_ptr<SearchEngine> engine) {
 }
 
 void SearchScheduler::release(SearchResult result) {
-    if (result.libraries.isEmpty())
-        return;
-    workPool()->start([held = std::move(result)]() mutable { held = SearchResult(); });
+    if (!result.libraries.isEmpty())
+        releaseOnPool(std::move(result));
 }
 
 void SearchScheduler::schedule(const QString& text, const SearchScope& scope, bool wait) {

@@ -26,6 +26,16 @@ size_t hashSet(const QSet<QString>& set, size_t seed) {
 } // namespace
 
 const BuiltTree& TreeCache::cachedBuild(const TreeInputs& inputs, TreeQueries& queries) {
+    QList<bool> online;
+    const QString key = TreeCache::key(inputs, queries, online);
+    if (key != m_key) {
+        m_tree = BrowserTree::build(inputs, queries, online);
+        m_key = key;
+    }
+    return m_tree;
+}
+
+QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<bool>& online) {
     size_t h = QHashSeed::globalSeed();
     h = hashTerms(inputs.query.tokens, h);
     h = qHashMulti(h, inputs.dateMode, inputs.groupByDrive, inputs.result.id);
@@ -37,7 +47,10 @@ const BuiltTree& TreeCache::cachedBuild(const TreeInputs& inputs, TreeQueries& q
     // changes while the program is in the background.
     const std::optional<QString> installed = queries.installedFCP();
     h = installed ? qHashMulti(h, 1, *installed) : qHashMulti(h, 0);
-    QList<bool> online;
+    // The plug-in counts are worked out after a library is read: a tree built before they
+    // came shows none.
+    h = qHashMulti(h, queries.pluginRevision());
+    online.clear();
     online.reserve(inputs.libraries.size());
     for (const LibraryInfo& library : inputs.libraries) {
         const bool on = queries.isOnline(library);
@@ -56,12 +69,7 @@ const BuiltTree& TreeCache::cachedBuild(const TreeInputs& inputs, TreeQueries& q
         h = library.modified ? qHashMulti(h, 1, library.modified->toMSecsSinceEpoch()) : qHashMulti(h, 0);
         h = qHashMulti(h, on);
     }
-    const QString key = QString::number(quint64(h));
-    if (key != m_key) {
-        m_tree = BrowserTree::build(inputs, queries, online);
-        m_key = key;
-    }
-    return m_tree;
+    return QString::number(quint64(h));
 }
 
 } // namespace pellimor

@@ -53,4 +53,22 @@ bool TreeExpansion::follow(const SearchQuery& current) {
     return true;
 }
 
+void TreeExpansion::apply(const Edit& edit) {
+    switch (edit.kind) {
+    case Edit::Kind::open:
+    case Edit::Kind::close:
+        setOpen(edit.id, edit.kind == Edit::Kind::open, edit.query);
+        break;
+    case Edit::Kind::expandAll:
+        expandAll(edit.libraries, edit.query);
+        break;
+    case Edit::Kind::collapseAll:
+        collapseAll(edit.libraries, edit.query);
+        break;
+    case Edit::Kind::follow:
+        follow(edit.query);
+        break;
+    }
+}
+
 } // namespace pellimor

@@ -47,6 +47,18 @@ struct TreeExpansion {
     // returns whether that happened (the view then drops a selection the new tree lacks).
     bool follow(const SearchQuery& current);
 
+    // One of the changes above, as a value: the view hands the user's changes to the worker
+    // that builds its tree, where Expand All over thousands of libraries costs the window
+    // nothing.
+    struct Edit {
+        enum class Kind { open, close, expandAll, collapseAll, follow };
+        Kind kind = Kind::follow;
+        QString id;                   // open, close
+        QList<LibraryInfo> libraries; // expandAll, collapseAll
+        SearchQuery query;            // the query in force when the change was made
+    };
+    void apply(const Edit& edit);
+
     bool operator==(const TreeExpansion&) const = default;
 };
 

@@ -9,9 +9,8 @@
 namespace pellimor {
 
 // What building the library browser's tree asks the catalogue about its libraries. The window
-// answers with CatalogTreeQueries over its Catalog; tests answer with a fake, so the build stays
-// a function of plain inputs. Called on the thread that builds (the main thread for the
-// catalogue's answer).
+// answers with TreeFacts taken from its Catalog; tests answer with a fake, so the build stays
+// a function of plain inputs. Called on the thread that builds.
 class TreeQueries {
 public:
     virtual ~TreeQueries() = default;
@@ -26,6 +25,10 @@ public:
     virtual bool isBackupDrive(const LibraryInfo& library) = 0;
     // The installed Final Cut Pro's version; nothing when none is installed.
     virtual std::optional<QString> installedFCP() = 0;
+    // A number that changes whenever an answer of pluginStats() may have changed: the counts
+    // are worked out after a library is read, so a tree built before they came must be built
+    // again.
+    virtual quint64 pluginRevision() { return 0; }
 };
 
 } // namespace pellimor

@@ -1,6 +1,7 @@
 #pragma once
 
-class QThreadPool;
+#include <QThreadPool>
+#include <utility>
 
 namespace pellimor {
 
@@ -17,5 +18,12 @@ QThreadPool* workPool();
 // the pool again and returns, so that work asked for meanwhile takes its turn instead of waiting
 // for the whole queue.
 bool workPoolIsBusy();
+
+// Lets go of `value` on the work pool: freeing a large value (a search's hits, a built tree of
+// many thousand rows) takes milliseconds that the main thread has better uses for. The caller
+// must hold no other reference it expects to be the last.
+template <typename T> void releaseOnPool(T value) {
+    workPool()->start([held = std::move(value)]() mutable { held = T(); });
+}
 
 } // namespace pellimor

@@ -1,6 +1,8 @@
 // The library browser offscreen over a real catalogue: rows opening and closing as scripted
-// sequences (with Qt's model tester watching), the columns' arrangement, the strips and the
-// summary, the row menu and the double click, the path card, and the UI trace.
+// sequences (with Qt's model tester watching), by the triangle and the keyboard, the columns'
+// arrangement, the strips and the summary, the row menu and the double click, the path card,
+// and the UI trace. The view builds its tree on the work pool: every step waits until the
+// newest build has come back.
 
 #include "Browser/Views/BrowserView.h"
 
@@ -11,7 +13,9 @@
 #include "Browser/Views/BrowserModel.h"
 #include "Browser/Views/PathHoverCard.h"
 #include "Catalogue/Logs/UITrace.h"
+#include "Support/WorkPool.h"
 #include "Tests/Support/CatalogTestEnv.h"
+#include "Tests/Support/EventLoop.h"
 #include "Tests/Support/RecordingFileManager.h"
 #include "Tests/Support/VirtualClock.h"
 #include "Widgets/ColumnChooser.h"
@@ -30,8 +34,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -104,9 +108,14 @@ protected:
         in.groupByDrive = groupByDrive;
         in.missingForList = missingForList;
         view->present(in);
+        settle();
+    }
+    // Until the newest build is applied.
+    void settle() const {
+        ASSERT_TRUE(test::waitUntil([this] { return view->isSettled(); }));
     }
 
-    QTreeView& table() const { return *view->table(); }
+    QTableView& table() const { return *view->table(); }
     BrowserModel& model() const { return *view->model(); }
     QModelIndex at(const QString& id, int column = 0) const { return model().indexOf(id, column); }
     QString id(const LibraryInfo& library, const QString& event = {}, const QString& project = {}) const {
@@ -118,39 +127,53 @@ protected:
         return text;
     }
 
-    // The rows the table shows, depth first, each indented by two blanks per level.
+    // The rows the table shows, in order, each indented by two blanks per level.
     QStringList visibleRows() const {
         QStringList rows;
-        const std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
-            for (int row = 0; row < model().rowCount(parent); ++row) {
-                const QModelIndex index = model().index(row, 0, parent);
-                rows.append(QString(depth * 2, u' ') + index.data().toString());
-                if (table().isExpanded(index))
-                    walk(index, depth + 1);
-            }
-        };
-        walk(QModelIndex(), 0);
+        for (int row = 0; row < model().rowCount(); ++row) {
+            const QModelIndex index = model().index(row, 0);
+            rows.append(QString(index.data(BrowserModel::kLevelRole).toInt() * 2, u' ') +
+                        index.data().toString());
+        }
         return rows;
     }
+    bool disclosable(const QString& rowId) const {
+        return at(rowId).data(BrowserModel::kDisclosableRole).toBool();
+    }
+    // The rows one level below the row, listed after it while it is open.
+    int childCount(const QString& rowId) const {
+        const QModelIndex index = at(rowId);
+        const int level = index.data(BrowserModel::kLevelRole).toInt();
+        int count = 0;
+        for (int row = index.row() + 1; row < model().rowCount(); ++row) {
+            const int below = model().index(row, 0).data(BrowserModel::kLevelRole).toInt();
+            if (below <= level)
+                break;
+            count += below == level + 1 ? 1 : 0;
+        }
+        return count;
+    }
 
-    // Every row that can open is open exactly when the expansion state says so, and the table
-    // selects the window's selection.
+    // Every row that can open is open exactly when the expansion state says so, only an open
+    // row is followed by rows below it, and the table selects the window's selection.
     void expectInStep(const char* step) const {
         SCOPED_TRACE(step);
         const SearchQuery query(search);
-        const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-            for (int row = 0; row < model().rowCount(parent); ++row) {
-                const QModelIndex index = model().index(row, 0, parent);
-                const BNode* node = model().node(index);
-                if (model().hasChildren(index)) {
-                    EXPECT_EQ(table().isExpanded(index),
-                              view->expansion().isShown(node->id, node->autoOpen, query))
-                        << node->id.toStdString();
-                }
-                walk(index);
+        for (int row = 0; row < model().rowCount(); ++row) {
+            const QModelIndex index = model().index(row, 0);
+            const BNode* node = model().node(index);
+            const int level = index.data(BrowserModel::kLevelRole).toInt();
+            const bool open = index.data(BrowserModel::kOpenRole).toBool();
+            if (index.data(BrowserModel::kDisclosableRole).toBool()) {
+                EXPECT_EQ(open, view->expansion().isShown(node->id, node->autoOpen, query))
+                    << node->id.toStdString();
             }
-        };
-        walk(QModelIndex());
+            const QModelIndex next = model().index(row + 1, 0);
+            if (next.isValid() && next.data(BrowserModel::kLevelRole).toInt() > level) {
+                EXPECT_TRUE(open) << node->id.toStdString();
+                EXPECT_EQ(next.data(BrowserModel::kLevelRole).toInt(), level + 1) << node->id.toStdString();
+            }
+        }
         const QModelIndexList selected = table().selectionModel()->selectedRows();
         if (selection && at(*selection).isValid()) {
             ASSERT_EQ(selected.size(), 1);
@@ -166,10 +189,15 @@ protected:
         QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, rect.center());
         present();
     }
-    // A user's press on a row's disclosure triangle, as the keyboard does it.
+    // A user's press on a row's disclosure triangle.
     void disclose(const QString& rowId, bool open) {
-        table().setExpanded(at(rowId), open);
+        view->setRowOpen(rowId, open);
+        settle();
         present();
+    }
+    void clickButton(QPushButton* button) {
+        button->click();
+        settle();
     }
 
     test::CatalogTestEnv env{QStringLiteral("browser-view")};
@@ -203,9 +231,9 @@ TEST_F(BrowserViewTest, scriptedSequencesKeepTheOpenRowsAndTheSelectionInStep) {
     present();
     EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "Beta", "Gamma"}));
     // A closed library reports its events without having them; one without events cannot open.
-    EXPECT_TRUE(model().hasChildren(at(alpha.path)));
-    EXPECT_EQ(model().rowCount(at(alpha.path)), 0);
-    EXPECT_FALSE(model().hasChildren(at(gamma.path)));
+    EXPECT_TRUE(disclosable(alpha.path));
+    EXPECT_EQ(childCount(alpha.path), 0);
+    EXPECT_FALSE(disclosable(gamma.path));
     expectInStep("first");
 
     click(alpha.path);
@@ -213,14 +241,14 @@ TEST_F(BrowserViewTest, scriptedSequencesKeepTheOpenRowsAndTheSelectionInStep) {
 
     disclose(alpha.path, true);
     EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "  E1", "  E2", "  E3", "Beta", "Gamma"}));
-    EXPECT_FALSE(model().hasChildren(at(id(alpha, "E3"))));
+    EXPECT_FALSE(disclosable(id(alpha, "E3")));
     expectInStep("library opened");
 
     disclose(id(alpha, "E1"), true);
     EXPECT_EQ(visibleRows(),
               (QStringList{"Alpha", "  E1", "    P1", "    P2", "  E2", "  E3", "Beta", "Gamma"}));
     // No fourth level.
-    EXPECT_FALSE(model().hasChildren(at(id(alpha, "E1", "P1"))));
+    EXPECT_FALSE(disclosable(id(alpha, "E1", "P1")));
     EXPECT_TRUE(model().flags(at(id(alpha, "E1", "P1"))) & Qt::ItemNeverHasChildren);
     expectInStep("event opened");
 
@@ -243,7 +271,7 @@ TEST_F(BrowserViewTest, scriptedSequencesKeepTheOpenRowsAndTheSelectionInStep) {
     EXPECT_EQ(visibleRows(), QStringList{"Alpha"});
     expectInStep("search-opened library closed");
 
-    view->expandAllButton()->click();
+    clickButton(view->expandAllButton());
     EXPECT_EQ(visibleRows(),
               (QStringList{"Alpha", "  E1", "    P1", "    P2", "    zoom", "  E2", "    P3", "  E3"}));
     expectInStep("Expand All while searching");
@@ -255,15 +283,80 @@ TEST_F(BrowserViewTest, scriptedSequencesKeepTheOpenRowsAndTheSelectionInStep) {
     EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "Beta", "Gamma"}));
     expectInStep("search cleared");
 
-    view->expandAllButton()->click();
+    clickButton(view->expandAllButton());
     EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "  E1", "    P1", "    P2", "  E2", "    P3", "  E3",
                                           "Beta", "  F1", "    Q1", "Gamma"}));
     expectInStep("Expand All");
 
-    view->collapseAllButton()->click();
+    clickButton(view->collapseAllButton());
     EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "Beta", "Gamma"}));
     expectInStep("Collapse All");
     EXPECT_EQ(selection, alpha.path);
+}
+
+TEST_F(BrowserViewTest, theTriangleAndTheArrowKeysOpenAndCloseRows) {
+    const LibraryInfo alpha = library(QStringLiteral("Alpha"), {{"E1", {"P1"}}, {"E2", {}}});
+    const LibraryInfo beta = library(QStringLiteral("Beta"), {{"F1", {}}});
+    catalogue({alpha, beta});
+    present();
+    const auto pressTriangle = [&](const QString& rowId) {
+        const QModelIndex name = at(rowId, model().columnOf(QStringLiteral("name")));
+        const QRect triangle = BrowserDelegate::disclosureRect(table().visualRect(name),
+                                                               name.data(BrowserModel::kLevelRole).toInt());
+        QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, triangle.center());
+        settle();
+        present();
+    };
+    pressTriangle(alpha.path);
+    EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "  E1", "  E2", "Beta"}));
+    // The press opened the row without selecting it.
+    EXPECT_EQ(selection, std::nullopt);
+    pressTriangle(alpha.path);
+    EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "Beta"}));
+
+    // Right opens a closed row, then goes to its first child; Left closes an open row, then
+    // goes to its parent.
+    click(alpha.path);
+    const auto key = [&](Qt::Key pressed) {
+        QTest::keyClick(&table(), pressed);
+        settle();
+        present();
+        return table().currentIndex().data(BrowserModel::kIdRole).toString();
+    };
+    table().setFocus();
+    EXPECT_EQ(key(Qt::Key_Right), alpha.path);
+    EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "  E1", "  E2", "Beta"}));
+    EXPECT_EQ(key(Qt::Key_Right), id(alpha, "E1"));
+    EXPECT_EQ(key(Qt::Key_Right), id(alpha, "E1"));
+    EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "  E1", "    P1", "  E2", "Beta"}));
+    EXPECT_EQ(key(Qt::Key_Left), id(alpha, "E1"));
+    EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "  E1", "  E2", "Beta"}));
+    EXPECT_EQ(key(Qt::Key_Left), alpha.path);
+    EXPECT_EQ(key(Qt::Key_Left), alpha.path);
+    EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "Beta"}));
+    EXPECT_EQ(
+        at(alpha.path, 0).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(", collapsed")),
+        true);
+}
+
+TEST_F(BrowserViewTest, onlyTheNewestBuildIsShown) {
+    const LibraryInfo alpha = library(QStringLiteral("Alpha"), {{"E1", {}}});
+    const LibraryInfo beta = library(QStringLiteral("Beta"), {{"F1", {}}});
+    catalogue({alpha, beta});
+    present();
+    QSignalSpy applied(view.get(), &BrowserView::treeApplied);
+    // Two redraws in one turn: the first one's build, wherever it finishes, is never shown.
+    BrowserView::Inputs in;
+    in.libraries = {alpha};
+    in.dateMode = dateMode;
+    view->present(in);
+    in.libraries = {beta};
+    view->present(in);
+    settle();
+    workPool()->waitForDone();
+    test::runQueued();
+    EXPECT_EQ(applied.size(), 1);
+    EXPECT_EQ(visibleRows(), QStringList{"Beta"});
 }
 
 TEST_F(BrowserViewTest, rebuildsChangeRowsInPlaceAndKeepTheRowAtTheTop) {
@@ -289,11 +382,12 @@ TEST_F(BrowserViewTest, rebuildsChangeRowsInPlaceAndKeepTheRowAtTheTop) {
     present();
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(table().indexAt(QPoint(0, 0)).data(BrowserModel::kIdRole).toString(), many[30].path);
-    EXPECT_EQ(model().rowCount(at(many[30].path)), 2);
+    EXPECT_EQ(childCount(many[30].path), 2);
     expectInStep("after the catalogue changed");
 
     // The other way round by name: the rows move, with what is open and selected below them.
-    Q_EMIT table().header()->sectionClicked(model().columnOf(QStringLiteral("name")));
+    Q_EMIT table().horizontalHeader()->sectionClicked(model().columnOf(QStringLiteral("name")));
+    settle();
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(model().index(0, 0).data(BrowserModel::kIdRole).toString(), many.last().path);
     EXPECT_EQ(model().index(model().rowCount() - 1, 0).data(BrowserModel::kIdRole).toString(), first.path);
@@ -355,7 +449,7 @@ TEST_F(BrowserViewTest, theLastVisibleColumnAlignsTrailingAndTheArrangementOutli
                    .value<Qt::Alignment>() &
                Qt::AlignHorizontal_Mask;
     };
-    QHeaderView* header = table().header();
+    QHeaderView* header = table().horizontalHeader();
     for (const char* hidden : {"optimized", "proxy", "render"})
         EXPECT_TRUE(header->isSectionHidden(model().columnOf(QString::fromLatin1(hidden)))) << hidden;
     EXPECT_EQ(view->lastVisibleColumn(), QStringLiteral("alerts"));
@@ -378,7 +472,7 @@ TEST_F(BrowserViewTest, theLastVisibleColumnAlignsTrailingAndTheArrangementOutli
     // A new view reads the stored arrangement.
     makeView();
     present();
-    EXPECT_TRUE(table().header()->isSectionHidden(model().columnOf(QStringLiteral("alerts"))));
+    EXPECT_TRUE(table().horizontalHeader()->isSectionHidden(model().columnOf(QStringLiteral("alerts"))));
     EXPECT_EQ(view->lastVisibleColumn(), QStringLiteral("missingPlugins"));
 }
 
@@ -409,8 +503,8 @@ TEST_F(BrowserViewTest, storedArrangementsThatCannotBeUsedAsTheyAreLeaveATableTo
         makeView();
         present();
         int shownColumns = 0;
-        for (int logical = 0; logical < table().header()->count(); ++logical)
-            shownColumns += table().header()->isSectionHidden(logical) ? 0 : 1;
+        for (int logical = 0; logical < table().horizontalHeader()->count(); ++logical)
+            shownColumns += table().horizontalHeader()->isSectionHidden(logical) ? 0 : 1;
         EXPECT_GE(shownColumns, 1);
         EXPECT_EQ(view->lastVisibleColumn(), c.lastVisible);
     }

@@ -7,7 +7,7 @@
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -28,11 +28,17 @@ TEST(MainWindowBrowserTest, theSmartFiltersSetGroupingAndTheListWideMissingButto
     window.catalog().seed({.libraries = QList<LibraryInfo>{north, south, north2}});
     window.content().refresh();
     BrowserView& browser = *window.content().browserView();
+    // The browser builds its rows on the work pool.
+    const auto built = [&browser] {
+        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return browser.isSettled(); }));
+    };
+    built();
     EXPECT_FALSE(browser.inputs().groupByDrive);
     EXPECT_FALSE(browser.inputs().missingForList);
     EXPECT_TRUE(browser.table()->alternatingRowColors());
 
     window.content().setSidebar({SidebarItem::Kind::offline});
+    built();
     EXPECT_TRUE(browser.inputs().groupByDrive);
     EXPECT_FALSE(browser.inputs().missingForList);
     EXPECT_FALSE(browser.table()->alternatingRowColors());
@@ -42,6 +48,7 @@ TEST(MainWindowBrowserTest, theSmartFiltersSetGroupingAndTheListWideMissingButto
     EXPECT_EQ(order, (QStringList{north.path, north2.path, south.path}));
 
     window.content().setSidebar({SidebarItem::Kind::broken});
+    built();
     EXPECT_FALSE(browser.inputs().groupByDrive);
     EXPECT_TRUE(browser.inputs().missingForList);
     ASSERT_TRUE(browser.missingButton()->isVisibleTo(&browser));

@@ -19,7 +19,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QThreadPool>
-#include <QTreeView>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -88,7 +87,14 @@ protected:
     }
 
     BrowserView& browser() const { return *content->browserView(); }
-    int browserRowCount() const { return browser().model()->rowCount(); }
+    // The browser builds its tree on the work pool: its rows once the newest build is in.
+    void browserSettled() const {
+        EXPECT_TRUE(test::CatalogTestEnv::waitUntil([this] { return browser().isSettled(); }));
+    }
+    int browserRowCount() const {
+        browserSettled();
+        return browser().model()->rowCount();
+    }
     QStringList browserRows() const {
         QStringList names;
         for (int i = 0; i < browserRowCount(); ++i)
@@ -219,10 +225,22 @@ TEST_F(MainWindowRefreshTest, browserRebuildsOnlyTheLibrariesReadAgainAndKeepsWh
     time.turn();
     ASSERT_EQ(browserRows(), (QStringList{"Alpha", "Beta", "Gamma"}));
     BrowserModel& model = *browser().model();
-    QTreeView& table = *browser().table();
-    table.setExpanded(model.indexOf(gamma.path), true);
-    table.setExpanded(model.indexOf(beta.path), true);
+    QTableView& table = *browser().table();
+    browser().setRowOpen(gamma.path, true);
+    browser().setRowOpen(beta.path, true);
+    browserSettled();
     content->setSelection(beta.path + QStringLiteral("|Day 1"));
+    const auto isOpen = [&](const QString& id) {
+        return model.indexOf(id).data(BrowserModel::kOpenRole).toBool();
+    };
+    // The rows one level below a library's row.
+    const auto events = [&](const QString& id) {
+        int count = 0;
+        for (int row = model.indexOf(id).row() + 1;
+             row < model.rowCount() && model.index(row, 0).data(BrowserModel::kLevelRole).toInt() > 0; ++row)
+            ++count;
+        return count;
+    };
     // The row first built for Gamma's event, followed through every change.
     const QString gammaEvent = gamma.path + QStringLiteral("|Day 1");
     const QPersistentModelIndex gammaRow(model.indexOf(gammaEvent));
@@ -244,7 +262,7 @@ TEST_F(MainWindowRefreshTest, browserRebuildsOnlyTheLibrariesReadAgainAndKeepsWh
             catalog->seed({.libraries = QList<LibraryInfo>{delta, gamma, beta}});
         },
         [&] { window.env.settings->setText(QStringLiteral("dateMode"), QStringLiteral("created")); },
-        [&] { Q_EMIT table.header()->sectionClicked(model.columnOf(QStringLiteral("name"))); },
+        [&] { Q_EMIT table.horizontalHeader()->sectionClicked(model.columnOf(QStringLiteral("name"))); },
     };
     const QStringList orders[] = {{"Beta", "Delta", "Gamma"},
                                   {"Beta", "Delta", "Gamma"},
@@ -254,10 +272,16 @@ TEST_F(MainWindowRefreshTest, browserRebuildsOnlyTheLibrariesReadAgainAndKeepsWh
         SCOPED_TRACE(step);
         steps[step]();
         time.turn();
-        EXPECT_EQ(browserRows(), orders[step]);
-        EXPECT_EQ(model.rowCount(model.indexOf(beta.path)), 2);
-        EXPECT_TRUE(table.isExpanded(model.indexOf(gamma.path)));
-        EXPECT_TRUE(table.isExpanded(model.indexOf(beta.path)));
+        browserSettled();
+        QStringList libraries;
+        for (const QString& row : browserRows()) {
+            if (QStringList{"Alpha", "Beta", "Gamma", "Delta"}.contains(row))
+                libraries.append(row);
+        }
+        EXPECT_EQ(libraries, orders[step]);
+        EXPECT_EQ(events(beta.path), 2);
+        EXPECT_TRUE(isOpen(gamma.path));
+        EXPECT_TRUE(isOpen(beta.path));
         const QModelIndexList selected = table.selectionModel()->selectedRows();
         ASSERT_EQ(selected.size(), 1);
         EXPECT_EQ(selected.first(), model.indexOf(beta.path + QStringLiteral("|Day 1")));
@@ -298,12 +322,18 @@ TEST_F(MainWindowRefreshTest, tableRowsThatLineUpChangeInPlace) {
                           Qt::DisplayRole),
               QStringLiteral("10.8"));
 
-    // Rows added: the table starts over and selects the same library again.
-    catalog->seed({.libraries = QList<LibraryInfo>{alpha, beta, library(QStringLiteral("Gamma"))}});
+    // A row added: inserted where it sorts, the rest kept, the same library still selected.
+    QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
+    const LibraryInfo gamma = library(QStringLiteral("Gamma"));
+    catalog->seed({.libraries = QList<LibraryInfo>{alpha, beta, gamma}});
     time.turn();
-    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(resets.size(), 0);
+    ASSERT_EQ(inserts.size(), 1);
+    EXPECT_EQ(inserts.first().at(1).toInt(), model->rowOf(gamma.path).value_or(-1));
+    EXPECT_EQ(inserts.first().at(2).toInt(), model->rowOf(gamma.path).value_or(-1));
     EXPECT_EQ(model->rowCount(), 3);
     EXPECT_EQ(table->currentIndex().row(), model->rowOf(beta.path).value_or(-1));
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
 }
 
 // A browser shown a few rows high over a long list whose widest size sits at the bottom, out
@@ -326,6 +356,9 @@ TEST(BrowserFitTest, columnsFitTheWholeListNotOnlyTheRowsInView) {
     in.libraries = libraries;
     in.dateMode = QStringLiteral("modified");
     browser.present(in);
+    // The rows come from the work pool, and their widths after them.
+    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
+        [&] { return browser.isSettled() && !browser.contentWidths().isEmpty(); }));
     clock->advance(std::chrono::milliseconds(200));
 
     const QModelIndex last = browser.model()->index(59, 0);
@@ -333,7 +366,7 @@ TEST(BrowserFitTest, columnsFitTheWholeListNotOnlyTheRowsInView) {
     ASSERT_FALSE(browser.table()->viewport()->rect().intersects(browser.table()->visualRect(last)));
     const QString widest = ByteCount::file(libraries.last().totalSize());
     const int size = browser.model()->columnOf(QStringLiteral("size"));
-    EXPECT_GE(browser.table()->header()->sectionSize(size),
+    EXPECT_GE(browser.table()->horizontalHeader()->sectionSize(size),
               QFontMetricsF(CellPainter::digitFont(13, std::nullopt, 1.0)).horizontalAdvance(widest));
 }
 

@@ -150,6 +150,23 @@ BrowserDelegate::Placed BrowserDelegate::drawCell(QPainter* painter, const QStyl
     };
 
     if (column == QLatin1StringView("name")) {
+        // The row's depth, and its triangle, come first, at the leading edge whatever the
+        // alignment.
+        const BrowserRows::Row* row = m_model.row(index);
+        const int level = row ? row->level : 0;
+        if (painter && row && row->disclosable) {
+            QStyleOption branch;
+            if (option.widget)
+                branch.initFrom(option.widget);
+            branch.rect = disclosureRect(cell.toRect(), level);
+            branch.palette = option.palette;
+            branch.state = QStyle::State_Children | (row->open ? QStyle::State_Open : QStyle::State_None) |
+                           (option.state & (QStyle::State_Enabled | QStyle::State_Selected));
+            const QWidget* widget = option.widget;
+            QStyle* style = widget ? widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, widget);
+        }
+        const QRectF area = cell.adjusted(kIndentation * (level + 1), 0, -kPadding, 0);
         dimmed(BrowserCells::opacity(*node));
         const bool library = node->kind == BNode::Kind::library;
         const QFont font = UiFont::font(13, library ? std::optional(QFont::DemiBold) : std::nullopt, scale);
@@ -258,12 +275,20 @@ BrowserDelegate::Placed BrowserDelegate::drawCell(QPainter* painter, const QStyl
     return placed;
 }
 
+int BrowserDelegate::rowHeight() {
+    return std::max(Appearance::listRowMinimumHeight(AppSettings::comfortable()),
+                    int(QFontMetricsF(UiFont::font(13)).height()) + 6);
+}
+
 QSize BrowserDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QFontMetricsF metrics(option.font);
     const QString text = index.data(Qt::DisplayRole).toString();
-    const int height = std::max(Appearance::listRowMinimumHeight(AppSettings::comfortable()),
-                                int(QFontMetricsF(UiFont::font(13)).height()) + 6);
-    return {int(std::ceil(metrics.horizontalAdvance(text) + 2 * kPadding)), height};
+    // A name is indented by its row's depth after the room for a triangle.
+    const BrowserRows::Row* row = m_model.row(index);
+    const qreal indent = row && m_model.columnId(index.column()) == QLatin1StringView("name")
+                             ? kIndentation * (row->level + 1)
+                             : 0;
+    return {int(std::ceil(metrics.horizontalAdvance(text) + 2 * kPadding + indent)), rowHeight()};
 }
 
 bool BrowserDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
@@ -278,15 +303,19 @@ bool BrowserDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 }
 
 std::optional<QColor> BrowserDelegate::tint(const QModelIndex& index, bool dark) const {
-    const BNode* node = m_model.node(index);
-    if (!node || !m_context.tint)
+    const BrowserRows::Row* row = m_model.row(index);
+    if (!row || !m_context.tint)
         return std::nullopt;
-    const std::optional<RowTint> tint = m_context.tint(*node, dark);
+    const std::optional<RowTint> tint = m_context.tint(*row, dark);
     if (!tint)
         return std::nullopt;
     QColor color = hueColor(tint->hue, dark);
     color.setAlphaF(float(tint->opacity));
     return color;
+}
+
+QRect BrowserDelegate::disclosureRect(const QRect& cell, int level) {
+    return QRect(cell.left() + int(kIndentation) * level, cell.top(), int(kIndentation), cell.height());
 }
 
 QRectF BrowserDelegate::pathTextRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Browser/BNode.h"
+#include "Browser/BrowserRows.h"
 #include "Browser/RowTint.h"
 #include "Browser/SearchQuery.h"
 
@@ -18,8 +19,9 @@ class Catalog;
 class TipRegions;
 
 // Paints every cell of the library browser's table with the shared cell painter, from the
-// row's BNode (BrowserCells says what each cell holds): the name with its star, symbol, online
-// dot, emphasised search terms and "matched: " pills; the version in its colour; the path;
+// row's BNode (BrowserCells says what each cell holds): the name indented by the row's depth
+// after its disclosure triangle, with its star, symbol, online dot, emphasised search terms
+// and "matched: " pills; the version in its colour; the path;
 // dates, byte counts and the size bar; the pills of missing files, plug-ins and alerts. Each
 // column aligns as the model says (BrowserColumns::fillAlignment); while the libraries are
 // grouped by drive every cell is laid on its row's drive tint.
@@ -37,7 +39,7 @@ public:
     struct Context {
         SearchQuery query; // its terms are emphasised in names
         // The tint of a row's cells while grouped by drive; empty when not grouped.
-        std::function<std::optional<RowTint>(const BNode& node, bool dark)> tint;
+        std::function<std::optional<RowTint>(const BrowserRows::Row& row, bool dark)> tint;
     };
 
     BrowserDelegate(Catalog& catalog, const BrowserModel& model, QObject* parent = nullptr);
@@ -59,6 +61,14 @@ public:
 
     // Where a library row's star lies in its "Name" cell; empty for any other cell.
     QRectF starFrame(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    // Each level of depth indents a row's name by this much; a library's name by one step, after
+    // the room for its triangle.
+    static constexpr qreal kIndentation = 16;
+    // The height of every row, at the text size in force.
+    static int rowHeight();
+    // Where the triangle of a row `level` deep lies in its "Name" cell `cell`.
+    static QRect disclosureRect(const QRect& cell, int level);
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -3,37 +3,11 @@
 #include "Browser/BrowserCells.h"
 #include "Browser/BrowserColumns.h"
 
-#include <QSet>
+#include <QScopedValueRollback>
 #include <QStringList>
+#include <utility>
 
 namespace pellimor {
-
-namespace {
-
-// The row's own fields, without the rows below it.
-bool sameRow(const BNode& a, const BNode& b) {
-    BNode left = a;
-    BNode right = b;
-    left.children.clear();
-    right.children.clear();
-    return left == right;
-}
-
-// The rows of `nodes` in order, each identifier once: two rows of one identifier could not be
-// told apart by the view or the selection, so the first stands for both.
-QList<const BNode*> distinct(const QList<BNode>& nodes) {
-    QList<const BNode*> rows;
-    QSet<QString> seen;
-    for (const BNode& node : nodes) {
-        if (!seen.contains(node.id)) {
-            seen.insert(node.id);
-            rows.append(&node);
-        }
-    }
-    return rows;
-}
-
-} // namespace
 
 BrowserModel::BrowserModel(QObject* parent) : QAbstractItemModel(parent) {
     m_columns = BrowserColumn::all(QString());
@@ -68,8 +42,8 @@ void BrowserModel::setCustomization(const QJsonObject& customization) {
     if (m_columns.isEmpty())
         return;
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
-    if (!m_top.isEmpty())
-        Q_EMIT dataChanged(index(0, 0), index(int(m_top.size()) - 1, int(m_columns.size()) - 1),
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, int(m_columns.size()) - 1),
                            {Qt::TextAlignmentRole});
 }
 
@@ -79,220 +53,100 @@ Qt::Alignment BrowserModel::alignment(int column) const {
 
 // ---- The rows -------------------------------------------------------------------------------
 
-void BrowserModel::reset(const QList<BNode>& nodes) {
-    beginResetModel();
-    m_items.clear();
-    m_top.clear();
-    m_byId.clear();
-    m_tree = nodes;
-    setChildren(0, make(0, distinct(std::as_const(m_tree)), 0));
-    endResetModel();
+void BrowserModel::serve(const QList<BrowserRows::Row>& rows) {
+    m_serving = Serving{&rows, rows.size(), &rows, rows.size(), rows.size()};
 }
 
-void BrowserModel::setTree(const QList<BNode>& nodes) {
-    // The rows keep pointing into the old tree until sync() has moved them to the new one.
-    const QList<BNode> old = m_tree;
-    m_tree = nodes;
-    sync(0, std::as_const(m_tree), 0);
-}
-
-void BrowserModel::sync(Handle parent, const QList<BNode>& nodes, int level) {
-    const QList<const BNode*> wanted = level < kLevels ? distinct(nodes) : QList<const BNode*>();
-    const QModelIndex parentIndex = indexOfHandle(parent);
-    // A copy: making rows adds items, which may move the stored lists.
-    QList<Handle> current = childrenOf(parent);
-    const auto idOf = [this](Handle handle) { return m_items.constFind(handle)->node->id; };
-
-    QStringList wantedIds;
-    for (const BNode* node : wanted)
-        wantedIds.append(node->id);
-    QStringList currentIds;
-    for (const Handle handle : std::as_const(current))
-        currentIds.append(idOf(handle));
-
-    if (currentIds != wantedIds) {
-        // Rows that went away, in runs from the end.
-        const QSet<QString> keep(wantedIds.cbegin(), wantedIds.cend());
-        for (qsizetype last = current.size() - 1; last >= 0; --last) {
-            if (keep.contains(idOf(current.at(last))))
-                continue;
-            qsizetype first = last;
-            while (first > 0 && !keep.contains(idOf(current.at(first - 1))))
-                --first;
-            beginRemoveRows(parentIndex, int(first), int(last));
-            for (qsizetype i = first; i <= last; ++i)
-                drop(current.at(i));
-            current.remove(first, last - first + 1);
-            setChildren(parent, current);
-            endRemoveRows();
-            last = first;
-        }
-        QStringList kept;
-        for (const Handle handle : std::as_const(current))
-            kept.append(idOf(handle));
-        const QSet<QString> keptSet(kept.cbegin(), kept.cend());
-        QStringList wantedKept;
-        for (const QString& id : std::as_const(wantedIds)) {
-            if (keptSet.contains(id))
-                wantedKept.append(id);
-        }
-        // Rows that changed places (a new sort order, a library renamed): moved, with what
-        // lies below them, so the view keeps them open and selected.
-        if (kept != wantedKept) {
-            const QList<QPersistentModelIndex> parents{QPersistentModelIndex(parentIndex)};
-            Q_EMIT layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
-            QHash<QString, Handle> byId;
-            for (const Handle handle : std::as_const(current))
-                byId.insert(idOf(handle), handle);
-            QList<Handle> reordered;
-            for (const QString& id : std::as_const(wantedKept))
-                reordered.append(byId.value(id));
-            const QSet<Handle> moved(reordered.cbegin(), reordered.cend());
-            current = reordered;
-            setChildren(parent, current);
-            QModelIndexList from;
-            QModelIndexList to;
-            for (const QModelIndex& old : persistentIndexList()) {
-                const Handle handle = Handle(old.internalId());
-                if (!moved.contains(handle))
-                    continue;
-                const int row = m_items.constFind(handle)->row;
-                if (row != old.row()) {
-                    from.append(old);
-                    to.append(createIndex(row, old.column(), handle));
-                }
-            }
-            changePersistentIndexList(from, to);
-            Q_EMIT layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
-        }
-        // New rows, in runs, where they belong among the ones kept.
-        qsizetype at = 0;
-        for (qsizetype j = 0; j < wanted.size();) {
-            if (at < current.size() && idOf(current.at(at)) == wantedIds.at(j)) {
-                ++at;
-                ++j;
-                continue;
-            }
-            const QString next = at < current.size() ? idOf(current.at(at)) : QString();
-            qsizetype end = j;
-            while (end < wanted.size() && (at >= current.size() || wantedIds.at(end) != next))
-                ++end;
-            beginInsertRows(parentIndex, int(at), int(at + (end - j)) - 1);
-            const QList<Handle> made = make(parent, wanted.mid(j, end - j), level);
-            for (qsizetype k = 0; k < made.size(); ++k)
-                current.insert(at + k, made.at(k));
-            setChildren(parent, current);
-            endInsertRows();
-            at += end - j;
-            j = end;
-        }
-    }
-
-    // Every row now stands where the new tree has it: bring the fields of the rows that were
-    // there before up to date, then the rows below them.
-    qsizetype changedFrom = -1;
-    const auto flush = [&](qsizetype end) {
-        if (changedFrom >= 0)
-            Q_EMIT dataChanged(index(int(changedFrom), 0, parentIndex),
-                               index(int(end) - 1, int(m_columns.size()) - 1, parentIndex));
-        changedFrom = -1;
-    };
-    for (qsizetype i = 0; i < current.size(); ++i) {
-        Item& item = m_items[current.at(i)];
-        const BNode* fresh = wanted.at(i);
-        const bool changed = item.node != fresh && !sameRow(*item.node, *fresh);
-        item.node = fresh;
-        if (changed) {
-            if (changedFrom < 0)
-                changedFrom = i;
-        } else {
-            flush(i);
-        }
-    }
-    flush(current.size());
-    for (qsizetype i = 0; i < current.size(); ++i)
-        sync(current.at(i), wanted.at(i)->children, level + 1);
-}
-
-QList<BrowserModel::Handle> BrowserModel::make(Handle parent, const QList<const BNode*>& rows, int level) {
-    QList<Handle> handles;
-    if (level >= kLevels)
-        return handles;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const Handle handle = m_next++;
-        Item item;
-        item.node = rows.at(i);
-        item.parent = parent;
-        item.level = level;
-        m_items.insert(handle, item);
-        m_byId.insert(item.node->id, handle);
-        handles.append(handle);
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QList<Handle> below = make(handles.at(i), distinct(rows.at(i)->children), level + 1);
-        setChildren(handles.at(i), below);
-    }
-    return handles;
-}
-
-void BrowserModel::drop(Handle handle) {
-    const auto it = m_items.constFind(handle);
-    if (it == m_items.cend())
+void BrowserModel::show(std::shared_ptr<const BrowserBuild::Shown> shown, const BrowserRows::Change& change) {
+    using Kind = BrowserRows::Change::Kind;
+    const std::shared_ptr<const BrowserBuild::Shown> old = std::exchange(m_shown, std::move(shown));
+    const QScopedValueRollback changing(m_changing, true);
+    if (!old || change.kind == Kind::reset) {
+        beginResetModel();
+        serve(m_shown->rows);
+        endResetModel();
         return;
-    const Item item = *it;
-    for (const Handle child : item.children)
-        drop(child);
-    const auto byId = m_byId.constFind(item.node->id);
-    if (byId != m_byId.cend() && *byId == handle)
-        m_byId.erase(byId);
-    m_items.remove(handle);
+    }
+    if (change.kind == Kind::move) {
+        // The same rows in another order: the view's few persistent indexes (its current row and
+        // selection) follow their rows by identifier.
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList persistent = persistentIndexList();
+        QStringList ids;
+        ids.reserve(persistent.size());
+        for (const QModelIndex& index : persistent)
+            ids.append(index.row() < old->rows.size() ? old->rows.at(index.row()).node->id : QString());
+        serve(m_shown->rows);
+        QModelIndexList to;
+        to.reserve(persistent.size());
+        for (qsizetype i = 0; i < persistent.size(); ++i) {
+            const auto it = m_shown->rowOf.constFind(ids.at(i));
+            to.append(it == m_shown->rowOf.cend() ? QModelIndex()
+                                                  : createIndex(int(*it), persistent.at(i).column()));
+        }
+        changePersistentIndexList(persistent, to);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    } else if (change.kind == Kind::splice) {
+        splice(old, change);
+    } else {
+        serve(m_shown->rows);
+    }
+    const int lastColumn = int(m_columns.size()) - 1;
+    for (const BrowserRows::Change::Run& run : change.changed)
+        Q_EMIT dataChanged(index(int(run.begin), 0), index(int(run.end) - 1, lastColumn));
 }
 
-void BrowserModel::setChildren(Handle parent, const QList<Handle>& children) {
-    if (parent == 0)
-        m_top = children;
-    else
-        m_items[parent].children = children;
-    for (qsizetype i = 0; i < children.size(); ++i)
-        m_items[children.at(i)].row = int(i);
+void BrowserModel::splice(const std::shared_ptr<const BrowserBuild::Shown>& old,
+                          const BrowserRows::Change& change) {
+    const QList<BrowserRows::Row>& kept = *change.kept;
+    // The runs that went, from the last: what is left after each is the old rows up to it and
+    // the kept rows after.
+    m_serving.count = old->rows.size();
+    for (qsizetype i = change.removed.size() - 1; i >= 0; --i) {
+        const BrowserRows::Change::Run& run = change.removed.at(i);
+        beginRemoveRows(QModelIndex(), int(run.begin), int(run.end) - 1);
+        m_serving =
+            Serving{&old->rows, run.begin, &kept, run.keptBefore, m_serving.count - (run.end - run.begin)};
+        endRemoveRows();
+    }
+    // Now the kept rows alone; the new runs come in from the first: what is there after each is
+    // the new rows up to its end and the kept rows after.
+    m_serving = Serving{&kept, kept.size(), &kept, kept.size(), kept.size()};
+    for (const BrowserRows::Change::Run& run : change.inserted) {
+        beginInsertRows(QModelIndex(), int(run.begin), int(run.end) - 1);
+        const qsizetype keptThrough = run.keptBefore;
+        m_serving =
+            Serving{&m_shown->rows, run.end, &kept, keptThrough, m_serving.count + (run.end - run.begin)};
+        endInsertRows();
+    }
+    serve(m_shown->rows);
 }
 
-const QList<BrowserModel::Handle>& BrowserModel::childrenOf(Handle parent) const {
-    static const QList<Handle> none;
-    if (parent == 0)
-        return m_top;
-    const auto it = m_items.constFind(parent);
-    return it == m_items.cend() ? none : it->children;
+const BrowserRows::Row* BrowserModel::row(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this || !m_shown)
+        return nullptr;
+    const qsizetype at = index.row();
+    if (at < 0 || at >= m_serving.count)
+        return nullptr;
+    return at < m_serving.split ? &m_serving.first->at(at)
+                                : &m_serving.then->at(at - m_serving.split + m_serving.offset);
 }
-
-QModelIndex BrowserModel::indexOfHandle(Handle handle, int column) const {
-    if (handle == 0)
-        return {};
-    const auto it = m_items.constFind(handle);
-    if (it == m_items.cend())
-        return {};
-    return createIndex(it->row, column, handle);
-}
-
-// ---- Lookups ------------------------------------------------------------------------------
 
 const BNode* BrowserModel::node(const QModelIndex& index) const {
-    if (!index.isValid() || index.model() != this)
-        return nullptr;
-    const auto it = m_items.constFind(index.internalId());
-    return it == m_items.cend() ? nullptr : it->node;
+    const BrowserRows::Row* found = row(index);
+    return found ? found->node : nullptr;
 }
 
 QModelIndex BrowserModel::indexOf(const QString& id, int column) const {
-    const auto it = m_byId.constFind(id);
-    return it == m_byId.cend() ? QModelIndex() : indexOfHandle(*it, column);
+    if (!m_shown || m_changing)
+        return {};
+    const auto it = m_shown->rowOf.constFind(id);
+    return it == m_shown->rowOf.cend() ? QModelIndex() : index(int(*it), column);
 }
 
 int BrowserModel::level(const QModelIndex& index) const {
-    if (!index.isValid())
-        return -1;
-    const auto it = m_items.constFind(index.internalId());
-    return it == m_items.cend() ? -1 : it->level;
+    const BrowserRows::Row* found = row(index);
+    return found ? found->level : -1;
 }
 
 QString BrowserModel::columnId(int column) const {
@@ -310,32 +164,20 @@ int BrowserModel::columnOf(const QString& id) const {
 // ---- The model's answers ------------------------------------------------------------------
 
 QModelIndex BrowserModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column < 0 || column >= m_columns.size() || row < 0 || (parent.isValid() && parent.column() != 0))
+    if (parent.isValid() || column < 0 || column >= m_columns.size() || row < 0 || row >= rowCount())
         return {};
-    const Handle parentHandle = parent.isValid() ? Handle(parent.internalId()) : 0;
-    if (parent.isValid() && !m_items.contains(parentHandle))
-        return {};
-    const QList<Handle>& rows = childrenOf(parentHandle);
-    if (row >= rows.size())
-        return {};
-    return createIndex(row, column, rows.at(row));
+    return createIndex(row, column);
 }
 
 QModelIndex BrowserModel::parent(const QModelIndex& child) const {
-    if (!child.isValid())
-        return {};
-    const auto it = m_items.constFind(child.internalId());
-    if (it == m_items.cend() || it->parent == 0)
-        return {};
-    return indexOfHandle(it->parent);
+    Q_UNUSED(child);
+    return {};
 }
 
 int BrowserModel::rowCount(const QModelIndex& parent) const {
-    if (!parent.isValid())
-        return int(m_top.size());
-    if (parent.column() != 0)
+    if (parent.isValid() || !m_shown)
         return 0;
-    return int(childrenOf(Handle(parent.internalId())).size());
+    return int(m_serving.count);
 }
 
 int BrowserModel::columnCount(const QModelIndex& parent) const {
@@ -344,40 +186,42 @@ int BrowserModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool BrowserModel::hasChildren(const QModelIndex& parent) const {
-    if (!parent.isValid())
-        return !m_top.isEmpty();
-    if (parent.column() != 0)
-        return false;
-    const auto it = m_items.constFind(parent.internalId());
-    if (it == m_items.cend() || it->level + 1 >= kLevels)
-        return false;
-    return it->node->hasChildren || !it->children.isEmpty();
+    return !parent.isValid() && rowCount() > 0;
 }
 
 QVariant BrowserModel::data(const QModelIndex& index, int role) const {
-    const BNode* row = node(index);
-    if (!row)
+    const BrowserRows::Row* shown = row(index);
+    if (!shown)
         return {};
+    const BNode& node = *shown->node;
     const QString column = columnId(index.column());
     switch (role) {
     case Qt::DisplayRole: {
         if (column == QLatin1StringView("name"))
-            return row->name;
+            return node.name;
         if (column == QLatin1StringView("fcp"))
-            return BrowserCells::version(*row).text;
+            return BrowserCells::version(node).text;
         if (column == QLatin1StringView("bar"))
             return QString();
-        const QString text = BrowserCells::accessibleText(*row, column);
+        return BrowserCells::accessibleText(node, column);
+    }
+    case Qt::AccessibleTextRole: {
+        const QString text = BrowserCells::accessibleText(node, column);
+        // The triangle the name cell draws.
+        if (column == QLatin1StringView("name") && shown->disclosable)
+            return text + (shown->open ? QStringLiteral(", expanded") : QStringLiteral(", collapsed"));
         return text;
     }
-    case Qt::AccessibleTextRole:
-        return BrowserCells::accessibleText(*row, column);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignment(index.column()));
     case kIdRole:
-        return row->id;
+        return node.id;
     case kLevelRole:
-        return level(index);
+        return shown->level;
+    case kDisclosableRole:
+        return shown->disclosable;
+    case kOpenRole:
+        return shown->open;
     default:
         return {};
     }
@@ -396,10 +240,7 @@ QVariant BrowserModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags BrowserModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!hasChildren(index.siblingAtColumn(0)))
-        flags |= Qt::ItemNeverHasChildren;
-    return flags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
 } // namespace pellimor

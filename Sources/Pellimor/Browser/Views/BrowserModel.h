@@ -1,31 +1,29 @@
 #pragma once
 
 #include "Browser/BNode.h"
+#include "Browser/BrowserBuild.h"
 #include "Browser/BrowserColumn.h"
+#include "Browser/BrowserRows.h"
 
 #include <QAbstractItemModel>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <memory>
 
 namespace pellimor {
 
-// The library browser's tree as a Qt model: libraries, their events, and below an event its
-// projects, hits and "more" rows; three levels, never a fourth. Columns are the declared
+// The library browser's table as a Qt model: the rows of the last build (BrowserBuild::Shown) as
+// one flat list — libraries, below an open library its events, below an open event its projects,
+// hits and "more" rows — each with its depth (kLevelRole) and disclosure (kDisclosableRole,
+// kOpenRole), which the delegate draws as indentation and a triangle. A flat list takes any
+// change in one step (show()), whatever is open: a tree model makes the view keep a persistent
+// index per open row and visit all of them for every row removed. Columns are the declared
 // BrowserColumn columns, by logical index. A row is named by its BNode::id.
 //
-// A library (or event) that reports children without having them built, because it is
-// closed, answers hasChildren() with no rows, so the view draws its disclosure triangle.
-//
-// setTree() takes each new tree and changes only what differs, parent by parent: rows whose
-// identifiers stay are updated in place (dataChanged) and moved when their order changed
-// (layoutChanged), rows that went away are removed and new ones inserted. So the view
-// keeps its expanded rows, selection and scroll position through rebuilds that leave a row in
-// place. reset() starts afresh (a new search). Rows are found again by identifier (indexOf).
-//
 // Display texts are the cells' texts (BrowserCells); what the delegate paints besides text
-// (pills, the bar's numbers, the version's meaning) is in Qt::AccessibleTextRole.
+// (pills, the bar's numbers, the version's meaning, the triangle's state) is in
+// Qt::AccessibleTextRole.
 //
 // Main thread only.
 class BrowserModel final : public QAbstractItemModel {
@@ -34,6 +32,9 @@ public:
     static constexpr int kIdRole = Qt::UserRole + 1;
     // How deep the row lies: 0 for a library, 1 for an event, 2 below.
     static constexpr int kLevelRole = Qt::UserRole + 2;
+    // Whether the row has content to disclose, and whether it is disclosed.
+    static constexpr int kDisclosableRole = Qt::UserRole + 3;
+    static constexpr int kOpenRole = Qt::UserRole + 4;
 
     explicit BrowserModel(QObject* parent = nullptr);
 
@@ -45,11 +46,19 @@ public:
     void setCustomization(const QJsonObject& customization);
     Qt::Alignment alignment(int column) const;
 
-    void setTree(const QList<BNode>& nodes);
-    void reset(const QList<BNode>& nodes);
+    // Shows `shown`, reaching it from the rows shown now as `change` says: in one reset, by
+    // moving rows (layoutChanged), or by removing and inserting a few runs of rows and
+    // redrawing the changed ones, so the view keeps its selection and scroll position for rows
+    // that stay.
+    void show(std::shared_ptr<const BrowserBuild::Shown> shown, const BrowserRows::Change& change);
+    // What is shown; null before the first show().
+    const BrowserBuild::Shown* shown() const { return m_shown.get(); }
+    std::shared_ptr<const BrowserBuild::Shown> shownShared() const { return m_shown; }
 
-    // The row's record (its children are the model's rows, not read here); null for an invalid
-    // index.
+    // The row at `index`; null for an invalid index.
+    const BrowserRows::Row* row(const QModelIndex& index) const;
+    // The row's record (its children are the rows after it while it is open); null for an
+    // invalid index.
     const BNode* node(const QModelIndex& index) const;
     QModelIndex indexOf(const QString& id, int column = 0) const;
     int level(const QModelIndex& index) const;
@@ -67,35 +76,25 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    using Handle = quintptr; // 0 stands for the invisible root
-
-    struct Item {
-        const BNode* node = nullptr; // into m_tree
-        Handle parent = 0;
-        QList<Handle> children;
-        int row = 0;
-        int level = 0;
+    // The rows the model answers with: normally the shown rows; while a splice goes on, the
+    // first `m_split` rows of one list and then the rows of another from `m_offset` on
+    // (BrowserRows::Change::kept), so each of its steps is one assignment.
+    struct Serving {
+        const QList<BrowserRows::Row>* first = nullptr;
+        qsizetype split = 0;
+        const QList<BrowserRows::Row>* then = nullptr;
+        qsizetype offset = 0;
+        qsizetype count = 0;
     };
-
-    static constexpr int kLevels = 3;
-
-    void sync(Handle parent, const QList<BNode>& nodes, int level);
-    // New items for `rows` under `parent`, with everything below them; their row numbers are
-    // set when they are placed (setChildren).
-    QList<Handle> make(Handle parent, const QList<const BNode*>& rows, int level);
-    void drop(Handle handle);
-    const QList<Handle>& childrenOf(Handle parent) const;
-    void setChildren(Handle parent, const QList<Handle>& children);
-    QModelIndex indexOfHandle(Handle handle, int column = 0) const;
+    void serve(const QList<BrowserRows::Row>& rows);
+    void splice(const std::shared_ptr<const BrowserBuild::Shown>& old, const BrowserRows::Change& change);
 
     QList<BrowserColumn> m_columns;
     QJsonObject m_customization;
     QList<Qt::Alignment> m_alignments; // by column, from the customization
-    QList<BNode> m_tree;               // the rows' records live here, unchanged until the next tree
-    QHash<Handle, Item> m_items;
-    QList<Handle> m_top;
-    QHash<QString, Handle> m_byId;
-    Handle m_next = 1;
+    std::shared_ptr<const BrowserBuild::Shown> m_shown;
+    Serving m_serving;
+    bool m_changing = false; // between the steps of a change: ids are not looked up
 };
 
 } // namespace pellimor

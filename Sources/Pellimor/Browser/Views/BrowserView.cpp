@@ -13,6 +13,7 @@
 #include "Catalogue/Logs/UITrace.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
+#include "Support/WorkPool.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/ColumnChooser.h"
 #include "Widgets/ColumnPrefs.h"
@@ -26,11 +27,13 @@
 #include "Widgets/UiFont.h"
 #include "Widgets/UiTextMeasurer.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -39,7 +42,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -47,27 +50,60 @@ namespace pellimor {
 
 namespace {
 
-constexpr int kIndentation = 16;
-
 QColor blended(const QColor& under, const QColor& over, qreal opacity) {
     return QColor::fromRgbF(float(under.redF() * (1 - opacity) + over.redF() * opacity),
                             float(under.greenF() * (1 - opacity) + over.greenF() * opacity),
                             float(under.blueF() * (1 - opacity) + over.blueF() * opacity));
 }
 
-// The table, whose disclosure triangles lie on their row's drive tint like its cells.
-class TintedTree final : public QTreeView {
+// The table. Its rows are one flat list, however deep the tree they show, with their depth and
+// triangles drawn by the delegate: a table view finds any row's place without a pass over the
+// rows before it, which a tree view makes for a tree of a million rows. Right and Left open and
+// close a row here (and move to its first child or its parent), as a tree does.
+class DisclosingTable final : public QTableView {
 public:
-    explicit TintedTree(QWidget* parent) : QTreeView(parent) {}
+    explicit DisclosingTable(QWidget* parent, std::function<void(const QModelIndex&, bool)> setOpen)
+        : QTableView(parent), m_setOpen(std::move(setOpen)) {}
 
 protected:
-    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override {
-        if (const auto* delegate = qobject_cast<const BrowserDelegate*>(itemDelegate())) {
-            if (const std::optional<QColor> tint = delegate->tint(index, DarkLook::isDark(this)))
-                painter->fillRect(rect, *tint);
+    void keyPressEvent(QKeyEvent* event) override {
+        const QModelIndex current = currentIndex();
+        const bool right = event->key() == Qt::Key_Right;
+        if (current.isValid() && (right || event->key() == Qt::Key_Left) &&
+            event->modifiers() == Qt::NoModifier) {
+            const bool disclosable = current.data(BrowserModel::kDisclosableRole).toBool();
+            const bool open = current.data(BrowserModel::kOpenRole).toBool();
+            const int level = current.data(BrowserModel::kLevelRole).toInt();
+            if (disclosable && open != right) {
+                m_setOpen(current, right);
+            } else if (right && open) {
+                moveTo(current.sibling(current.row() + 1, current.column()), level + 1);
+            } else if (!right && level > 0) {
+                // The row's parent: the nearest row above it one level up.
+                for (int row = current.row() - 1; row >= 0; --row) {
+                    const QModelIndex above = current.sibling(row, current.column());
+                    if (above.data(BrowserModel::kLevelRole).toInt() == level - 1) {
+                        moveTo(above, level - 1);
+                        break;
+                    }
+                }
+            }
+            event->accept();
+            return;
         }
-        QTreeView::drawBranches(painter, rect, index);
+        QTableView::keyPressEvent(event);
     }
+
+private:
+    void moveTo(const QModelIndex& index, int level) {
+        if (!index.isValid() || index.data(BrowserModel::kLevelRole).toInt() != level)
+            return;
+        selectionModel()->setCurrentIndex(index,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+
+    std::function<void(const QModelIndex&, bool)> m_setOpen;
 };
 
 } // namespace
@@ -78,8 +114,7 @@ const QString& BrowserView::tableName() {
 }
 
 BrowserView::BrowserView(Catalog& catalog, QWidget* parent)
-    : QWidget(parent), m_catalog(catalog), m_queries(std::make_unique<CatalogTreeQueries>(catalog)),
-      m_measurer(std::make_unique<UiTextMeasurer>()) {
+    : QWidget(parent), m_catalog(catalog), m_measurer(std::make_shared<UiTextMeasurer>()) {
     setObjectName(QStringLiteral("browserView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +133,8 @@ BrowserView::BrowserView(Catalog& catalog, QWidget* parent)
             button->setFont(uiFont(11));
         m_summaryText->setFont(uiFont(12));
         m_summaryHint->setFont(uiFont(10));
-        refreshWidths();
+        m_table->verticalHeader()->setDefaultSectionSize(BrowserDelegate::rowHeight());
+        measureWidths();
         m_table->viewport()->update();
     });
 }
@@ -136,12 +172,10 @@ void BrowserView::buildStrip() {
     static_cast<QVBoxLayout*>(layout())->addWidget(strip);
 
     connect(m_expandAll, &QPushButton::clicked, this, [this] {
-        m_expansion.expandAll(m_inputs.libraries, m_inputs.query);
-        rebuild(false);
+        edit({TreeExpansion::Edit::Kind::expandAll, QString(), m_inputs.libraries, m_inputs.query});
     });
     connect(m_collapseAll, &QPushButton::clicked, this, [this] {
-        m_expansion.collapseAll(m_inputs.libraries, m_inputs.query);
-        rebuild(false);
+        edit({TreeExpansion::Edit::Kind::collapseAll, QString(), m_inputs.libraries, m_inputs.query});
     });
     connect(m_update, &QPushButton::clicked, this, [this] {
         if (m_onUpdate && !m_updateTargets.isEmpty())
@@ -178,29 +212,36 @@ void BrowserView::buildSummary() {
 }
 
 void BrowserView::buildTable() {
-    m_table = new TintedTree(this);
+    m_table = new DisclosingTable(this, [this](const QModelIndex& index, bool open) {
+        if (const BNode* node = m_model->node(index))
+            setRowOpen(node->id, open);
+    });
     m_table->setObjectName(QStringLiteral("browserTable"));
-    m_table->setHeader(new SortIndicatorHeader(Qt::Horizontal, m_table));
+    m_table->setHorizontalHeader(new SortIndicatorHeader(Qt::Horizontal, m_table));
     m_model = new BrowserModel(m_table);
     m_table->setModel(m_model);
     m_delegate = new BrowserDelegate(m_catalog, *m_model, m_table);
     m_table->setItemDelegate(m_delegate);
-    m_table->setAnimated(false);
-    m_table->setUniformRowHeights(true);
+    // Every row one height, which follows the text size.
+    QHeaderView* rows = m_table->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(BrowserDelegate::rowHeight());
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setCornerButtonEnabled(false);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setExpandsOnDoubleClick(false);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setAlternatingRowColors(true);
-    m_table->setAllColumnsShowFocus(true);
-    m_table->setIndentation(kIndentation);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->viewport()->setMouseTracking(true);
     m_table->viewport()->installEventFilter(this);
     static_cast<QVBoxLayout*>(layout())->addWidget(m_table, 1);
 
-    QHeaderView* header = m_table->header();
+    QHeaderView* header = m_table->horizontalHeader();
     header->setSectionsMovable(true);
     header->setFirstSectionMovable(true);
     header->setSectionsClickable(true);
@@ -237,10 +278,6 @@ void BrowserView::buildTable() {
     revealsRow(m_table, [this](const QString& id) { return m_model->indexOf(id); });
     FavoriteStar::repaintOnChange(m_catalog, m_table);
 
-    connect(m_table, &QTreeView::expanded, this,
-            [this](const QModelIndex& index) { rowOpened(index, true); });
-    connect(m_table, &QTreeView::collapsed, this,
-            [this](const QModelIndex& index) { rowOpened(index, false); });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_syncing)
             return;
@@ -250,7 +287,7 @@ void BrowserView::buildTable() {
         else
             Q_EMIT selectionEdited(rows.first().data(BrowserModel::kIdRole).toString());
     });
-    connect(m_table, &QTreeView::doubleClicked, this,
+    connect(m_table, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { open(index.data(BrowserModel::kIdRole).toString()); });
     connect(m_table, &QWidget::customContextMenuRequested, this, &BrowserView::rowMenu);
 }
@@ -272,29 +309,41 @@ void BrowserView::setOnCleanup(std::function<void(const LibraryInfo&)> action) {
 
 void BrowserView::present(const Inputs& inputs) {
     const bool columnsChanged = !m_presented || inputs.dateMode != m_inputs.dateMode;
-    m_inputs = inputs;
+    // The last inputs may hold the only reference to a large search result.
+    releaseOnPool(std::exchange(m_inputs, inputs));
     if (columnsChanged)
         m_model->setColumns(BrowserColumn::all(m_inputs.dateMode));
     // A new search: what was open belongs to the old one, and the table starts afresh.
-    const bool newQuery = m_expansion.follow(m_inputs.query);
+    const bool newQuery = m_inputs.query.tokens != m_expansionQuery;
+    if (newQuery) {
+        m_edits.append({TreeExpansion::Edit::Kind::follow, QString(), {}, m_inputs.query});
+        m_expansionQuery = m_inputs.query.tokens;
+        m_pendingDropSelection = m_pendingDropSelection || m_presented;
+    }
     m_table->setAlternatingRowColors(!m_inputs.groupByDrive);
     BrowserDelegate::Context context;
     context.query = m_inputs.query;
     if (m_inputs.groupByDrive) {
-        context.tint = [this](const BNode& node, bool dark) {
-            return BrowserTree::rowTint(node, m_paint, m_built, m_inputs.selection, dark);
+        context.tint = [this](const BrowserRows::Row& row, bool dark) -> std::optional<RowTint> {
+            const BrowserBuild::Shown* shown = m_model->shown();
+            if (!shown)
+                return std::nullopt;
+            return BrowserTree::rowTint(*row.node, row.library->id, shown->paint, shown->inputs.groupByDrive,
+                                        m_inputs.selection, dark);
         };
     }
     m_delegate->setContext(std::move(context));
-
-    rebuild(newQuery);
-    if (newQuery && m_presented && m_inputs.selection && !m_model->indexOf(*m_inputs.selection).isValid()) {
-        m_inputs.selection.reset();
-        select();
-        Q_EMIT selectionEdited(std::nullopt);
-    }
+    // The selection follows at once where the row is shown; the build confirms it.
+    select();
+    request(newQuery);
     m_presented = true;
     m_table->viewport()->update();
+}
+
+const BuiltTree& BrowserView::tree() const {
+    static const BuiltTree none;
+    const BrowserBuild::Shown* shown = m_model->shown();
+    return shown ? shown->tree : none;
 }
 
 TreeInputs BrowserView::treeInputs() const {
@@ -309,73 +358,143 @@ TreeInputs BrowserView::treeInputs() const {
     return in;
 }
 
-void BrowserView::rebuild(bool afresh) {
-    m_built = treeInputs();
-    const BuiltTree& tree = m_cache.cachedBuild(m_built, *m_queries);
-    if (afresh || m_cache.key() != m_drawnKey) {
-        m_drawnKey = m_cache.key();
-        m_paint = BrowserTree::paintMap(tree.nodes);
-        applyTree(afresh);
-        refreshWidths();
-        // A card whose row left the tree closes, and a wait of its never opens it.
-        if (!m_card->rowId().isEmpty() && !m_model->indexOf(m_card->rowId()).isValid())
-            m_card->forget();
-    } else if (UiFont::scale() != m_widthScale) {
-        refreshWidths();
+void BrowserView::request(bool afresh) {
+    m_pendingAfresh = m_pendingAfresh || afresh;
+    BrowserBuild::Request request;
+    request.inputs = treeInputs();
+    request.edits = m_edits;
+    request.facts = TreeFacts::take(m_catalog, m_inputs.libraries);
+    request.missingForList = m_inputs.missingForList;
+    request.canOpenMissing = bool(m_onMissing);
+    request.previous = m_model->shownShared();
+    request.afresh = m_pendingAfresh;
+    const qint64 generation = ++m_generation;
+    m_building = true;
+    workPool()->start([request = std::move(request), view = QPointer<BrowserView>(this), generation,
+                       measurer = m_measurer, scale = UiFont::scale()]() mutable {
+        // Only which build the table showed when this one was asked for: a reference would make
+        // the main thread the last holder of a large tree.
+        const void* previous = request.previous.get();
+        BrowserBuild::Outcome outcome = BrowserBuild::run(std::move(request));
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        const bool rebuilt = outcome.rebuilt;
+        const std::shared_ptr<const BrowserBuild::Shown> shown = outcome.shown;
+        // The rows first, so the table shows them as soon as they are made; the widths follow.
+        QMetaObject::invokeMethod(
+            app,
+            [view, generation, outcome = std::move(outcome), previous]() mutable {
+                if (view)
+                    view->applyBuild(generation, std::move(outcome), previous);
+                else
+                    releaseOnPool(std::move(outcome));
+            },
+            Qt::QueuedConnection);
+        if (rebuilt)
+            measureOnWorker(view, *shown, *measurer, scale);
+    });
+}
+
+void BrowserView::measureOnWorker(const QPointer<BrowserView>& view, const BrowserBuild::Shown& shown,
+                                  const TextMeasurer& measurer, double scale) {
+    QHash<QString, double> widths = BrowserBuild::widths(shown, scale, measurer);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app,
+            [view, key = shown.key, scale, widths = std::move(widths)]() mutable {
+                if (view)
+                    view->applyWidths(key, scale, std::move(widths));
+            },
+            Qt::QueuedConnection);
+}
+
+void BrowserView::edit(TreeExpansion::Edit edit) {
+    m_expansionQuery = edit.query.tokens;
+    m_edits.append(std::move(edit));
+    request(false);
+}
+
+void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, const void* previous) {
+    // A newer request was made meanwhile: its build is the one to show.
+    if (generation != m_generation) {
+        releaseOnPool(std::move(outcome));
+        return;
     }
-    select();
+    m_building = false;
+    const bool afresh = std::exchange(m_pendingAfresh, false);
+    const bool dropSelection = std::exchange(m_pendingDropSelection, false);
+    // The edits were applied by the build; the old state is let go of off the main thread.
+    releaseOnPool(std::exchange(m_expansion, outcome.shown->inputs.expansion));
+    m_edits.clear();
+    {
+        const QScopedValueRollback syncing(m_syncing, true);
+        // A build starts from what the model shows; where that changed meanwhile, it starts afresh.
+        BrowserRows::Change change = outcome.change;
+        if (previous != m_model->shown()) {
+            change = BrowserRows::Change();
+            change.kind = BrowserRows::Change::Kind::reset;
+        }
+        // The row at the top of the view stays where it is.
+        const QModelIndex top = m_table->indexAt(QPoint(0, 0));
+        const QString topId = top.data(BrowserModel::kIdRole).toString();
+        const int topY = top.isValid() ? m_table->visualRect(top).top() : 0;
+        std::shared_ptr<const BrowserBuild::Shown> old = m_model->shownShared();
+        m_model->show(std::move(outcome.shown), change);
+        // The old tree may be large: freed on the pool, where nothing waits for it.
+        releaseOnPool(std::move(old));
+        if (afresh) {
+            m_table->scrollToTop();
+        } else if (!topId.isEmpty() && !change.isEmpty()) {
+            const QModelIndex again = m_model->indexOf(topId);
+            if (again.isValid()) {
+                const int moved = m_table->visualRect(again).top() - topY;
+                if (moved != 0)
+                    m_table->verticalScrollBar()->setValue(m_table->verticalScrollBar()->value() + moved);
+            }
+        }
+    }
+    // A card whose row left the tree closes, and a wait of its never opens it.
+    if (!m_card->rowId().isEmpty() && !m_model->indexOf(m_card->rowId()).isValid())
+        m_card->forget();
+    if (dropSelection && m_inputs.selection && !m_model->indexOf(*m_inputs.selection).isValid()) {
+        m_inputs.selection.reset();
+        select();
+        Q_EMIT selectionEdited(std::nullopt);
+    } else {
+        select();
+    }
+    if (UiFont::scale() != m_widthScale && outcome.rebuilt == false)
+        measureWidths();
     refreshStrip();
     refreshSummary();
+    const BuiltTree& built = tree();
     const BrowserStrip::TraceCounts counts =
-        BrowserStrip::traceCounts(m_inputs.query.isActive(), tree.stats, tree.nodes.size());
+        BrowserStrip::traceCounts(m_inputs.query.isActive(), built.stats, built.nodes.size());
     UITrace::shared().update([&counts](UITrace::Fields& fields) {
         fields.libraries = counts.libraries;
         fields.events = counts.events;
         fields.projects = counts.projects;
     });
+    m_table->viewport()->update();
+    Q_EMIT treeApplied();
 }
 
-void BrowserView::applyTree(bool afresh) {
-    const QScopedValueRollback syncing(m_syncing, true);
-    const QList<BNode>& nodes = m_cache.tree().nodes;
-    if (afresh) {
-        m_model->reset(nodes);
-        syncExpansion();
-        m_table->scrollToTop();
+void BrowserView::applyWidths(const QString& key, double scale, QHash<QString, double> widths) {
+    const BrowserBuild::Shown* shown = m_model->shown();
+    if (!shown || shown->key != key)
         return;
-    }
-    // The row at the top of the view stays where it is.
-    const QModelIndex top = m_table->indexAt(QPoint(0, 0));
-    const QString topId = top.data(BrowserModel::kIdRole).toString();
-    const int topY = top.isValid() ? m_table->visualRect(top).top() : 0;
-    m_model->setTree(nodes);
-    syncExpansion();
-    if (!topId.isEmpty()) {
-        const QModelIndex again = m_model->indexOf(topId);
-        if (again.isValid()) {
-            const int moved = m_table->visualRect(again).top() - topY;
-            if (moved != 0)
-                m_table->verticalScrollBar()->setValue(m_table->verticalScrollBar()->value() + moved);
-        }
-    }
+    m_widthScale = scale;
+    m_widths = std::move(widths);
+    m_fitter->setContent(m_widths);
 }
 
-void BrowserView::syncExpansion() {
-    const QScopedValueRollback syncing(m_syncing, true);
-    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-        const int rows = m_model->rowCount(parent);
-        for (int row = 0; row < rows; ++row) {
-            const QModelIndex index = m_model->index(row, 0, parent);
-            if (!m_model->hasChildren(index))
-                continue;
-            const BNode* node = m_model->node(index);
-            const bool shown = m_expansion.isShown(node->id, node->autoOpen, m_inputs.query);
-            if (m_table->isExpanded(index) != shown)
-                m_table->setExpanded(index, shown);
-            walk(index);
-        }
-    };
-    walk(QModelIndex());
+void BrowserView::measureWidths() {
+    const std::shared_ptr<const BrowserBuild::Shown> shown = m_model->shownShared();
+    if (!shown)
+        return;
+    workPool()->start([shown, view = QPointer<BrowserView>(this), measurer = m_measurer,
+                       scale = UiFont::scale()] { measureOnWorker(view, *shown, *measurer, scale); });
 }
 
 void BrowserView::select() {
@@ -393,14 +512,20 @@ void BrowserView::select() {
     m_table->scrollTo(wanted);
 }
 
-void BrowserView::rowOpened(const QModelIndex& index, bool open) {
-    if (m_syncing)
-        return;
-    const BNode* node = m_model->node(index);
-    if (!node)
-        return;
-    m_expansion.setOpen(node->id, open, m_inputs.query);
-    rebuild(false);
+void BrowserView::setRowOpen(const QString& id, bool open) {
+    edit({open ? TreeExpansion::Edit::Kind::open : TreeExpansion::Edit::Kind::close, id, {}, m_inputs.query});
+}
+
+bool BrowserView::pressedTriangle(const QPoint& at) {
+    const QModelIndex index = m_table->indexAt(at);
+    const BrowserRows::Row* row = m_model->row(index);
+    if (!row || !row->disclosable || m_model->columnId(index.column()) != QLatin1StringView("name"))
+        return false;
+    const QRect cell = m_table->visualRect(index);
+    if (!BrowserDelegate::disclosureRect(cell, row->level).contains(at))
+        return false;
+    setRowOpen(row->node->id, !row->open);
+    return true;
 }
 
 void BrowserView::headerClicked(int logical) {
@@ -409,22 +534,21 @@ void BrowserView::headerClicked(int logical) {
         return;
     const bool again = !m_sort.keys.isEmpty() && m_sort.keys.first().column == id;
     m_sort.keys = {TreeSortKey{id, again ? !m_sort.keys.first().ascending : true}};
-    m_table->header()->setSortIndicator(logical, m_sort.keys.first().ascending ? Qt::AscendingOrder
-                                                                               : Qt::DescendingOrder);
-    rebuild(false);
+    m_table->horizontalHeader()->setSortIndicator(
+        logical, m_sort.keys.first().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    request(false);
 }
 
 // ---- Strips ---------------------------------------------------------------------------------
 
 void BrowserView::refreshStrip() {
-    m_updateTargets = BrowserStrip::updateTargets(
-        m_inputs.libraries, [this](const LibraryInfo& library) { return m_catalog.isOnline(library); },
-        [this](const LibraryInfo& library) { return m_catalog.updateStatus(library); });
+    // The build worked out which libraries the buttons pass on.
+    const BrowserBuild::Shown* shown = m_model->shown();
+    m_updateTargets = shown ? shown->updateTargets : QList<LibraryInfo>();
     m_update->setVisible(!m_updateTargets.isEmpty());
     m_update->setText(
         BrowserStrip::updateTitle(m_updateTargets.size(), m_catalog.installedFCP().value_or(QString())));
-    m_missingTargets =
-        BrowserStrip::missingTargets(m_inputs.libraries, m_inputs.missingForList, bool(m_onMissing));
+    m_missingTargets = shown ? shown->missingTargets : QList<LibraryInfo>();
     m_missing->setVisible(!m_missingTargets.isEmpty());
     m_missing->setText(BrowserStrip::missingTitle(m_missingTargets.size()));
 }
@@ -434,7 +558,7 @@ void BrowserView::refreshSummary() {
     m_summary->setVisible(searching);
     if (!searching)
         return;
-    const BuiltTree& tree = m_cache.tree();
+    const BuiltTree& tree = this->tree();
     const bool noResults = tree.nodes.isEmpty();
     const bool dark = DarkLook::isDark(this);
     QPalette palette = m_summary->palette();
@@ -451,17 +575,10 @@ void BrowserView::refreshSummary() {
     m_summaryText->setText(BrowserStrip::summaryText(tree.stats, noResults));
 }
 
-void BrowserView::refreshWidths() {
-    m_widthScale = UiFont::scale();
-    const ColumnWidths widths(m_widthScale, *m_measurer);
-    m_widths = BrowserWidths::columnWidths(m_cache.tree().nodes, m_inputs.dateMode, widths);
-    m_fitter->setContent(m_widths);
-}
-
 // ---- Columns ----------------------------------------------------------------------------------
 
 QJsonObject BrowserView::arrangement() const {
-    return ColumnPrefs::capture(*m_table->header(), BrowserColumns::declared(),
+    return ColumnPrefs::capture(*m_table->horizontalHeader(), BrowserColumns::declared(),
                                 BrowserColumns::hiddenByDefault());
 }
 
@@ -549,6 +666,10 @@ void BrowserView::trackPointer(const QPoint& at) {
 
 bool BrowserView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_table->viewport()) {
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            pressedTriangle(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            return true;
         if (event->type() == QEvent::MouseMove)
             trackPointer(static_cast<QMouseEvent*>(event)->position().toPoint());
         else if (event->type() == QEvent::Leave)

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "Browser/BrowserBuild.h"
 #include "Browser/BrowserTree.h"
 #include "Browser/BuiltTree.h"
-#include "Browser/CatalogTreeQueries.h"
 #include "Browser/RowMenu.h"
 #include "Browser/SearchQuery.h"
 #include "Browser/SearchResult.h"
-#include "Browser/TreeCache.h"
 #include "Browser/TreeExpansion.h"
 #include "Browser/TreeSort.h"
 #include "Catalogue/Records/LibraryInfo.h"
@@ -14,6 +13,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -22,7 +22,7 @@
 
 class QLabel;
 class QPushButton;
-class QTreeView;
+class QTableView;
 
 namespace pellimor {
 
@@ -32,6 +32,7 @@ class Catalog;
 class ColumnAutoFit;
 class ColumnChooser;
 class PathHoverCard;
+class TextMeasurer;
 class UiTextMeasurer;
 
 // The library browser: a strip of buttons ("Expand All", "Collapse All", and when they apply
@@ -41,17 +42,21 @@ class UiTextMeasurer;
 // The window gives it its inputs on every redraw (present) and hears the selection back
 // (selectionEdited); the callbacks open the window's sheets. The view keeps only presentation
 // state: which rows are open (TreeExpansion), the sort order, the column arrangement (saved
-// under "columns.browser.v3") and the last tree (TreeCache), built again only when something it
-// is built from changed.
+// under "columns.browser.v3") and the rows it shows.
 //
-// Rows open and close as TreeExpansion::isShown says after every build; a user opening or
-// closing a row sets it, which builds again. The model changes in place, so rows, the
-// selection and the scroll position stay where they were; a new search starts the table
+// The tree is built off the main thread (BrowserBuild): every present(), sort and opening or
+// closing of rows asks for a build with a snapshot of what it needs, and only the newest
+// request's result is applied, in one step, when it comes back (treeApplied()); a build whose
+// inputs give the tree shown (TreeCache's key) changes no row. Rows open and close as
+// TreeExpansion::isShown says; the user's openings, closings, Expand All and Collapse All are
+// applied to the expansion state by the build. The rows change in place where they can, so
+// the selection and the scroll position stay where they were; a new search starts the table
 // afresh, scrolled to the top, and drops a selection its tree lacks. The columns are fitted
-// to their content (BrowserWidths) after every build. A right click opens the row menu for the
-// row's library (RowMenu), a double click opens that library in Final Cut Pro, a rest on a
-// library's path opens its path card, and "TovlinRevealRow" scrolls to a row the tree shows.
-// Each redraw writes the counts into the UI trace.
+// to their content (BrowserWidths, measured off the main thread too) after every new tree. A
+// right click opens the row menu for the row's library (RowMenu), a double click opens that
+// library in Final Cut Pro, a click on a row's triangle (or Right and Left) opens and closes
+// it, a rest on a library's path opens its path card, and "TovlinRevealRow" scrolls to a row
+// the tree shows. Each applied build writes the counts into the UI trace.
 //
 // Main thread only; the catalogue must outlive it.
 class BrowserView final : public QWidget {
@@ -89,7 +94,7 @@ public:
 
     // The parts and state, for the window and tests.
     const Inputs& inputs() const { return m_inputs; }
-    QTreeView* table() const { return m_table; }
+    QTableView* table() const { return m_table; }
     BrowserModel* model() const { return m_model; }
     BrowserDelegate* delegate() const { return m_delegate; }
     PathHoverCard* hoverCard() const { return m_card; }
@@ -100,8 +105,13 @@ public:
     QWidget* summaryStrip() const { return m_summary; }
     QLabel* summaryText() const { return m_summaryText; }
     QLabel* summaryImage() const { return m_summaryImage; }
+    // The expansion state and tree of the last applied build.
     const TreeExpansion& expansion() const { return m_expansion; }
-    const BuiltTree& tree() const { return m_cache.tree(); }
+    const BuiltTree& tree() const;
+    // No build is on its way.
+    bool isSettled() const { return !m_building; }
+    // Opens or closes the row, as a click on its triangle does.
+    void setRowOpen(const QString& id, bool open);
     const TreeSort& sort() const { return m_sort; }
     // The widths last handed to the column fitter, by header title.
     const QHash<QString, double>& contentWidths() const { return m_widths; }
@@ -113,6 +123,8 @@ public:
 Q_SIGNALS:
     // The user selected a row (its identifier), or the selection was cleared.
     void selectionEdited(const std::optional<QString>& id);
+    // A build came back and the table shows it.
+    void treeApplied();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,35 +134,44 @@ private:
     void buildStrip();
     void buildSummary();
     void buildTable();
-    void rebuild(bool afresh);
-    void applyTree(bool afresh);
-    void syncExpansion();
+    // Asks for a build of the current inputs; `afresh` starts the table anew when it comes.
+    void request(bool afresh);
+    void edit(TreeExpansion::Edit edit);
+    // `previous` is the build the table showed when this one was asked for.
+    void applyBuild(qint64 generation, BrowserBuild::Outcome outcome, const void* previous);
+    void applyWidths(const QString& key, double scale, QHash<QString, double> widths);
+    // On a worker: measures the widths of `shown` and hands them to `view`.
+    static void measureOnWorker(const QPointer<BrowserView>& view, const BrowserBuild::Shown& shown,
+                                const TextMeasurer& measurer, double scale);
+    void measureWidths();
     void select();
     void refreshStrip();
     void refreshSummary();
     void refreshWidths();
     void arrangementChanged();
     void headerClicked(int logical);
-    void rowOpened(const QModelIndex& index, bool open);
+    // Toggles the row's disclosure when the press at `at` (viewport) is on its triangle.
+    bool pressedTriangle(const QPoint& at);
     void rowMenu(const QPoint& at);
     void trackPointer(const QPoint& at);
     std::optional<LibraryInfo> libraryFor(const QString& id) const;
     TreeInputs treeInputs() const;
 
     Catalog& m_catalog;
-    std::unique_ptr<CatalogTreeQueries> m_queries;
-    std::unique_ptr<UiTextMeasurer> m_measurer;
+    std::shared_ptr<const UiTextMeasurer> m_measurer; // shared with the builds that measure
     Inputs m_inputs;
-    TreeExpansion m_expansion;
+    TreeExpansion m_expansion;          // as the last applied build left it
+    QList<TreeExpansion::Edit> m_edits; // the user's changes since, applied by the next build
+    QStringList m_expansionQuery;       // the terms the state belongs to once they are applied
     TreeSort m_sort = TreeSort::byName();
-    TreeCache m_cache;
-    TreeInputs m_built; // what the last tree was asked for (the cells' tints read it)
-    QString m_drawnKey; // the cache key of the tree the model shows
-    BrowserTree::PaintMap m_paint;
+    qint64 m_generation = 0;             // one step per build asked for
+    bool m_building = false;             // the newest build has not come back yet
+    bool m_pendingAfresh = false;        // a build asked to start the table anew
+    bool m_pendingDropSelection = false; // ... and to drop a selection its tree lacks
     QHash<QString, double> m_widths;
     double m_widthScale = 0;
     bool m_presented = false;
-    bool m_syncing = false; // the view's own changes of expansion and selection
+    bool m_syncing = false; // the view's own changes of the selection
 
     std::function<void(const QList<LibraryInfo>&)> m_onMissing;
     std::function<void(const QList<LibraryInfo>&)> m_onUpdate;
@@ -166,7 +187,7 @@ private:
     QLabel* m_summaryImage = nullptr;
     QLabel* m_summaryText = nullptr;
     QLabel* m_summaryHint = nullptr;
-    QTreeView* m_table = nullptr;
+    QTableView* m_table = nullptr;
     BrowserModel* m_model = nullptr;
     BrowserDelegate* m_delegate = nullptr;
     ColumnChooser* m_chooser = nullptr;

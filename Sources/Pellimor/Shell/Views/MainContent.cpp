@@ -38,7 +38,6 @@
 #include "Shell/Views/SidebarView.h"
 #include "Shell/Views/StatusLine.h"
 #include "Shell/WindowSettings.h"
-#include "Support/AtomicFile.h"
 #include "Support/WorkPool.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/DarkLook.h"
@@ -102,7 +101,18 @@ MainContent::MainContent(Catalog& catalog, QStringList arguments, QWidget* paren
     m_search = new SearchScheduler(m_catalog, this);
     connect(m_search, &SearchScheduler::applied, this, &MainContent::applySearch);
     // Runs after the window's parts, in the same pass: the "end" line follows the redraw.
-    m_searchEndPart = m_refresh->addPart(this, [this] { m_search->logEnds(); });
+    // The counts it reports are the browser's, which it writes once its build of the result has
+    // come back: until then the line waits.
+    m_searchEndPart = m_refresh->addPart(this, [this] {
+        if (m_browser->isSettled())
+            m_search->logEnds();
+        else
+            m_endsWaitForBrowser = true;
+    });
+    connect(m_browser, &BrowserView::treeApplied, this, [this] {
+        if (std::exchange(m_endsWaitForBrowser, false))
+            m_search->logEnds();
+    });
     // 15: the scanning flag goes into the UI trace.
     connect(&m_catalog, &Catalog::isScanningChanged, this, &MainContent::traceUI);
     // 16 and 17: the first appearance (showEvent) and its question (the prompt queue).
@@ -179,7 +189,7 @@ qint64 MainContent::prebuilds() const {
 }
 
 bool MainContent::isIdle() const {
-    return m_startedUp && m_questions->isIdle();
+    return m_startedUp && m_questions->isIdle() && m_browser->isSettled() && m_tables->isSettled();
 }
 
 Prompts& MainContent::prompts() {
@@ -724,16 +734,8 @@ void MainContent::exportCSV() {
         return;
     if (!path)
         return;
-    // The tab may have changed while the save panel was open.
-    const std::optional<QByteArray> text = CSVExport::tab(m_catalog, m_state);
-    if (!text) {
-        m_catalog.setStatus(CSVExport::otherTabStatus());
-        return;
-    }
-    // Replaced whole or not at all, so a failure leaves an earlier file as it was; the
-    // message names the file and says so.
-    if (const Result<void> written = AtomicFile::write(*path, *text); !written)
-        m_catalog.setStatus(written.error());
+    // The tab may have changed while the save panel was open: the tables write the one shown now.
+    m_tables->exportCSV(m_state.mode, *path);
 }
 
 // ---- Start-up and questions -----------------------------------------------------------------

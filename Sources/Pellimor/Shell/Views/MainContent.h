@@ -144,9 +144,9 @@ public:
     };
     const Parts& parts() const { return m_parts; }
 
-    // The first appearance has run and no question, chooser or sheet waits to be shown; an
-    // open sheet is not waiting (tests wait for this instead of guessing how many turns of
-    // the event loop it takes).
+    // The first appearance has run, no question, chooser or sheet waits to be shown (an open
+    // sheet is not waiting) and no view waits for work it handed to a worker (tests wait for
+    // this instead of guessing how many turns of the event loop it takes).
     bool isIdle() const;
     // The first appearance's start-up has run (startedUp() announces it once).
     bool hasStartedUp() const { return m_startedUp; }
@@ -239,6 +239,7 @@ private:
 
     SearchScheduler* m_search = nullptr;         // a child
     RefreshScheduler::Part m_searchEndPart = -1; // after the window's parts: logs the "end" lines
+    bool m_endsWaitForBrowser = false;           // the "end" lines wait for the browser's build
 };
 
 } // namespace pellimor

@@ -1,0 +1,58 @@
+#include "Browser/BrowserBuild.h"
+
+#include "App/ColumnWidths.h"
+#include "Browser/BrowserStrip.h"
+#include "Browser/BrowserWidths.h"
+#include "Browser/TreeCache.h"
+
+namespace pellimor::BrowserBuild {
+
+Outcome run(Request request) {
+    Outcome outcome;
+    for (const TreeExpansion::Edit& edit : std::as_const(request.edits))
+        request.inputs.expansion.apply(edit);
+    request.edits.clear();
+    TreeFacts& facts = request.facts;
+    QList<bool> online;
+    const QString key = TreeCache::key(request.inputs, facts, online);
+
+    auto shown = std::make_shared<Shown>();
+    const std::shared_ptr<const Shown>& previous = request.previous;
+    if (previous && previous->key == key) {
+        // The same tree: only what the tree leaves out may differ.
+        *shown = *previous;
+        shown->inputs = request.inputs;
+    } else {
+        shown->key = key;
+        shown->inputs = request.inputs;
+        shown->tree = BrowserTree::build(request.inputs, facts, online);
+        shown->rows = BrowserRows::flatten(shown->tree.nodes, request.inputs.expansion, request.inputs.query);
+        shown->rowOf = BrowserRows::rowsById(shown->rows);
+        shown->paint = BrowserTree::paintMap(shown->tree.nodes);
+        outcome.rebuilt = true;
+    }
+    QHash<QString, bool> onlineByPath;
+    onlineByPath.reserve(online.size());
+    for (qsizetype i = 0; i < online.size() && i < request.inputs.libraries.size(); ++i)
+        onlineByPath.insert(request.inputs.libraries.at(i).path, online.at(i));
+    shown->updateTargets = BrowserStrip::updateTargets(
+        request.inputs.libraries,
+        [&](const LibraryInfo& library) { return onlineByPath.value(library.path); },
+        [&](const LibraryInfo& library) { return facts.updateStatus(library); });
+    shown->missingTargets = BrowserStrip::missingTargets(request.inputs.libraries, request.missingForList,
+                                                         request.canOpenMissing);
+
+    if (!previous || request.afresh)
+        outcome.change.kind = BrowserRows::Change::Kind::reset;
+    else if (outcome.rebuilt)
+        outcome.change = BrowserRows::diff(previous->rows, previous->rowOf, shown->rows);
+    outcome.shown = std::move(shown);
+    return outcome;
+}
+
+QHash<QString, double> widths(const Shown& shown, double scale, const TextMeasurer& measurer) {
+    return BrowserWidths::columnWidths(shown.tree.nodes, shown.inputs.dateMode,
+                                       ColumnWidths(scale, measurer));
+}
+
+} // namespace pellimor::BrowserBuild

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Browser/BrowserRows.h"
+#include "Browser/BrowserTree.h"
+#include "Browser/BuiltTree.h"
+#include "Browser/TreeFacts.h"
+#include "Browser/TreeInputs.h"
+#include "Catalogue/Records/LibraryInfo.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace pellimor {
+
+class TextMeasurer;
+
+// One build of the library browser's table, made off the main thread: the tree of the view's
+// inputs (BrowserTree::build, skipped when TreeCache's key is the one the table shows), its
+// rows as the table lists them, how the table goes there from the rows it shows, the drive
+// colouring, the libraries the strip's buttons pass on, and the columns' content widths.
+//
+// The main thread takes a Request (an O(1) snapshot of the inputs and TreeFacts::take) and
+// applies what comes back in one step; the build itself reads nothing but the request. Plain
+// functions; any thread.
+namespace BrowserBuild {
+
+// The table's rows over one built tree: the rows point into `tree`, which the value keeps.
+struct Shown {
+    QString key; // TreeCache's key of the inputs
+    TreeInputs inputs;
+    BuiltTree tree;
+    QList<BrowserRows::Row> rows;
+    QHash<QString, qsizetype> rowOf; // BrowserRows::rowsById
+    BrowserTree::PaintMap paint;
+    // The libraries the update and missing-files buttons pass on (BrowserStrip).
+    QList<LibraryInfo> updateTargets;
+    QList<LibraryInfo> missingTargets;
+};
+
+struct Request {
+    // The expansion state in `inputs` is the one last applied; `edits` are the user's changes
+    // since, applied in order before the build (the outcome's inputs hold the result).
+    TreeInputs inputs;
+    QList<TreeExpansion::Edit> edits;
+    TreeFacts facts;
+    bool missingForList = false; // the list may offer the missing-files button
+    bool canOpenMissing = false; // the view's owner opens the missing-files sheet
+    // What the table shows now; none before the first build.
+    std::shared_ptr<const Shown> previous;
+    // The table starts afresh (a new search) whatever the rows.
+    bool afresh = false;
+};
+
+struct Outcome {
+    std::shared_ptr<const Shown> shown;
+    BrowserRows::Change change; // from the request's `previous`
+    bool rebuilt = false;       // the tree was built anew (the widths follow it)
+};
+
+Outcome run(Request request);
+
+// The content widths of the table's columns by header title (BrowserWidths), at `scale`.
+QHash<QString, double> widths(const Shown& shown, double scale, const TextMeasurer& measurer);
+
+} // namespace BrowserBuild
+
+} // namespace pellimor

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Browser/TreeQueries.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+namespace pellimor {
+
+// The catalogue's answers to the browser tree's questions, taken at one moment as a value, so
+// the tree can be built on a worker: the mounted set, the drive roles, the installed Final Cut
+// Pro and the plug-in counts of the libraries shown (the catalogue's digests, shared). The
+// answers follow the catalogue's own rules (Catalog::isOnline, updateStatus, isBackupDrive,
+// pluginStats) over what was taken.
+//
+// take() runs on the main thread, like every catalogue call; the answers may then be asked on
+// any one thread at a time. isOnline() looks at the disk for a library whose drive is mounted.
+class TreeFacts final : public TreeQueries {
+public:
+    TreeFacts() = default;
+    // What `catalog` knows now about `libraries`. The plug-in counts are the catalogue's cached
+    // ones, counted for a library first shown.
+    static TreeFacts take(Catalog& catalog, const QList<LibraryInfo>& libraries);
+
+    bool isOnline(const LibraryInfo& library) override;
+    Catalog::UpdateStatus updateStatus(const LibraryInfo& library) override;
+    Catalog::PluginStats pluginStats(const LibraryInfo& library) override;
+    bool isBackupDrive(const LibraryInfo& library) override;
+    std::optional<QString> installedFCP() override;
+    quint64 pluginRevision() override { return m_pluginRevision; }
+
+private:
+    QSet<QString> m_mounted;
+    QMap<QString, QString> m_roles;
+    std::optional<QString> m_installed;
+    QHash<QString, Catalog::PluginDigestPtr> m_digests; // by library path
+    QHash<QString, Catalog::PluginStats> m_plugins;     // by library path, without digests
+    quint64 m_pluginRevision = 0;
+};
+
+} // namespace pellimor
