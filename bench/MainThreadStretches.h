@@ -22,12 +22,20 @@
 //
 // The recorder's figures are written on the main thread and may be read from any thread (the
 // benchmark's time limit reads them from a thread of its own), under one mutex.
+//
+// With TOVLIN_BENCH_SHOW_STRETCHES=N in the environment, every stretch of N ms or more is
+// described on the standard error as it ends: its length, how many deliveries made it, and
+// the receivers and event types that took the most of it, for finding what holds the thread.
 
 #include <QApplication>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -161,7 +169,8 @@ private:
 class StretchRecordingApplication final : public QApplication {
 public:
     StretchRecordingApplication(int& argc, char** argv)
-        : QApplication(argc, argv), m_mainThread(std::this_thread::get_id()) {}
+        : QApplication(argc, argv), m_mainThread(std::this_thread::get_id()),
+          m_showFrom(qEnvironmentVariableIntValue("TOVLIN_BENCH_SHOW_STRETCHES")) {}
 
     static StretchRecordingApplication& instance() {
         return *static_cast<StretchRecordingApplication*>(QCoreApplication::instance());
@@ -191,8 +200,20 @@ public:
         }
         const bool probe = receiver != nullptr && receiver == m_probe.data();
         const MainThreadStretches::Clock::time_point start = MainThreadStretches::Clock::now();
-        if (!probe)
+        // Named before the delivery, which may delete its receiver.
+        QString kind;
+        if (!probe) {
             m_stretches.deliveryStarted(start);
+            if (m_showFrom > 0) {
+                if (start - m_shown.lastEnd > std::chrono::milliseconds(1))
+                    describeStretch();
+                kind = QStringLiteral("%1 \"%2\" event %3")
+                           .arg(receiver ? QString::fromLatin1(receiver->metaObject()->className())
+                                         : QStringLiteral("-"),
+                                receiver ? receiver->objectName() : QString())
+                           .arg(int(event->type()));
+            }
+        }
         ++m_depth;
         const bool handled = QApplication::notify(receiver, event);
         --m_depth;
@@ -201,6 +222,8 @@ public:
             m_stretches.exclude(end - start);
         } else {
             m_stretches.deliveryEnded(end);
+            if (m_showFrom > 0)
+                noteDelivery(kind, start, end);
             ++m_deliveries;
             m_lastDeliveryEnd = end;
             if (m_afterDelivery)
@@ -210,7 +233,46 @@ public:
     }
 
 private:
+    // What the stretch under way is made of, for describeStretch().
+    struct Shown {
+        MainThreadStretches::Clock::time_point start;
+        MainThreadStretches::Clock::time_point lastEnd;
+        qint64 deliveries = 0;
+        QHash<QString, std::pair<double, qint64>> byKind; // receiver and event type: ms, count
+    };
+
+    void noteDelivery(const QString& kind, MainThreadStretches::Clock::time_point start,
+                      MainThreadStretches::Clock::time_point end) {
+        if (m_shown.deliveries == 0)
+            m_shown.start = start;
+        m_shown.lastEnd = end;
+        ++m_shown.deliveries;
+        std::pair<double, qint64>& entry = m_shown.byKind[kind];
+        entry.first += std::chrono::duration<double, std::milli>(end - start).count();
+        ++entry.second;
+    }
+
+    void describeStretch() {
+        const double length =
+            std::chrono::duration<double, std::milli>(m_shown.lastEnd - m_shown.start).count();
+        if (m_shown.deliveries > 0 && length >= m_showFrom) {
+            QList<std::pair<double, QString>> kinds;
+            for (auto it = m_shown.byKind.cbegin(); it != m_shown.byKind.cend(); ++it)
+                kinds.append({it->first, QStringLiteral("%1 (%2x)").arg(it.key()).arg(it->second)});
+            std::sort(kinds.begin(), kinds.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+            std::fprintf(stderr, "stretch %.0f ms, %lld deliveries:", length,
+                         static_cast<long long>(m_shown.deliveries));
+            for (qsizetype i = 0; i < std::min<qsizetype>(3, kinds.size()); ++i)
+                std::fprintf(stderr, " %.0f ms %s;", kinds.at(i).first, qPrintable(kinds.at(i).second));
+            std::fprintf(stderr, "\n");
+        }
+        m_shown = Shown();
+    }
+
     const std::thread::id m_mainThread;
+    const int m_showFrom; // describe stretches this long; 0 for none
+    Shown m_shown;
     int m_depth = 0;
     QPointer<QObject> m_probe;
     qint64 m_deliveries = 0;

@@ -95,6 +95,7 @@
 #include <QTableView>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -528,7 +529,10 @@ public:
 
     BrowserRows browserRows() const {
         BrowserRows rows;
-        const QTableView* view = browser.table();
+        // A tree view (an older build's browser) shows the children of expanded rows only; the
+        // flat table shows its rows.
+        const QAbstractItemView* view = browser.table();
+        const auto* tree = qobject_cast<const QTreeView*>(view);
         const QAbstractItemModel* model = view->model();
         const std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
             const int count = model->rowCount(parent);
@@ -539,7 +543,7 @@ public:
                 ++rows.shown;
                 if (at >= 0 && at < int(rows.levels.size()))
                     ++rows.levels[size_t(at)];
-                if (model->hasChildren(index))
+                if (model->hasChildren(index) && (!tree || tree->isExpanded(index)))
                     walk(index, depth + 1);
             }
         };
