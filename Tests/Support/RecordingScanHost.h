@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -73,7 +74,26 @@ public:
     const QMap<QString, QDateTime>& favorites() const override { return favoriteMap; }
     const QSet<QString>& mounted() const override { return mountedSet; }
     Contents contents() const override { return Contents{libraryList, rootList, {}, favoriteMap}; }
+    const LibraryInfo* library(const QString& path) const override {
+        for (const LibraryInfo& library : libraryList)
+            if (library.path == path)
+                return &library;
+        return nullptr;
+    }
     void setLibraries(QList<LibraryInfo> libraries) override { libraryList = std::move(libraries); }
+    void placeLibraries(const QList<LibraryInfo>& records, const QSet<QString>& removed) override {
+        libraryList.removeIf([&](const LibraryInfo& library) { return removed.contains(library.path); });
+        for (const LibraryInfo& record : records) {
+            const auto at =
+                std::find_if(libraryList.begin(), libraryList.end(),
+                             [&](const LibraryInfo& library) { return library.path == record.path; });
+            if (at == libraryList.end())
+                libraryList.append(record);
+            else
+                *at = record;
+        }
+        record(QStringLiteral("place"));
+    }
     void setFavorites(QMap<QString, QDateTime> favorites) override { favoriteMap = std::move(favorites); }
     void setRoots(QList<ScanRoot> roots) override { rootList = std::move(roots); }
 

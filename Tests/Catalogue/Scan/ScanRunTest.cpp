@@ -163,4 +163,46 @@ TEST_F(ScanRunTest, SavesDuringTheReadsAreSpacedByTheTimeSinceTheLastSaveReached
     }
 }
 
+TEST_F(ScanRunTest, LibrariesReadArePutIntoTheCatalogueTogetherAtMostTwiceASecond) {
+    const QString root = rootOf(9);
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds perLibrary;
+        qsizetype mostPlacings; // while the reads go on, the end of the root's included
+    };
+    const Case cases[] = {
+        // The first read at once; the others, quicker than the spacing, wait for the end of the
+        // root.
+        {"quick reads", 0ms, 2},
+        // 1.8 s of reads: the first at once, then every half second, and the rest at the end.
+        {"reads of 200 ms", 200ms, 5},
+        // Reads slower than the spacing are placed one by one.
+        {"reads of a second", 1000ms, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedVirtualClock clock;
+        auto owned = std::make_unique<test::RecordingScanHost>();
+        owned->onProgress = [&clock, step = c.perLibrary] { clock->advance(step); };
+        test::RecordingScanHost* seen = owned.get();
+        seen->mediaDir = test::TestEnv::freshDir(QStringLiteral("media"));
+        seen->currentJob.roots = {root};
+        seen->currentJob.concurrency = 1;
+        const auto scan = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
+        scan->start();
+        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return seen->hasEnded; }));
+
+        EXPECT_EQ(seen->libraryList.size(), 9);
+        const QList<test::RecordingScanHost::Step> placings = seen->stepsOf(QStringLiteral("place"));
+        ASSERT_FALSE(placings.isEmpty());
+        EXPECT_LE(placings.size(), c.mostPlacings);
+        EXPECT_EQ(placings.last().libraries, 9);
+        // Every placing but the root's last came at least half a second after the one before.
+        for (qsizetype i = 1; i + 1 < placings.size(); ++i)
+            EXPECT_GE(placings.at(i).at - placings.at(i - 1).at, 500ms) << "placing " << i;
+        host = seen;
+        expectJobNeverAheadOfCatalogue();
+    }
+}
+
 } // namespace

@@ -1,4 +1,6 @@
 #include "Catalogue/Logs/ActivityLog.h"
+#include "Catalogue/Records/LibrarySums.h"
+#include "Catalogue/Scan/ScanHost.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
 #include "Platform/VolumeFacts.h"
@@ -444,4 +446,74 @@ TEST_F(CatalogVolumesTest, ADriveWhoseFirstLibrariesAScanFindsGetsItsFreeSpaceOn
     ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
     settleBackgroundReads();
     EXPECT_EQ(volumeSpaceMessages(), settled);
+}
+
+TEST_F(CatalogVolumesTest, PlacingLibrariesChangesTheListOnceAndWorksOutOnlyWhatChanged) {
+    const QString one = QStringLiteral("/Users/me/Movies/One.fcpbundle");
+    const QString two = QStringLiteral("/Users/me/Movies/Two.fcpbundle");
+    const QString three = QStringLiteral("/Users/me/Movies/Three.fcpbundle");
+    const QString copy = QStringLiteral("/Users/me/SafetyNet/One.fcpbundle");
+    CatalogTestEnv env;
+    const auto catalog = env.makeCatalog();
+    catalog->seed({.libraries = librariesAt({one, two, three})});
+    const std::unique_ptr<ScanHost> host = catalog->scanHost();
+    int changes = 0;
+    QObject::connect(catalog.get(), &Catalog::librariesChanged, [&] { ++changes; });
+    const auto withOriginals = [](LibraryInfo library, qint64 bytes) {
+        EventInfo event;
+        event.name = QStringLiteral("Day");
+        event.originalSize = bytes;
+        library.events = {event};
+        return library;
+    };
+
+    struct Case {
+        const char* what;
+        QList<LibraryInfo> records;
+        QSet<QString> removed;
+        QStringList expected;
+        int changes;
+    };
+    const Case cases[] = {
+        {"a record in place of its library, a new one after the others",
+         {withOriginals(libraryAt(two), 700), libraryAt(copy)},
+         {},
+         {one, two, three, copy},
+         1},
+        {"records equal to those held change nothing",
+         {libraryAt(one), libraryAt(copy)},
+         {},
+         {one, two, three, copy},
+         0},
+        {"a removal and a record in one change",
+         {withOriginals(libraryAt(three), 50)},
+         {one},
+         {two, three, copy},
+         1},
+        {"a path the catalogue lacks removes nothing",
+         {},
+         {QStringLiteral("/nowhere.fcpbundle")},
+         {two, three, copy},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        changes = 0;
+        host->placeLibraries(c.records, c.removed);
+        EXPECT_EQ(pathsOf(catalog->libraries()), c.expected);
+        EXPECT_EQ(changes, c.changes);
+        // The lookup and the sums follow the list.
+        for (qsizetype i = 0; i < catalog->libraries().size(); ++i) {
+            const LibraryInfo& library = catalog->libraries().at(i);
+            ASSERT_NE(host->library(library.path), nullptr);
+            EXPECT_EQ(host->library(library.path)->path, library.path);
+            EXPECT_EQ(catalog->sums(library), LibrarySums::of(library));
+        }
+        for (const QString& path : c.removed)
+            EXPECT_EQ(host->library(path), nullptr);
+    }
+    EXPECT_EQ(catalog->sums(*host->library(two)).originalSize, 700);
+    EXPECT_EQ(catalog->sums(*host->library(three)).originalSize, 50);
+    // The copy the settings leave out came in by a placement, and is counted as such.
+    EXPECT_EQ(pathsOf(catalog->comparableLibraries()), (QStringList{two, three}));
 }

@@ -36,6 +36,18 @@ public:
         if (newDrive)
             m_catalog.refreshVolumeSpace();
     }
+    const LibraryInfo* library(const QString& path) const override {
+        const qsizetype at = m_catalog.indexOf(path);
+        return at < 0 ? nullptr : &m_catalog.m_libraries.at(at);
+    }
+    void placeLibraries(const QList<LibraryInfo>& records, const QSet<QString>& removed) override {
+        bool newDrive = false;
+        for (const LibraryInfo& record : records)
+            newDrive = (m_catalog.indexOf(record.path) < 0 && freeSpaceUnasked(record.path)) || newDrive;
+        m_catalog.placeLibraries(records, removed);
+        if (newDrive)
+            m_catalog.refreshVolumeSpace();
+    }
     void setFavorites(QMap<QString, QDateTime> favorites) override {
         m_catalog.setFavorites(std::move(favorites));
     }

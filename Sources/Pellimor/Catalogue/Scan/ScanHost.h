@@ -48,7 +48,13 @@ public:
     virtual const QSet<QString>& mounted() const = 0; // as last recorded
     virtual Contents contents() const = 0;
 
+    // The record of the library at `path`, or null; it stands until the list next changes.
+    virtual const LibraryInfo* library(const QString& path) const = 0;
+
     virtual void setLibraries(QList<LibraryInfo> libraries) = 0;
+    // Puts each record in place of the library with its path, or after the others when there
+    // is none, and takes out the libraries at `removed`, in one change.
+    virtual void placeLibraries(const QList<LibraryInfo>& records, const QSet<QString>& removed) = 0;
     virtual void setFavorites(QMap<QString, QDateTime> favorites) = 0;
     virtual void setRoots(QList<ScanRoot> roots) = 0;
 };

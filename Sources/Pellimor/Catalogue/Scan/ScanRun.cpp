@@ -38,6 +38,10 @@ constexpr std::chrono::seconds kSaveSpacing(2);
 constexpr std::chrono::seconds kJobProgressEvery(2);
 // A walk lists folders far faster than anyone can read their names in a status line.
 constexpr std::chrono::milliseconds kFolderStatusEvery(50);
+// Libraries read are put into the catalogue together, at most this often: each change of the
+// list costs the catalogue and the window in proportion to all of it, so placing every read
+// on its own would make a first scan's main thread grow with the square of the catalogue.
+constexpr std::chrono::milliseconds kPlaceEvery(500);
 // More reads at once than this only queue up behind each other in the thread pool.
 constexpr qint64 kMostReadsAtOnce = 256;
 
@@ -98,6 +102,7 @@ std::chrono::nanoseconds ScanRun::monotonicNow() {
 }
 
 void ScanRun::saveCatalogue() {
+    placeRecords();
     ScanHost::Contents now = catalog->contents();
     if (now == saved)
         return;
@@ -538,80 +543,19 @@ void ScanRun::apply(const Outcome& outcome) {
     current.done.append(outcome.path);
     catalog->setProgress(ScanProgress{doneBefore + finished, foundCount});
 
-    // Where a record with the outcome's path sits in the catalogue, looked up afresh: the
-    // catalogue may have changed while the library was read. Only for an outcome that may
-    // change a record: a rescan finds most libraries unchanged, and a search per library
-    // would make it grow with the square of their number.
-    const QString& path = outcome.lib ? outcome.lib->path : outcome.path;
-    const QList<LibraryInfo>& libraries = catalog->libraries();
-    const bool mayChangeRecord = outcome.notALibrary || (!outcome.failed && outcome.lib);
-    const auto at = !mayChangeRecord
-                        ? libraries.end()
-                        : std::find_if(libraries.begin(), libraries.end(),
-                                       [&](const LibraryInfo& library) { return library.path == path; });
-    const qsizetype index = at == libraries.end() ? -1 : qsizetype(at - libraries.begin());
-
-    if (outcome.notALibrary) {
-        // Only an empty placeholder left by an invalidated read goes; an entry with events
-        // or a real signature stays.
-        if (index >= 0 && at->events.isEmpty() && at->signature == LibraryInfo::invalidatedSignature) {
-            QList<LibraryInfo> kept = libraries;
-            kept.removeAt(index);
-            QMap<QString, QDateTime> favorites = catalog->favorites();
-            favorites.remove(path);
-            catalog->deleteMedia(path);
-            mediaChanged = true;
-            catalog->setLibraries(std::move(kept));
-            catalog->setFavorites(std::move(favorites));
-        }
-    } else if (outcome.failed) {
+    if (outcome.failed && !outcome.notALibrary) {
         ++unreadable;
         ErrorLog::log(ErrorLog::Level::error, QStringLiteral("scan"),
                       QStringLiteral("A library could not be read. Is the drive ready?"), outcome.path);
         catalog->setStatus(QStringLiteral("Couldn't read ") + PathText::lastComponent(outcome.path) +
                            QStringLiteral(" — is the drive ready?"));
-    } else if (!outcome.lib) {
-        ++unchanged;
-    } else if (index >= 0 && at->scannedAt > outcome.lib->scannedAt &&
-               at->signature != LibraryInfo::invalidatedSignature) {
-        // The catalogue already holds a newer reading, such as a re-read after a tool changed
-        // the library while this scan was reading it.
+    } else if (!outcome.notALibrary && !outcome.lib) {
         ++unchanged;
     } else {
-        LibraryInfo record = *outcome.lib;
-        QList<LibraryInfo> changed = libraries;
-        bool announce = true;
-        if (index < 0) {
-            ++added;
-            changed.append(record);
-        } else {
-            // A record that only takes the new signature changes nothing a user sees.
-            announce = !outcome.stampOnly;
-            if (announce)
-                ++updated;
-            else
-                ++unchanged;
-            catalog->carryPosters(*at, record);
-            changed[index] = record;
-        }
-        // Every change is made before anything is announced, so whatever a change signal
-        // sets off finds the catalogue whole.
-        catalog->setLibraries(std::move(changed));
-        if (outcome.media) {
-            // In place before the record that names it is saved, as when it is written here.
-            // Should the read have staged nothing, or a file under another name, or should the
-            // rename fail, the list is written here after all.
-            const bool placed = outcome.mediaList &&
-                                outcome.mediaList->path() == catalog->mediaFile(record.path) &&
-                                outcome.mediaList->commit().ok();
-            if (placed)
-                catalog->mediaListPlaced(record.path);
-            else
-                catalog->saveMedia(*outcome.media, record.path);
-            mediaChanged = true;
-        }
-        if (announce)
-            catalog->setStatus(QStringLiteral("Scanned ") + record.name);
+        // A record to place, or a placeholder to take out, with the others that come in
+        // meanwhile: the catalogue takes them in one change at most every kPlaceEvery.
+        unplaced.append(outcome);
+        schedulePlacing();
     }
 
     if (finished % kSaveEvery == 0) {
@@ -620,8 +564,9 @@ void ScanRun::apply(const Outcome& outcome) {
         // progress is written, and not more often than a walk's checkpoints, since a resumed
         // run checks an unchanged library again for the price of its signature.
         // While a save waits for its spacing the job is not written either: it would count
-        // as done libraries whose records are not on the disk.
-        if (catalogueChangedSinceSave()) {
+        // as done libraries whose records are not on the disk. Records still to be placed
+        // change the catalogue as much as placed ones.
+        if (!unplaced.isEmpty() || catalogueChangedSinceSave()) {
             if (saveDue()) {
                 saveCatalogue();
                 writeJob();
@@ -632,7 +577,110 @@ void ScanRun::apply(const Outcome& outcome) {
     }
 }
 
+void ScanRun::schedulePlacing() {
+    if (placing.pending())
+        return;
+    const std::chrono::nanoseconds since = monotonicNow() - lastPlaced;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kPlaceEvery - since);
+    QObject* const context = QCoreApplication::instance();
+    if (!context)
+        return; // saved at the end of the root all the same
+    placing = platform::services().clock->after(std::max(wait, std::chrono::milliseconds(0)), context,
+                                                [weak = weak_from_this()] {
+                                                    if (const std::shared_ptr<ScanRun> run = weak.lock())
+                                                        run->placeRecords();
+                                                });
+}
+
+void ScanRun::placeRecords() {
+    placing.cancel();
+    if (unplaced.isEmpty())
+        return;
+    lastPlaced = monotonicNow();
+    const QList<Outcome> outcomes = std::exchange(unplaced, {});
+    // Where a record with the outcome's path sits in the catalogue is looked up now: the
+    // catalogue may have changed while the library was read.
+    QList<LibraryInfo> records;
+    QHash<QString, qsizetype> placed; // path: its record in `records`
+    QSet<QString> gone;
+    QMap<QString, QDateTime> favorites;
+    bool favoritesChanged = false;
+    QString announced;
+    for (const Outcome& outcome : outcomes) {
+        const QString& path = outcome.lib ? outcome.lib->path : outcome.path;
+        const auto placedAt = placed.constFind(path);
+        const LibraryInfo* entry =
+            placedAt != placed.cend() ? &records.at(*placedAt) : catalog->library(path);
+        if (outcome.notALibrary) {
+            // Only an empty placeholder left by an invalidated read goes; an entry with events
+            // or a real signature stays.
+            if (entry && placedAt == placed.cend() && entry->events.isEmpty() &&
+                entry->signature == LibraryInfo::invalidatedSignature) {
+                gone.insert(path);
+                if (!favoritesChanged)
+                    favorites = catalog->favorites();
+                favoritesChanged = favorites.remove(path) > 0 || favoritesChanged;
+                catalog->deleteMedia(path);
+                mediaChanged = true;
+            }
+            continue;
+        }
+        if (entry && entry->scannedAt > outcome.lib->scannedAt &&
+            entry->signature != LibraryInfo::invalidatedSignature) {
+            // The catalogue already holds a newer reading, such as a re-read after a tool
+            // changed the library while this scan was reading it.
+            ++unchanged;
+            continue;
+        }
+        LibraryInfo record = *outcome.lib;
+        bool announce = true;
+        if (!entry) {
+            ++added;
+        } else {
+            // A record that only takes the new signature changes nothing a user sees.
+            announce = !outcome.stampOnly;
+            if (!outcome.stampOnly)
+                ++updated;
+            else
+                ++unchanged;
+            catalog->carryPosters(*entry, record);
+        }
+        gone.remove(path);
+        if (placedAt != placed.cend()) {
+            records[*placedAt] = std::move(record);
+        } else {
+            placed.insert(path, records.size());
+            records.append(std::move(record));
+        }
+        if (outcome.media) {
+            // In place before the record that names it is saved, as when it is written here.
+            // Should the read have staged nothing, or a file under another name, or should the
+            // rename fail, the list is written here after all.
+            const bool committed = outcome.mediaList &&
+                                   outcome.mediaList->path() == catalog->mediaFile(path) &&
+                                   outcome.mediaList->commit().ok();
+            if (committed)
+                catalog->mediaListPlaced(path);
+            else
+                catalog->saveMedia(*outcome.media, path);
+            mediaChanged = true;
+        }
+        if (announce)
+            announced = QStringLiteral("Scanned ") + records.at(placed.value(path)).name;
+    }
+    // Every change is made before anything is announced, so whatever a change signal sets off
+    // finds the catalogue whole.
+    if (!records.isEmpty() || !gone.isEmpty())
+        catalog->placeLibraries(records, gone);
+    if (favoritesChanged)
+        catalog->setFavorites(std::move(favorites));
+    if (!announced.isEmpty())
+        catalog->setStatus(announced);
+}
+
 void ScanRun::readsEnded() {
+    // What the reads found is in the catalogue before the root is finished or the run ends.
+    placeRecords();
     if (cancelled()) {
         // The job keeps this root with its found and done lists: a resumed run reads only
         // what is left.

@@ -4,6 +4,7 @@
 #include "Catalogue/Records/MediaEntry.h"
 #include "Catalogue/Records/PendingDir.h"
 #include "Catalogue/Scan/ScanHost.h"
+#include "Platform/Clock.h"
 #include "Support/AtomicFile.h"
 
 #include <QList>
@@ -120,6 +121,10 @@ private:
     void readerEnded(const std::shared_ptr<ReadQueue>& queue);
     void readsMayHaveEnded();
     void apply(const Outcome& outcome);
+    // Puts the records of the outcomes applied since the last time into the catalogue, in one
+    // change; schedulePlacing() asks for it once kPlaceEvery has passed since the last.
+    void placeRecords();
+    void schedulePlacing();
     void readsEnded();
     void finishRoot();
     void end();
@@ -179,6 +184,11 @@ private:
     qsizetype finished = 0; // outcomes applied in this phase that were not cancelled
     qsizetype readers = 0;  // readers started whose end has not reached the main thread
     QSet<QString> foundAtStart;
+    // Outcomes applied whose records are not in the catalogue yet (placeRecords), their
+    // placing when asked for, and when records were last placed.
+    QList<Outcome> unplaced;
+    platform::Clock::Call placing;
+    std::chrono::nanoseconds lastPlaced{std::chrono::nanoseconds::min() / 2};
 };
 
 } // namespace pellimor

@@ -131,6 +131,58 @@ void Catalog::seed(Seed seed) {
         setProgress(*seed.progress);
 }
 
+qsizetype Catalog::indexOf(const QString& path) const {
+    if (m_indexRevision != m_librariesRevision) {
+        m_index.clear();
+        m_index.reserve(m_libraries.size());
+        for (qsizetype i = 0; i < m_libraries.size(); ++i)
+            m_index.insert(m_libraries.at(i).path, i);
+        m_indexRevision = m_librariesRevision;
+    }
+    return m_index.value(path, -1);
+}
+
+void Catalog::placeLibraries(const QList<LibraryInfo>& records, const QSet<QString>& removed) {
+    bool anyChange = false;
+    QList<LibraryInfo> placed;
+    for (const LibraryInfo& record : records) {
+        const qsizetype at = indexOf(record.path);
+        if (at < 0) {
+            m_index.insert(record.path, m_libraries.size());
+            m_libraries.append(record);
+        } else if (m_libraries.at(at) == record) {
+            continue;
+        } else {
+            m_libraries[at] = record;
+        }
+        placed.append(record);
+        anyChange = true;
+    }
+    bool gone = false;
+    for (const QString& path : removed)
+        gone = indexOf(path) >= 0 || gone;
+    if (gone) {
+        m_libraries.removeIf([&](const LibraryInfo& library) { return removed.contains(library.path); });
+        anyChange = true;
+    }
+    if (!anyChange)
+        return;
+    // The index followed the records placed; a removal moved the others, so it is made anew
+    // when next asked.
+    const bool indexHolds = m_indexRevision == m_librariesRevision && !gone;
+    ++m_librariesRevision;
+    if (indexHolds)
+        m_indexRevision = m_librariesRevision;
+    if (gone) {
+        updateDerived();
+    } else {
+        for (const LibraryInfo& record : std::as_const(placed))
+            derive(record);
+    }
+    Q_EMIT librariesChanged();
+    Q_EMIT changed();
+}
+
 void Catalog::setLibraries(QList<LibraryInfo> libraries) {
     if (m_libraries == libraries)
         return;

@@ -336,6 +336,13 @@ Q_SIGNALS:
 private:
     // Setters of published members: assign, then signal (only when the value differs).
     void setLibraries(QList<LibraryInfo> libraries);
+    // Puts each of `records` in place of the library with its path, or after the others when
+    // there is none, and takes out the libraries at `removed`: one new list and one signal, and
+    // only the records that changed are worked out again, so a scan that places a few
+    // libraries at a time in a catalogue of thousands pays for those few.
+    void placeLibraries(const QList<LibraryInfo>& records, const QSet<QString>& removed);
+    // Where the library at `path` sits in the list, or -1.
+    qsizetype indexOf(const QString& path) const;
     void setRoots(QList<ScanRoot> roots);
     void setVolumeSpace(QMap<QString, VolumeSpace> space);
     void setMedia(QList<MediaEntry2> media);
@@ -434,6 +441,11 @@ private:
         bool fcpBackup = false; // one of Final Cut Pro's own backups
     };
     QHash<QString, Derived> m_derived;
+    // Works out (again) what is derived of `library` when its entry does not stand for it.
+    void derive(const LibraryInfo& library);
+    // Where each library sits in the list (indexOf), for the list of m_indexRevision.
+    mutable QHash<QString, qsizetype> m_index;
+    mutable quint64 m_indexRevision = ~quint64(0);
     qsizetype m_safetyNetCopies = 0;
     qsizetype m_fcpBackupCopies = 0;
     quint64 m_librariesRevision = 0; // one step per new list of libraries

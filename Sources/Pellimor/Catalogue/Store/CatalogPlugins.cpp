@@ -276,7 +276,8 @@ void Catalog::takeInPluginWork(PluginWork& work, const QList<std::pair<QString, 
         }
         if (!replaced.isEmpty())
             workPool()->start([replaced = std::move(replaced)]() mutable { replaced.clear(); });
-        state.seen = libraries;
+        // The list seen before may be the last copy of thousands of records.
+        releaseOnPool(std::exchange(state.seen, libraries));
         if (statsChanged) {
             ++state.statsGeneration;
             Q_EMIT changed();

@@ -60,22 +60,25 @@ bool Catalog::ignoreSafetyNet() const {
     return ScanSettings::skipSafetyNet();
 }
 
+void Catalog::derive(const LibraryInfo& library) {
+    const auto it = m_derived.constFind(library.path);
+    if (it != m_derived.cend() && it->events.constData() == library.events.constData() &&
+        it->events.size() == library.events.size() && it->extraSize == library.extraSize)
+        return;
+    const Derived derived{library.events, library.extraSize, LibrarySums::of(library),
+                          isSafetyNetCopy(library.path), LibraryReader::isFinalCutBackup(library.path)};
+    if (it == m_derived.cend()) {
+        m_safetyNetCopies += derived.safetyNet ? 1 : 0;
+        m_fcpBackupCopies += derived.fcpBackup ? 1 : 0;
+    }
+    m_derived.insert(library.path, derived);
+}
+
 void Catalog::updateDerived() {
     // Only the records that are new since the last list are worked out: a scan changes a few
     // libraries at a time in a catalogue of thousands.
-    for (const LibraryInfo& library : std::as_const(m_libraries)) {
-        const auto it = m_derived.constFind(library.path);
-        if (it != m_derived.cend() && it->events.constData() == library.events.constData() &&
-            it->events.size() == library.events.size() && it->extraSize == library.extraSize)
-            continue;
-        const Derived derived{library.events, library.extraSize, LibrarySums::of(library),
-                              isSafetyNetCopy(library.path), LibraryReader::isFinalCutBackup(library.path)};
-        if (it == m_derived.cend()) {
-            m_safetyNetCopies += derived.safetyNet ? 1 : 0;
-            m_fcpBackupCopies += derived.fcpBackup ? 1 : 0;
-        }
-        m_derived.insert(library.path, derived);
-    }
+    for (const LibraryInfo& library : std::as_const(m_libraries))
+        derive(library);
     if (m_derived.size() <= m_libraries.size())
         return;
     // Libraries left the catalogue.
