@@ -168,14 +168,10 @@ void SearchScheduler::corpusChanged() {
     // finds then.
     if (!m_started)
         return;
-    const QList<LibraryInfo>& libraries = m_catalog.libraries();
-    const QList<Catalog::MediaEntry2>& media = m_catalog.media();
-    const qint64 key = corpusKey(media.size(), libraries);
-    if (key == m_corpusKey)
-        return;
     // A scan changes the catalogue many times a second, and each new index costs the libraries
     // it changed: the index (and a search shown) follows at most once a second meanwhile, and
-    // the latest change is always taken in, a second later at most.
+    // the latest change is always taken in, a second later at most. Even the key, a pass over
+    // every library, waits for its turn.
     const std::shared_ptr<platform::Clock> clock = platform::services().clock;
     if (m_catalog.isScanning()) {
         constexpr std::chrono::milliseconds kCorpusEvery(1000);
@@ -187,11 +183,17 @@ void SearchScheduler::corpusChanged() {
                                              this, [this] { corpusChanged(); });
             return;
         }
-        m_lastCorpusWork = now;
     } else {
         m_corpusLater.cancel();
         m_lastCorpusWork.reset();
     }
+    const QList<LibraryInfo>& libraries = m_catalog.libraries();
+    const QList<Catalog::MediaEntry2>& media = m_catalog.media();
+    const qint64 key = corpusKey(media.size(), libraries);
+    if (key == m_corpusKey)
+        return;
+    if (m_catalog.isScanning())
+        m_lastCorpusWork = clock->monotonic();
     m_corpusKey = key;
     if (m_searchShown) {
         schedule(m_lastText, m_lastScope, false);

@@ -19,6 +19,11 @@ QThreadPool* workPool();
 // for the whole queue.
 bool workPoolIsBusy();
 
+// The priority in the work pool of work whose result someone is looking at the window for (a
+// table's rows, the browser's tree, the Plug-ins tab): it is taken ahead of whatever waits
+// there at the default priority, such as the search index built ahead or the plug-in counts.
+inline constexpr int kShownWorkPriority = 1;
+
 // Lets go of `value` on the work pool: freeing a large value (a search's hits, a built tree of
 // many thousand rows) takes milliseconds that the main thread has better uses for. The caller
 // must hold no other reference it expects to be the last.

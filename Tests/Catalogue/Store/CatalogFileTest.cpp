@@ -13,7 +13,7 @@ namespace {
 const QDateTime kScanned(QDate(2025, 3, 1), QTime(9, 30, 0, 250), Qt::UTC);
 
 // Names full of what a cut between records could trip over: brackets, braces, commas, quotes
-// and backslashes inside strings, and letters beyond ASCII.
+// and backslashes inside strings (one that ends a string too), and letters beyond ASCII.
 LibraryInfo library(int i) {
     LibraryInfo l;
     l.path = QStringLiteral("/Volumes/Drive %1/Jobs/{Client}, [%1] \"cut\" \\ é.fcpbundle").arg(i);
@@ -26,7 +26,7 @@ LibraryInfo library(int i) {
     l.extraSize = 9007199254740993 + i;
     for (int e = 0; e < i % 4; ++e) {
         EventInfo event;
-        event.name = QStringLiteral("Day %1 } ] {").arg(e);
+        event.name = QStringLiteral("Day %1 } ] { \\").arg(e);
         event.originalSize = 123456789012 + e;
         event.extensions = {{QStringLiteral("mov"), e + 1}};
         ProjectInfo project;

@@ -174,13 +174,15 @@ TEST_F(MainTableBuildsTest, ANewerSortOvertakesAnOlderOneWhoseLateResultIsDroppe
     }
 }
 
-TEST_F(MainTableBuildsTest, WhileScanningARequestForTheSameViewWaitsForTheBuildUnderWay) {
+TEST_F(MainTableBuildsTest, ACatalogueChangeForTheSameViewWaitsForTheBuildUnderWayWhichIsShown) {
     catalog->seed({.libraries = QList<LibraryInfo>{library(named(1), {100}), library(named(2), {200})}});
     drawNow(Mode::libraries);
     const int size = model(Mode::libraries).columnOf(int(LibraryField::size)).value_or(-1);
     const auto sizes = [&] { return names(Mode::libraries, size); };
     const QStringList first = sizes();
 
+    // During a scan and while the window opens alike, changes come faster than the rows are
+    // built: were each build thrown away for the next, the table would show nothing new.
     for (const bool scanning : {true, false}) {
         SCOPED_TRACE(scanning ? "scanning" : "not scanning");
         catalog->seed({.scanning = scanning});
@@ -189,26 +191,17 @@ TEST_F(MainTableBuildsTest, WhileScanningARequestForTheSameViewWaitsForTheBuildU
         draw(Mode::libraries);
         catalog->seed({.libraries = QList<LibraryInfo>{library(named(1), {100}), library(named(2), {9000})}});
         draw(Mode::libraries);
-        if (scanning) {
-            // The second request waits for the first build, which is shown, then runs.
-            ASSERT_EQ(jobs.size(), 1u);
-            run();
-            deliver();
-            EXPECT_EQ(applied.size(), 1);
-            EXPECT_NE(sizes(), first);
-            EXPECT_TRUE(pages->isBuilding(Mode::libraries));
-            ASSERT_EQ(jobs.size(), 1u);
-            run();
-            deliver();
-            EXPECT_EQ(applied.size(), 2);
-        } else {
-            // The second request overtakes the first build, which shows nothing.
-            ASSERT_EQ(jobs.size(), 2u);
-            run();
-            run();
-            deliver();
-            EXPECT_EQ(applied.size(), 1);
-        }
+        // The second request waits for the first build, which is shown, then runs.
+        ASSERT_EQ(jobs.size(), 1u);
+        run();
+        deliver();
+        EXPECT_EQ(applied.size(), 1);
+        EXPECT_NE(sizes(), first);
+        EXPECT_TRUE(pages->isBuilding(Mode::libraries));
+        ASSERT_EQ(jobs.size(), 1u);
+        run();
+        deliver();
+        EXPECT_EQ(applied.size(), 2);
         EXPECT_FALSE(pages->isBuilding(Mode::libraries));
         EXPECT_EQ(model(Mode::libraries).rows().first().id, library(named(2)).path);
         EXPECT_EQ(sizes().first(), TableCell::bytesText(9000));

@@ -35,6 +35,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -49,6 +50,9 @@
 namespace pellimor {
 
 namespace {
+
+// A build that takes longer than this says so in the status line.
+constexpr std::chrono::milliseconds kBusyAfter(300);
 
 QColor blended(const QColor& under, const QColor& over, qreal opacity) {
     return QColor::fromRgbF(float(under.redF() * (1 - opacity) + over.redF() * opacity),
@@ -139,7 +143,9 @@ BrowserView::BrowserView(Catalog& catalog, QWidget* parent)
     });
 }
 
-BrowserView::~BrowserView() = default;
+BrowserView::~BrowserView() {
+    endBusy();
+}
 
 // ---- Building -------------------------------------------------------------------------------
 
@@ -370,30 +376,34 @@ void BrowserView::request(bool afresh) {
     request.afresh = m_pendingAfresh;
     const qint64 generation = ++m_generation;
     m_building = true;
-    workPool()->start([request = std::move(request), view = QPointer<BrowserView>(this), generation,
-                       measurer = m_measurer, scale = UiFont::scale()]() mutable {
-        // Only which build the table showed when this one was asked for: a reference would make
-        // the main thread the last holder of a large tree.
-        const void* previous = request.previous.get();
-        BrowserBuild::Outcome outcome = BrowserBuild::run(std::move(request));
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        const bool rebuilt = outcome.rebuilt;
-        const std::shared_ptr<const BrowserBuild::Shown> shown = outcome.shown;
-        // The rows first, so the table shows them as soon as they are made; the widths follow.
-        QMetaObject::invokeMethod(
-            app,
-            [view, generation, outcome = std::move(outcome), previous]() mutable {
-                if (view)
-                    view->applyBuild(generation, std::move(outcome), previous);
-                else
-                    releaseOnPool(std::move(outcome));
-            },
-            Qt::QueuedConnection);
-        if (rebuilt)
-            measureOnWorker(view, *shown, *measurer, scale);
-    });
+    if (!m_busyLater.pending() && m_busyText.isEmpty())
+        m_busyLater = platform::services().clock->after(kBusyAfter, this, [this] { showBusy(); });
+    workPool()->start(
+        [request = std::move(request), view = QPointer<BrowserView>(this), generation, measurer = m_measurer,
+         scale = UiFont::scale()]() mutable {
+            // Only which build the table showed when this one was asked for: a reference would make
+            // the main thread the last holder of a large tree.
+            const void* previous = request.previous.get();
+            BrowserBuild::Outcome outcome = BrowserBuild::run(std::move(request));
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app)
+                return;
+            const bool rebuilt = outcome.rebuilt;
+            const std::shared_ptr<const BrowserBuild::Shown> shown = outcome.shown;
+            // The rows first, so the table shows them as soon as they are made; the widths follow.
+            QMetaObject::invokeMethod(
+                app,
+                [view, generation, outcome = std::move(outcome), previous]() mutable {
+                    if (view)
+                        view->applyBuild(generation, std::move(outcome), previous);
+                    else
+                        releaseOnPool(std::move(outcome));
+                },
+                Qt::QueuedConnection);
+            if (rebuilt)
+                measureOnWorker(view, *shown, *measurer, scale);
+        },
+        kShownWorkPriority);
 }
 
 void BrowserView::measureOnWorker(const QPointer<BrowserView>& view, const BrowserBuild::Shown& shown,
@@ -409,6 +419,27 @@ void BrowserView::measureOnWorker(const QPointer<BrowserView>& view, const Brows
             Qt::QueuedConnection);
 }
 
+void BrowserView::showBusy() {
+    if (!m_building || m_catalog.isScanning())
+        return;
+    const qsizetype libraries =
+        m_inputs.query.isActive() ? m_inputs.result.libraries.size() : m_inputs.libraries.size();
+    m_statusBefore = m_catalog.status();
+    m_busyText = QStringLiteral("Listing %1 %2…")
+                     .arg(QLocale().toString(qint64(libraries)),
+                          libraries == 1 ? QStringLiteral("library") : QStringLiteral("libraries"));
+    m_catalog.setStatus(m_busyText);
+}
+
+void BrowserView::endBusy() {
+    m_busyLater.cancel();
+    // Only what the browser put there: a message written meanwhile stays.
+    if (!m_busyText.isEmpty() && m_catalog.status() == m_busyText)
+        m_catalog.setStatus(m_statusBefore);
+    m_busyText.clear();
+    m_statusBefore.clear();
+}
+
 void BrowserView::edit(TreeExpansion::Edit edit) {
     m_expansionQuery = edit.query.tokens;
     m_edits.append(std::move(edit));
@@ -422,6 +453,7 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
         return;
     }
     m_building = false;
+    endBusy();
     const bool afresh = std::exchange(m_pendingAfresh, false);
     const bool dropSelection = std::exchange(m_pendingDropSelection, false);
     // The edits were applied by the build; the old state is let go of off the main thread.
@@ -494,7 +526,8 @@ void BrowserView::measureWidths() {
     if (!shown)
         return;
     workPool()->start([shown, view = QPointer<BrowserView>(this), measurer = m_measurer,
-                       scale = UiFont::scale()] { measureOnWorker(view, *shown, *measurer, scale); });
+                       scale = UiFont::scale()] { measureOnWorker(view, *shown, *measurer, scale); },
+                      kShownWorkPriority);
 }
 
 void BrowserView::select() {

@@ -9,6 +9,7 @@
 #include "Browser/TreeExpansion.h"
 #include "Browser/TreeSort.h"
 #include "Catalogue/Records/LibraryInfo.h"
+#include "Platform/Clock.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -144,6 +145,8 @@ private:
     static void measureOnWorker(const QPointer<BrowserView>& view, const BrowserBuild::Shown& shown,
                                 const TextMeasurer& measurer, double scale);
     void measureWidths();
+    void showBusy();
+    void endBusy();
     void select();
     void refreshStrip();
     void refreshSummary();
@@ -168,6 +171,11 @@ private:
     bool m_building = false;             // the newest build has not come back yet
     bool m_pendingAfresh = false;        // a build asked to start the table anew
     bool m_pendingDropSelection = false; // ... and to drop a selection its tree lacks
+    // A build that outlasts a moment says so in the status line (not during a scan, whose
+    // status it would hide); the line goes back once the build is shown.
+    platform::Clock::Call m_busyLater;
+    QString m_busyText;
+    QString m_statusBefore;
     QHash<QString, double> m_widths;
     double m_widthScale = 0;
     bool m_presented = false;

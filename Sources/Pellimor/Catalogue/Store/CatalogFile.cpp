@@ -99,10 +99,20 @@ std::optional<Elements> findElements(const QByteArray& bytes, qsizetype from) {
         for (; at < size; ++at) {
             const char c = text[at];
             if (c == '"') {
-                // To the closing quote: a backslash takes the character after it along.
-                for (++at; at < size && text[at] != '"'; ++at) {
-                    if (text[at] == '\\')
-                        ++at;
+                // To the closing quote, found by memchr, since most of a catalogue is text: a
+                // quote after an odd run of backslashes is escaped and belongs to the string.
+                for (;;) {
+                    const void* quote = std::memchr(text + at + 1, '"', size_t(size - at - 1));
+                    if (!quote) {
+                        at = size;
+                        break;
+                    }
+                    at = static_cast<const char*>(quote) - text;
+                    qsizetype backslashes = 0;
+                    while (text[at - 1 - backslashes] == '\\')
+                        ++backslashes;
+                    if (backslashes % 2 == 0)
+                        break;
                 }
             } else if (c == '{' || c == '[') {
                 ++depth;

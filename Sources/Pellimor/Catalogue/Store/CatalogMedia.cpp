@@ -80,8 +80,11 @@ LoadedLists readMediaLists(const QList<MediaListFile>& lists) {
             decoded[size_t(i)] = readMediaList(lists.at(i));
     };
     {
+        // Two cores are left to the window: the lists load while it builds its first tables,
+        // which would otherwise wait for a share of cores all taken by the lists.
         QThreadPool helpers;
-        const qsizetype helperCount = std::min<qsizetype>(QThread::idealThreadCount(), lists.size()) - 1;
+        const qsizetype readers = std::max(1, QThread::idealThreadCount() - 2);
+        const qsizetype helperCount = std::min<qsizetype>(readers, lists.size()) - 1;
         helpers.setMaxThreadCount(int(std::max<qsizetype>(1, helperCount)));
         for (qsizetype h = 0; h < helperCount; ++h)
             helpers.start(work);

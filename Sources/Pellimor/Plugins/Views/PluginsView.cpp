@@ -301,21 +301,23 @@ void PluginsView::startBuild() {
 
     const quint64 generation = m_generation;
     const QPointer<PluginsView> view(this);
-    workPool()->start([view, generation, work, request = std::move(request)] {
-        PluginTreeBuild::Result built = PluginTreeBuild::build(request);
-        // Posted to the application, which outlives every view: the view is asked for on the
-        // main thread, where it can only go away between two events.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [view, generation, work, built = std::move(built)]() mutable {
-                    if (view)
-                        view->finishBuild(generation, std::move(built), work);
-                    else
-                        freeElsewhere(std::move(built));
-                },
-                Qt::QueuedConnection);
-    });
+    workPool()->start(
+        [view, generation, work, request = std::move(request)] {
+            PluginTreeBuild::Result built = PluginTreeBuild::build(request);
+            // Posted to the application, which outlives every view: the view is asked for on the
+            // main thread, where it can only go away between two events.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [view, generation, work, built = std::move(built)]() mutable {
+                        if (view)
+                            view->finishBuild(generation, std::move(built), work);
+                        else
+                            freeElsewhere(std::move(built));
+                    },
+                    Qt::QueuedConnection);
+        },
+        kShownWorkPriority);
 }
 
 void PluginsView::finishBuild(quint64 generation, PluginTreeBuild::Result built,

@@ -52,7 +52,7 @@ template <typename Field> QList<std::pair<int, bool>> keys(const SortOrder<Field
 }
 
 MainTablePages::Runner poolRunner() {
-    return [](std::function<void()> job) { workPool()->start(std::move(job)); };
+    return [](std::function<void()> job) { workPool()->start(std::move(job), kShownWorkPriority); };
 }
 
 // Lets go of a table's rows on a worker when nothing else holds them: freeing hundreds of
@@ -316,7 +316,10 @@ void MainTablePages::refresh(Mode mode, const QList<LibraryInfo>& visible) {
             apply(mode, view, std::move(*result), request.in.query, request.in.result.id);
         return;
     }
-    if (builds.running && builds.runningView == view && m_catalog.isScanning()) {
+    // The catalogue changed while rows for the same view are being built (a scan, the drives
+    // and counts that come in as the window opens): those rows are shown, then built again,
+    // rather than thrown away each time so that nothing is shown for a while.
+    if (builds.running && builds.runningView == view) {
         builds.waiting = Waiting{generation, std::move(request), view};
         return;
     }
