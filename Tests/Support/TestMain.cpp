@@ -3,7 +3,15 @@
 
 #include "Tests/Support/TestEnv.h"
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #ifdef TOVLIN_TEST_GUI
 #include <QApplication>
@@ -13,7 +21,50 @@ using TestApp = QApplication;
 using TestApp = QCoreApplication;
 #endif
 
+namespace {
+
+// The processes whose parent is this one, those that have ended and wait to be reaped included.
+QList<pid_t> children() {
+    QList<pid_t> found;
+    const pid_t self = ::getpid();
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(name.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and brackets of its own.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toInt() == self)
+            found.append(pid);
+    }
+    return found;
+}
+
+// Whatever a test started and left running goes with the test program: a program a test ran
+// may have detached one of its own (a file manager, the stand-in editor), which would
+// otherwise live on holding the test runner's output open, so that the runner waits for it
+// long after the test ended. As the parent of every orphan below it (a subreaper), this
+// process sees them all, also when the runner ends it for taking too long.
+void endLeftovers() {
+    for (int round = 0; round < 50; ++round) {
+        const QList<pid_t> left = children();
+        if (left.isEmpty())
+            return;
+        for (const pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : left)
+            ::waitpid(pid, nullptr, 0);
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     ::testing::InitGoogleTest(&argc, argv);
     pellimor::test::TestEnv::setUp();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -24,5 +75,6 @@ int main(int argc, char** argv) {
         result = RUN_ALL_TESTS();
     }
     pellimor::test::TestEnv::tearDown();
+    endLeftovers();
     return result;
 }
