@@ -746,18 +746,18 @@ int actionsChild(const Options& o) {
 
     Stretches& stretches = Application::instance().stretches();
     for (int index = o.from; index < int(kActions.size()); ++index) {
-        const ActionSpec& spec = kActions[size_t(index)];
+        const ActionSpec& planned = kActions[size_t(index)];
         if (index == o.from && index > 0) {
             // The process before ended in the action before this one.
-            if (spec.needsPrevious) {
+            if (planned.needsPrevious) {
                 std::printf("@action %d notrun\n", index);
                 continue;
             }
             limit.arm(setupLimit(o), [] { std::fprintf(stderr, "preparing the action did not finish\n"); });
-            w.content.setMode(spec.tab);
-            const QString searched = QString::fromLatin1(spec.searched);
+            w.content.setMode(planned.tab);
+            const QString searched = QString::fromLatin1(planned.searched);
             w.content.setSearch(searched);
-            waitUntilIdle([&] { return w.content.state().mode == spec.tab && w.searchShown(searched); });
+            waitUntilIdle([&] { return w.content.state().mode == planned.tab && w.searchShown(searched); });
             limit.disarm();
         }
         QFile::remove(prompts->saveTo);
@@ -784,7 +784,7 @@ int actionsChild(const Options& o) {
         if (!statusSeen.isEmpty())
             std::printf("@status %d %s\n", index, qPrintable(statusSeen.simplified()));
         std::fflush(stdout);
-        std::fprintf(stderr, "  %d libraries, %s: %.0f ms, longest stretch %.0f ms\n", o.size, spec.label,
+        std::fprintf(stderr, "  %d libraries, %s: %.0f ms, longest stretch %.0f ms\n", o.size, planned.label,
                      figures.wallMs, figures.longestMs);
     }
     return 0;

@@ -48,6 +48,26 @@ protected:
         ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return host->hasEnded; }));
     }
 
+    // Runs a first scan of `root`, one read at a time, each read taking `perLibrary` on
+    // `clock`, to its end. Held writes reach the disk once the run closes, which waits for them.
+    void runTimed(const QString& root, test::ScopedVirtualClock& clock, std::chrono::milliseconds perLibrary,
+                  bool holdWrites = false) {
+        auto owned = std::make_unique<test::RecordingScanHost>();
+        owned->holdWrites = holdWrites;
+        owned->onProgress = [&clock, perLibrary] { clock->advance(perLibrary); };
+        host = owned.get();
+        host->mediaDir = test::TestEnv::freshDir(QStringLiteral("media"));
+        host->currentJob.roots = {root};
+        host->currentJob.concurrency = 1;
+        m_run = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
+        m_run->start();
+        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] {
+            if (!host->stepsOf(QStringLiteral("clearJob")).isEmpty())
+                host->releaseWrites();
+            return host->hasEnded;
+        }));
+    }
+
     // No "scanjob.json" written along the way may count as done a library that the last
     // "catalog.json" asked for before it lacks, so a resumed run never skips a library the
     // catalogue does not hold.
@@ -141,24 +161,9 @@ TEST_F(ScanRunTest, SavesDuringTheReadsAreSpacedByTheTimeSinceTheLastSaveReached
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScopedVirtualClock clock;
-        auto owned = std::make_unique<test::RecordingScanHost>();
-        owned->holdWrites = c.holdWrites;
-        owned->onProgress = [&clock, step = c.perLibrary] { clock->advance(step); };
-        test::RecordingScanHost* seen = owned.get();
-        seen->mediaDir = test::TestEnv::freshDir(QStringLiteral("media"));
-        seen->currentJob.roots = {root};
-        seen->currentJob.concurrency = 1;
-        const auto scan = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
-        scan->start();
-        // Held writes reach the disk once the run closes, which waits for them.
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] {
-            if (!seen->stepsOf(QStringLiteral("clearJob")).isEmpty())
-                seen->releaseWrites();
-            return seen->hasEnded;
-        }));
-        EXPECT_EQ(seen->libraryList.size(), 9);
-        EXPECT_EQ(savesDuringReads(*seen, 9), c.saves);
-        host = seen;
+        runTimed(root, clock, c.perLibrary, c.holdWrites);
+        EXPECT_EQ(host->libraryList.size(), 9);
+        EXPECT_EQ(savesDuringReads(*host, 9), c.saves);
         expectJobNeverAheadOfCatalogue();
     }
 }
@@ -182,25 +187,16 @@ TEST_F(ScanRunTest, LibrariesReadArePutIntoTheCatalogueTogetherAtMostTwiceASecon
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScopedVirtualClock clock;
-        auto owned = std::make_unique<test::RecordingScanHost>();
-        owned->onProgress = [&clock, step = c.perLibrary] { clock->advance(step); };
-        test::RecordingScanHost* seen = owned.get();
-        seen->mediaDir = test::TestEnv::freshDir(QStringLiteral("media"));
-        seen->currentJob.roots = {root};
-        seen->currentJob.concurrency = 1;
-        const auto scan = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
-        scan->start();
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return seen->hasEnded; }));
+        runTimed(root, clock, c.perLibrary);
 
-        EXPECT_EQ(seen->libraryList.size(), 9);
-        const QList<test::RecordingScanHost::Step> placings = seen->stepsOf(QStringLiteral("place"));
+        EXPECT_EQ(host->libraryList.size(), 9);
+        const QList<test::RecordingScanHost::Step> placings = host->stepsOf(QStringLiteral("place"));
         ASSERT_FALSE(placings.isEmpty());
         EXPECT_LE(placings.size(), c.mostPlacings);
         EXPECT_EQ(placings.last().libraries, 9);
         // Every placing but the root's last came at least half a second after the one before.
         for (qsizetype i = 1; i + 1 < placings.size(); ++i)
             EXPECT_GE(placings.at(i).at - placings.at(i - 1).at, 500ms) << "placing " << i;
-        host = seen;
         expectJobNeverAheadOfCatalogue();
     }
 }
