@@ -25,17 +25,8 @@ public:
                         m_catalog.m_favorites};
     }
 
-    void setLibraries(QList<LibraryInfo> libraries) override {
-        // A run adds a library by appending it: those past the old count are the new ones.
-        bool newDrive = false;
-        for (qsizetype i = m_catalog.m_libraries.size(); i < libraries.size(); ++i)
-            newDrive = freeSpaceUnasked(libraries.at(i).path) || newDrive;
-        m_catalog.setLibraries(std::move(libraries));
-        // A drive whose first libraries this run found shows its free space now, not after the
-        // next mount event or start.
-        if (newDrive)
-            m_catalog.refreshVolumeSpace();
-    }
+    // A run only takes libraries out this way; it adds them with placeLibraries.
+    void setLibraries(QList<LibraryInfo> libraries) override { m_catalog.setLibraries(std::move(libraries)); }
     const LibraryInfo* library(const QString& path) const override {
         const qsizetype at = m_catalog.indexOf(path);
         return at < 0 ? nullptr : &m_catalog.m_libraries.at(at);
@@ -45,6 +36,8 @@ public:
         for (const LibraryInfo& record : records)
             newDrive = (m_catalog.indexOf(record.path) < 0 && freeSpaceUnasked(record.path)) || newDrive;
         m_catalog.placeLibraries(records, removed);
+        // A drive whose first libraries this run found shows its free space now, not after the
+        // next mount event or start.
         if (newDrive)
             m_catalog.refreshVolumeSpace();
     }

@@ -603,8 +603,7 @@ void ScanRun::placeRecords() {
     QList<LibraryInfo> records;
     QHash<QString, qsizetype> placed; // path: its record in `records`
     QSet<QString> gone;
-    QMap<QString, QDateTime> favorites;
-    bool favoritesChanged = false;
+    std::optional<QMap<QString, QDateTime>> favorites; // once a placeholder goes
     QString announced;
     for (const Outcome& outcome : outcomes) {
         const QString& path = outcome.lib ? outcome.lib->path : outcome.path;
@@ -617,9 +616,9 @@ void ScanRun::placeRecords() {
             if (entry && placedAt == placed.cend() && entry->events.isEmpty() &&
                 entry->signature == LibraryInfo::invalidatedSignature) {
                 gone.insert(path);
-                if (!favoritesChanged)
+                if (!favorites)
                     favorites = catalog->favorites();
-                favoritesChanged = favorites.remove(path) > 0 || favoritesChanged;
+                favorites->remove(path);
                 catalog->deleteMedia(path);
                 mediaChanged = true;
             }
@@ -672,8 +671,8 @@ void ScanRun::placeRecords() {
     // finds the catalogue whole.
     if (!records.isEmpty() || !gone.isEmpty())
         catalog->placeLibraries(records, gone);
-    if (favoritesChanged)
-        catalog->setFavorites(std::move(favorites));
+    if (favorites)
+        catalog->setFavorites(std::move(*favorites));
     if (!announced.isEmpty())
         catalog->setStatus(announced);
 }

@@ -144,7 +144,6 @@ qsizetype Catalog::indexOf(const QString& path) const {
 
 void Catalog::placeLibraries(const QList<LibraryInfo>& records, const QSet<QString>& removed) {
     bool anyChange = false;
-    QList<LibraryInfo> placed;
     for (const LibraryInfo& record : records) {
         const qsizetype at = indexOf(record.path);
         if (at < 0) {
@@ -155,7 +154,7 @@ void Catalog::placeLibraries(const QList<LibraryInfo>& records, const QSet<QStri
         } else {
             m_libraries[at] = record;
         }
-        placed.append(record);
+        derive(record);
         anyChange = true;
     }
     bool gone = false;
@@ -173,12 +172,9 @@ void Catalog::placeLibraries(const QList<LibraryInfo>& records, const QSet<QStri
     ++m_librariesRevision;
     if (indexHolds)
         m_indexRevision = m_librariesRevision;
-    if (gone) {
+    // The records placed were worked out as they came; a removal also drops their entries.
+    if (gone)
         updateDerived();
-    } else {
-        for (const LibraryInfo& record : std::as_const(placed))
-            derive(record);
-    }
     Q_EMIT librariesChanged();
     Q_EMIT changed();
 }

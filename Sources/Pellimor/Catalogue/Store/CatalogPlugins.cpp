@@ -275,7 +275,7 @@ void Catalog::takeInPluginWork(PluginWork& work, const QList<std::pair<QString, 
                 replaced.append(std::move(before));
         }
         if (!replaced.isEmpty())
-            workPool()->start([replaced = std::move(replaced)]() mutable { replaced.clear(); });
+            releaseOnPool(std::move(replaced));
         // The list seen before may be the last copy of thousands of records.
         releaseOnPool(std::exchange(state.seen, libraries));
         if (statsChanged) {
