@@ -119,12 +119,13 @@ inline void add(QList<Finding>& found, const QWidget* widget, const QWidget* top
     found.append({pathOf(widget, top), text, problem});
 }
 
-inline void checkLabel(const QLabel* label, const QWidget* top, const Options& options, QList<Finding>& found) {
+inline void checkLabel(const QLabel* label, const QWidget* top, const Options& options,
+                       QList<Finding>& found) {
     const QString text = label->text();
     if (text.isEmpty() || elidesItself(label, options))
         return;
-    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
-                                                      -label->margin());
+    const QRect room =
+        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
     const int indent = label->indent() > 0 ? label->indent() : 0;
     const int width = room.width() - indent;
     const bool rich = label->textFormat() == Qt::RichText ||
@@ -139,7 +140,9 @@ inline void checkLabel(const QLabel* label, const QWidget* top, const Options& o
             const int need = qCeil(document.size().height());
             if (need > room.height() + 1)
                 add(found, label, top, document.toPlainText(),
-                    QStringLiteral("wrapped text needs %1 px of height, has %2").arg(need).arg(room.height()));
+                    QStringLiteral("wrapped text needs %1 px of height, has %2")
+                        .arg(need)
+                        .arg(room.height()));
         } else {
             const int need = qCeil(document.idealWidth());
             if (need > width + 1)
@@ -154,10 +157,13 @@ inline void checkLabel(const QLabel* label, const QWidget* top, const Options& o
                                                 int(label->alignment()) | Qt::TextWordWrap, text);
         if (need.height() > room.height() + 1)
             add(found, label, top, text,
-                QStringLiteral("wrapped text needs %1 px of height, has %2").arg(need.height()).arg(room.height()));
+                QStringLiteral("wrapped text needs %1 px of height, has %2")
+                    .arg(need.height())
+                    .arg(room.height()));
         // A word longer than the width cannot wrap and is cut at the edge.
         if (need.width() > width + 1)
-            add(found, label, top, text, QStringLiteral("a word needs %1 px, has %2").arg(need.width()).arg(width));
+            add(found, label, top, text,
+                QStringLiteral("a word needs %1 px, has %2").arg(need.width()).arg(width));
         return;
     }
     const QStringList lines = text.split(u'\n');
@@ -171,7 +177,10 @@ inline void checkLabel(const QLabel* label, const QWidget* top, const Options& o
     const int height = metrics.height() * int(lines.size()) - metrics.leading();
     if (height > room.height() + 1)
         add(found, label, top, text,
-            QStringLiteral("%1 lines need %2 px of height, has %3").arg(lines.size()).arg(height).arg(room.height()));
+            QStringLiteral("%1 lines need %2 px of height, has %3")
+                .arg(lines.size())
+                .arg(height)
+                .arg(room.height()));
 }
 
 inline void checkButton(const QAbstractButton* button, const QWidget* top, QList<Finding>& found) {
@@ -206,7 +215,8 @@ inline void checkCombo(const QComboBox* combo, const QWidget* top, QList<Finding
     const QSize contents(metrics.horizontalAdvance(text), metrics.height());
     const QSize need = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo);
     if (need.width() > combo->width() + 1)
-        add(found, combo, top, text, QStringLiteral("needs %1 px, has %2").arg(need.width()).arg(combo->width()));
+        add(found, combo, top, text,
+            QStringLiteral("needs %1 px, has %2").arg(need.width()).arg(combo->width()));
 }
 
 inline void checkTabs(const QTabBar* tabs, const QWidget* top, QList<Finding>& found) {
@@ -221,7 +231,8 @@ inline void checkTabs(const QTabBar* tabs, const QWidget* top, QList<Finding>& f
             need += tabs->iconSize().width() + 4;
         const QRect rect = tabs->tabRect(i);
         if (need > rect.width() + 1)
-            add(found, tabs, top, tabs->tabText(i), QStringLiteral("tab needs %1 px, has %2").arg(need).arg(rect.width()));
+            add(found, tabs, top, tabs->tabText(i),
+                QStringLiteral("tab needs %1 px, has %2").arg(need).arg(rect.width()));
     }
 }
 
@@ -230,7 +241,8 @@ inline void checkGroupBox(const QGroupBox* box, const QWidget* top, QList<Findin
         return;
     const int need = QFontMetrics(box->font()).horizontalAdvance(box->title());
     if (need > box->width())
-        add(found, box, top, box->title(), QStringLiteral("title needs %1 px, has %2").arg(need).arg(box->width()));
+        add(found, box, top, box->title(),
+            QStringLiteral("title needs %1 px, has %2").arg(need).arg(box->width()));
 }
 
 // The width a header section's title needs: its text, the style's margins, and the sort
@@ -273,13 +285,15 @@ inline void checkTable(const QHeaderView* header, const QWidget* top, const Opti
         int cellNeed = 0;
         if (view)
             cellNeed = view->sizeHintForColumn(logical);
-        const QString title = header->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QString title =
+            header->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
         columns.append({logical, title, header->sectionSize(logical), qMax(titleNeed, cellNeed),
                         titleNeed > header->sectionSize(logical)});
     }
     const Column* roomy = nullptr;
     for (const Column& column : columns)
-        if (column.size - column.need > options.columnSlack && (!roomy || column.size - column.need > roomy->size - roomy->need))
+        if (column.size - column.need > options.columnSlack &&
+            (!roomy || column.size - column.need > roomy->size - roomy->need))
             roomy = &column;
     for (const Column& column : columns) {
         if (column.need <= column.size)
@@ -288,14 +302,17 @@ inline void checkTable(const QHeaderView* header, const QWidget* top, const Opti
         // columns; one cut while another column has room to spare is a bad fit.
         if (roomy)
             add(found, header, top, column.title,
-                QStringLiteral("column needs %1 px (title or cells), has %2, while \"%3\" has %4 px it does not need")
+                QStringLiteral(
+                    "column needs %1 px (title or cells), has %2, while \"%3\" has %4 px it does not need")
                     .arg(column.need)
                     .arg(column.size)
                     .arg(roomy->title)
                     .arg(roomy->size - roomy->need));
         else if (column.cutTitle && header->textElideMode() == Qt::ElideNone)
             add(found, header, top, column.title,
-                QStringLiteral("title needs %1 px, has %2, without an ellipsis").arg(column.need).arg(column.size));
+                QStringLiteral("title needs %1 px, has %2, without an ellipsis")
+                    .arg(column.need)
+                    .arg(column.size));
     }
 }
 
@@ -386,7 +403,9 @@ inline QSize screenSize() {
 }
 
 // Whether this process is a child that `atScreenSizes` started.
-inline bool inScreenChild() { return qEnvironmentVariableIsSet("TOVLIN_TEST_SCREEN"); }
+inline bool inScreenChild() {
+    return qEnvironmentVariableIsSet("TOVLIN_TEST_SCREEN");
+}
 
 // Runs the test `suite.name` (of this program) once per size in `sizes`, each in a child
 // process whose only screen has that size, and fails for each child that fails, with its

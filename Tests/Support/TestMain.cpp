@@ -68,9 +68,10 @@ void useScreenOfSize(QTemporaryFile& configuration) {
     const QList<QByteArray> size = qgetenv("TOVLIN_TEST_SCREEN").split('x');
     if (size.size() != 2 || !configuration.open())
         return;
-    configuration.write(QByteArrayLiteral("{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": ") +
-                        size.at(0) + QByteArrayLiteral(", \"height\": ") + size.at(1) +
-                        QByteArrayLiteral(", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}"));
+    configuration.write(
+        QByteArrayLiteral("{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": ") +
+        size.at(0) + QByteArrayLiteral(", \"height\": ") + size.at(1) +
+        QByteArrayLiteral(", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}"));
     configuration.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(configuration.fileName()));
 }
