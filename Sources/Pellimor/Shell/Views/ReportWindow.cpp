@@ -2,6 +2,7 @@
 
 #include "App/Appearance.h"
 #include "Manual/Views/ReportProblemView.h"
+#include "Widgets/CloseKeys.h"
 
 #include <QVBoxLayout>
 
@@ -16,6 +17,8 @@ ReportWindow::ReportWindow(const Catalog& catalog, QWidget* parent) : QWidget(pa
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new ReportProblemView(catalog, this);
     layout->addWidget(m_view);
+    // Closed, it keeps what was typed (the application keeps the window for the next opening).
+    closesOnKeys(*this);
 }
 
 } // namespace pellimor

@@ -8,7 +8,8 @@ class Catalog;
 class ReportProblemView;
 
 // The problem-report window "Report a Problem": the report view over the program's catalogue.
-// At most one exists; the application opens it or brings it forward.
+// At most one exists; the application opens it or brings it forward. Escape and the close key
+// (Ctrl+W) close it.
 //
 // Main thread only. `catalog` must outlive the window.
 class ReportWindow : public QWidget {
