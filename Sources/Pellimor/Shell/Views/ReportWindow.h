@@ -19,7 +19,14 @@ public:
 
     ReportProblemView& view() const { return *m_view; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // At least its usual smallest size, and never smaller than its content needs (which
+    // grows with "Larger Text"): a window narrower than that would cut its texts.
+    void fitMinimum();
+
     ReportProblemView* m_view = nullptr;
 };
 
