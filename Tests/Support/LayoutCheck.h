@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -175,6 +176,10 @@ inline void checkLabel(const QLabel* label, const QWidget* top, const Options& o
 
 inline void checkButton(const QAbstractButton* button, const QWidget* top, QList<Finding>& found) {
     if (button->text().isEmpty())
+        return;
+    // A button of our own paints its text itself (a link shortened at its start, say): its size
+    // hint is what it would like, not what its text needs.
+    if (QByteArray(button->metaObject()->className()).contains("::"))
         return;
     // A button's size hint is its text and icon in its style's frame; a tool button that
     // shows only its icon has no text to cut.
