@@ -94,7 +94,8 @@ TEST_F(MainWindowAccessibilityTest, textWrittenIntoTheSearchFieldSearchesAsTypin
         EXPECT_EQ(searches.generation(), before + 1);
     }
 
-    // A typed key is one search, as before; the window's own change of the text is none more.
+    // A typed key is one search, as before; the window clearing the text ("Clear Search") is
+    // its one search, which the field does not echo back as a second.
     const qint64 before = searches.generation();
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(state.search, QStringLiteral("Alph"));
