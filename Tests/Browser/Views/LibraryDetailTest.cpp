@@ -13,6 +13,7 @@
 #include "Tests/Support/RecordingFileManager.h"
 #include "Tests/Support/ScriptedPrompts.h"
 #include "Tests/Support/TempFiles.h"
+#include "Widgets/NamedColor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -207,6 +208,51 @@ TEST_F(LibraryDetailTest, theSpaceAndMissingButtonsFollowTheLibrary) {
             EXPECT_EQ(find->text(), *c.missingTitle) << c.what;
             EXPECT_TRUE(find->toolTip().contains(c.missingTipPart)) << find->toolTip().toStdString();
             EXPECT_TRUE(find->isEnabled()) << c.what;
+        }
+    }
+}
+
+// "Find Missing Files… (n)" is drawn orange while it can be pressed; on a drive that is not
+// connected it cannot, and must not look as if it could: no orange in its title or symbol.
+TEST_F(LibraryDetailTest, theMissingButtonIsOrangeOnlyWhileEnabled) {
+    const QColor orange = namedColor(NamedColor::orange, false);
+    // Pixels of the button's picture near the orange (its anti-aliased edges blend towards the
+    // background, so the hue and a strong colour tell it).
+    const auto orangePixels = [&](QToolButton* button) {
+        const QImage image = button->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.hsvSaturation() > 120 && std::abs(pixel.hsvHue() - orange.hsvHue()) < 12)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    struct Case {
+        const char* what;
+        bool online;
+    };
+    for (const Case& c : {Case{"connected", true}, Case{"not connected", false}}) {
+        SCOPED_TRACE(c.what);
+        LibraryInfo library = onDisk("Broken", 4096, 3);
+        if (!c.online)
+            library.path = QDir(folder).filePath("Not here.fcpbundle");
+        show(library);
+        QToolButton* find = control("missingFilesButton");
+        ASSERT_NE(find, nullptr);
+        ASSERT_EQ(find->isEnabled(), c.online);
+        QToolButton* plain = control("copyPathButton");
+        ASSERT_NE(plain, nullptr);
+        if (c.online) {
+            EXPECT_EQ(find->palette().color(QPalette::Active, QPalette::ButtonText), orange);
+            EXPECT_GT(orangePixels(find), 20);
+        } else {
+            // The title in the disabled colour every other control has.
+            EXPECT_EQ(find->palette().color(QPalette::Disabled, QPalette::ButtonText),
+                      plain->palette().color(QPalette::Disabled, QPalette::ButtonText));
+            EXPECT_EQ(orangePixels(find), 0);
         }
     }
 }

@@ -1,12 +1,13 @@
 // The search field on its own, offscreen: what it writes through its two bindings and what it
-// never echoes, the choices below the magnifier, its size and backing, and its fonts under
-// "Larger Text".
+// never echoes, text written through the accessibility interface, the choices below the magnifier, its size
+// and backing, and its fonts under "Larger Text".
 
 #include "Browser/Views/SearchField.h"
 
 #include "App/AppSettings.h"
 #include "Tests/Support/Scopes.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -98,6 +100,43 @@ TEST(SearchField, writesOnlyTheUsersEditsAndNeverEchoesTheOwners) {
     ASSERT_EQ(scopes.count(), 3);
     EXPECT_EQ(scopes.last().at(0).value<SearchScope>(), scopeWithout({SearchArea::roles}, true));
     EXPECT_EQ(texts.count(), 5);
+}
+
+// A screen reader or voice control writes the text through the accessibility interface, which
+// sets it on the field as a program would: it is the user's edit all the same, reported once.
+TEST(SearchField, textWrittenThroughTheAccessibilityInterfaceIsTheUsersEdit) {
+    test::ScopedSettings settings;
+    SearchField field;
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(field.lineEdit());
+    ASSERT_NE(text, nullptr);
+    QAccessibleEditableTextInterface* editable = text->editableTextInterface();
+    ASSERT_NE(editable, nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"insert", [&] { editable->insertText(4, QStringLiteral(" bark")); }, QStringLiteral("tree bark")},
+        {"replace", [&] { editable->replaceText(0, 4, QStringLiteral("leaf")); }, QStringLiteral("leaf")},
+        {"delete", [&] { editable->deleteText(0, 2); }, QStringLiteral("ee")},
+        {"set the value", [&] { text->setText(QAccessible::Value, QStringLiteral("moss")); },
+         QStringLiteral("moss")},
+        {"set it empty", [&] { text->setText(QAccessible::Value, QString()); }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field.setText(QStringLiteral("tree"));
+        QSignalSpy texts(&field, &SearchField::textEdited);
+        c.write();
+        EXPECT_EQ(field.text(), c.expected);
+        ASSERT_EQ(texts.count(), 1);
+        EXPECT_EQ(texts.at(0).at(0).toString(), c.expected);
+        // The owner showing that text back is no new edit.
+        field.setText(c.expected);
+        EXPECT_EQ(texts.count(), 1);
+    }
 }
 
 TEST(SearchField, choicesOpenBelowTheMagnifierInTheirOrder) {

@@ -17,6 +17,7 @@
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/ColumnChooser.h"
 #include "Widgets/ColumnPrefs.h"
+#include "Widgets/CurrentFollowsSelection.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/FavoriteStar.h"
 #include "Widgets/Icons.h"
@@ -284,15 +285,17 @@ void BrowserView::buildTable() {
     revealsRow(m_table, [this](const QString& id) { return m_model->indexOf(id); });
     FavoriteStar::repaintOnChange(m_catalog, m_table);
 
-    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (m_syncing)
-            return;
-        const QModelIndexList rows = m_table->selectionModel()->selectedRows();
-        if (rows.isEmpty())
-            Q_EMIT selectionEdited(std::nullopt);
-        else
-            Q_EMIT selectionEdited(rows.first().data(BrowserModel::kIdRole).toString());
-    });
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (m_syncing)
+                    return;
+                currentFollowsSelection(*m_table, selected);
+                const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+                if (rows.isEmpty())
+                    Q_EMIT selectionEdited(std::nullopt);
+                else
+                    Q_EMIT selectionEdited(rows.first().data(BrowserModel::kIdRole).toString());
+            });
     connect(m_table, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { open(index.data(BrowserModel::kIdRole).toString()); });
     connect(m_table, &QWidget::customContextMenuRequested, this, &BrowserView::rowMenu);

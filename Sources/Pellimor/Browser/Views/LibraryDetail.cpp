@@ -185,8 +185,10 @@ void LibraryDetail::build() {
         const QColor orange = namedColor(NamedColor::orange, m_shown.dark);
         QToolButton* missing =
             button(*actions.missing, true, QStringLiteral("missingFilesButton"), orange, content);
+        // Orange only while it can be pressed: disabled, it greys like every other control.
         QPalette palette = missing->palette();
-        palette.setColor(QPalette::ButtonText, orange);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::ButtonText, orange);
         missing->setPalette(palette);
         connect(missing, &QToolButton::clicked, this, &LibraryDetail::findMissing);
         layout->addWidget(missing, 0, Qt::AlignLeft);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,7 +98,13 @@ SearchField::SearchField(QWidget* parent) : QWidget(parent) {
     QPalette clear;
     clear.setColor(QPalette::Base, Qt::transparent);
     m_edit->setPalette(clear);
-    connect(m_edit, &QLineEdit::textEdited, this, &SearchField::textEdited);
+    // Every change of the text that the owner did not make is the user's: typing, pasting and
+    // clearing, and also text set through the accessibility interface, which a screen reader or
+    // a voice control writes with setText and so never reports as an edit. One change, one signal.
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_showingOwners)
+            Q_EMIT textEdited(text);
+    });
     row->addWidget(m_edit, 1, Qt::AlignVCenter);
 
     buildChoices();
@@ -172,8 +179,10 @@ QString SearchField::text() const {
 
 void SearchField::setText(const QString& text) {
     // Only a different text: setting the same one would move the cursor under the user's hands.
-    if (m_edit->text() != text)
+    if (m_edit->text() != text) {
+        const QScopedValueRollback showing(m_showingOwners, true);
         m_edit->setText(text);
+    }
 }
 
 void SearchField::setScope(const SearchScope& scope) {

@@ -73,7 +73,8 @@ public:
     QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
-    // The user changed the text (typing, pasting, clearing).
+    // The user changed the text (typing, pasting, clearing, or writing it through the
+    // accessibility interface).
     void textEdited(const QString& text);
     // The user changed a tick in the choices.
     void scopeEdited(const SearchScope& scope);
@@ -101,6 +102,7 @@ private:
     QWidget* m_areas = nullptr; // holds the area boxes, so they are disabled together
     QHash<SearchArea, QCheckBox*> m_areaBoxes;
     QLabel* m_note = nullptr;
+    bool m_showingOwners = false; // setText is writing the owner's text: not the user's edit
 };
 
 } // namespace pellimor

@@ -8,7 +8,8 @@ class Catalog;
 class ReportProblemView;
 
 // The problem-report window "Report a Problem": the report view over the program's catalogue.
-// At most one exists; the application opens it or brings it forward.
+// At most one exists; the application opens it or brings it forward. Escape and the close key
+// (Ctrl+W) close it.
 //
 // Main thread only. `catalog` must outlive the window.
 class ReportWindow : public QWidget {
@@ -18,7 +19,14 @@ public:
 
     ReportProblemView& view() const { return *m_view; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // At least its usual smallest size, and never smaller than its content needs (which
+    // grows with "Larger Text"): a window narrower than that would cut its texts.
+    void fitMinimum();
+
     ReportProblemView* m_view = nullptr;
 };
 

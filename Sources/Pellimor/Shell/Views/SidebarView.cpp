@@ -7,6 +7,7 @@
 #include "Shell/Views/SidebarModel.h"
 #include "Shell/VolumeEject.h"
 #include "Shell/WindowSettings.h"
+#include "Widgets/CurrentFollowsSelection.h"
 #include "Widgets/DialogPrompts.h"
 #include "Widgets/LiteralTitle.h"
 #include "Widgets/Prompts.h"
@@ -42,10 +43,13 @@ SidebarView::SidebarView(Catalog& catalog, QWidget* parent)
         viewport()->update();
     });
 
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_updating)
-            Q_EMIT selectionEdited(selectedItems());
-    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (m_updating)
+                    return;
+                currentFollowsSelection(*this, selected);
+                Q_EMIT selectionEdited(selectedItems());
+            });
     connect(this, &QTreeView::expanded, this,
             [this](const QModelIndex& header) { openStateChanged(header, true); });
     connect(this, &QTreeView::collapsed, this,

@@ -1,0 +1,207 @@
+// The main window driven through Qt's accessibility interfaces, offscreen, as a screen reader or
+// voice control drives it: text written into the search field searches as typing does, and a
+// row or a sidebar item selected through a table's interface (or a cell's Toggle action) is
+// the window's selection, with the keys going on from it as after a click.
+//
+// The interfaces answer offscreen without the accessibility bridge being active: they act on
+// the widgets directly, as the bridge does when a screen reader calls them.
+
+#include "Browser/SearchScheduler.h"
+#include "Browser/Views/BrowserModel.h"
+#include "Browser/Views/BrowserView.h"
+#include "Browser/Views/SearchField.h"
+#include "Shell/Views/SidebarModel.h"
+#include "Shell/Views/SidebarView.h"
+#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace pellimor;
+using test::MainWindowHarness;
+
+namespace {
+
+// Three libraries on a plugged-in drive, the window shown at the Browser.
+class MainWindowAccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.create();
+        const QString media = window.plugDrive(QStringLiteral("Media"));
+        QList<LibraryInfo> libraries;
+        for (const char* name : {"Alpha", "Beta", "Gamma"})
+            libraries.append(test::libraryRecord(
+                QDir(media).filePath(QString::fromUtf8(name) + QStringLiteral(".fcpbundle")),
+                QStringLiteral("Media")));
+        window.catalog().seed({.libraries = libraries});
+        window.show();
+        window.prompts->questions.clear();
+    }
+
+    MainContent& content() const { return window.content(); }
+    QTableView* browserTable() const { return content().browserView()->findChild<QTableView*>(); }
+
+    static QAccessibleInterface* accessible(QWidget* widget) {
+        QAccessibleInterface* found = QAccessible::queryAccessibleInterface(widget);
+        EXPECT_NE(found, nullptr);
+        return found;
+    }
+    static QAccessibleTableInterface* tableOf(QWidget* widget) {
+        QAccessibleInterface* found = accessible(widget);
+        return found ? found->tableInterface() : nullptr;
+    }
+
+    MainWindowHarness window{QStringLiteral("accessibility")};
+};
+
+} // namespace
+
+TEST_F(MainWindowAccessibilityTest, textWrittenIntoTheSearchFieldSearchesAsTypingDoes) {
+    QLineEdit* edit = content().searchField()->lineEdit();
+    QAccessibleInterface* field = accessible(edit);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->editableTextInterface(), nullptr);
+    const SearchScheduler& searches = content().searchScheduler();
+    const WindowState& state = content().state();
+
+    struct Step {
+        const char* name;
+        std::function<void()> write;
+        QString text;
+    };
+    const Step steps[] = {
+        {"inserted", [&] { field->editableTextInterface()->insertText(0, QStringLiteral("Gam")); },
+         QStringLiteral("Gam")},
+        {"replaced", [&] { field->editableTextInterface()->replaceText(0, 3, QStringLiteral("Beta")); },
+         QStringLiteral("Beta")},
+        {"set", [&] { field->setText(QAccessible::Value, QStringLiteral("Alpha")); },
+         QStringLiteral("Alpha")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const qint64 before = searches.generation();
+        step.write();
+        // The window holds the text and has asked for one search of it.
+        ASSERT_EQ(state.search, step.text);
+        EXPECT_EQ(searches.generation(), before + 1);
+        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return state.appliedSearch == step.text; }));
+        window.settle();
+        EXPECT_EQ(searches.generation(), before + 1);
+    }
+
+    // A typed key is one search, as before; the window clearing the text ("Clear Search") is
+    // its one search, which the field does not echo back as a second.
+    const qint64 before = searches.generation();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(state.search, QStringLiteral("Alph"));
+    EXPECT_EQ(searches.generation(), before + 1);
+    content().setSearch(QString());
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(searches.generation(), before + 2);
+}
+
+TEST_F(MainWindowAccessibilityTest, rowSelectedThroughTheTableInterfaceIsTheWindowsSelection) {
+    struct Case {
+        const char* name;
+        Mode mode;
+        std::function<QTableView*()> table;
+        std::function<QString(int row)> idOf;
+    };
+    const Case cases[] = {
+        {"Browser", Mode::browser, [&] { return browserTable(); },
+         [&](int row) {
+             return browserTable()->model()->index(row, 0).data(BrowserModel::kIdRole).toString();
+         }},
+        {"Libraries", Mode::libraries, [&] { return content().table(Mode::libraries); },
+         [&](int row) { return content().tableModel(Mode::libraries)->rows().value(row).id; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.showMode(c.mode);
+        QTableView* table = c.table();
+        QAccessibleTableInterface* accessibleTable = tableOf(table);
+        ASSERT_NE(accessibleTable, nullptr);
+        ASSERT_EQ(accessibleTable->rowCount(), 3);
+        const WindowState& state = content().state();
+
+        // Selected, another selected: each time the window's selection, with its details.
+        for (const int row : {1, 0}) {
+            SCOPED_TRACE(row);
+            ASSERT_TRUE(accessibleTable->selectRow(row));
+            window.settle();
+            EXPECT_EQ(state.selection, std::optional<QString>(c.idOf(row)));
+            EXPECT_TRUE(state.showInspector);
+            EXPECT_EQ(table->currentIndex().row(), row);
+        }
+        // The keys go on from the row selected, as after a click on it.
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Down);
+        window.settle();
+        EXPECT_EQ(state.selection, std::optional<QString>(c.idOf(1)));
+
+        // A cell's Toggle action selects its row.
+        QAccessibleInterface* cell = accessibleTable->cellAt(2, 0);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->actionInterface(), nullptr);
+        cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        window.settle();
+        EXPECT_EQ(state.selection, std::optional<QString>(c.idOf(2)));
+        EXPECT_EQ(table->currentIndex().row(), 2);
+        QTest::keyClick(table, Qt::Key_Up);
+        window.settle();
+        EXPECT_EQ(state.selection, std::optional<QString>(c.idOf(1)));
+    }
+}
+
+TEST_F(MainWindowAccessibilityTest, sidebarItemSelectedThroughTheTableInterfaceIsTheWindowsSidebar) {
+    SidebarView* sidebar = content().sidebarView();
+    const SidebarModel& model = sidebar->sidebarModel();
+    QAccessibleTableInterface* accessibleSidebar = tableOf(sidebar);
+    ASSERT_NE(accessibleSidebar, nullptr);
+    // The interface's rows are the rows shown, top to bottom, headers included.
+    const auto rowOf = [&](const SidebarItem& item) {
+        const QModelIndex wanted = model.indexOf(item);
+        int row = 0;
+        for (QModelIndex at = model.index(0, 0); at.isValid(); at = sidebar->indexBelow(at), ++row) {
+            if (at == wanted)
+                return row;
+        }
+        return -1;
+    };
+    const WindowState& state = content().state();
+    ASSERT_EQ(state.sidebar, SidebarSelection{SidebarItem::Kind::all});
+
+    // Added, then another added: each time the window's sidebar selection is what the sidebar
+    // shows. (Qt 6.4's tree takes nothing away through its table interface, nor selects the
+    // right row through a cell's Toggle action: its cells name their row under their parent
+    // rather than the row shown.)
+    const SidebarItem media = SidebarItem::drive(QStringLiteral("Media"));
+    for (const SidebarItem& item : {SidebarItem(SidebarItem::Kind::duplicates), media}) {
+        SCOPED_TRACE(int(item.kind));
+        const int row = rowOf(item);
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(accessibleSidebar->selectRow(row));
+        window.settle();
+        EXPECT_TRUE(state.sidebar.contains(item));
+        EXPECT_EQ(state.sidebar, sidebar->selectedItems());
+        EXPECT_EQ(sidebar->currentIndex(), model.indexOf(item));
+    }
+    EXPECT_TRUE(state.sidebar.contains(media));
+
+    // The keys go on from the item selected, as after a click on it: down from a filter is the
+    // filter below it, alone.
+    ASSERT_TRUE(accessibleSidebar->selectRow(rowOf(SidebarItem::Kind::offline)));
+    window.settle();
+    const SidebarRow* below = model.row(sidebar->indexBelow(model.indexOf(SidebarItem::Kind::offline)));
+    ASSERT_TRUE(below && below->item);
+    sidebar->setFocus();
+    QTest::keyClick(sidebar, Qt::Key_Down);
+    window.settle();
+    EXPECT_EQ(state.sidebar, SidebarSelection{*below->item});
+    EXPECT_EQ(sidebar->selectedItems(), state.sidebar);
+}

@@ -1,0 +1,92 @@
+// The "Report a Problem" window offscreen: Escape and the close key (Ctrl+W) close it from
+// wherever the keyboard is in it, and what was typed is there when it opens again; opened as
+// the program opens it, every text in it reads whole on each screen size, with and without
+// "Larger Text".
+
+#include "Shell/Views/ReportWindow.h"
+
+#include "App/AppSettings.h"
+#include "Catalogue/Logs/ErrorLog.h"
+#include "Catalogue/Store/Catalog.h"
+#include "Shell/Views/PellimorApp.h"
+#include "Tests/Support/CatalogTestEnv.h"
+#include "Tests/Support/LayoutCheck.h"
+#include "Tests/Support/Scopes.h"
+#include "Tests/Support/TestEnv.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace pellimor;
+using test::CatalogTestEnv;
+
+TEST(ReportWindowKeys, escapeAndTheCloseKeyCloseTheWindowAndKeepTheNote) {
+    CatalogTestEnv env{QStringLiteral("report-keys")};
+    const std::unique_ptr<Catalog> catalog = env.makeCatalog();
+    ReportWindow window(*catalog);
+    auto* note = window.findChild<QPlainTextEdit*>(QStringLiteral("note"));
+    auto* copy = window.findChild<QPushButton*>(QStringLiteral("copy"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(copy, nullptr);
+
+    struct Case {
+        const char* name;
+        QWidget* focus;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Escape in the note", note, Qt::Key_Escape, Qt::NoModifier},
+        {"Ctrl+W in the note", note, Qt::Key_W, Qt::ControlModifier},
+        {"Escape on a button", copy, Qt::Key_Escape, Qt::NoModifier},
+        {"Ctrl+W on a button", copy, Qt::Key_W, Qt::ControlModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        note->setFocus();
+        QTest::keyClicks(note, QStringLiteral("It froze"));
+        c.focus->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), c.focus);
+
+        QTest::keyClick(c.focus, Qt::Key(c.key), c.modifiers);
+        EXPECT_FALSE(window.isVisible());
+        // Ctrl+W wrote nothing into the note on its way.
+        EXPECT_EQ(note->toPlainText(), QStringLiteral("It froze"));
+        window.show();
+        EXPECT_EQ(note->toPlainText(), QStringLiteral("It froze"));
+        note->clear();
+    }
+}
+
+TEST(ReportWindowLayout, everyTextReadsWholeOnEveryScreen) {
+    if (!test::layout::inScreenChild()) {
+        test::layout::atScreenSizes(QStringLiteral("ReportWindowLayout.everyTextReadsWholeOnEveryScreen"));
+        return;
+    }
+    CatalogTestEnv env{QStringLiteral("report-layout")};
+    const QString volumes = test::TestEnv::freshDir(QStringLiteral("report-layout-volumes"));
+    test::ScopedEnvironment volumesRoot{"TOVLIN_VOLUMES_ROOT", volumes};
+    // A long line in the log, as a report holds: the report box wraps it.
+    ErrorLog::write(ErrorLog::Level::error, QStringLiteral("scan"),
+                    QStringLiteral("Could not read “") + QString(200, u'x') + QStringLiteral(".fcpbundle”."),
+                    std::nullopt, ErrorLog::url(), ErrorLog::capBytes, QDateTime::currentDateTimeUtc());
+    PellimorApp app;
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "Larger Text" : "regular text");
+        AppSettings::setComfortable(larger);
+        app.openReport();
+        ReportWindow* window = app.reportWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return window->isVisible(); }));
+        CatalogTestEnv::spin(20);
+        const QList<test::layout::Finding> found = test::layout::check(window);
+        EXPECT_TRUE(found.isEmpty()) << test::layout::describe(found).toStdString();
+        window->close();
+    }
+}
