@@ -91,7 +91,9 @@ TEST(MenuModelTest, fixedMenusWithTheirShortcuts) {
               (QStringList{"Add Folder to Watch… ⟨Ctrl+Shift+O⟩", "Export CSV… ⟨Ctrl+Shift+E⟩"}));
     EXPECT_EQ(describe(menus, "edit"), QStringList{"Find… ⟨Ctrl+F⟩"});
     EXPECT_EQ(describe(menus, "view"),
-              (QStringList{"Browser ⟨Ctrl+1⟩", "Libraries ⟨Ctrl+2⟩", "Events ⟨Ctrl+3⟩", "Projects ⟨Ctrl+4⟩",
+              (QStringList{"Customize Toolbar [View Picker ✓, Date Picker ✓, Working Drives Only ✓, Scan Menu ✓, "
+                           "Pause and Stop ✓]",
+                           "—", "Show Sidebar ⟨F9⟩ ✓", "Show Inspector ⟨Ctrl+Alt+I⟩ ☐", "—", "Browser ⟨Ctrl+1⟩", "Libraries ⟨Ctrl+2⟩", "Events ⟨Ctrl+3⟩", "Projects ⟨Ctrl+4⟩",
                            "Media Files ⟨Ctrl+5⟩", "Plug-ins ⟨Ctrl+6⟩", "Compare ⟨Ctrl+7⟩", "—",
                            "Date columns [Date modified ✓, Date created ☐]",
                            "Working Drives Only ⟨Ctrl+Shift+B⟩ ☐", "Larger Text ⟨Ctrl+Shift+L⟩ ☐"}));
@@ -217,8 +219,27 @@ TEST(MenuModelTest, viewTogglesAndPickerShowTheStoredSettings) {
         in.dateMode = c.dateMode;
         in.hideBackups = c.hideBackups;
         in.comfortable = c.comfortable;
-        EXPECT_EQ(describe(MenuModel::build(in), "view").mid(8), c.tail) << c.dateMode.toStdString();
+        EXPECT_EQ(describe(MenuModel::build(in), "view").mid(13), c.tail) << c.dateMode.toStdString();
     }
+}
+
+// The window's own commands come first, as the toolbar group of a View menu does: the toolbar's
+// items checked as the stored settings show them, and the sidebar and inspector as the window
+// shows them.
+TEST(MenuModelTest, viewMenuShowsTheToolbarItemsAndTheWindowsColumns) {
+    Inputs in = idle();
+    in.hiddenToolbarItems = {QStringLiteral("datePicker"), QStringLiteral("scanControls"),
+                             QStringLiteral("gone")}; // an id no item has checks nothing off
+    in.sidebarShown = false;
+    in.inspectorShown = true;
+    EXPECT_EQ(describe(MenuModel::build(in), "view").mid(0, 4),
+              (QStringList{"Customize Toolbar [View Picker ✓, Date Picker ☐, Working Drives Only ✓, Scan Menu ✓, "
+                           "Pause and Stop ☐]",
+                           "—", "Show Sidebar ⟨F9⟩ ☐", "Show Inspector ⟨Ctrl+Alt+I⟩ ✓"}));
+    const auto datePicker = MenuModel::find(MenuModel::build(in), QStringLiteral("view.toolbar:datePicker"));
+    ASSERT_TRUE(datePicker.has_value());
+    EXPECT_EQ(datePicker->argument, QStringLiteral("datePicker"));
+    EXPECT_EQ(datePicker->command, MenuModel::Command::toggleToolbarItem);
 }
 
 TEST(MenuModelTest, checkForUpdatesOnlyWithAFeed) {

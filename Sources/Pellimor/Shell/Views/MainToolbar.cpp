@@ -45,7 +45,8 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
     setWindowTitle(QStringLiteral("Toolbar"));
     setMovable(false);
     setFloatable(false);
-    // The window's toolbar is always there: no menu offers to hide it.
+    // The window's toolbar is always there: no menu offers to hide it, only its items (the View
+    // menu's "Customize Toolbar").
     setContextMenuPolicy(Qt::PreventContextMenu);
     toggleViewAction()->setEnabled(false);
 
@@ -74,7 +75,7 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
             Q_EMIT modeChosen(mode);
         });
     }
-    addWidget(m_picker);
+    m_items.insert(m_picker->objectName(), addWidget(m_picker));
 
     // 2. The date picker.
     m_date = menuButton(QStringLiteral("datePicker"), this);
@@ -96,7 +97,7 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
             choice->setChecked(choice->data().toString() == stored);
     });
     m_date->setMenu(m_dateMenu);
-    addWidget(m_date);
+    m_items.insert(m_date->objectName(), addWidget(m_date));
 
     // 3. "Working drives only".
     m_working = new QToolButton(this);
@@ -105,7 +106,7 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
     m_working->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(m_working, &QToolButton::clicked, this,
             [] { AppSettings::setHideBackups(!AppSettings::hideBackups()); });
-    addWidget(m_working);
+    m_items.insert(m_working->objectName(), addWidget(m_working));
 
     auto* gap = new QWidget(this);
     gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -120,7 +121,7 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
     m_drivesMenu->setObjectName(QStringLiteral("entireDriveMenu"));
     connect(m_drivesMenu, &QMenu::aboutToShow, this, &MainToolbar::buildDrivesMenu);
     m_scan->setMenu(m_scanMenu);
-    addWidget(m_scan);
+    m_items.insert(m_scan->objectName(), addWidget(m_scan));
 
     // 5. "Pause" and "Stop", only while a scan runs.
     m_pause = new QToolButton(this);
@@ -172,6 +173,8 @@ void MainToolbar::present(const ToolbarModel::Toolbar& bar, Mode mode) {
     m_working->setToolTip(bar.workingTip);
     m_scan->setEnabled(bar.scanEnabled);
     buildScanMenu(bar);
+    for (auto item = m_items.cbegin(); item != m_items.cend(); ++item)
+        item.value()->setVisible(!bar.hiddenItems.contains(item.key()));
     m_pauseItem->setVisible(bar.scanControls);
     m_stopItem->setVisible(bar.scanControls);
     restyle(bar);
