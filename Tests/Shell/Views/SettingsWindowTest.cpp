@@ -6,6 +6,7 @@
 #include "App/Appearance.h"
 #include "Widgets/DarkLook.h"
 #include "Tests/Support/CatalogTestEnv.h"
+#include "Tests/Support/LayoutCheck.h"
 #include "Tests/Support/Scopes.h"
 
 #include <QCheckBox>
@@ -210,6 +211,33 @@ TEST_F(SettingsWindowTest, takesTheMainWindowsLookAndFont) {
     const QImage lightSymbol = window->tabs()->tabIcon(0).pixmap(16).toImage();
     settings.store->setText(QStringLiteral("appearance"), QStringLiteral("dark"));
     EXPECT_NE(window->tabs()->tabIcon(0).pixmap(16).toImage(), lightSymbol);
+}
+
+// On every screen an editor has, each tab reads whole in either look and at either text size:
+// no title cut, nothing outside the window, and the window no larger than the screen.
+TEST(SettingsWindowLayout, everyTabReadsWholeOnEveryScreen) {
+    if (!test::layout::inScreenChild()) {
+        test::layout::atScreenSizes(QStringLiteral("SettingsWindowLayout.everyTabReadsWholeOnEveryScreen"));
+        return;
+    }
+    test::ScopedSettings settings;
+    SettingsWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const bool larger : {false, true}) {
+        for (const char* look : {"light", "dark"}) {
+            settings.store->setFlag(QStringLiteral("comfortableText"), larger);
+            settings.store->setText(QStringLiteral("appearance"), QString::fromLatin1(look));
+            for (int tab = 0; tab < window.tabs()->count(); ++tab) {
+                window.tabs()->setCurrentIndex(tab);
+                test::CatalogTestEnv::spin(20);
+                const QList<test::layout::Finding> found = test::layout::check(&window);
+                EXPECT_TRUE(found.isEmpty())
+                    << window.tabs()->tabText(tab).toStdString() << (larger ? ", Larger Text" : "") << ", "
+                    << look << test::layout::describe(found).toStdString();
+            }
+        }
+    }
 }
 
 } // namespace
