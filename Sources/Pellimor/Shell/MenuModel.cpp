@@ -94,8 +94,8 @@ Menu viewMenu(const Inputs& in) {
     items.append(separator(QStringLiteral("view.sep0")));
     items.append(toggle(QStringLiteral("view.sidebar"), QStringLiteral("Show Sidebar"), C::toggleSidebar,
                         in.sidebarShown, QStringLiteral("F9")));
-    items.append(toggle(QStringLiteral("view.inspector"), QStringLiteral("Show Inspector"), C::toggleInspector,
-                        in.inspectorShown, QStringLiteral("Ctrl+Alt+I")));
+    items.append(toggle(QStringLiteral("view.inspector"), QStringLiteral("Show Inspector"),
+                        C::toggleInspector, in.inspectorShown, QStringLiteral("Ctrl+Alt+I")));
     items.append(separator(QStringLiteral("view.sepColumns")));
 
     for (const Mode mode : allModes()) {

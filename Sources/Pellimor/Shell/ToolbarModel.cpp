@@ -67,11 +67,12 @@ Inputs currentInputs(const Catalog& catalog, const WindowState& state) {
 }
 
 const QList<ItemChoice>& customizableItems() {
-    static const QList<ItemChoice> items{{QStringLiteral("viewPicker"), QStringLiteral("View Picker")},
-                                         {QStringLiteral("datePicker"), QStringLiteral("Date Picker")},
-                                         {QStringLiteral("workingDrives"), QStringLiteral("Working Drives Only")},
-                                         {QStringLiteral("scanMenu"), QStringLiteral("Scan Menu")},
-                                         {QStringLiteral("scanControls"), QStringLiteral("Pause and Stop")}};
+    static const QList<ItemChoice> items{
+        {QStringLiteral("viewPicker"), QStringLiteral("View Picker")},
+        {QStringLiteral("datePicker"), QStringLiteral("Date Picker")},
+        {QStringLiteral("workingDrives"), QStringLiteral("Working Drives Only")},
+        {QStringLiteral("scanMenu"), QStringLiteral("Scan Menu")},
+        {QStringLiteral("scanControls"), QStringLiteral("Pause and Stop")}};
     return items;
 }
 

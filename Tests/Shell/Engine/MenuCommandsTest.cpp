@@ -3,9 +3,9 @@
 
 #include "Shell/MenuCommands.h"
 
+#include "App/AppSettings.h"
 #include "Catalogue/Logs/ActivityLog.h"
 #include "Catalogue/Logs/ErrorLog.h"
-#include "App/AppSettings.h"
 #include "Shell/MenuModel.h"
 #include "Shell/ToolbarModel.h"
 #include "Tests/Support/CatalogSeeding.h"

@@ -90,13 +90,15 @@ TEST(MenuModelTest, fixedMenusWithTheirShortcuts) {
     EXPECT_EQ(describe(menus, "file"),
               (QStringList{"Add Folder to Watch… ⟨Ctrl+Shift+O⟩", "Export CSV… ⟨Ctrl+Shift+E⟩"}));
     EXPECT_EQ(describe(menus, "edit"), QStringList{"Find… ⟨Ctrl+F⟩"});
-    EXPECT_EQ(describe(menus, "view"),
-              (QStringList{"Customize Toolbar [View Picker ✓, Date Picker ✓, Working Drives Only ✓, Scan Menu ✓, "
-                           "Pause and Stop ✓]",
-                           "—", "Show Sidebar ⟨F9⟩ ✓", "Show Inspector ⟨Ctrl+Alt+I⟩ ☐", "—", "Browser ⟨Ctrl+1⟩", "Libraries ⟨Ctrl+2⟩", "Events ⟨Ctrl+3⟩", "Projects ⟨Ctrl+4⟩",
-                           "Media Files ⟨Ctrl+5⟩", "Plug-ins ⟨Ctrl+6⟩", "Compare ⟨Ctrl+7⟩", "—",
-                           "Date columns [Date modified ✓, Date created ☐]",
-                           "Working Drives Only ⟨Ctrl+Shift+B⟩ ☐", "Larger Text ⟨Ctrl+Shift+L⟩ ☐"}));
+    EXPECT_EQ(
+        describe(menus, "view"),
+        (QStringList{"Customize Toolbar [View Picker ✓, Date Picker ✓, Working Drives Only ✓, Scan Menu ✓, "
+                     "Pause and Stop ✓]",
+                     "—", "Show Sidebar ⟨F9⟩ ✓", "Show Inspector ⟨Ctrl+Alt+I⟩ ☐", "—", "Browser ⟨Ctrl+1⟩",
+                     "Libraries ⟨Ctrl+2⟩", "Events ⟨Ctrl+3⟩", "Projects ⟨Ctrl+4⟩", "Media Files ⟨Ctrl+5⟩",
+                     "Plug-ins ⟨Ctrl+6⟩", "Compare ⟨Ctrl+7⟩", "—",
+                     "Date columns [Date modified ✓, Date created ☐]", "Working Drives Only ⟨Ctrl+Shift+B⟩ ☐",
+                     "Larger Text ⟨Ctrl+Shift+L⟩ ☐"}));
     EXPECT_EQ(describe(menus, "help"),
               (QStringList{"Tovlin Manual ⟨Ctrl+?⟩", "What's New in Tovlin", "—", "Report a Problem…",
                            "Show Log File", "Reveal Activity Log"}));
@@ -232,10 +234,11 @@ TEST(MenuModelTest, viewMenuShowsTheToolbarItemsAndTheWindowsColumns) {
                              QStringLiteral("gone")}; // an id no item has checks nothing off
     in.sidebarShown = false;
     in.inspectorShown = true;
-    EXPECT_EQ(describe(MenuModel::build(in), "view").mid(0, 4),
-              (QStringList{"Customize Toolbar [View Picker ✓, Date Picker ☐, Working Drives Only ✓, Scan Menu ✓, "
-                           "Pause and Stop ☐]",
-                           "—", "Show Sidebar ⟨F9⟩ ☐", "Show Inspector ⟨Ctrl+Alt+I⟩ ✓"}));
+    EXPECT_EQ(
+        describe(MenuModel::build(in), "view").mid(0, 4),
+        (QStringList{"Customize Toolbar [View Picker ✓, Date Picker ☐, Working Drives Only ✓, Scan Menu ✓, "
+                     "Pause and Stop ☐]",
+                     "—", "Show Sidebar ⟨F9⟩ ☐", "Show Inspector ⟨Ctrl+Alt+I⟩ ✓"}));
     const auto datePicker = MenuModel::find(MenuModel::build(in), QStringLiteral("view.toolbar:datePicker"));
     ASSERT_TRUE(datePicker.has_value());
     EXPECT_EQ(datePicker->argument, QStringLiteral("datePicker"));

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -203,6 +205,25 @@ TEST_F(PellimorAppTest, viewMenuShowsAndHidesTheSidebarTheInspectorAndToolbarIte
     action("view.toolbar:datePicker")->trigger();
     settle();
     EXPECT_TRUE(datePicker->isVisible());
+
+    // A right click on the toolbar offers the same checks.
+    MainToolbar* toolbar = content.toolBar();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(toolbar->width() / 2, 5),
+                            toolbar->mapToGlobal(QPoint(toolbar->width() / 2, 5)));
+    QApplication::sendEvent(toolbar, &click);
+    QMenu* items = toolbar->itemsMenu();
+    ASSERT_TRUE(items->isVisible());
+    QStringList checked;
+    for (QAction* item : items->actions())
+        checked.append(item->text() + (item->isChecked() ? QStringLiteral(" ✓") : QString()));
+    EXPECT_EQ(checked, (QStringList{"View Picker ✓", "Date Picker ✓", "Working Drives Only ✓", "Scan Menu ✓",
+                                    "Pause and Stop ✓"}));
+    items->actions().at(3)->trigger();
+    items->close();
+    settle();
+    EXPECT_EQ(env.settings->text(QStringLiteral("hiddenToolbarItems")), QStringLiteral("scanMenu"));
+    EXPECT_FALSE(toolbar->scanButton()->isVisible());
+    EXPECT_FALSE(action("view.toolbar:scanMenu")->isChecked());
 }
 
 TEST_F(PellimorAppTest, largerTextScalesTheMainAndManualWindowsAtOnce) {

@@ -4,10 +4,10 @@
 #include "Shell/Views/SettingsWindow.h"
 
 #include "App/Appearance.h"
-#include "Widgets/DarkLook.h"
 #include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/LayoutCheck.h"
 #include "Tests/Support/Scopes.h"
+#include "Widgets/DarkLook.h"
 
 #include <QCheckBox>
 #include <QComboBox>

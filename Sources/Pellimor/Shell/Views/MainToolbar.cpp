@@ -11,6 +11,7 @@
 #include "Widgets/UiFont.h"
 
 #include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -45,10 +46,22 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
     setWindowTitle(QStringLiteral("Toolbar"));
     setMovable(false);
     setFloatable(false);
-    // The window's toolbar is always there: no menu offers to hide it, only its items (the View
-    // menu's "Customize Toolbar").
-    setContextMenuPolicy(Qt::PreventContextMenu);
+    // The window's toolbar is always there: no menu offers to hide it, only its items, as the
+    // View menu's "Customize Toolbar" does; a right click on the toolbar offers the same.
     toggleViewAction()->setEnabled(false);
+    m_itemsMenu = new QMenu(this);
+    m_itemsMenu->setObjectName(QStringLiteral("toolbarItemsMenu"));
+    for (const ToolbarModel::ItemChoice& choice : ToolbarModel::customizableItems()) {
+        QAction* item = m_itemsMenu->addAction(choice.title);
+        item->setCheckable(true);
+        item->setData(choice.id);
+        connect(item, &QAction::triggered, this,
+                [id = choice.id](bool shown) { ToolbarModel::setItemShown(id, shown); });
+    }
+    connect(m_itemsMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction* item : m_itemsMenu->actions())
+            item->setChecked(ToolbarModel::itemShown(item->data().toString()));
+    });
 
     // 1. The view picker: one segment per tab, exactly one checked.
     m_picker = new QWidget(this);
@@ -224,6 +237,12 @@ void MainToolbar::restyle(const ToolbarModel::Toolbar& bar) {
     m_stop->setIcon(Icons::tinted(QStringLiteral("stop.circle"), icon, text, ratio));
     m_stop->setToolButtonStyle(labels);
     m_stop->setFixedHeight(height);
+}
+
+void MainToolbar::contextMenuEvent(QContextMenuEvent* event) {
+    // Not handed on: the main window's own menu would offer to hide the whole toolbar.
+    event->accept();
+    m_itemsMenu->popup(event->globalPos());
 }
 
 void MainToolbar::changeEvent(QEvent* event) {

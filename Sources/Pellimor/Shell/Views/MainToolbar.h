@@ -50,6 +50,8 @@ public:
     QMenu* entireDriveMenu() const { return m_drivesMenu; }
     QToolButton* pauseButton() const { return m_pause; }
     QToolButton* stopButton() const { return m_stop; }
+    // The toolbar's right-click menu: a check per item the user may hide.
+    QMenu* itemsMenu() const { return m_itemsMenu; }
     // The model drawn last.
     const ToolbarModel::Toolbar& shown() const { return m_shown; }
 
@@ -61,6 +63,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void buildScanMenu(const ToolbarModel::Toolbar& bar);
@@ -86,6 +89,7 @@ private:
     // The toolbar's items the user may hide, by id (ToolbarModel::customizableItems()), but
     // "Pause" and "Stop", which are there only while a scan runs.
     QHash<QString, QAction*> m_items;
+    QMenu* m_itemsMenu = nullptr;
     QAction* m_pauseItem = nullptr; // the toolbar's items that hold the two buttons
     QAction* m_stopItem = nullptr;
     SearchField* m_search = nullptr;
