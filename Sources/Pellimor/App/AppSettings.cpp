@@ -38,23 +38,26 @@ void setManualDoc(const QString& value) {
     setText(Key::manualDoc, value);
 }
 
-QStringList hiddenToolbarItems() {
-    QStringList ids;
-    for (const QString& id : text(Key::hiddenToolbarItems, Default::hiddenToolbarItems).split(u',')) {
-        const QString trimmed = id.trimmed();
-        if (!trimmed.isEmpty() && !ids.contains(trimmed))
-            ids.append(trimmed);
-    }
-    return ids;
-}
-void setHiddenToolbarItems(const QStringList& ids) {
+namespace {
+
+// Each id once, trimmed, without empty ones or ones that would split the stored text.
+QStringList cleanIds(const QStringList& ids) {
     QStringList kept;
     for (const QString& id : ids) {
         const QString trimmed = id.trimmed();
         if (!trimmed.isEmpty() && !trimmed.contains(u',') && !kept.contains(trimmed))
             kept.append(trimmed);
     }
-    setText(Key::hiddenToolbarItems, kept.join(u','));
+    return kept;
+}
+
+} // namespace
+
+QStringList hiddenToolbarItems() {
+    return cleanIds(text(Key::hiddenToolbarItems, Default::hiddenToolbarItems).split(u','));
+}
+void setHiddenToolbarItems(const QStringList& ids) {
+    setText(Key::hiddenToolbarItems, cleanIds(ids).join(u','));
 }
 
 } // namespace pellimor::AppSettings
