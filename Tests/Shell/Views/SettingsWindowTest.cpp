@@ -188,6 +188,15 @@ TEST_F(SettingsWindowTest, noTitleIsCutAtEitherTextSize) {
     }
 }
 
+TEST_F(SettingsWindowTest, closesFromTheKeyboard) {
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)}) {
+        open();
+        window->activateWindow();
+        QTest::keySequence(window.get(), keys);
+        EXPECT_FALSE(window->isVisible()) << keys.toString().toStdString();
+    }
+}
+
 // The window reads like the main window: its font at 13 points times the font scale, its
 // colours from "appearance", and each tab with its symbol.
 TEST_F(SettingsWindowTest, takesTheMainWindowsLookAndFont) {

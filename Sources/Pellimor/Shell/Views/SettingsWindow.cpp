@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QLayout>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -150,6 +151,9 @@ SettingsWindow::SettingsWindow(QWidget* parent)
         });
     }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { fitToCurrentTab(); });
+    // Closed from the keyboard as a settings window is: nothing is lost, every change is stored.
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 
     refresh();
     applyLook();

@@ -20,7 +20,7 @@ class SettingsStore;
 // shows here at once, and so does the look: the window takes the stored "appearance" and the
 // main window's font, "Larger Text" included.
 // Each tab keeps its own frame, grown where its controls need more room (a larger font), and
-// the window takes the size of the tab shown.
+// the window takes the size of the tab shown. Ctrl+W and Escape close it.
 //
 // Main thread only.
 class SettingsWindow : public QWidget {
