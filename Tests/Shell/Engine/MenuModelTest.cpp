@@ -6,6 +6,7 @@
 #include "Catalogue/Records/RecordJson.h"
 #include "Platform/Paths.h"
 #include "Shell/FinalCutFacts.h"
+#include "Shell/WindowState.h"
 #include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/Scopes.h"
 #include "Tests/Support/TestEnv.h"
@@ -293,6 +294,7 @@ TEST_F(MenuInputsTest, pausedJobWatchedFoldersDrivesAndSettings) {
     QDir().mkpath(QDir(volumes).filePath("Media"));
     env.settings->setText("dateMode", "created");
     env.settings->setFlag("hideBackupDrives", true);
+    env.settings->setText("hiddenToolbarItems", "scanMenu,datePicker");
 
     auto catalog = env.makeCatalog();
     catalog->seed({.roots = QList<ScanRoot>{ScanRoot{"/x", std::nullopt}, ScanRoot{"/y", std::nullopt}}});
@@ -306,6 +308,18 @@ TEST_F(MenuInputsTest, pausedJobWatchedFoldersDrivesAndSettings) {
     EXPECT_TRUE(in.hideBackups);
     EXPECT_FALSE(in.comfortable);
     EXPECT_FALSE(in.updatesOffered);
+    EXPECT_EQ(in.hiddenToolbarItems, (QStringList{"scanMenu", "datePicker"}));
+
+    // With the window: its columns as it shows them.
+    WindowState window;
+    window.columnVisibility = WindowState::ColumnVisibility::detailOnly;
+    window.changeShowInspector(true);
+    const Inputs withWindow = MenuModel::currentInputs(*catalog, window);
+    EXPECT_FALSE(withWindow.sidebarShown);
+    EXPECT_TRUE(withWindow.inspectorShown);
+    EXPECT_EQ(withWindow.watchedFolders, 2);
+    EXPECT_TRUE(in.sidebarShown);
+    EXPECT_FALSE(in.inspectorShown);
 }
 
 TEST_F(MenuInputsTest, finalCutFilesAreLookedAtEachTime) {
