@@ -49,6 +49,15 @@ const QStringList& allNames() {
     return names;
 }
 
+const QString& toggleSidebar() {
+    static const QString name = QStringLiteral("fcp.ToggleSidebar");
+    return name;
+}
+const QString& toggleInspector() {
+    static const QString name = QStringLiteral("fcp.ToggleInspector");
+    return name;
+}
+
 const QString& revealRow() {
     static const QString name = QStringLiteral("TovlinRevealRow");
     return name;

@@ -24,6 +24,11 @@ const QString& putDeRoomBack();      // "fcp.PutDeRoomBack"
 // The eight menu notifications above, in that order.
 const QStringList& allNames();
 
+// The View menu's commands for the window's columns, posted the same way and carrying no
+// text: show or hide the sidebar, and the inspector (the library details at the right).
+const QString& toggleSidebar();   // "fcp.ToggleSidebar"
+const QString& toggleInspector(); // "fcp.ToggleInspector"
+
 // Not a menu notification but posted through the same hub: asks a table to scroll the row
 // whose identifier is the text it carries into view ("TovlinRevealRow").
 const QString& revealRow();

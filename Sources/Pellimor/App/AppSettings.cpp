@@ -38,4 +38,26 @@ void setManualDoc(const QString& value) {
     setText(Key::manualDoc, value);
 }
 
+namespace {
+
+// Each id once, trimmed, without empty ones or ones that would split the stored text.
+QStringList cleanIds(const QStringList& ids) {
+    QStringList kept;
+    for (const QString& id : ids) {
+        const QString trimmed = id.trimmed();
+        if (!trimmed.isEmpty() && !trimmed.contains(u',') && !kept.contains(trimmed))
+            kept.append(trimmed);
+    }
+    return kept;
+}
+
+} // namespace
+
+QStringList hiddenToolbarItems() {
+    return cleanIds(text(Key::hiddenToolbarItems, Default::hiddenToolbarItems).split(u','));
+}
+void setHiddenToolbarItems(const QStringList& ids) {
+    setText(Key::hiddenToolbarItems, cleanIds(ids).join(u','));
+}
+
 } // namespace pellimor::AppSettings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The program's app-wide stored settings (the look, the date column, the manual's page and the
 // "Working Drives Only" filter, which the catalogue's shown libraries apply too), read and
@@ -17,6 +18,7 @@ inline constexpr QLatin1StringView appearance{"appearance"};
 inline constexpr QLatin1StringView hideBackupDrives{"hideBackupDrives"};
 inline constexpr QLatin1StringView dateMode{"dateMode"};
 inline constexpr QLatin1StringView manualDoc{"manualDoc"};
+inline constexpr QLatin1StringView hiddenToolbarItems{"hiddenToolbarItems"};
 } // namespace Key
 
 namespace Default {
@@ -25,6 +27,7 @@ inline constexpr QLatin1StringView appearance{"system"};
 inline constexpr bool hideBackupDrives = false;
 inline constexpr QLatin1StringView dateMode{"modified"};
 inline constexpr QLatin1StringView manualDoc{"Manual"};
+inline constexpr QLatin1StringView hiddenToolbarItems{""}; // every item shown
 } // namespace Default
 
 bool comfortable(); // "Larger Text"
@@ -39,5 +42,11 @@ void setDateMode(const QString& value);
 // The document the manual window shows: "Manual" or "What's New".
 QString manualDoc();
 void setManualDoc(const QString& value);
+
+// The main window's toolbar items the user hid, by their ids, kept as one text of ids joined
+// by ","; the hidden ones are kept rather than the shown ones, so an item a later version adds
+// shows until it is hidden. Empty ids are dropped; ids no item has are kept as they are.
+QStringList hiddenToolbarItems();
+void setHiddenToolbarItems(const QStringList& ids);
 
 } // namespace pellimor::AppSettings

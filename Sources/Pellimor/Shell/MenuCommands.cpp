@@ -6,6 +6,7 @@
 #include "Catalogue/Logs/ActivityLog.h"
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Shell/ToolbarModel.h"
 #include "Shell/Updates.h"
 #include "Shell/WindowSettings.h"
 
@@ -76,6 +77,16 @@ void perform(const MenuModel::Item& item, Catalog& catalog, Windows& windows, Up
         return;
     case C::toggleLargerText:
         AppSettings::setComfortable(!AppSettings::comfortable());
+        return;
+    case C::toggleSidebar:
+        hub.post(AppAction::toggleSidebar());
+        return;
+    case C::toggleInspector:
+        hub.post(AppAction::toggleInspector());
+        return;
+    case C::toggleToolbarItem:
+        // Against what is stored now, not the menu's check mark: a stale menu flips it all the same.
+        ToolbarModel::setItemShown(item.argument, !ToolbarModel::itemShown(item.argument));
         return;
     case C::openManual:
         AppSettings::setManualDoc(QStringLiteral("Manual"));

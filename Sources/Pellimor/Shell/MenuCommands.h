@@ -9,8 +9,9 @@ class Updates;
 
 // What a chosen menu item does. The main window's commands are posted through the
 // NotificationHub and never reach into a window; the Scan menu's resume, refresh, pause and
-// stop act on the Catalog; the View menu's toggles and picker write stored settings; the
-// Help items and the application menu open windows through `Windows`.
+// stop act on the Catalog; the View menu's toggles and picker write stored settings, but for
+// the sidebar and inspector toggles, which are the window's and posted to it; the Help items
+// and the application menu open windows through `Windows`.
 //
 // Main thread only.
 namespace pellimor::MenuCommands {

@@ -5,7 +5,9 @@
 #include "App/Mode.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Shell/FinalCutFacts.h"
+#include "Shell/ToolbarModel.h"
 #include "Shell/Updates.h"
+#include "Shell/WindowState.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -81,6 +83,21 @@ Menu editMenu() {
 
 Menu viewMenu(const Inputs& in) {
     QList<Item> items;
+    QList<Item> toolbarItems;
+    for (const ToolbarModel::ItemChoice& choice : ToolbarModel::customizableItems()) {
+        Item item = toggle(QStringLiteral("view.toolbar:") + choice.id, choice.title, C::toggleToolbarItem,
+                           !in.hiddenToolbarItems.contains(choice.id), {});
+        item.argument = choice.id;
+        toolbarItems.append(item);
+    }
+    items.append(submenu(QStringLiteral("view.toolbar"), QStringLiteral("Customize Toolbar"), toolbarItems));
+    items.append(separator(QStringLiteral("view.sep0")));
+    items.append(toggle(QStringLiteral("view.sidebar"), QStringLiteral("Show Sidebar"), C::toggleSidebar,
+                        in.sidebarShown, QStringLiteral("F9")));
+    items.append(toggle(QStringLiteral("view.inspector"), QStringLiteral("Show Inspector"),
+                        C::toggleInspector, in.inspectorShown, QStringLiteral("Ctrl+Alt+I")));
+    items.append(separator(QStringLiteral("view.sepColumns")));
+
     for (const Mode mode : allModes()) {
         Item tab = action(QStringLiteral("view.mode:") + rawValue(mode), rawValue(mode), C::setMode,
                           QStringLiteral("Ctrl+") + AppAction::modeShortcut(mode));
@@ -213,6 +230,14 @@ Inputs currentInputs(const Catalog& catalog, const Updates& updates) {
     in.dateMode = AppSettings::dateMode();
     in.hideBackups = AppSettings::hideBackups();
     in.comfortable = AppSettings::comfortable();
+    in.hiddenToolbarItems = AppSettings::hiddenToolbarItems();
+    return in;
+}
+
+Inputs currentInputs(const Catalog& catalog, const WindowState& window) {
+    Inputs in = currentInputs(catalog);
+    in.sidebarShown = window.columnVisibility == WindowState::ColumnVisibility::all;
+    in.inspectorShown = window.showInspector;
     return in;
 }
 

@@ -10,6 +10,7 @@
 namespace pellimor {
 class Catalog;
 class Updates;
+struct WindowState;
 } // namespace pellimor
 
 // The menu bar as plain values: every menu, item, title, shortcut and enabled, present and
@@ -39,6 +40,9 @@ enum class Command {
     setDateMode,             // writes "dateMode" = `argument`
     toggleWorkingDrivesOnly, // flips "hideBackupDrives"
     toggleLargerText,        // flips "comfortableText"
+    toggleSidebar,           // posts "fcp.ToggleSidebar"
+    toggleInspector,         // posts "fcp.ToggleInspector"
+    toggleToolbarItem,       // shows or hides the toolbar item whose id is `argument`
     openManual,              // "manualDoc" = "Manual", then the manual window
     openWhatsNew,            // "manualDoc" = "What's New", then the manual window
     reportProblem,           // the problem-report window
@@ -79,6 +83,9 @@ struct Inputs {
     QString dateMode = QStringLiteral("modified");
     bool hideBackups = false;
     bool comfortable = false;
+    QStringList hiddenToolbarItems; // AppSettings::hiddenToolbarItems()
+    bool sidebarShown = true;       // the main window's columns
+    bool inspectorShown = false;
 };
 
 // The inputs as they are now: the catalogue's scanning flag, paused job and watched folders,
@@ -86,9 +93,13 @@ struct Inputs {
 // offered is `updates`' decision, taken once. Main thread only.
 Inputs currentInputs(const Catalog& catalog);
 Inputs currentInputs(const Catalog& catalog, const Updates& updates);
+// The same, with whether the main window shows its sidebar and its inspector.
+Inputs currentInputs(const Catalog& catalog, const WindowState& window);
 
 // The menus in menu-bar order: the application menu "Tovlin", then "File", "Edit", "View",
-// "Scan", "Final Cut" and "Help".
+// "Scan", "Final Cut" and "Help". The View menu begins with the window's own commands:
+// "Customize Toolbar" (a check per toolbar item the user may hide), "Show Sidebar" (F9, as
+// desktop file managers and editors have it) and "Show Inspector" (Ctrl+Alt+I).
 QList<Menu> build(const Inputs& inputs);
 
 // "Resume Paused Scan (N of M locations)": N is the job's root index plus 1, M its number of

@@ -46,7 +46,8 @@ Toolbar build(const Inputs& in) {
     bar.scanEntries.append({Kind::refresh, QStringLiteral("Refresh Watched Folders"), in.watchedFolders > 0});
     bar.scanEntries.append({Kind::entireDrive, entireDriveTitle(), true});
 
-    bar.scanControls = in.scanning;
+    bar.hiddenItems = in.hiddenItems;
+    bar.scanControls = in.scanning && !in.hiddenItems.contains(QStringLiteral("scanControls"));
     bar.searchPrompt =
         in.mode == Mode::media ? QStringLiteral("File name, e.g. C0006") : QStringLiteral("Search");
     return bar;
@@ -61,7 +62,33 @@ Inputs currentInputs(const Catalog& catalog, const WindowState& state) {
     in.scanning = catalog.isScanning();
     in.pausedJob = catalog.pausedJob();
     in.watchedFolders = catalog.roots().size();
+    in.hiddenItems = AppSettings::hiddenToolbarItems();
     return in;
+}
+
+const QList<ItemChoice>& customizableItems() {
+    static const QList<ItemChoice> items{
+        {QStringLiteral("viewPicker"), QStringLiteral("View Picker")},
+        {QStringLiteral("datePicker"), QStringLiteral("Date Picker")},
+        {QStringLiteral("workingDrives"), QStringLiteral("Working Drives Only")},
+        {QStringLiteral("scanMenu"), QStringLiteral("Scan Menu")},
+        {QStringLiteral("scanControls"), QStringLiteral("Pause and Stop")}};
+    return items;
+}
+
+bool itemShown(const QString& id) {
+    return !AppSettings::hiddenToolbarItems().contains(id);
+}
+
+void setItemShown(const QString& id, bool shown) {
+    QStringList hidden = AppSettings::hiddenToolbarItems();
+    if (shown == !hidden.contains(id))
+        return;
+    if (shown)
+        hidden.removeAll(id);
+    else
+        hidden.append(id);
+    AppSettings::setHiddenToolbarItems(hidden);
 }
 
 QList<DriveEntry> driveEntries(const QStringList& mountPaths) {

@@ -33,7 +33,27 @@ struct Inputs {
     bool scanning = false;
     std::optional<ScanJob> pausedJob;
     qsizetype watchedFolders = 0;
+    QStringList hiddenItems; // ids of the items the user hid (AppSettings::hiddenToolbarItems())
 };
+
+// An item the user may show or hide ("Customize Toolbar" in the View menu): its id, which is
+// also its widget's object name, and its title there. The search field is not among them:
+// "Find…" puts the keyboard in it, so it is always there.
+struct ItemChoice {
+    QString id;
+    QString title;
+
+    bool operator==(const ItemChoice&) const = default;
+};
+
+// "View Picker", "Date Picker", "Working Drives Only", "Scan Menu", "Pause and Stop", in
+// toolbar order.
+const QList<ItemChoice>& customizableItems();
+
+// Whether the item with that id is shown by the stored settings, and showing or hiding it
+// there (the other items stay as they are).
+bool itemShown(const QString& id);
+void setItemShown(const QString& id, bool shown);
 
 // An entry of the Scan menu, in menu order.
 struct ScanEntry {
@@ -78,8 +98,11 @@ struct Toolbar {
     bool scanEnabled = true;
     QList<ScanEntry> scanEntries;
 
-    // "Pause" and "Stop": only while a scan runs.
+    // "Pause" and "Stop": only while a scan runs, unless the user hid them.
     bool scanControls = false;
+
+    // The ids of the items the user hid (scanControls already counts its own).
+    QStringList hiddenItems;
 
     QString searchPrompt;
 
@@ -88,8 +111,9 @@ struct Toolbar {
 
 Toolbar build(const Inputs& inputs);
 
-// The inputs as they are now: the window's width and tab, the stored date mode and "Working
-// drives only", and the catalogue's scanning flag, paused job and watched folders.
+// The inputs as they are now: the window's width and tab, the stored date mode, "Working
+// drives only" and hidden items, and the catalogue's scanning flag, paused job and watched
+// folders.
 Inputs currentInputs(const Catalog& catalog, const WindowState& state);
 
 // The entries of "Scan Entire Drive (slow)…" for these mount paths (AppAction::mountedVolumes(),

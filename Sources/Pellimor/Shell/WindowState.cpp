@@ -64,6 +64,15 @@ WindowState::MenuEffect WindowState::receive(const QString& name, const std::opt
         return MenuEffect::restoreFCPSettings;
     if (name == AppAction::putDeRoomBack())
         return MenuEffect::putDeRoomBack;
+    if (name == AppAction::toggleSidebar()) {
+        columnVisibility =
+            columnVisibility == ColumnVisibility::all ? ColumnVisibility::detailOnly : ColumnVisibility::all;
+        return MenuEffect::none;
+    }
+    if (name == AppAction::toggleInspector()) {
+        changeShowInspector(!showInspector);
+        return MenuEffect::none;
+    }
     return MenuEffect::none;
 }
 

@@ -84,6 +84,8 @@ struct WindowState {
     // which opens the whole-drive question; the other names are only translated. A
     // notification without the text it needs, with a text naming no tab, or unknown, is
     // ignored. "fcp.FocusSearch" belongs to the search field and is ignored here.
+    // "fcp.ToggleSidebar" shows or hides the sidebar column; "fcp.ToggleInspector" opens the
+    // details column or closes it (which clears the selection, as closing it always does).
     MenuEffect receive(const QString& name, const std::optional<QString>& object);
 };
 

@@ -3,9 +3,11 @@
 
 #include "Shell/MenuCommands.h"
 
+#include "App/AppSettings.h"
 #include "Catalogue/Logs/ActivityLog.h"
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Shell/MenuModel.h"
+#include "Shell/ToolbarModel.h"
 #include "Tests/Support/CatalogSeeding.h"
 #include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/RecordingFileManager.h"
@@ -75,6 +77,8 @@ TEST_F(MenuCommandsTest, mainWindowCommandsArePostedWithTheirTexts) {
         {"view.mode:Browser", "fcp.SetMode", QStringLiteral("Browser")},
         {"view.mode:Media Files", "fcp.SetMode", QStringLiteral("Media Files")},
         {"view.mode:Compare", "fcp.SetMode", QStringLiteral("Compare")},
+        {"view.sidebar", "fcp.ToggleSidebar", std::nullopt},
+        {"view.inspector", "fcp.ToggleInspector", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -121,6 +125,25 @@ TEST_F(MenuCommandsTest, viewMenuWritesTheStoredSettings) {
 
     choose(Inputs{}, "view.largerText");
     EXPECT_TRUE(env.settings->flag("comfortableText", false));
+    EXPECT_TRUE(hub.posts.isEmpty());
+}
+
+TEST_F(MenuCommandsTest, customizeToolbarShowsAndHidesItemsInTheStoredSettings) {
+    choose(Inputs{}, "view.toolbar:datePicker");
+    EXPECT_EQ(env.settings->text("hiddenToolbarItems"), QStringLiteral("datePicker"));
+    choose(Inputs{}, "view.toolbar:scanControls");
+    EXPECT_EQ(env.settings->text("hiddenToolbarItems"), QStringLiteral("datePicker,scanControls"));
+    // What is stored decides, not a stale check mark: the item comes back.
+    choose(Inputs{}, "view.toolbar:datePicker");
+    EXPECT_EQ(env.settings->text("hiddenToolbarItems"), QStringLiteral("scanControls"));
+    EXPECT_FALSE(ToolbarModel::itemShown(QStringLiteral("scanControls")));
+    EXPECT_TRUE(ToolbarModel::itemShown(QStringLiteral("datePicker")));
+
+    // A hand-edited list keeps what it names, once each, and ids of later versions stay.
+    env.settings->setText("hiddenToolbarItems", QStringLiteral(" scanMenu,,scanMenu , future"));
+    EXPECT_EQ(AppSettings::hiddenToolbarItems(), (QStringList{"scanMenu", "future"}));
+    choose(Inputs{}, "view.toolbar:viewPicker");
+    EXPECT_EQ(env.settings->text("hiddenToolbarItems"), QStringLiteral("scanMenu,future,viewPicker"));
     EXPECT_TRUE(hub.posts.isEmpty());
 }
 

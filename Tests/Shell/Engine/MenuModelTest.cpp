@@ -6,6 +6,7 @@
 #include "Catalogue/Records/RecordJson.h"
 #include "Platform/Paths.h"
 #include "Shell/FinalCutFacts.h"
+#include "Shell/WindowState.h"
 #include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/Scopes.h"
 #include "Tests/Support/TestEnv.h"
@@ -90,11 +91,15 @@ TEST(MenuModelTest, fixedMenusWithTheirShortcuts) {
     EXPECT_EQ(describe(menus, "file"),
               (QStringList{"Add Folder to Watch… ⟨Ctrl+Shift+O⟩", "Export CSV… ⟨Ctrl+Shift+E⟩"}));
     EXPECT_EQ(describe(menus, "edit"), QStringList{"Find… ⟨Ctrl+F⟩"});
-    EXPECT_EQ(describe(menus, "view"),
-              (QStringList{"Browser ⟨Ctrl+1⟩", "Libraries ⟨Ctrl+2⟩", "Events ⟨Ctrl+3⟩", "Projects ⟨Ctrl+4⟩",
-                           "Media Files ⟨Ctrl+5⟩", "Plug-ins ⟨Ctrl+6⟩", "Compare ⟨Ctrl+7⟩", "—",
-                           "Date columns [Date modified ✓, Date created ☐]",
-                           "Working Drives Only ⟨Ctrl+Shift+B⟩ ☐", "Larger Text ⟨Ctrl+Shift+L⟩ ☐"}));
+    EXPECT_EQ(
+        describe(menus, "view"),
+        (QStringList{"Customize Toolbar [View Picker ✓, Date Picker ✓, Working Drives Only ✓, Scan Menu ✓, "
+                     "Pause and Stop ✓]",
+                     "—", "Show Sidebar ⟨F9⟩ ✓", "Show Inspector ⟨Ctrl+Alt+I⟩ ☐", "—", "Browser ⟨Ctrl+1⟩",
+                     "Libraries ⟨Ctrl+2⟩", "Events ⟨Ctrl+3⟩", "Projects ⟨Ctrl+4⟩", "Media Files ⟨Ctrl+5⟩",
+                     "Plug-ins ⟨Ctrl+6⟩", "Compare ⟨Ctrl+7⟩", "—",
+                     "Date columns [Date modified ✓, Date created ☐]", "Working Drives Only ⟨Ctrl+Shift+B⟩ ☐",
+                     "Larger Text ⟨Ctrl+Shift+L⟩ ☐"}));
     EXPECT_EQ(describe(menus, "help"),
               (QStringList{"Tovlin Manual ⟨Ctrl+?⟩", "What's New in Tovlin", "—", "Report a Problem…",
                            "Show Log File", "Reveal Activity Log"}));
@@ -217,8 +222,28 @@ TEST(MenuModelTest, viewTogglesAndPickerShowTheStoredSettings) {
         in.dateMode = c.dateMode;
         in.hideBackups = c.hideBackups;
         in.comfortable = c.comfortable;
-        EXPECT_EQ(describe(MenuModel::build(in), "view").mid(8), c.tail) << c.dateMode.toStdString();
+        EXPECT_EQ(describe(MenuModel::build(in), "view").mid(13), c.tail) << c.dateMode.toStdString();
     }
+}
+
+// The window's own commands come first, as the toolbar group of a View menu does: the toolbar's
+// items checked as the stored settings show them, and the sidebar and inspector as the window
+// shows them.
+TEST(MenuModelTest, viewMenuShowsTheToolbarItemsAndTheWindowsColumns) {
+    Inputs in = idle();
+    in.hiddenToolbarItems = {QStringLiteral("datePicker"), QStringLiteral("scanControls"),
+                             QStringLiteral("gone")}; // an id no item has checks nothing off
+    in.sidebarShown = false;
+    in.inspectorShown = true;
+    EXPECT_EQ(
+        describe(MenuModel::build(in), "view").mid(0, 4),
+        (QStringList{"Customize Toolbar [View Picker ✓, Date Picker ☐, Working Drives Only ✓, Scan Menu ✓, "
+                     "Pause and Stop ☐]",
+                     "—", "Show Sidebar ⟨F9⟩ ☐", "Show Inspector ⟨Ctrl+Alt+I⟩ ✓"}));
+    const auto datePicker = MenuModel::find(MenuModel::build(in), QStringLiteral("view.toolbar:datePicker"));
+    ASSERT_TRUE(datePicker.has_value());
+    EXPECT_EQ(datePicker->argument, QStringLiteral("datePicker"));
+    EXPECT_EQ(datePicker->command, MenuModel::Command::toggleToolbarItem);
 }
 
 TEST(MenuModelTest, checkForUpdatesOnlyWithAFeed) {
@@ -269,6 +294,7 @@ TEST_F(MenuInputsTest, pausedJobWatchedFoldersDrivesAndSettings) {
     QDir().mkpath(QDir(volumes).filePath("Media"));
     env.settings->setText("dateMode", "created");
     env.settings->setFlag("hideBackupDrives", true);
+    env.settings->setText("hiddenToolbarItems", "scanMenu,datePicker");
 
     auto catalog = env.makeCatalog();
     catalog->seed({.roots = QList<ScanRoot>{ScanRoot{"/x", std::nullopt}, ScanRoot{"/y", std::nullopt}}});
@@ -282,6 +308,18 @@ TEST_F(MenuInputsTest, pausedJobWatchedFoldersDrivesAndSettings) {
     EXPECT_TRUE(in.hideBackups);
     EXPECT_FALSE(in.comfortable);
     EXPECT_FALSE(in.updatesOffered);
+    EXPECT_EQ(in.hiddenToolbarItems, (QStringList{"scanMenu", "datePicker"}));
+
+    // With the window: its columns as it shows them.
+    WindowState window;
+    window.columnVisibility = WindowState::ColumnVisibility::detailOnly;
+    window.changeShowInspector(true);
+    const Inputs withWindow = MenuModel::currentInputs(*catalog, window);
+    EXPECT_FALSE(withWindow.sidebarShown);
+    EXPECT_TRUE(withWindow.inspectorShown);
+    EXPECT_EQ(withWindow.watchedFolders, 2);
+    EXPECT_TRUE(in.sidebarShown);
+    EXPECT_FALSE(in.inspectorShown);
 }
 
 TEST_F(MenuInputsTest, finalCutFilesAreLookedAtEachTime) {

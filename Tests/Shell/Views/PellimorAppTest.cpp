@@ -6,7 +6,9 @@
 #include "App/NotificationHub.h"
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Shell/Views/AppMenuBar.h"
+#include "Shell/Views/DetailsPanel.h"
 #include "Shell/Views/MainContent.h"
+#include "Shell/Views/MainToolbar.h"
 #include "Shell/Views/MainWindow.h"
 #include "Shell/Views/ManualWindow.h"
 #include "Shell/Views/ReportWindow.h"
@@ -19,12 +21,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -154,6 +159,73 @@ TEST_F(PellimorAppTest, menuItemsPostAndWrite) {
     EXPECT_TRUE(action("view.dateMode:created")->isChecked());
 }
 
+// The View menu's window commands: the sidebar and inspector toggles with their keys, their
+// check marks following the window however the column was opened or closed, and the toolbar's
+// items shown or hidden through "Customize Toolbar", kept in the settings.
+TEST_F(PellimorAppTest, viewMenuShowsAndHidesTheSidebarTheInspectorAndToolbarItems) {
+    app->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+    MainContent& content = app->mainContent();
+    QWidget* sidebar = content.findChild<QWidget*>(QStringLiteral("sidebarView"));
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_EQ(action("view.sidebar")->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(action("view.inspector")->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_TRUE(action("view.sidebar")->isChecked());
+
+    action("view.sidebar")->trigger();
+    settle();
+    EXPECT_FALSE(sidebar->isVisible());
+    EXPECT_FALSE(action("view.sidebar")->isChecked());
+    QTest::keyClick(&app->mainWindow(), Qt::Key_F9);
+    settle();
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_TRUE(action("view.sidebar")->isChecked());
+
+    EXPECT_FALSE(action("view.inspector")->isChecked());
+    action("view.inspector")->trigger();
+    settle();
+    EXPECT_TRUE(content.detailsPanel()->isVisible());
+    EXPECT_TRUE(action("view.inspector")->isChecked());
+    // Closed from the window (its close button clears the selection), the check mark follows.
+    content.setShowInspector(false);
+    settle();
+    EXPECT_FALSE(content.detailsPanel()->isVisible());
+    EXPECT_FALSE(action("view.inspector")->isChecked());
+
+    QWidget* datePicker = content.toolBar()->findChild<QWidget*>(QStringLiteral("datePicker"));
+    ASSERT_NE(datePicker, nullptr);
+    EXPECT_TRUE(datePicker->isVisible());
+    EXPECT_TRUE(action("view.toolbar:datePicker")->isChecked());
+    action("view.toolbar:datePicker")->trigger();
+    settle();
+    EXPECT_EQ(env.settings->text(QStringLiteral("hiddenToolbarItems")), QStringLiteral("datePicker"));
+    EXPECT_FALSE(datePicker->isVisible());
+    EXPECT_FALSE(action("view.toolbar:datePicker")->isChecked());
+    action("view.toolbar:datePicker")->trigger();
+    settle();
+    EXPECT_TRUE(datePicker->isVisible());
+
+    // A right click on the toolbar offers the same checks.
+    MainToolbar* toolbar = content.toolBar();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(toolbar->width() / 2, 5),
+                            toolbar->mapToGlobal(QPoint(toolbar->width() / 2, 5)));
+    QApplication::sendEvent(toolbar, &click);
+    QMenu* items = toolbar->itemsMenu();
+    ASSERT_TRUE(items->isVisible());
+    QStringList checked;
+    for (QAction* item : items->actions())
+        checked.append(item->text() + (item->isChecked() ? QStringLiteral(" ✓") : QString()));
+    EXPECT_EQ(checked, (QStringList{"View Picker ✓", "Date Picker ✓", "Working Drives Only ✓", "Scan Menu ✓",
+                                    "Pause and Stop ✓"}));
+    items->actions().at(3)->trigger();
+    items->close();
+    settle();
+    EXPECT_EQ(env.settings->text(QStringLiteral("hiddenToolbarItems")), QStringLiteral("scanMenu"));
+    EXPECT_FALSE(toolbar->scanButton()->isVisible());
+    EXPECT_FALSE(action("view.toolbar:scanMenu")->isChecked());
+}
+
 TEST_F(PellimorAppTest, largerTextScalesTheMainAndManualWindowsAtOnce) {
     app->openManual();
     env.settings->setFlag(QStringLiteral("comfortableText"), true);
@@ -171,7 +243,7 @@ TEST_F(PellimorAppTest, largerTextScalesTheMainAndManualWindowsAtOnce) {
     EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1000, 640));
 }
 
-TEST_F(PellimorAppTest, appearanceColoursTheMainManualAndReportWindows) {
+TEST_F(PellimorAppTest, appearanceColoursEveryWindow) {
     app->openManual();
     app->openReport();
     app->openSettings();
@@ -180,7 +252,8 @@ TEST_F(PellimorAppTest, appearanceColoursTheMainManualAndReportWindows) {
     ASSERT_NE(dark, light);
 
     env.settings->setText(QStringLiteral("appearance"), QStringLiteral("dark"));
-    for (QWidget* window : QList<QWidget*>{&app->mainWindow(), app->manualWindow(), app->reportWindow()}) {
+    for (QWidget* window : QList<QWidget*>{&app->mainWindow(), app->manualWindow(), app->reportWindow(),
+                                           app->settingsWindow()}) {
         EXPECT_EQ(window->palette().color(QPalette::Window), dark) << window->objectName().toStdString();
         EXPECT_TRUE(window->testAttribute(Qt::WA_SetPalette));
     }
@@ -190,7 +263,6 @@ TEST_F(PellimorAppTest, appearanceColoursTheMainManualAndReportWindows) {
     // Menus pop up as windows of their own; they are dark too.
     EXPECT_EQ(app->menus().menu(QStringLiteral("view"))->palette().color(QPalette::Window), dark);
     EXPECT_EQ(app->menus().menu(QStringLiteral("scan.entireDrive"))->palette().color(QPalette::Window), dark);
-    EXPECT_FALSE(app->settingsWindow()->testAttribute(Qt::WA_SetPalette));
     EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
 
     env.settings->setText(QStringLiteral("appearance"), QStringLiteral("light"));
@@ -198,7 +270,8 @@ TEST_F(PellimorAppTest, appearanceColoursTheMainManualAndReportWindows) {
 
     // Spelled with a capital, it is no scheme: the windows follow the system again.
     env.settings->setText(QStringLiteral("appearance"), QStringLiteral("Dark"));
-    for (QWidget* window : QList<QWidget*>{&app->mainWindow(), app->manualWindow(), app->reportWindow()}) {
+    for (QWidget* window : QList<QWidget*>{&app->mainWindow(), app->manualWindow(), app->reportWindow(),
+                                           app->settingsWindow()}) {
         EXPECT_FALSE(window->testAttribute(Qt::WA_SetPalette)) << window->objectName().toStdString();
         EXPECT_EQ(window->palette().color(QPalette::Window),
                   QApplication::palette(window).color(QPalette::Window));

@@ -3,8 +3,11 @@
 
 #include "Shell/Views/SettingsWindow.h"
 
+#include "App/Appearance.h"
 #include "Tests/Support/CatalogTestEnv.h"
+#include "Tests/Support/LayoutCheck.h"
 #include "Tests/Support/Scopes.h"
+#include "Widgets/DarkLook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -123,36 +126,127 @@ TEST_F(SettingsWindowTest, aValueThatIsNoChoiceSelectsNothingAndStaysStored) {
     EXPECT_EQ(settings.store->text(QStringLiteral("appearance")), QStringLiteral("Dark"));
 }
 
-TEST_F(SettingsWindowTest, countsBelowOneShowWhatAScanUsesAndStayStored) {
+TEST_F(SettingsWindowTest, countsBelowOneSelectNothingAndStayStored) {
+    // What a scan makes of them (5 levels, 1 library) is the scan's rule, not a choice the user
+    // made: the pickers show no choice until the user picks one.
     settings.store->setInteger(QStringLiteral("folderDepth"), 0);
     settings.store->setInteger(QStringLiteral("scanThreads"), -1);
     open();
-    EXPECT_EQ(picker("folderDepth")->currentText(), QStringLiteral("5"));
-    EXPECT_EQ(picker("scanThreads")->currentText(), QStringLiteral("1 (slow NAS)"));
+    EXPECT_EQ(picker("folderDepth")->currentIndex(), -1);
+    EXPECT_EQ(picker("scanThreads")->currentIndex(), -1);
     EXPECT_EQ(settings.store->integer(QStringLiteral("folderDepth"), 5), 0);
     EXPECT_EQ(settings.store->integer(QStringLiteral("scanThreads"), 2), -1);
+
+    // A value of another type reads as the default.
+    settings.store->setText(QStringLiteral("folderDepth"), QStringLiteral("8"));
+    EXPECT_EQ(picker("folderDepth")->currentText(), QStringLiteral("5"));
 }
 
-TEST_F(SettingsWindowTest, eachTabKeepsItsOwnFrame) {
+TEST_F(SettingsWindowTest, eachTabTakesAtLeastItsFrameAndTheWindowFollowsTheTab) {
     open();
     QWidget* look = window->tabs()->widget(0);
     QWidget* scan = window->tabs()->widget(1);
     test::CatalogTestEnv::spin(20);
     // The style may let the page overlap the tab bar by a pixel or two.
-    EXPECT_EQ(look->width(), 420);
-    EXPECT_NEAR(look->height(), 160, 4);
-    const int lookPage = look->height();
-    const int lookWindow = window->height();
+    EXPECT_GE(look->width(), 420);
+    EXPECT_GE(look->height(), 156);
+    const QSize lookWindow = window->size();
 
     showTab(1);
     test::CatalogTestEnv::spin(20);
-    EXPECT_EQ(scan->width(), 420);
-    EXPECT_EQ(scan->height(), lookPage + 120);
-    EXPECT_EQ(window->height(), lookWindow + 120);
+    EXPECT_GE(scan->width(), 420);
+    EXPECT_GE(scan->height(), 276);
+    EXPECT_GT(window->height(), lookWindow.height());
 
     showTab(0);
     test::CatalogTestEnv::spin(20);
-    EXPECT_EQ(window->height(), lookWindow);
+    EXPECT_EQ(window->size(), lookWindow);
+}
+
+// Every toggle and picker shows its whole title inside the window, with and without "Larger
+// Text": the toggles span the form, and a page grows past its frame when its font needs it.
+TEST_F(SettingsWindowTest, noTitleIsCutAtEitherTextSize) {
+    open();
+    for (const bool larger : {false, true}) {
+        settings.store->setFlag(QStringLiteral("comfortableText"), larger);
+        for (const int tab : {0, 1}) {
+            showTab(tab);
+            test::CatalogTestEnv::spin(20);
+            QWidget* page = window->tabs()->widget(tab);
+            const QRect inside = page->contentsRect();
+            for (QCheckBox* box : page->findChildren<QCheckBox*>()) {
+                SCOPED_TRACE(box->text().toStdString() + (larger ? " (Larger Text)" : ""));
+                EXPECT_GE(box->width(), box->sizeHint().width());
+                EXPECT_TRUE(inside.contains(box->geometry())) << box->x() << "+" << box->width();
+            }
+            for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+                SCOPED_TRACE(combo->objectName().toStdString() + (larger ? " (Larger Text)" : ""));
+                EXPECT_GE(combo->width(), combo->minimumSizeHint().width());
+                EXPECT_TRUE(inside.contains(combo->geometry()));
+            }
+        }
+    }
+}
+
+TEST_F(SettingsWindowTest, closesFromTheKeyboard) {
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)}) {
+        open();
+        window->activateWindow();
+        QTest::keySequence(window.get(), keys);
+        EXPECT_FALSE(window->isVisible()) << keys.toString().toStdString();
+    }
+}
+
+// The window reads like the main window: its font at 13 points times the font scale, its
+// colours from "appearance", and each tab with its symbol.
+TEST_F(SettingsWindowTest, takesTheMainWindowsLookAndFont) {
+    open();
+    for (int i = 0; i < window->tabs()->count(); ++i)
+        EXPECT_FALSE(window->tabs()->tabIcon(i).isNull()) << i;
+
+    EXPECT_DOUBLE_EQ(window->font().pointSizeF(), Appearance::mainFontPoints(false));
+    const int plainHeight = toggle("comfortableText")->sizeHint().height();
+    settings.store->setFlag(QStringLiteral("comfortableText"), true);
+    EXPECT_DOUBLE_EQ(window->font().pointSizeF(), Appearance::mainFontPoints(true));
+    EXPECT_DOUBLE_EQ(toggle("comfortableText")->font().pointSizeF(), Appearance::mainFontPoints(true));
+    EXPECT_GT(toggle("comfortableText")->sizeHint().height(), plainHeight);
+
+    settings.store->setText(QStringLiteral("appearance"), QStringLiteral("dark"));
+    EXPECT_TRUE(DarkLook::isDark(window.get()));
+    EXPECT_TRUE(DarkLook::isDark(toggle("comfortableText")));
+    settings.store->setText(QStringLiteral("appearance"), QStringLiteral("light"));
+    EXPECT_FALSE(DarkLook::isDark(window.get()));
+    // The symbols follow the look's text colour.
+    const QImage lightSymbol = window->tabs()->tabIcon(0).pixmap(16).toImage();
+    settings.store->setText(QStringLiteral("appearance"), QStringLiteral("dark"));
+    EXPECT_NE(window->tabs()->tabIcon(0).pixmap(16).toImage(), lightSymbol);
+}
+
+// On every screen an editor has, each tab reads whole in either look and at either text size:
+// no title cut, nothing outside the window, and the window no larger than the screen.
+TEST(SettingsWindowLayout, everyTabReadsWholeOnEveryScreen) {
+    if (!test::layout::inScreenChild()) {
+        test::layout::atScreenSizes(QStringLiteral("SettingsWindowLayout.everyTabReadsWholeOnEveryScreen"));
+        return;
+    }
+    test::ScopedSettings settings;
+    SettingsWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const bool larger : {false, true}) {
+        for (const char* look : {"light", "dark"}) {
+            settings.store->setFlag(QStringLiteral("comfortableText"), larger);
+            settings.store->setText(QStringLiteral("appearance"), QString::fromLatin1(look));
+            for (int tab = 0; tab < window.tabs()->count(); ++tab) {
+                window.tabs()->setCurrentIndex(tab);
+                test::CatalogTestEnv::spin(20);
+                const QList<test::layout::Finding> found = test::layout::check(&window);
+                EXPECT_TRUE(found.isEmpty())
+                    << window.tabs()->tabText(tab).toStdString() << (larger ? ", Larger Text" : "") << ", "
+                    << look << test::layout::describe(found).toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

@@ -158,6 +158,23 @@ TEST(ToolbarModelTest, ScanMenuEntriesAndScanControls) {
     }
 }
 
+TEST(ToolbarModelTest, HiddenItemsAreCarriedAndPauseAndStopStayHiddenWhileScanning) {
+    Inputs in;
+    in.scanning = true;
+    in.hiddenItems = {QStringLiteral("scanControls"), QStringLiteral("datePicker")};
+    ToolbarModel::Toolbar bar = ToolbarModel::build(in);
+    EXPECT_FALSE(bar.scanControls);
+    EXPECT_EQ(bar.hiddenItems, in.hiddenItems);
+    in.hiddenItems.removeAll(QStringLiteral("scanControls"));
+    bar = ToolbarModel::build(in);
+    EXPECT_TRUE(bar.scanControls);
+    // Every item the user may hide is one the toolbar has, once; the search field is not one.
+    QStringList ids;
+    for (const ToolbarModel::ItemChoice& item : ToolbarModel::customizableItems())
+        ids.append(item.id);
+    EXPECT_EQ(ids, (QStringList{"viewPicker", "datePicker", "workingDrives", "scanMenu", "scanControls"}));
+}
+
 TEST(ToolbarModelTest, EntireDriveEntriesAreTheMountedDrivesInPlainOrderTitledAsWritten) {
     test::WindowCatalog w;
     const QString root = VolumesRoot::root();

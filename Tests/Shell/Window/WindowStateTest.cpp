@@ -116,6 +116,28 @@ TEST(WindowStateReactions, TabSelectionAndDetailsColumnFollowEachOther) {
     EXPECT_FALSE(state.showInspector);
 }
 
+// The View menu's column toggles: each flips its column and leaves the other alone; closing
+// the inspector clears the selection, as closing it always does.
+TEST(WindowStateReactions, SidebarAndInspectorTogglesFlipTheirColumns) {
+    using Visibility = WindowState::ColumnVisibility;
+    WindowState state;
+    state.changeSelection(QStringLiteral("/a|e"));
+    EXPECT_EQ(state.receive(AppAction::toggleSidebar(), std::nullopt), WindowState::MenuEffect::none);
+    EXPECT_EQ(state.columnVisibility, Visibility::detailOnly);
+    EXPECT_TRUE(state.showInspector);
+    state.receive(AppAction::toggleSidebar(), std::nullopt);
+    EXPECT_EQ(state.columnVisibility, Visibility::all);
+
+    state.receive(AppAction::toggleInspector(), std::nullopt);
+    EXPECT_FALSE(state.showInspector);
+    EXPECT_EQ(state.selection, std::nullopt);
+    EXPECT_EQ(state.columnVisibility, Visibility::all);
+    // Opened with nothing selected, it shows that nothing is.
+    state.receive(AppAction::toggleInspector(), std::nullopt);
+    EXPECT_TRUE(state.showInspector);
+    EXPECT_EQ(state.selection, std::nullopt);
+}
+
 TEST(WindowStateReactions, ReplacedMediaClearsOnlyAMediaRowSelection) {
     WindowState state;
     state.changeMode(Mode::media);

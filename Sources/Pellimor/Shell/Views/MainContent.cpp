@@ -426,7 +426,14 @@ void MainContent::refresh() {
 
 void MainContent::refreshSidebar() {
     const QScopedValueRollback updating(m_updating, true);
-    m_sidebar->refresh(m_state.sidebar);
+    const bool shown = m_state.columnVisibility == WindowState::ColumnVisibility::all;
+    if (m_sidebar->isVisibleTo(this) != shown) {
+        m_sidebar->setVisible(shown);
+        Q_EMIT columnsChanged();
+    }
+    // A hidden sidebar is brought up to date when it is shown again.
+    if (shown)
+        m_sidebar->refresh(m_state.sidebar);
 }
 
 void MainContent::refreshContent() {
@@ -513,8 +520,9 @@ void MainContent::refreshContent() {
 void MainContent::refreshDetails() {
     const QScopedValueRollback updating(m_updating, true);
     // The details column follows the selection.
-    if (m_detailsPanel->isVisible() != m_state.showInspector) {
+    if (m_detailsPanel->isVisibleTo(this) != m_state.showInspector) {
         m_detailsPanel->setVisible(m_state.showInspector);
+        Q_EMIT columnsChanged();
         if (m_state.showInspector) {
             QList<int> sizes = m_split->sizes();
             if (sizes.size() == 3 && sizes[2] < kInspectorIdeal) {

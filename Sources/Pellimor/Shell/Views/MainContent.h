@@ -157,6 +157,8 @@ public:
 Q_SIGNALS:
     // Once, when the first appearance's start-up (the mounted set, "--resume", "--scan") has run.
     void startedUp();
+    // The sidebar or the inspector column was shown or hidden (the View menu checks them).
+    void columnsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -11,6 +11,7 @@
 #include "Widgets/UiFont.h"
 
 #include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -45,9 +46,22 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
     setWindowTitle(QStringLiteral("Toolbar"));
     setMovable(false);
     setFloatable(false);
-    // The window's toolbar is always there: no menu offers to hide it.
-    setContextMenuPolicy(Qt::PreventContextMenu);
+    // The window's toolbar is always there: no menu offers to hide it, only its items, as the
+    // View menu's "Customize Toolbar" does; a right click on the toolbar offers the same.
     toggleViewAction()->setEnabled(false);
+    m_itemsMenu = new QMenu(this);
+    m_itemsMenu->setObjectName(QStringLiteral("toolbarItemsMenu"));
+    for (const ToolbarModel::ItemChoice& choice : ToolbarModel::customizableItems()) {
+        QAction* item = m_itemsMenu->addAction(choice.title);
+        item->setCheckable(true);
+        item->setData(choice.id);
+        connect(item, &QAction::triggered, this,
+                [id = choice.id](bool shown) { ToolbarModel::setItemShown(id, shown); });
+    }
+    connect(m_itemsMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction* item : m_itemsMenu->actions())
+            item->setChecked(ToolbarModel::itemShown(item->data().toString()));
+    });
 
     // 1. The view picker: one segment per tab, exactly one checked.
     m_picker = new QWidget(this);
@@ -74,7 +88,7 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
             Q_EMIT modeChosen(mode);
         });
     }
-    addWidget(m_picker);
+    m_items.insert(m_picker->objectName(), addWidget(m_picker));
 
     // 2. The date picker.
     m_date = menuButton(QStringLiteral("datePicker"), this);
@@ -96,7 +110,7 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
             choice->setChecked(choice->data().toString() == stored);
     });
     m_date->setMenu(m_dateMenu);
-    addWidget(m_date);
+    m_items.insert(m_date->objectName(), addWidget(m_date));
 
     // 3. "Working drives only".
     m_working = new QToolButton(this);
@@ -105,7 +119,7 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
     m_working->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(m_working, &QToolButton::clicked, this,
             [] { AppSettings::setHideBackups(!AppSettings::hideBackups()); });
-    addWidget(m_working);
+    m_items.insert(m_working->objectName(), addWidget(m_working));
 
     auto* gap = new QWidget(this);
     gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -120,7 +134,7 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
     m_drivesMenu->setObjectName(QStringLiteral("entireDriveMenu"));
     connect(m_drivesMenu, &QMenu::aboutToShow, this, &MainToolbar::buildDrivesMenu);
     m_scan->setMenu(m_scanMenu);
-    addWidget(m_scan);
+    m_items.insert(m_scan->objectName(), addWidget(m_scan));
 
     // 5. "Pause" and "Stop", only while a scan runs.
     m_pause = new QToolButton(this);
@@ -172,6 +186,8 @@ void MainToolbar::present(const ToolbarModel::Toolbar& bar, Mode mode) {
     m_working->setToolTip(bar.workingTip);
     m_scan->setEnabled(bar.scanEnabled);
     buildScanMenu(bar);
+    for (auto item = m_items.cbegin(); item != m_items.cend(); ++item)
+        item.value()->setVisible(!bar.hiddenItems.contains(item.key()));
     m_pauseItem->setVisible(bar.scanControls);
     m_stopItem->setVisible(bar.scanControls);
     restyle(bar);
@@ -221,6 +237,12 @@ void MainToolbar::restyle(const ToolbarModel::Toolbar& bar) {
     m_stop->setIcon(Icons::tinted(QStringLiteral("stop.circle"), icon, text, ratio));
     m_stop->setToolButtonStyle(labels);
     m_stop->setFixedHeight(height);
+}
+
+void MainToolbar::contextMenuEvent(QContextMenuEvent* event) {
+    // Not handed on: the main window's own menu would offer to hide the whole toolbar.
+    event->accept();
+    m_itemsMenu->popup(event->globalPos());
 }
 
 void MainToolbar::changeEvent(QEvent* event) {

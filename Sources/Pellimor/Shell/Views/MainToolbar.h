@@ -4,6 +4,7 @@
 #include "Browser/SearchScope.h"
 #include "Shell/ToolbarModel.h"
 
+#include <QHash>
 #include <QToolBar>
 #include <optional>
 
@@ -19,7 +20,8 @@ class Catalog;
 class SearchField;
 
 // The main window's toolbar: the view picker, the date picker, the "Working drives only"
-// button, the Scan menu, "Pause" and "Stop" while a scan runs, and the search field. It draws
+// button, the Scan menu, "Pause" and "Stop" while a scan runs, and the search field, less the
+// items the user hid (the View menu's "Customize Toolbar"). It draws
 // what ToolbarModel decides and acts on the stored settings and the Catalog itself; the tab,
 // the folder chooser and the search text are the window's, which hears them through the
 // signals below. The toolbar redraws only when present() is called.
@@ -48,6 +50,8 @@ public:
     QMenu* entireDriveMenu() const { return m_drivesMenu; }
     QToolButton* pauseButton() const { return m_pause; }
     QToolButton* stopButton() const { return m_stop; }
+    // The toolbar's right-click menu: a check per item the user may hide.
+    QMenu* itemsMenu() const { return m_itemsMenu; }
     // The model drawn last.
     const ToolbarModel::Toolbar& shown() const { return m_shown; }
 
@@ -59,6 +63,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void buildScanMenu(const ToolbarModel::Toolbar& bar);
@@ -81,6 +86,10 @@ private:
     QMenu* m_drivesMenu = nullptr;
     QToolButton* m_pause = nullptr;
     QToolButton* m_stop = nullptr;
+    // The toolbar's items the user may hide, by id (ToolbarModel::customizableItems()), but
+    // "Pause" and "Stop", which are there only while a scan runs.
+    QHash<QString, QAction*> m_items;
+    QMenu* m_itemsMenu = nullptr;
     QAction* m_pauseItem = nullptr; // the toolbar's items that hold the two buttons
     QAction* m_stopItem = nullptr;
     SearchField* m_search = nullptr;

@@ -77,6 +77,7 @@ PellimorApp::PellimorApp(QStringList arguments, QObject* parent)
 
     connect(m_main.get(), &MainWindow::shown, this, &PellimorApp::onMainWindowShown);
     connect(m_catalog.get(), &Catalog::changed, this, &PellimorApp::scheduleMenuRefresh);
+    connect(m_content, &MainContent::columnsChanged, this, &PellimorApp::scheduleMenuRefresh);
     if (m_store) {
         connect(m_store.get(), &platform::SettingsStore::changed, this, [this](const QString& key) {
             if (key == AppSettings::Key::comfortableText || key == AppSettings::Key::appearance)
@@ -136,7 +137,7 @@ void PellimorApp::quit() {
 }
 
 void PellimorApp::refreshMenus() {
-    m_menus->apply(MenuModel::build(MenuModel::currentInputs(*m_catalog)));
+    m_menus->apply(MenuModel::build(MenuModel::currentInputs(*m_catalog, m_content->state())));
 }
 
 void PellimorApp::scheduleMenuRefresh() {
@@ -155,7 +156,7 @@ void PellimorApp::applyLook() {
     WindowLook::applyPalette(m_main.get(), scheme);
 
     // The manual is given the font scale and the scheme; the report only the scheme; the
-    // Settings window neither.
+    // Settings window follows both itself.
     if (m_manual) {
         setFontPoints(m_manual.get(), points);
         WindowLook::applyPalette(m_manual.get(), scheme);

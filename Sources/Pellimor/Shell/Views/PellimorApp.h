@@ -30,8 +30,9 @@ class SettingsStore;
 //
 // The look follows the stored settings at once: "Larger Text" scales the main and manual
 // windows' fonts (13 × 1.3 points) and raises the main window's minimum size; "appearance"
-// colours the main, manual and report windows (WindowLook). The menus are rebuilt whenever
-// the Catalog or a stored setting changes.
+// colours the main, manual and report windows (WindowLook); the Settings window follows both
+// itself. The menus are rebuilt whenever the Catalog, a stored setting or the main window's
+// columns (sidebar, inspector) change.
 //
 // The first time the main window is shown in the process, the main-thread watchdog starts and
 // the error log's start marker is written; later shows, also of another PellimorApp, do

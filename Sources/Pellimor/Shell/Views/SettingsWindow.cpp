@@ -1,26 +1,35 @@
 #include "Shell/Views/SettingsWindow.h"
 
 #include "App/AppSettings.h"
+#include "App/Appearance.h"
 #include "Catalogue/Scan/ScanSettings.h"
+#include "Platform/CurrentSettings.h"
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Shell/SettingsModel.h"
+#include "Shell/Views/WindowLook.h"
+#include "Widgets/Icons.h"
+#include "Widgets/UiFont.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QLayout>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace pellimor {
 
 namespace {
 
-// One tab's page: it asks for its fixed frame while it is the tab shown and for no room at
-// all while it is not, so the tab widget, which sizes itself to the largest page, takes the
-// size of the tab shown.
+// One tab's page: it asks for its frame while it is the tab shown and for no room at all
+// while it is not, so the tab widget, which sizes itself to the largest page, takes the size
+// of the tab shown. The frame is what the page takes at least; a larger font, or a longer
+// title than the frame holds, makes it as large as its controls need, so none is cut.
 class SettingsPage : public QWidget {
 public:
     SettingsPage(QSize frame, const QString& name) : m_frame(frame) { setObjectName(name); }
@@ -28,7 +37,9 @@ public:
         m_shown = shown;
         updateGeometry();
     }
-    QSize sizeHint() const override { return m_shown ? m_frame : QSize(0, 0); }
+    QSize sizeHint() const override {
+        return m_shown ? m_frame.expandedTo(QWidget::sizeHint()) : QSize(0, 0);
+    }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 private:
@@ -58,6 +69,17 @@ QComboBox* pickerFor(const QList<Choice>& choices, const QString& name, QWidget*
     return combo;
 }
 
+// The tabs' titles and symbols, in tab order.
+struct TabFace {
+    QString title;
+    QString symbol;
+};
+const TabFace kTabs[] = {{QStringLiteral("Appearance"), QStringLiteral("circle.lefthalf.filled")},
+                         {QStringLiteral("Scanning"), QStringLiteral("externaldrive.badge.plus")}};
+
+// The size the main window gives its text, so this window reads the same.
+constexpr double kFontPoints = 13;
+
 template <typename Choice, typename Value>
 void select(QComboBox* combo, const QList<Choice>& choices, const Value& value) {
     const QSignalBlocker quiet(combo);
@@ -83,8 +105,8 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     m_appearance = pickerFor(SettingsModel::appearanceChoices(), QString(AppSettings::Key::appearance), look);
     lookForm->addRow(QStringLiteral("Appearance"), m_appearance);
     m_largerText = toggleFor(SettingsModel::largerTextToggle(), look);
-    lookForm->addRow(QString(), m_largerText);
-    m_tabs->addTab(look, QStringLiteral("Appearance"));
+    lookForm->addRow(m_largerText);
+    m_tabs->addTab(look, kTabs[0].title);
 
     // Scanning.
     auto* scan = new SettingsPage(QSize(420, 280), QStringLiteral("scanningPage"));
@@ -92,7 +114,9 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     for (const SettingsModel::Toggle& toggle : SettingsModel::scanningToggles()) {
         QCheckBox* box = toggleFor(toggle, scan);
         m_scanToggles.append(box);
-        scanForm->addRow(QString(), box);
+        // Across the whole form: a toggle's title is its label, and the field column alone
+        // would cut the longer ones.
+        scanForm->addRow(box);
     }
     m_folderDepth =
         pickerFor(SettingsModel::folderDepthChoices(), QString(ScanSettings::Key::folderDepth), scan);
@@ -100,7 +124,7 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     m_scanThreads =
         pickerFor(SettingsModel::scanThreadsChoices(), QString(ScanSettings::Key::scanThreads), scan);
     scanForm->addRow(QStringLiteral("Parallel libraries"), m_scanThreads);
-    m_tabs->addTab(scan, QStringLiteral("Scanning"));
+    m_tabs->addTab(scan, kTabs[1].title);
 
     // Pickers write only when the user picks (activated), never when a refresh selects.
     connect(m_appearance, &QComboBox::activated, this, [](int index) {
@@ -119,12 +143,20 @@ SettingsWindow::SettingsWindow(QWidget* parent)
             ScanSettings::setScanThreads(choices[index].value);
     });
 
-    if (m_store)
-        connect(m_store.get(), &platform::SettingsStore::changed, this, [this] { refresh(); });
+    if (m_store) {
+        connect(m_store.get(), &platform::SettingsStore::changed, this, [this](const QString& key) {
+            refresh();
+            if (key == AppSettings::Key::appearance || key == AppSettings::Key::comfortableText)
+                applyLook();
+        });
+    }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { fitToCurrentTab(); });
+    // Closed from the keyboard as a settings window is: nothing is lost, every change is stored.
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 
     refresh();
-    fitToCurrentTab();
+    applyLook();
 }
 
 SettingsWindow::~SettingsWindow() = default;
@@ -142,10 +174,36 @@ void SettingsWindow::refresh() {
         m_scanToggles[i]->setChecked(store ? store->flag(toggles[i].key, toggles[i].defaultValue)
                                            : toggles[i].defaultValue);
     }
-    // The pickers show what a scan would use: a stored value below the range reads as the rule
-    // makes it, so a hand-edited 0 shows "5" levels and "1" library at once.
-    select(m_folderDepth, SettingsModel::folderDepthChoices(), ScanSettings::folderDepth());
-    select(m_scanThreads, SettingsModel::scanThreadsChoices(), qint64(ScanSettings::scanThreads()));
+    // The pickers show what is stored, not what a scan would make of it: a value that is no
+    // choice (a hand-edited 0 or 7) selects none, so the user sees it is none of these, until
+    // they pick one.
+    using namespace ScanSettings;
+    select(m_folderDepth, SettingsModel::folderDepthChoices(),
+           platform::CurrentSettings::integer(Key::folderDepth).value_or(Default::folderDepth));
+    select(m_scanThreads, SettingsModel::scanThreadsChoices(),
+           platform::CurrentSettings::integer(Key::scanThreads).value_or(Default::scanThreads));
+}
+
+void SettingsWindow::applyLook() {
+    WindowLook::applyPalette(this, Appearance::colorScheme(AppSettings::appearance()));
+    setFont(uiFont(kFontPoints));
+    drawSymbols();
+    fitToCurrentTab();
+}
+
+void SettingsWindow::drawSymbols() {
+    const int side = int(std::lround(16 * UiFont::scale()));
+    const QColor ink = palette().color(QPalette::WindowText);
+    m_tabs->setIconSize(QSize(side, side));
+    for (int i = 0; i < m_tabs->count() && i < int(std::size(kTabs)); ++i)
+        m_tabs->setTabIcon(i, Icons::tinted(kTabs[i].symbol, QSize(side, side), ink, devicePixelRatioF()));
+}
+
+void SettingsWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The symbols are drawn in the look's text colour.
+    if (event->type() == QEvent::PaletteChange && m_tabs)
+        drawSymbols();
 }
 
 void SettingsWindow::fitToCurrentTab() {

@@ -14,8 +14,7 @@ class QWidget;
 // palette alone, so a dark palette really gives dark controls. "Follow the system" removes the
 // window's own palette (it inherits the platform's again) and puts the style the platform
 // chose at start-up back. The style is application-wide — Qt styles do not pass from a window
-// to its children — while palettes stay per window, so the Settings window keeps the
-// platform's colours whatever the setting says.
+// to its children — while palettes stay per window.
 //
 // Main thread only.
 namespace pellimor::WindowLook {
