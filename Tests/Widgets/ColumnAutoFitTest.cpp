@@ -190,3 +190,35 @@ TEST(ColumnAutoFit, aViewWithoutRowsOrColumnsOrNotShownIsNotFitted) {
         EXPECT_EQ(table.widths(), before) << c.what;
     }
 }
+
+// A right click on the header opens the column chooser, whose popup takes the release: the
+// header never sees it. Fitting must go on all the same, on each kind of change.
+TEST(ColumnAutoFit, aPressOfAnotherButtonThanTheLeftHoldsNothing) {
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+    };
+    const Case cases[] = {{"right", Qt::RightButton}, {"middle", Qt::MiddleButton}};
+    for (const Case& c : cases) {
+        test::ScopedVirtualClock clock;
+        FitTable table;
+        auto* fitter = new ColumnAutoFit(&table.view);
+        table.view.show();
+        clock->advance(100ms);
+
+        QTest::mousePress(table.headerSurface(), c.button, {}, QPoint(20, 5));
+        // A column hidden from the chooser's menu: the others share its room.
+        const QList<int> before = table.widths();
+        table.view.horizontalHeader()->setSectionHidden(2, true);
+        clock->advance(100ms);
+        EXPECT_GT(table.widths()[0], before[0]) << c.what;
+        // New content and a narrower window are fitted too.
+        fitter->setContent(kContent);
+        clock->advance(100ms);
+        EXPECT_GT(table.widths()[0], 300) << c.what;
+        const int wide = table.widths()[0];
+        table.view.resize(450, 300);
+        clock->advance(100ms);
+        EXPECT_LT(table.widths()[0], wide) << c.what;
+    }
+}

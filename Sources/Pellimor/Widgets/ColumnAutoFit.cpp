@@ -140,10 +140,11 @@ ColumnAutoFit::Limits ColumnAutoFit::limits(int logical) const {
 bool ColumnAutoFit::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == m_headerViewportObject) {
-        if (type == QEvent::MouseButtonPress)
-            m_pressed = true;
-        else if (type == QEvent::MouseButtonRelease)
-            m_pressed = false;
+        // Only the left button drags a border or a section. Another button's press may open a
+        // popup (the column chooser) that takes the release, which would hold fitting for good.
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick)
+            m_pressed = static_cast<QMouseEvent*>(event)->buttons().testFlag(Qt::LeftButton);
     } else if (watched == m_headerObject) {
         if (type == QEvent::Resize)
             schedule();
