@@ -25,7 +25,8 @@ namespace pellimor {
 //
 // A fit runs 0.1 s (on the platform clock) after the first of any of these, however many
 // follow meanwhile: the view shown; a content map that differs; the viewport or the header
-// resized; a section moved, shown or hidden; rows or columns coming or going. While a header
+// resized; a section moved, shown or hidden; rows or columns coming or going; a tree's row opened or
+// closed; the view's or the header's font changed. While a header
 // section is held down with the left button nothing is fitted or scheduled, and a column the user drags is
 // held within its limits (a header has one minimum for all its sections, so the fitter lowers it to the
 // smallest and clamps). A fit whose inputs did not change since the last one writes nothing, so the user's
