@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -49,4 +50,28 @@ TEST(SortIndicatorHeaderTest, onlyTheSortedSectionAsksRoomForTheIndicator) {
     ours->setSortIndicator(2, Qt::DescendingOrder);
     EXPECT_EQ(width(*ours, 2), width(plain, 0));
     EXPECT_LT(width(*ours, 0), width(plain, 0));
+}
+
+// Put in place of a view's own header, it keeps what the view had set on it: a tree's
+// movable sections, stretched last section and left-aligned titles, a table's clickable ones.
+TEST(SortIndicatorHeaderTest, installedInAViewItKeepsTheViewsHeaderSettings) {
+    QStandardItemModel model(1, 3);
+    QTreeView tree;
+    tree.setModel(&model);
+    SortIndicatorHeader* treeHeader = SortIndicatorHeader::install(tree);
+    EXPECT_EQ(tree.header(), treeHeader);
+    EXPECT_TRUE(treeHeader->sectionsMovable());
+    EXPECT_TRUE(treeHeader->stretchLastSection());
+    EXPECT_EQ(treeHeader->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(treeHeader->count(), 3);
+
+    QTableView table;
+    table.setModel(&model);
+    table.horizontalHeader()->setSortIndicatorShown(true);
+    SortIndicatorHeader* tableHeader = SortIndicatorHeader::install(table);
+    EXPECT_EQ(table.horizontalHeader(), tableHeader);
+    EXPECT_TRUE(tableHeader->sectionsClickable());
+    EXPECT_TRUE(tableHeader->isSortIndicatorShown());
+    EXPECT_FALSE(tableHeader->sectionsMovable());
+    EXPECT_EQ(tableHeader->count(), 3);
 }

@@ -2,6 +2,9 @@
 
 #include <QHeaderView>
 
+class QTableView;
+class QTreeView;
+
 namespace pellimor {
 
 // A table's header that asks room for the sort indicator only on the section that shows it.
@@ -14,6 +17,12 @@ class SortIndicatorHeader final : public QHeaderView {
     Q_OBJECT
 public:
     explicit SortIndicatorHeader(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+    // Puts one in place of the view's column header, with the settings the view gave its own
+    // (movable, clickable, stretched last section, alignment, ...), before the view's columns
+    // are sized or arranged.
+    static SortIndicatorHeader* install(QTableView& view);
+    static SortIndicatorHeader* install(QTreeView& view);
 
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
