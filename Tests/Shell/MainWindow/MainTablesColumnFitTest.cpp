@@ -1,0 +1,170 @@
+// The main window's tables (the browser and the Libraries, Events and Projects tabs) on the sample libraries
+// at the common window sizes, with and without "Larger Text": no header or cell is cut while another column
+// of the table has room its content does not need. What a cell needs is read off its painting, not off the
+// width estimates, so an estimate that comes out short shows here.
+
+#include "App/AppSettings.h"
+#include "Browser/Views/BrowserView.h"
+#include "Shell/Views/MainWindow.h"
+#include "Tests/Fixtures/SampleSet.h"
+#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Widgets/SortIndicatorHeader.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using namespace pellimor;
+using test::MainWindowHarness;
+
+namespace {
+
+struct HeaderContents : QHeaderView {
+    using QHeaderView::sectionSizeFromContents;
+};
+
+constexpr int kWide = 1600;
+// Room beyond a column's need that counts as unused: more than the 14 a fitted column keeps
+// beside its title.
+constexpr int kSpare = 16;
+
+// How wide the cell at `index` must be to show all it paints: the cell painted 1600 pixels
+// wide, its painting's far edge from the side it starts at, plus the margin it keeps there.
+int paintedNeed(QAbstractItemView& view, const QModelIndex& index) {
+    const int height = std::max(view.visualRect(index).height(), 1);
+    QImage image(kWide, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.font = view.font();
+    option.rect = QRect(0, 0, kWide, height);
+    option.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus);
+    {
+        QPainter painter(&image);
+        view.itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+    int left = kWide;
+    int right = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < kWide; ++x) {
+            if (qAlpha(line[x]) > 40) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    if (right < 0)
+        return 0;
+    // Painted from the leading edge, or against the trailing one.
+    return left < kWide / 2 ? right + 1 + std::min(left, 8) : kWide - left + std::min(kWide - 1 - right, 8);
+}
+
+// What each title needs, the sort arrow's room on the sorted section only, whatever header
+// the view has.
+QList<int> titleNeeds(const QHeaderView& header) {
+    SortIndicatorHeader probe(Qt::Horizontal);
+    probe.setModel(header.model());
+    probe.setFont(header.font());
+    probe.setSortIndicatorShown(header.isSortIndicatorShown());
+    probe.setSortIndicator(header.sortIndicatorSection(), header.sortIndicatorOrder());
+    QList<int> needs;
+    for (int logical = 0; logical < header.count(); ++logical)
+        needs.append((probe.*&HeaderContents::sectionSizeFromContents)(logical).width());
+    return needs;
+}
+
+// The rows a view lists, top to bottom, opened ones' children included.
+QList<QModelIndex> listedRows(QAbstractItemView& view) {
+    QList<QModelIndex> rows;
+    auto* tree = qobject_cast<QTreeView*>(&view);
+    QModelIndex index = view.model()->index(0, 0);
+    while (index.isValid() && rows.size() < 200) {
+        rows.append(index);
+        index = tree ? tree->indexBelow(index) : index.sibling(index.row() + 1, 0);
+    }
+    return rows;
+}
+
+struct Verdict {
+    QStringList cut;
+    QStringList roomy;
+};
+
+// The columns cut (header or any cell), and those with room their content does not need.
+// Columns whose painting fills the cell whatever its width (a bar) are judged by their header.
+Verdict judge(QAbstractItemView& view, QHeaderView& header, const QSet<QString>& filling = {}) {
+    Verdict verdict;
+    const QList<int> titles = titleNeeds(header);
+    const QList<QModelIndex> rows = listedRows(view);
+    for (int logical = 0; logical < header.count(); ++logical) {
+        if (header.isSectionHidden(logical))
+            continue;
+        const QString title = view.model()->headerData(logical, Qt::Horizontal).toString();
+        const int width = header.sectionSize(logical);
+        int need = titles.value(logical);
+        bool cut = need > width + 1;
+        if (!filling.contains(title)) {
+            for (const QModelIndex& row : rows) {
+                const QModelIndex index = row.siblingAtColumn(logical);
+                const int cell = paintedNeed(view, index);
+                // What the cell has of the column's width: less in a tree's indented column.
+                const int room = view.visualRect(index).width();
+                need = std::max(need, cell + (width - room));
+                cut = cut || cell > room + 1;
+            }
+        }
+        const QString line = QStringLiteral("%1 (%2 of %3)").arg(title).arg(width).arg(need);
+        if (cut)
+            verdict.cut.append(line);
+        else if (width - need > kSpare)
+            verdict.roomy.append(line);
+    }
+    return verdict;
+}
+
+std::string describe(const Verdict& verdict) {
+    return ("cut " + verdict.cut.join(u", ") + " while " + verdict.roomy.join(u", ") + " have room")
+        .toStdString();
+}
+
+} // namespace
+
+TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomItDoesNotNeed) {
+    MainWindowHarness window(QStringLiteral("main-tables-columns"));
+    const fixtures::SampleSet::Result samples =
+        fixtures::SampleSet::write(test::TestEnv::freshDir(QStringLiteral("samples")));
+    window.env.finalCut->setLocation(samples.finalCutApp);
+    window.env.finalCut->setVersion(QStringLiteral("10.8.1"));
+    test::ScopedEnvironment volumes("TOVLIN_VOLUMES_ROOT", samples.volumesRoot);
+    window.start(
+        {QStringLiteral("--scan"), samples.volumesRoot, samples.homeFolder + QStringLiteral("/Movies")});
+    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
+        [&] { return window.catalog().libraries().size() >= 5 && !window.catalog().isScanning(); }, 120000));
+
+    // "Larger Text" is switched at each size, so the columns must follow it without a resize.
+    const QSize sizes[] = {{1280, 800}, {1440, 900}, {1600, 1000}, {1920, 1080}};
+    bool larger = false;
+    for (const QSize& size : sizes) {
+        window.app->mainWindow().resize(size);
+        for (int turn = 0; turn < 2; ++turn, larger = !larger) {
+            AppSettings::setComfortable(larger);
+            for (const Mode mode : {Mode::browser, Mode::libraries, Mode::events, Mode::projects}) {
+                window.content().setMode(mode);
+                window.settle(500);
+                QTableView* table = mode == Mode::browser ? window.content().browserView()->table()
+                                                          : window.content().table(mode);
+                ASSERT_GE(table->model()->rowCount(), 1);
+                const Verdict verdict =
+                    judge(*table, *table->horizontalHeader(), {QStringLiteral("Space use")});
+                EXPECT_TRUE(verdict.cut.isEmpty() || verdict.roomy.isEmpty())
+                    << rawValue(mode).toStdString() << " at " << size.width() << "x" << size.height()
+                    << (larger ? ", larger text" : "") << ": " << describe(verdict);
+            }
+        }
+    }
+}
