@@ -36,6 +36,9 @@ public:
     // text.
     double measure(const QStringList& texts, double size,
                    TextMeasurer::Weight weight = TextMeasurer::Weight::regular) const;
+    // The same for texts the cells paint in the figures' face (TextMeasurer::figureWidth).
+    double measureFigures(const QStringList& texts, double size,
+                          TextMeasurer::Weight weight = TextMeasurer::Weight::regular) const;
 
     // The width of the widest row of pills, gaps included: the most pills in any row times
     // (gap + each pill's own padding of 10 × scale), plus the widest row's labels run
@@ -43,6 +46,8 @@ public:
     double pills(const QList<QStringList>& rows, double gap) const;
 
 private:
+    double widest(const QStringList& texts, double size, TextMeasurer::Weight weight, bool figures) const;
+
     double m_scale;
     const TextMeasurer* m_measurer;
 };

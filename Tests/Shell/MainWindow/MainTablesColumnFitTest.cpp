@@ -10,6 +10,9 @@
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/SortIndicatorHeader.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -127,6 +130,42 @@ Verdict judge(QAbstractItemView& view, QHeaderView& header, const QSet<QString>&
     return verdict;
 }
 
+// What the view's delegate adds around the text of the cell at `index`, as the fitter reads it.
+double insetOf(QAbstractItemView& view, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.font = view.font();
+    const double text = QFontMetricsF(option.font).horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    return view.itemDelegateForIndex(index)->sizeHint(option, index).width() - text;
+}
+
+// The columns whose content width, with what the delegate adds and the fitter's 6 to spare,
+// is short of what one of their cells paints.
+QStringList shortEstimates(QAbstractItemView& view, const QHash<QString, double>& content) {
+    QStringList found;
+    const QList<QModelIndex> rows = listedRows(view);
+    for (int logical = 0; logical < view.model()->columnCount(); ++logical) {
+        const QString title = view.model()->headerData(logical, Qt::Horizontal).toString();
+        const auto it = content.constFind(title);
+        if (it == content.cend() || title == QLatin1StringView("Space use"))
+            continue;
+        for (const QModelIndex& row : rows) {
+            const QModelIndex index = row.siblingAtColumn(logical);
+            const int painted = paintedNeed(view, index);
+            const double estimate = *it + std::max(0.0, insetOf(view, index)) + 6;
+            if (painted > estimate + 1) {
+                found.append(QStringLiteral("%1 (%2 painted, %3 estimated: %4)")
+                                 .arg(title)
+                                 .arg(painted)
+                                 .arg(estimate)
+                                 .arg(index.data(Qt::DisplayRole).toString()));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 std::string describe(const Verdict& verdict) {
     return ("cut " + verdict.cut.join(u", ") + " while " + verdict.roomy.join(u", ") + " have room")
         .toStdString();
@@ -165,6 +204,41 @@ TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomItDoesNotNeed) {
                     << rawValue(mode).toStdString() << " at " << size.width() << "x" << size.height()
                     << (larger ? ", larger text" : "") << ": " << describe(verdict);
             }
+        }
+    }
+}
+
+// The widths the tables hand the fitter come from the texts, fonts and allowances the cells
+// paint with, in the same unit: none comes out short of a cell, at either text size.
+TEST(MainTablesColumnFitTest, NoContentWidthIsShortOfWhatItsCellsPaint) {
+    // A narrow interface font, unlike the one the figures are painted in.
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Nimbus Sans Narrow")));
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    MainWindowHarness window(QStringLiteral("main-tables-estimates"));
+    const fixtures::SampleSet::Result samples =
+        fixtures::SampleSet::write(test::TestEnv::freshDir(QStringLiteral("samples")));
+    window.env.finalCut->setLocation(samples.finalCutApp);
+    window.env.finalCut->setVersion(QStringLiteral("10.8.1"));
+    test::ScopedEnvironment volumes("TOVLIN_VOLUMES_ROOT", samples.volumesRoot);
+    window.start(
+        {QStringLiteral("--scan"), samples.volumesRoot, samples.homeFolder + QStringLiteral("/Movies")});
+    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
+        [&] { return window.catalog().libraries().size() >= 5 && !window.catalog().isScanning(); }, 120000));
+    window.app->mainWindow().resize(1600, 1000);
+    for (const bool larger : {false, true}) {
+        AppSettings::setComfortable(larger);
+        for (const Mode mode : {Mode::browser, Mode::libraries, Mode::events, Mode::projects}) {
+            window.content().setMode(mode);
+            window.settle(500);
+            QTableView* table = mode == Mode::browser ? window.content().browserView()->table()
+                                                      : window.content().table(mode);
+            const QHash<QString, double>& content = mode == Mode::browser
+                                                        ? window.content().browserView()->contentWidths()
+                                                        : window.content().tableWidths(mode);
+            ASSERT_FALSE(content.isEmpty());
+            EXPECT_EQ(shortEstimates(*table, content), QStringList())
+                << rawValue(mode).toStdString() << (larger ? ", larger text" : "");
         }
     }
 }
