@@ -9,6 +9,7 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
 #include "Support/ByteCount.h"
+#include "Support/WorkPool.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Support/CatalogSeeding.h"
@@ -963,8 +964,10 @@ TEST(LibraryUpdaterRun, NeitherItsLogNorTheCatalogueCanStopARun) {
         const QList<LibraryInfo>& all = world.catalog->libraries();
         return all.size() == 1 && all[0].fcpVersion == QStringLiteral("11.1");
     }));
-    // Its re-read came back to a catalogue without it, and left it out.
-    test::spin(100);
+    // Its re-read came back to a catalogue without it, and left it out: every read the run
+    // asked for has ended and handed back what it read.
+    workPool()->waitForDone();
+    test::runQueued(4);
     ASSERT_EQ(world.catalog->libraries().size(), 1);
     EXPECT_EQ(world.catalog->libraries().first().path, kept.path);
 }

@@ -459,7 +459,9 @@ TEST_F(MissingControllerTest, aRepairStartsOnlyFromAConfirmedQuestionAfterACompl
     controller->answerRepair(false);
     EXPECT_FALSE(state().pendingRepair);
     EXPECT_FALSE(state().working);
-    CatalogTestEnv::spin(50);
+    // Had a repair started, its work on the pool and what it hands back would have run by now.
+    workPool()->waitForDone();
+    test::runQueued(4);
     EXPECT_EQ(test::treeListing(a), before);
     EXPECT_FALSE(QFileInfo::exists(repairLog()));
     // An answer without a question does nothing either.
@@ -551,7 +553,8 @@ TEST_F(MissingControllerTest, whatARepairMeetsAfterTheQuestion) {
     EXPECT_EQ(test::lines(repairLog()).size(), 3);
     ASSERT_EQ(state().all.size(), 1);
     EXPECT_EQ(state().all.first().name, QStringLiteral("b.mov"));
-    CatalogTestEnv::spin(50);
+    workPool()->waitForDone();
+    test::runQueued(4);
     EXPECT_EQ(rereads.count(), 0);
 }
 

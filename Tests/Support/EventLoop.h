@@ -28,14 +28,17 @@ inline void spin(int ms) {
 }
 
 // Lets every call queued so far run, and no timer that waits: a marker queued now runs after
-// them, and the test goes on once it has.
-inline void runQueued() {
-    bool ran = false;
-    QObject marker;
-    QMetaObject::invokeMethod(
-        &marker, [&ran] { ran = true; }, Qt::QueuedConnection);
-    while (!ran)
-        QCoreApplication::processEvents();
+// them, and the test goes on once it has. With `rounds` above one, what those calls queue in
+// turn runs too, that many links down a chain.
+inline void runQueued(int rounds = 1) {
+    for (int round = 0; round < rounds; ++round) {
+        bool ran = false;
+        QObject marker;
+        QMetaObject::invokeMethod(
+            &marker, [&ran] { ran = true; }, Qt::QueuedConnection);
+        while (!ran)
+            QCoreApplication::processEvents();
+    }
 }
 
 } // namespace pellimor::test

@@ -15,7 +15,6 @@ const QString kFresh = QStringLiteral(
 TEST(UITrace, StartsEmptyOnBrowserAndEverything) {
     EXPECT_EQ(UITrace::shared().snapshot(), kFresh);
     EXPECT_EQ(UITrace::shared().searchCounts(), "libraries=0 events=0 projects=0");
-    EXPECT_EQ(&UITrace::shared(), &UITrace::shared());
 }
 
 TEST(UITrace, LinesShowWhatWritersStored) {

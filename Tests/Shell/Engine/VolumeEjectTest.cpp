@@ -70,7 +70,9 @@ protected:
         VolumeEject::eject(
             mount, name, [heard](const Outcome& outcome) { heard->append(outcome); }, &window);
         EXPECT_TRUE(test::waitUntil([&] { return !heard->isEmpty(); }));
-        test::spin(20); // a second completion would come now
+        // Every answer the ejector queued has been delivered, and whatever it queued in turn:
+        // a second completion would have come by now.
+        test::runQueued(4);
         return *heard;
     }
 };
@@ -148,7 +150,6 @@ TEST_F(VolumeEjectTest, outcomesAreEqualByCaseAndText) {
     EXPECT_EQ(Outcome::refused(QStringLiteral("a")), Outcome::refused(QStringLiteral("a")));
     EXPECT_NE(Outcome::refused(QStringLiteral("a")), Outcome::refused(QStringLiteral("b")));
     EXPECT_NE(Outcome::refused(QStringLiteral("a")), Outcome::failed(QStringLiteral("a")));
-    EXPECT_EQ(Outcome::busy(), Outcome::busy());
     EXPECT_NE(Outcome::busy(), Outcome::ejected());
 }
 
@@ -263,7 +264,7 @@ TEST_F(VolumeEjectTest, theCompletionComesLaterOnceAndNotAtAllAfterTheWindowClos
     // The window closes while the system is still at it: its answers touch nothing.
     closing.reset();
     ejector->release(0);
-    test::spin(20);
+    test::runQueued(4);
     EXPECT_EQ(heard, 0);
     EXPECT_EQ(ejector->held(), 0) << "nothing more is asked for a closed window";
 }

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@ protected:
     const QString root = TestEnv::freshDir(QStringLiteral("windowed"));
     const QString dataDir = QDir(root).filePath(QStringLiteral("data"));
     QProcess process;
+    QProcessEnvironment environment;
 
     void start(const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -36,6 +36,7 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         process.setProgram(QStringLiteral(TOVLIN_EXECUTABLE));
+        this->environment = environment;
         process.setArguments(arguments);
         process.start();
         ASSERT_TRUE(process.waitForStarted(30000));
@@ -91,8 +92,15 @@ TEST_F(WindowedStartEndToEndTest, checkWithoutItsLibraryStartsTheWindowedProgram
     ASSERT_TRUE(waitFor([&] { return QFileInfo(QDir(dataDir).filePath(QStringLiteral("posters"))).isDir(); }))
         << output();
     EXPECT_EQ(process.state(), QProcess::Running);
-    // Any "--" argument keeps the error log silent, the windowed program included.
-    QThread::msleep(500);
+    // Any "--" argument keeps the error log silent, the windowed program included. A second
+    // start hands itself over to the running one, which answers from its event loop: by then
+    // its window has had its first showing, where the log would have begun.
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(TOVLIN_EXECUTABLE), {});
+    ASSERT_TRUE(second.waitForFinished(90000));
+    ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(second.readAllStandardOutput().contains("its window was brought forward"));
     EXPECT_FALSE(QFileInfo::exists(QDir(dataDir).filePath(QStringLiteral("error-log.txt"))));
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
 }
