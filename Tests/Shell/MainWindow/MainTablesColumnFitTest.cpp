@@ -12,10 +12,10 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QScopeGuard>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTreeView>
@@ -93,6 +93,13 @@ QList<QModelIndex> listedRows(QAbstractItemView& view) {
     return rows;
 }
 
+// A tree's first column holds the labels of both its levels, and the fitter knows only the
+// widest of them: it keeps the children's indentation for all, as the widest may be a child's.
+int treeAllowance(QAbstractItemView& view, const QHeaderView& header, int logical) {
+    auto* tree = qobject_cast<QTreeView*>(&view);
+    return tree && header.visualIndex(logical) == 0 ? tree->indentation() : 0;
+}
+
 struct Verdict {
     QStringList cut;
     QStringList roomy;
@@ -124,7 +131,7 @@ Verdict judge(QAbstractItemView& view, QHeaderView& header, const QSet<QString>&
         const QString line = QStringLiteral("%1 (%2 of %3)").arg(title).arg(width).arg(need);
         if (cut)
             verdict.cut.append(line);
-        else if (width - need > kSpare)
+        else if (width - need > kSpare + treeAllowance(view, header, logical))
             verdict.roomy.append(line);
     }
     return verdict;
@@ -166,6 +173,26 @@ QStringList shortEstimates(QAbstractItemView& view, const QHash<QString, double>
     return found;
 }
 
+// The table of a tab.
+QAbstractItemView* tableOf(MainContent& content, Mode mode) {
+    switch (mode) {
+    case Mode::browser:
+        return content.browserView()->table();
+    case Mode::plugins:
+        return content.findChild<QTreeView*>(QStringLiteral("pluginsTable"));
+    case Mode::compare:
+        return content.findChild<QTreeView*>(QStringLiteral("compareTable"));
+    default:
+        return content.table(mode);
+    }
+}
+
+QHeaderView* headerOf(QAbstractItemView& view) {
+    if (auto* tree = qobject_cast<QTreeView*>(&view))
+        return tree->header();
+    return static_cast<QTableView&>(view).horizontalHeader();
+}
+
 std::string describe(const Verdict& verdict) {
     return ("cut " + verdict.cut.join(u", ") + " while " + verdict.roomy.join(u", ") + " have room")
         .toStdString();
@@ -192,14 +219,16 @@ TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomItDoesNotNeed) {
         window.app->mainWindow().resize(size);
         for (int turn = 0; turn < 2; ++turn, larger = !larger) {
             AppSettings::setComfortable(larger);
-            for (const Mode mode : {Mode::browser, Mode::libraries, Mode::events, Mode::projects}) {
+            for (const Mode mode : {Mode::browser, Mode::libraries, Mode::events, Mode::projects,
+                                    Mode::plugins, Mode::compare}) {
                 window.content().setMode(mode);
+                QAbstractItemView* table = tableOf(window.content(), mode);
+                ASSERT_NE(table, nullptr);
+                if (auto* tree = qobject_cast<QTreeView*>(table))
+                    tree->expandAll();
                 window.settle(500);
-                QTableView* table = mode == Mode::browser ? window.content().browserView()->table()
-                                                          : window.content().table(mode);
-                ASSERT_GE(table->model()->rowCount(), 1);
-                const Verdict verdict =
-                    judge(*table, *table->horizontalHeader(), {QStringLiteral("Space use")});
+                ASSERT_GE(table->model()->rowCount(), 1) << rawValue(mode).toStdString();
+                const Verdict verdict = judge(*table, *headerOf(*table), {QStringLiteral("Space use")});
                 EXPECT_TRUE(verdict.cut.isEmpty() || verdict.roomy.isEmpty())
                     << rawValue(mode).toStdString() << " at " << size.width() << "x" << size.height()
                     << (larger ? ", larger text" : "") << ": " << describe(verdict);
@@ -231,8 +260,7 @@ TEST(MainTablesColumnFitTest, NoContentWidthIsShortOfWhatItsCellsPaint) {
         for (const Mode mode : {Mode::browser, Mode::libraries, Mode::events, Mode::projects}) {
             window.content().setMode(mode);
             window.settle(500);
-            QTableView* table = mode == Mode::browser ? window.content().browserView()->table()
-                                                      : window.content().table(mode);
+            QAbstractItemView* table = tableOf(window.content(), mode);
             const QHash<QString, double>& content = mode == Mode::browser
                                                         ? window.content().browserView()->contentWidths()
                                                         : window.content().tableWidths(mode);
@@ -241,4 +269,5 @@ TEST(MainTablesColumnFitTest, NoContentWidthIsShortOfWhatItsCellsPaint) {
                 << rawValue(mode).toStdString() << (larger ? ", larger text" : "");
         }
     }
+}
 }
