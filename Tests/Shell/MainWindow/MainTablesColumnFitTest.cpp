@@ -270,4 +270,3 @@ TEST(MainTablesColumnFitTest, NoContentWidthIsShortOfWhatItsCellsPaint) {
         }
     }
 }
-}
