@@ -53,12 +53,20 @@ TEST(SortIndicatorHeaderTest, onlyTheSortedSectionAsksRoomForTheIndicator) {
 }
 
 // Put in place of a view's own header, it keeps what the view had set on it: a tree's
-// movable sections, stretched last section and left-aligned titles, a table's clickable ones.
+// movable, clickable sections, its arrow, stretched last section, alignment and eliding, a
+// table's clickable sections and arrow.
 TEST(SortIndicatorHeaderTest, installedInAViewItKeepsTheViewsHeaderSettings) {
     QStandardItemModel model(1, 3);
     QTreeView tree;
     tree.setModel(&model);
+    // As the program's trees set theirs: a tree's own setter resets clicking and the arrow.
+    tree.header()->setSectionsClickable(true);
+    tree.header()->setSortIndicatorShown(true);
+    tree.header()->setTextElideMode(Qt::ElideMiddle);
     SortIndicatorHeader* treeHeader = SortIndicatorHeader::install(tree);
+    EXPECT_TRUE(treeHeader->sectionsClickable());
+    EXPECT_TRUE(treeHeader->isSortIndicatorShown());
+    EXPECT_EQ(treeHeader->textElideMode(), Qt::ElideMiddle);
     EXPECT_EQ(tree.header(), treeHeader);
     EXPECT_TRUE(treeHeader->sectionsMovable());
     EXPECT_TRUE(treeHeader->stretchLastSection());

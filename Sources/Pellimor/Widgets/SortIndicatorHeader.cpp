@@ -9,20 +9,48 @@ namespace pellimor {
 
 namespace {
 
-SortIndicatorHeader* replacing(const QHeaderView* old, QWidget* view) {
-    auto* header = new SortIndicatorHeader(Qt::Horizontal, view);
-    if (old) {
-        header->setSectionsMovable(old->sectionsMovable());
-        header->setFirstSectionMovable(old->isFirstSectionMovable());
-        header->setSectionsClickable(old->sectionsClickable());
-        header->setHighlightSections(old->highlightSections());
-        header->setStretchLastSection(old->stretchLastSection());
-        header->setCascadingSectionResizes(old->cascadingSectionResizes());
-        header->setDefaultAlignment(old->defaultAlignment());
-        header->setObjectName(old->objectName());
+// What a view set on its own header, to be set again on the one that replaces it: the views'
+// setters reset some of it (clicking, the indicator) as they take a new header.
+struct Settings {
+    bool movable = false;
+    bool firstMovable = false;
+    bool clickable = false;
+    bool highlight = false;
+    bool stretchLast = false;
+    bool cascading = false;
+    bool indicator = false;
+    Qt::Alignment alignment;
+    Qt::TextElideMode elide = Qt::ElideRight;
+    QString name;
+
+    explicit Settings(const QHeaderView* old) {
+        if (!old)
+            return;
+        movable = old->sectionsMovable();
+        firstMovable = old->isFirstSectionMovable();
+        clickable = old->sectionsClickable();
+        highlight = old->highlightSections();
+        stretchLast = old->stretchLastSection();
+        cascading = old->cascadingSectionResizes();
+        indicator = old->isSortIndicatorShown();
+        alignment = old->defaultAlignment();
+        elide = old->textElideMode();
+        name = old->objectName();
     }
-    return header;
-}
+
+    void applyTo(QHeaderView* header) const {
+        header->setSectionsMovable(movable);
+        header->setFirstSectionMovable(firstMovable);
+        header->setSectionsClickable(clickable);
+        header->setHighlightSections(highlight);
+        header->setStretchLastSection(stretchLast);
+        header->setCascadingSectionResizes(cascading);
+        header->setSortIndicatorShown(indicator);
+        header->setDefaultAlignment(alignment);
+        header->setTextElideMode(elide);
+        header->setObjectName(name);
+    }
+};
 
 } // namespace
 
@@ -30,20 +58,18 @@ SortIndicatorHeader::SortIndicatorHeader(Qt::Orientation orientation, QWidget* p
     : QHeaderView(orientation, parent) {}
 
 SortIndicatorHeader* SortIndicatorHeader::install(QTableView& view) {
-    QHeaderView* old = view.horizontalHeader();
-    const bool indicator = old && old->isSortIndicatorShown();
-    SortIndicatorHeader* header = replacing(old, &view);
-    view.setHorizontalHeader(header); // deletes the old one, and sets the indicator as sorting is
-    header->setSortIndicatorShown(indicator);
+    const Settings settings(view.horizontalHeader());
+    auto* header = new SortIndicatorHeader(Qt::Horizontal, &view);
+    view.setHorizontalHeader(header); // deletes the old one
+    settings.applyTo(header);
     return header;
 }
 
 SortIndicatorHeader* SortIndicatorHeader::install(QTreeView& view) {
-    QHeaderView* old = view.header();
-    const bool indicator = old && old->isSortIndicatorShown();
-    SortIndicatorHeader* header = replacing(old, &view);
+    const Settings settings(view.header());
+    auto* header = new SortIndicatorHeader(Qt::Horizontal, &view);
     view.setHeader(header);
-    header->setSortIndicatorShown(indicator);
+    settings.applyTo(header);
     return header;
 }
 
