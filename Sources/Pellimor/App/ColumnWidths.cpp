@@ -76,4 +76,10 @@ double ColumnWidths::pills(const QList<QStringList>& rows, double gap) const {
            measure(joined, kPillPoints, TextMeasurer::Weight::bold);
 }
 
+double ColumnWidths::buttons(int count) const {
+    if (count <= 0)
+        return 0;
+    return double(count) * std::round(kButtonIcon * m_scale) + double(count - 1) * kButtonGap;
+}
+
 } // namespace pellimor

@@ -45,6 +45,12 @@ public:
     // together at 10 points bold. 0 when no row has a pill.
     double pills(const QList<QStringList>& rows, double gap) const;
 
+    // A cell's row of `count` icon buttons: each icon kButtonIcon × scale, rounded to a whole
+    // pixel, kButtonGap apart. The delegates that paint buttons lay them out with these numbers.
+    static constexpr double kButtonIcon = 16;
+    static constexpr double kButtonGap = 8;
+    double buttons(int count) const;
+
 private:
     double widest(const QStringList& texts, double size, TextMeasurer::Weight weight, bool figures) const;
 

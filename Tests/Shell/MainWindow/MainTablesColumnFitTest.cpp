@@ -8,6 +8,7 @@
 #include "Shell/Views/MainWindow.h"
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Widgets/CellLayoutDelegate.h"
 #include "Widgets/SortIndicatorHeader.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTreeView>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -59,6 +61,13 @@ int paintedNeed(QAbstractItemView& view, const QModelIndex& index) {
                 left = std::min(left, x);
                 right = std::max(right, x);
             }
+        }
+    }
+    // A button's box counts whole, not only the pixels its symbol inks.
+    if (const auto* cells = qobject_cast<const CellLayoutDelegate*>(view.itemDelegateForIndex(index))) {
+        for (const CellButton& button : cells->buttons(option, index)) {
+            left = std::min(left, int(std::floor(button.rect.left())));
+            right = std::max(right, int(std::ceil(button.rect.right())) - 1);
         }
     }
     if (right < 0)
@@ -200,8 +209,10 @@ std::string describe(const Verdict& verdict) {
 
 } // namespace
 
-TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomItDoesNotNeed) {
-    MainWindowHarness window(QStringLiteral("main-tables-columns"));
+// Every tab's table at the four sizes, "Larger Text" switched at each: no column cut while
+// another has room it does not need.
+void checkEverySize(const QString& hint) {
+    MainWindowHarness window(hint);
     const fixtures::SampleSet::Result samples =
         fixtures::SampleSet::write(test::TestEnv::freshDir(QStringLiteral("samples")));
     window.env.finalCut->setLocation(samples.finalCutApp);
@@ -235,6 +246,18 @@ TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomItDoesNotNeed) {
             }
         }
     }
+}
+
+TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomItDoesNotNeed) {
+    checkEverySize(QStringLiteral("main-tables-columns"));
+}
+
+// The same with a narrow interface font, unlike the one the figures are painted in.
+TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomWithANarrowFont) {
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Nimbus Sans Narrow")));
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    checkEverySize(QStringLiteral("main-tables-narrow"));
 }
 
 // The widths the tables hand the fitter come from the texts, fonts and allowances the cells
