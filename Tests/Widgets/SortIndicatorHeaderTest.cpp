@@ -81,5 +81,7 @@ TEST(SortIndicatorHeaderTest, installedInAViewItKeepsTheViewsHeaderSettings) {
     EXPECT_TRUE(tableHeader->sectionsClickable());
     EXPECT_TRUE(tableHeader->isSortIndicatorShown());
     EXPECT_FALSE(tableHeader->sectionsMovable());
+    // Qt's header cuts a title without a sign; this one ends it in an ellipsis.
+    EXPECT_EQ(tableHeader->textElideMode(), Qt::ElideRight);
     EXPECT_EQ(tableHeader->count(), 3);
 }

@@ -34,7 +34,9 @@ struct Settings {
         cascading = old->cascadingSectionResizes();
         indicator = old->isSortIndicatorShown();
         alignment = old->defaultAlignment();
-        elide = old->textElideMode();
+        // A title cut in a narrow table shows that it is.
+        if (old->textElideMode() != Qt::ElideNone)
+            elide = old->textElideMode();
         name = old->objectName();
     }
 
@@ -55,7 +57,10 @@ struct Settings {
 } // namespace
 
 SortIndicatorHeader::SortIndicatorHeader(Qt::Orientation orientation, QWidget* parent)
-    : QHeaderView(orientation, parent) {}
+    : QHeaderView(orientation, parent) {
+    // A title cut in a narrow table shows that it is.
+    setTextElideMode(Qt::ElideRight);
+}
 
 SortIndicatorHeader* SortIndicatorHeader::install(QTableView& view) {
     const Settings settings(view.horizontalHeader());

@@ -12,6 +12,8 @@ namespace pellimor {
 // are shown, which makes every column of a fitted table (ColumnAutoFit) want an arrow's width
 // more than its title needs, and starves the columns with content in a narrow window.
 //
+// A title it cannot show whole ends in an ellipsis.
+//
 // Main thread only.
 class SortIndicatorHeader final : public QHeaderView {
     Q_OBJECT

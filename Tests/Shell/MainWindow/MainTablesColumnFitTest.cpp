@@ -8,6 +8,7 @@
 #include "Shell/Views/MainWindow.h"
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Tests/Support/LayoutCheck.h"
 #include "Widgets/CellLayoutDelegate.h"
 #include "Widgets/SortIndicatorHeader.h"
 
@@ -22,6 +23,7 @@
 #include <QTreeView>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace pellimor;
 using test::MainWindowHarness;
@@ -243,6 +245,16 @@ void checkEverySize(const QString& hint) {
                 EXPECT_TRUE(verdict.cut.isEmpty() || verdict.roomy.isEmpty())
                     << rawValue(mode).toStdString() << " at " << size.width() << "x" << size.height()
                     << (larger ? ", larger text" : "") << ": " << describe(verdict);
+                // The shared layout check over the table and its header. Its own measure of a
+                // column reads the delegate's size hint, a cell's text and padding without the
+                // stars, symbols and badges it paints, so it finds room where there is none:
+                // the painted check above judges the columns, this one the titles.
+                test::layout::Options options;
+                options.columnSlack = std::numeric_limits<int>::max() / 2;
+                const QList<test::layout::Finding> found = test::layout::check(table, options);
+                EXPECT_TRUE(found.isEmpty())
+                    << rawValue(mode).toStdString() << " at " << size.width() << "x" << size.height()
+                    << (larger ? ", larger text" : "") << test::layout::describe(found).toStdString();
             }
         }
     }
