@@ -85,3 +85,36 @@ TEST(SortIndicatorHeaderTest, installedInAViewItKeepsTheViewsHeaderSettings) {
     EXPECT_EQ(tableHeader->textElideMode(), Qt::ElideRight);
     EXPECT_EQ(tableHeader->count(), 3);
 }
+
+// A title wider than its section ends in an ellipsis and fits what the section leaves it; one
+// with room shows whole. The style alone would clip it without a sign.
+TEST(SortIndicatorHeaderTest, aTitleWiderThanItsSectionIsElided) {
+    struct Options : QHeaderView {
+        using QHeaderView::initStyleOptionForIndex;
+    };
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Reclaimable"), QStringLiteral("Size")});
+    QTableView view;
+    view.setModel(&model);
+    SortIndicatorHeader* header = SortIndicatorHeader::install(view);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(1, Qt::AscendingOrder);
+    view.resize(400, 200);
+    view.show();
+    const auto shown = [&](int logical) {
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        (header->*&Options::initStyleOptionForIndex)(&option, logical);
+        return option.text;
+    };
+    const int whole = width(*header, 0);
+    header->resizeSection(0, whole);
+    EXPECT_EQ(shown(0), QStringLiteral("Reclaimable"));
+    header->resizeSection(0, whole - 20);
+    const QString cut = shown(0);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_LE(QFontMetrics(header->font()).horizontalAdvance(cut), whole - 20);
+    // The sorted section keeps its arrow's room out of the title's.
+    header->resizeSection(1, width(*header, 1) - 1);
+    EXPECT_TRUE(shown(1).endsWith(QChar(0x2026))) << shown(1).toStdString();
+}

@@ -93,4 +93,19 @@ QSize SortIndicatorHeader::sectionSizeFromContents(int logicalIndex) const {
     return size;
 }
 
+void SortIndicatorHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (textElideMode() == Qt::ElideNone || option->text.isEmpty())
+        return;
+    // What the section adds around its title (margins, and the arrow on the sorted one), as
+    // its size from its contents counts it.
+    const QFontMetrics metrics = option->fontMetrics;
+    const int text = metrics.horizontalAdvance(option->text);
+    const QSize natural = sectionSizeFromContents(logicalIndex);
+    const int around = (orientation() == Qt::Horizontal ? natural.width() : natural.height()) - text;
+    const int room = sectionSize(logicalIndex) - std::max(0, around);
+    if (text > room)
+        option->text = metrics.elidedText(option->text, textElideMode(), std::max(0, room));
+}
+
 } // namespace pellimor

@@ -28,6 +28,9 @@ public:
 
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
+    // A title wider than its section is shortened with the header's elide mode: the style
+    // alone clips it, at either end by its alignment, without a sign.
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 };
 
 } // namespace pellimor
