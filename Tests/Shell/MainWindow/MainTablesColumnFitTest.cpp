@@ -5,6 +5,8 @@
 
 #include "App/AppSettings.h"
 #include "Browser/Views/BrowserView.h"
+#include "MissingFiles/MissingFilesController.h"
+#include "MissingFiles/Views/MissingFilesSheet.h"
 #include "Shell/Views/MainWindow.h"
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
@@ -256,6 +258,24 @@ void checkEverySize(const QString& hint) {
                     << rawValue(mode).toStdString() << " at " << size.width() << "x" << size.height()
                     << (larger ? ", larger text" : "") << test::layout::describe(found).toStdString();
             }
+            // The missing-files sheet's table, over the libraries with files missing.
+            window.content().requestMissing(window.catalog().libraries());
+            window.settle(300);
+            MissingFilesSheet* sheet = nullptr;
+            for (MissingFilesSheet* open : window.content().window()->findChildren<MissingFilesSheet*>())
+                if (open->isVisible())
+                    sheet = open;
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(
+                test::CatalogTestEnv::waitUntil([&] { return !sheet->controller()->state().loading; }));
+            window.settle(500);
+            ASSERT_GE(sheet->table()->model()->rowCount(), 1);
+            const Verdict verdict = judge(*sheet->table(), *sheet->table()->horizontalHeader());
+            EXPECT_TRUE(verdict.cut.isEmpty() || verdict.roomy.isEmpty())
+                << "missing files at " << size.width() << "x" << size.height()
+                << (larger ? ", larger text" : "") << ": " << describe(verdict);
+            sheet->reject();
+            window.settle(100);
         }
     }
 }
