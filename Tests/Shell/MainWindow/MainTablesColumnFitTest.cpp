@@ -213,19 +213,9 @@ std::string describe(const Verdict& verdict) {
 
 } // namespace
 
-// Every tab's table at the four sizes, "Larger Text" switched at each: no column cut while
-// another has room it does not need.
-void checkEverySize(const QString& hint) {
-    MainWindowHarness window(hint);
-    const fixtures::SampleSet::Result samples =
-        fixtures::SampleSet::write(test::TestEnv::freshDir(QStringLiteral("samples")));
-    window.env.finalCut->setLocation(samples.finalCutApp);
-    window.env.finalCut->setVersion(QStringLiteral("10.8.1"));
-    test::ScopedEnvironment volumes("TOVLIN_VOLUMES_ROOT", samples.volumesRoot);
-    window.start(
-        {QStringLiteral("--scan"), samples.volumesRoot, samples.homeFolder + QStringLiteral("/Movies")});
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
-        [&] { return window.catalog().libraries().size() >= 5 && !window.catalog().isScanning(); }, 120000));
+// The tables of `modes` (and the missing-files sheet's with `missingSheet`) at the four sizes,
+// "Larger Text" switched at each: no column cut while another has room it does not need.
+void checkEverySize(MainWindowHarness& window, const QList<Mode>& modes, bool missingSheet) {
 
     // "Larger Text" is switched at each size, so the columns must follow it without a resize.
     const QSize sizes[] = {{1280, 800}, {1440, 900}, {1600, 1000}, {1920, 1080}};
@@ -234,8 +224,7 @@ void checkEverySize(const QString& hint) {
         window.app->mainWindow().resize(size);
         for (int turn = 0; turn < 2; ++turn, larger = !larger) {
             AppSettings::setComfortable(larger);
-            for (const Mode mode : {Mode::browser, Mode::libraries, Mode::events, Mode::projects,
-                                    Mode::plugins, Mode::compare}) {
+            for (const Mode mode : modes) {
                 window.content().setMode(mode);
                 QAbstractItemView* table = tableOf(window.content(), mode);
                 ASSERT_NE(table, nullptr);
@@ -258,6 +247,8 @@ void checkEverySize(const QString& hint) {
                     << rawValue(mode).toStdString() << " at " << size.width() << "x" << size.height()
                     << (larger ? ", larger text" : "") << test::layout::describe(found).toStdString();
             }
+            if (!missingSheet)
+                continue;
             // The missing-files sheet's table, over the libraries with files missing.
             window.content().requestMissing(window.catalog().libraries());
             window.settle(300);
@@ -280,8 +271,51 @@ void checkEverySize(const QString& hint) {
     }
 }
 
+// The main window on the sample libraries `samples`, its scan done.
+void startOnSamples(MainWindowHarness& window, const fixtures::SampleSet::Result& samples) {
+    window.env.finalCut->setLocation(samples.finalCutApp);
+    window.env.finalCut->setVersion(QStringLiteral("10.8.1"));
+    window.start(
+        {QStringLiteral("--scan"), samples.volumesRoot, samples.homeFolder + QStringLiteral("/Movies")});
+    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
+        [&] { return window.catalog().libraries().size() >= 5 && !window.catalog().isScanning(); }, 120000));
+}
+
+const QList<Mode> kEveryTable{Mode::browser,  Mode::libraries, Mode::events,
+                              Mode::projects, Mode::plugins,   Mode::compare};
+
 TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomItDoesNotNeed) {
-    checkEverySize(QStringLiteral("main-tables-columns"));
+    MainWindowHarness window(QStringLiteral("main-tables-columns"));
+    const fixtures::SampleSet::Result samples =
+        fixtures::SampleSet::write(test::TestEnv::freshDir(QStringLiteral("samples")));
+    test::ScopedEnvironment volumes("TOVLIN_VOLUMES_ROOT", samples.volumesRoot);
+    startOnSamples(window, samples);
+    checkEverySize(window, kEveryTable, true);
+}
+
+// A catalogue of long names and large figures.
+TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomWithLongNames) {
+    MainWindowHarness window(QStringLiteral("main-tables-long"));
+    window.create();
+    const QString drive = window.plugDrive(QStringLiteral("Client Archive Drive 2023–2025 (RAID 5)"));
+    QList<LibraryInfo> libraries;
+    for (int n = 0; n < 6; ++n) {
+        LibraryInfo library = test::libraryRecord(
+            QDir(drive).filePath(
+                QStringLiteral("Documentary – Rivers of the North, Episode %1 (Director’s Cut).fcpbundle")
+                    .arg(n)),
+            QFileInfo(drive).fileName(),
+            QStringLiteral("Day %1 — Interviews with the fishermen of the upper valley").arg(n));
+        library.events[0].originalSize = qint64(n + 1) * 987'654'321'012;
+        library.events[0].brokenLinkCount = 1234 * (n + 1);
+        library.events[0].projects[0].name =
+            QStringLiteral("Final Edit v%1 – colour graded, with subtitles in four languages").arg(n);
+        library.fcpVersion = QStringLiteral("10.4.10");
+        libraries.append(library);
+    }
+    window.catalog().seed({.libraries = libraries});
+    window.show();
+    checkEverySize(window, {Mode::browser, Mode::libraries, Mode::events, Mode::projects}, false);
 }
 
 // The same with a narrow interface font, unlike the one the figures are painted in.
@@ -289,7 +323,12 @@ TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomWithANarrowFont) {
     const QFont before = QApplication::font();
     QApplication::setFont(QFont(QStringLiteral("Nimbus Sans Narrow")));
     const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
-    checkEverySize(QStringLiteral("main-tables-narrow"));
+    MainWindowHarness window(QStringLiteral("main-tables-narrow"));
+    const fixtures::SampleSet::Result samples =
+        fixtures::SampleSet::write(test::TestEnv::freshDir(QStringLiteral("samples")));
+    test::ScopedEnvironment volumes("TOVLIN_VOLUMES_ROOT", samples.volumesRoot);
+    startOnSamples(window, samples);
+    checkEverySize(window, kEveryTable, true);
 }
 
 // The widths the tables hand the fitter come from the texts, fonts and allowances the cells
