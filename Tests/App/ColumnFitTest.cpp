@@ -110,6 +110,12 @@ TEST(ColumnFit, aShortageCutsWideColumnsToOneCapButNoneBelowItsMinimum) {
          {wanting(300), wanting(200), wanting(50), wanting(250, 180)},
          531,
          widths({150, 150, 50, 180})},
+        // A minimum wider than its column's content gives way to it in a shortage: the 120 of
+        // a one-digit column goes to the cut ones (2 × cap + 40 = 340 gives a cap of 150).
+        {"a minimum above the content",
+         {wanting(300), wanting(200), headerOnly(26, 120)},
+         340,
+         widths({150, 150, 40})},
         // The minimums alone (200) exceed the 150 available: no cap fits, each gets its minimum.
         {"no cap fits", {wanting(300, 100), wanting(200, 100)}, 150, widths({100, 100})},
         {"no cap fits and no minimum",

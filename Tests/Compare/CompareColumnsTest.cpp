@@ -54,7 +54,8 @@ TEST(CompareColumns, widthsAtEitherScale) {
         EXPECT_EQ(widths.value("Projects"), w("1", 13) + 2);
         EXPECT_EQ(widths.value("Last saved in FCP"), w(CompareColumns::savedText(at(0)), 13));
         EXPECT_EQ(widths.value("Details"), w(group.details, 12));
-        EXPECT_DOUBLE_EQ(widths.value("Open"), 48 * scale);
+        // Two buttons: icons of 16 × scale each, whole pixels, 8 apart.
+        EXPECT_DOUBLE_EQ(widths.value("Open"), 2 * std::round(16 * scale) + 8);
         EXPECT_EQ(widths.size(), 8);
 
         // Bold labels and semibold names on group rows only; the copy rows' empty "Copies" cells

@@ -355,7 +355,8 @@ TEST(PluginColumnsTest, WidthsAtEitherScale) {
         EXPECT_EQ(widths.value("Projects"), w("12", 13) + 2);
         EXPECT_EQ(widths.value("Uses"), w("345", 13) + 2);
         EXPECT_EQ(widths.value("Details"), w("Missing items: Shine", 12));
-        EXPECT_DOUBLE_EQ(widths.value("Open"), 48 * scale);
+        // Two buttons: icons of 16 × scale each, whole pixels, 8 apart.
+        EXPECT_DOUBLE_EQ(widths.value("Open"), 2 * std::round(16 * scale) + 8);
     }
     // Pack names are measured semibold.
     RecordingMeasurer measurer;
@@ -372,5 +373,5 @@ TEST(PluginColumnsTest, WidthsAtEitherScale) {
     const QHash<QString, double> bare = PluginColumns::widths({pack}, ColumnWidths(1.3, measurer));
     EXPECT_FALSE(bare.contains("Type / Drive"));
     EXPECT_FALSE(bare.contains("Details"));
-    EXPECT_DOUBLE_EQ(bare.value("Open"), 62.4);
+    EXPECT_DOUBLE_EQ(bare.value("Open"), 2 * std::round(16 * 1.3) + 8);
 }

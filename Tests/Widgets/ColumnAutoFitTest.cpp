@@ -9,8 +9,10 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -189,4 +191,80 @@ TEST(ColumnAutoFit, aViewWithoutRowsOrColumnsOrNotShownIsNotFitted) {
         clock->advance(1s);
         EXPECT_EQ(table.widths(), before) << c.what;
     }
+}
+
+// A right click on the header opens the column chooser, whose popup takes the release: the
+// header never sees it. Fitting must go on all the same, on each kind of change.
+TEST(ColumnAutoFit, aPressOfAnotherButtonThanTheLeftHoldsNothing) {
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+    };
+    const Case cases[] = {{"right", Qt::RightButton}, {"middle", Qt::MiddleButton}};
+    for (const Case& c : cases) {
+        test::ScopedVirtualClock clock;
+        FitTable table;
+        auto* fitter = new ColumnAutoFit(&table.view);
+        table.view.show();
+        clock->advance(100ms);
+
+        QTest::mousePress(table.headerSurface(), c.button, {}, QPoint(20, 5));
+        // A column hidden from the chooser's menu: the others share its room.
+        const QList<int> before = table.widths();
+        table.view.horizontalHeader()->setSectionHidden(2, true);
+        clock->advance(100ms);
+        EXPECT_GT(table.widths()[0], before[0]) << c.what;
+        // New content and a narrower window are fitted too.
+        fitter->setContent(kContent);
+        clock->advance(100ms);
+        EXPECT_GT(table.widths()[0], 300) << c.what;
+        const int wide = table.widths()[0];
+        table.view.resize(450, 300);
+        clock->advance(100ms);
+        EXPECT_LT(table.widths()[0], wide) << c.what;
+    }
+}
+
+// A tree's first column holds its rows' indentation: a closed row that opens must already
+// leave its children's deeper indentation room, and nothing is cut once it is open. The
+// other two columns want more than the view has, so the first gets what it asks for and no
+// more.
+TEST(ColumnAutoFit, aTreeLeavesRoomForTheChildrenOfRowsThatOpen) {
+    test::ScopedVirtualClock clock;
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("Status"), QStringLiteral("Name"), QStringLiteral("Drive")});
+    const QString label = QStringLiteral("Not installed");
+    for (int row = 0; row < 3; ++row) {
+        QList<QStandardItem*> pack{new QStandardItem(label), new QStandardItem(QStringLiteral("Pack")),
+                                   new QStandardItem(QStringLiteral("Media"))};
+        pack.first()->appendRow({new QStandardItem(label), new QStandardItem(QStringLiteral("Library")),
+                                 new QStandardItem(QStringLiteral("Media"))});
+        model.appendRow(pack);
+    }
+    QTreeView view;
+    view.setModel(&model);
+    view.header()->setStretchLastSection(false);
+    view.resize(420, 300);
+    auto* fitter = new ColumnAutoFit(&view);
+    const double labelWidth = QFontMetricsF(view.font()).horizontalAdvance(label);
+    fitter->setContent({{QStringLiteral("Status"), labelWidth},
+                        {QStringLiteral("Name"), 600},
+                        {QStringLiteral("Drive"), 600}});
+    view.show();
+    clock->advance(100ms);
+
+    const auto fits = [&](const QModelIndex& index) {
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.font = view.font();
+        const int needs = view.itemDelegateForIndex(index)->sizeHint(option, index).width();
+        return needs <= view.visualRect(index).width();
+    };
+    const int closed = view.header()->sectionSize(0);
+    EXPECT_TRUE(fits(model.index(0, 0)));
+    view.expandAll();
+    clock->advance(1s);
+    EXPECT_TRUE(fits(model.index(0, 0, model.index(0, 0))));
+    EXPECT_EQ(view.header()->sectionSize(0), closed);
 }

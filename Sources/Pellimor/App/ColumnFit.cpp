@@ -17,17 +17,23 @@ double maximumOf(const Column& column) {
     return std::max(column.maximum, column.minimum);
 }
 
-// The width under a common cap: the want lowered to the cap, but never below the minimum.
-double capped(double want, double cap, const Column& column) {
-    return std::max(std::min(want, cap), column.minimum);
+// What the column's content and header need, within its maximum, whatever its minimum.
+double need(const Column& column) {
+    const double fromContent = column.content ? column.inset + *column.content + kContentSlack : 0;
+    return std::min(std::max(fromContent, column.header + kHeaderSlack), maximumOf(column));
+}
+
+// The width under a common cap: the cap, raised to the minimum, but never above what the
+// column needs. A minimum wider than the content would keep room the column does not use
+// while the others are cut.
+double capped(double cap, const Column& column) {
+    return std::min(need(column), std::max(cap, column.minimum));
 }
 
 } // namespace
 
 double want(const Column& column) {
-    const double fromContent = column.content ? column.inset + *column.content + kContentSlack : 0;
-    const double wanted = std::max(fromContent, column.header + kHeaderSlack);
-    return std::min(std::max(wanted, column.minimum), maximumOf(column));
+    return std::max(need(column), std::min(column.minimum, maximumOf(column)));
 }
 
 Plan plan(const Input& input, const QList<qint64>& lastKey) {
@@ -80,14 +86,14 @@ Plan plan(const Input& input, const QList<qint64>& lastKey) {
             const double middle = (low + high) * 0.5;
             double candidates = 0;
             for (qsizetype i = 0; i < columns.size(); ++i)
-                candidates += capped(wants[i], middle, columns[i]);
+                candidates += capped(middle, columns[i]);
             if (candidates <= available)
                 low = middle;
             else
                 high = middle;
         }
         for (qsizetype i = 0; i < columns.size(); ++i)
-            widths[i] = capped(wants[i], low, columns[i]);
+            widths[i] = capped(low, columns[i]);
     }
 
     for (qsizetype i = 0; i < columns.size(); ++i) {

@@ -46,8 +46,10 @@ double want(const Column& column);
 
 // The fit of `input` after a fit with `lastKey`. With room to spare, columns that can still
 // grow share it in proportion to their wants, none past its maximum; with too little, every
-// column is cut to one common cap (found by bisection) but never below its minimum. New widths
-// are rounded down to whole pixels.
+// column is cut to one common cap (found by bisection) but never below its minimum, except that
+// a minimum wider than what the column's content and header need gives way to that need: no
+// column keeps room it does not use while another is cut. New widths are rounded down to whole
+// pixels.
 Plan plan(const Input& input, const QList<qint64>& lastKey);
 
 } // namespace pellimor::ColumnFit

@@ -24,6 +24,16 @@ qsizetype characters(const QString& text) {
 } // namespace
 
 double ColumnWidths::measure(const QStringList& texts, double size, TextMeasurer::Weight weight) const {
+    return widest(texts, size, weight, false);
+}
+
+double ColumnWidths::measureFigures(const QStringList& texts, double size,
+                                    TextMeasurer::Weight weight) const {
+    return widest(texts, size, weight, true);
+}
+
+double ColumnWidths::widest(const QStringList& texts, double size, TextMeasurer::Weight weight,
+                            bool figures) const {
     struct Candidate {
         const QString* text;
         qsizetype characters;
@@ -42,10 +52,14 @@ double ColumnWidths::measure(const QStringList& texts, double size, TextMeasurer
         if (kept.size() > kCandidates)
             kept.removeLast();
     }
-    double widest = 0;
-    for (const Candidate& candidate : std::as_const(kept))
-        widest = std::max(widest, std::ceil(m_measurer->width(*candidate.text, size * m_scale, weight)));
-    return widest;
+    double result = 0;
+    for (const Candidate& candidate : std::as_const(kept)) {
+        const double points = size * m_scale;
+        const double width = figures ? m_measurer->figureWidth(*candidate.text, points, weight)
+                                     : m_measurer->width(*candidate.text, points, weight);
+        result = std::max(result, std::ceil(width));
+    }
+    return result;
 }
 
 double ColumnWidths::pills(const QList<QStringList>& rows, double gap) const {
@@ -60,6 +74,12 @@ double ColumnWidths::pills(const QList<QStringList>& rows, double gap) const {
         return 0;
     return double(count) * (gap + kPillPadding * m_scale) +
            measure(joined, kPillPoints, TextMeasurer::Weight::bold);
+}
+
+double ColumnWidths::buttons(int count) const {
+    if (count <= 0)
+        return 0;
+    return double(count) * std::round(kButtonIcon * m_scale) + double(count - 1) * kButtonGap;
 }
 
 } // namespace pellimor

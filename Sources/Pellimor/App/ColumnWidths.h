@@ -36,13 +36,24 @@ public:
     // text.
     double measure(const QStringList& texts, double size,
                    TextMeasurer::Weight weight = TextMeasurer::Weight::regular) const;
+    // The same for texts the cells paint in the figures' face (TextMeasurer::figureWidth).
+    double measureFigures(const QStringList& texts, double size,
+                          TextMeasurer::Weight weight = TextMeasurer::Weight::regular) const;
 
     // The width of the widest row of pills, gaps included: the most pills in any row times
     // (gap + each pill's own padding of 10 × scale), plus the widest row's labels run
     // together at 10 points bold. 0 when no row has a pill.
     double pills(const QList<QStringList>& rows, double gap) const;
 
+    // A cell's row of `count` icon buttons: each icon kButtonIcon × scale, rounded to a whole
+    // pixel, kButtonGap apart. The delegates that paint buttons lay them out with these numbers.
+    static constexpr double kButtonIcon = 16;
+    static constexpr double kButtonGap = 8;
+    double buttons(int count) const;
+
 private:
+    double widest(const QStringList& texts, double size, TextMeasurer::Weight weight, bool figures) const;
+
     double m_scale;
     const TextMeasurer* m_measurer;
 };

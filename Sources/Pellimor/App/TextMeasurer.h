@@ -25,6 +25,12 @@ public:
     // The advance width of `text` on one line (no wrapping, no eliding), in logical pixels,
     // in the interface font at `points` (already scaled) and `weight`.
     virtual double width(const QString& text, double points, Weight weight) const = 0;
+
+    // The same for a text the cells paint in the figures' face (sizes, counts, lengths,
+    // versions), which need not be the interface font. A measurer without one measures as width().
+    virtual double figureWidth(const QString& text, double points, Weight weight) const {
+        return width(text, points, weight);
+    }
 };
 
 } // namespace pellimor

@@ -80,7 +80,7 @@ QHash<QString, double> columnWidths(const QList<BNode>& nodes, const QString& da
         plugins.append(BrowserCells::labels(BrowserCells::pluginPills(*row)));
         alerts.append(BrowserCells::labels(BrowserCells::alertPills(*row)));
     }
-    raise(table, QStringLiteral("FCP version"), widths.measure(versions, 13) + kNumberMargin);
+    raise(table, QStringLiteral("FCP version"), widths.measureFigures(versions, 13) + kNumberMargin);
     if (const double width = widths.measure(details, 12); width > 0)
         raise(table, QStringLiteral("Path"), width);
     if (const double width = widths.measure(dates, 13); width > 0)
@@ -100,11 +100,11 @@ QHash<QString, double> columnWidths(const QList<BNode>& nodes, const QString& da
             reclaimable.append(ByteCount::file(row->reclaimable()));
         }
     }
-    raise(table, QStringLiteral("Size"), widths.measure(sizes, 13) + kNumberMargin);
-    raise(table, QStringLiteral("Optimized"), widths.measure(optimized, 13) + kNumberMargin);
-    raise(table, QStringLiteral("Proxy"), widths.measure(proxy, 13) + kNumberMargin);
-    raise(table, QStringLiteral("Render"), widths.measure(render, 13) + kNumberMargin);
-    raise(table, QStringLiteral("Reclaimable"), widths.measure(reclaimable, 13) + kNumberMargin);
+    raise(table, QStringLiteral("Size"), widths.measureFigures(sizes, 13) + kNumberMargin);
+    raise(table, QStringLiteral("Optimized"), widths.measureFigures(optimized, 13) + kNumberMargin);
+    raise(table, QStringLiteral("Proxy"), widths.measureFigures(proxy, 13) + kNumberMargin);
+    raise(table, QStringLiteral("Render"), widths.measureFigures(render, 13) + kNumberMargin);
+    raise(table, QStringLiteral("Reclaimable"), widths.measureFigures(reclaimable, 13) + kNumberMargin);
 
     table.insert(QStringLiteral("Space use"), kBarWidth * widths.scale());
     table.insert(QStringLiteral("Files missing"), widths.pills(missingFiles, kPillGap));

@@ -24,7 +24,8 @@ namespace pellimor::BrowserWidths {
 //   "Files missing", "Plug-ins missing", "Alerts"
 //                       the libraries' widest row of pills, 4 apart
 //
-// Texts are measured at 13 points unless said otherwise, at `widths`' scale. Plain function;
+// Texts are measured at 13 points unless said otherwise, at `widths`' scale; versions and byte
+// counts in the figures' face they are painted in (ColumnWidths::measureFigures). Plain function;
 // any thread the measurer allows.
 QHash<QString, double> columnWidths(const QList<BNode>& nodes, const QString& dateMode,
                                     const ColumnWidths& widths);

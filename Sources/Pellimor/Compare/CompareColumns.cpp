@@ -83,7 +83,8 @@ QHash<QString, double> widths(const QList<CNode>& groupRows, const ColumnWidths&
           measure.measure(columnTexts(copyRows, [](const CNode& r) { return r.name; }), 13) + 12);
 
     raise(map, s[copies].title,
-          measure.measure(columnTexts(groups, [](const CNode& r) { return QString::number(r.copies); }), 13) +
+          measure.measureFigures(
+              columnTexts(groups, [](const CNode& r) { return QString::number(r.copies); }), 13) +
               2);
 
     if (const double w =
@@ -92,16 +93,17 @@ QHash<QString, double> widths(const QList<CNode>& groupRows, const ColumnWidths&
         raise(map, s[saved].title, w);
 
     raise(map, s[projects].title,
-          measure.measure(columnTexts(all, [](const CNode& r) { return QString::number(r.projects); }), 13) +
+          measure.measureFigures(columnTexts(all, [](const CNode& r) { return QString::number(r.projects); }),
+                                 13) +
               2);
     raise(map, s[size].title,
-          measure.measure(columnTexts(all, [](const CNode& r) { return sizeText(r.size); }), 13) + 2);
+          measure.measureFigures(columnTexts(all, [](const CNode& r) { return sizeText(r.size); }), 13) + 2);
 
     if (const double w = measure.measure(columnTexts(all, [](const CNode& r) { return r.details; }), 12);
         w > 0)
         raise(map, s[details].title, w);
 
-    raise(map, s[open].title, 48 * measure.scale());
+    raise(map, s[open].title, measure.buttons(2));
     return map;
 }
 

@@ -33,7 +33,8 @@ QString sizeText(qint64 bytes);
 
 // The widest content of each column by title, for ColumnAutoFit, given the group rows (their
 // kids are the copy rows). Labels at 12 points (bold on group rows), names at 13 (semibold on
-// group rows), numbers, dates and sizes at 13, details at 12; "Open" is 48 × scale.
+// group rows), numbers, dates and sizes at 13, details at 12; "Open" is its two buttons
+// (ColumnWidths::buttons).
 QHash<QString, double> widths(const QList<CNode>& groupRows, const ColumnWidths& measure);
 
 } // namespace pellimor::CompareColumns

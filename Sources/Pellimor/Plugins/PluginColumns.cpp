@@ -165,12 +165,12 @@ QHash<QString, double> widths(const Texts& t, const ColumnWidths& measure) {
                                        measure.measure(t.libraryNames, 13) + 12));
     if (const double w = measure.measure(t.kinds, 12); w > 0)
         map.insert(s[kind].title, w);
-    map.insert(s[libraries].title, measure.measure(t.libraries, 13) + 2);
-    map.insert(s[projects].title, measure.measure(t.projects, 13) + 2);
-    map.insert(s[uses].title, measure.measure(t.uses, 13) + 2);
+    map.insert(s[libraries].title, measure.measureFigures(t.libraries, 13) + 2);
+    map.insert(s[projects].title, measure.measureFigures(t.projects, 13) + 2);
+    map.insert(s[uses].title, measure.measureFigures(t.uses, 13) + 2);
     if (const double w = measure.measure(t.details, 12); w > 0)
         map.insert(s[details].title, w);
-    map.insert(s[open].title, 48 * measure.scale());
+    map.insert(s[open].title, measure.buttons(2));
     return map;
 }
 

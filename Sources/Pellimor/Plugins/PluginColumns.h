@@ -63,7 +63,8 @@ Texts texts(const QList<PNode>& packRows, const QList<const Texts*>& kids);
 // The widest content of each column by title, for ColumnAutoFit, given the pack rows (their
 // kids are the library rows): labels at 12 points plus 24 for the symbol, pack names at 13
 // semibold, library names at 13 plus 12 for the dot, numbers at 13 plus 2, kinds and details
-// at 12 (no entry when all are empty); "Open" is 48 × scale.
+// at 12 (no entry when all are empty); "Open" is its two buttons
+// (ColumnWidths::buttons).
 QHash<QString, double> widths(const QList<PNode>& packRows, const ColumnWidths& measure);
 // The same from the texts picked beforehand (texts()).
 QHash<QString, double> widths(const Texts& texts, const ColumnWidths& measure);

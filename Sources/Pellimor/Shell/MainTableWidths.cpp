@@ -34,13 +34,15 @@ struct Measure {
         : widths(settings.scale, measurer), dateTitle(settings.dateTitle) {}
 
     double text(const QStringList& texts) const { return widths.measure(texts, kTextPoints); }
+    // Sizes, counts, lengths and versions: the cells paint them in the figures' face.
+    double figures(const QStringList& texts) const { return widths.measureFigures(texts, kTextPoints); }
 
     void plain(QHash<QString, double>& table, const QString& key, const QStringList& texts) const {
         if (const double width = text(texts); width > 0)
             table.insert(key, width);
     }
     void number(QHash<QString, double>& table, const QString& key, const QStringList& texts) const {
-        table.insert(key, text(texts) + kNumberAllowance);
+        table.insert(key, figures(texts) + kNumberAllowance);
     }
     void badges(QHash<QString, double>& table, const QString& key, const QList<QStringList>& rows) const {
         table.insert(key, widths.pills(rows, kPillGap));

@@ -12,7 +12,8 @@
 
 // How wide the content of each column of the main window's four tables is, by exact column
 // title (the column fitter's keys), for the rows a table shows. Every text is formatted as its
-// cell formats it (TableCell, MainTables) and measured at 13 points, regular, at the font scale
+// cell formats it (TableCell, MainTables) and measured at 13 points, regular (number columns in
+// the figures' face their cells paint them in, ColumnWidths::measureFigures), at the font scale
 // read from "comfortableText" at each call; the date column's key follows "dateMode" as its
 // title does. Four kinds of entry:
 //

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/ColumnWidths.h"
 #include "Widgets/ButtonTreeView.h"
 
 #include <QList>
@@ -23,11 +24,11 @@ class TipRegions;
 class CellLayoutDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr qreal padX = 4;        // a cell's text from its edges
-    static constexpr qreal rowPad = 4;      // above and below a row's line
-    static constexpr qreal buttonIcon = 16; // a button's icon, before the font scale
-    static constexpr qreal buttonGap = 8;   // between two buttons of a cell
-    static constexpr qreal hitMargin = 5;   // a button's click target beyond its icon
+    static constexpr qreal padX = 4;                               // a cell's text from its edges
+    static constexpr qreal rowPad = 4;                             // above and below a row's line
+    static constexpr qreal buttonIcon = ColumnWidths::kButtonIcon; // a button's icon, before the font scale
+    static constexpr qreal buttonGap = ColumnWidths::kButtonGap;   // between two buttons of a cell
+    static constexpr qreal hitMargin = 5;                          // a button's click target beyond its icon
 
     // A button's look: its symbol (Icons.h) and its tip.
     struct ButtonFace {

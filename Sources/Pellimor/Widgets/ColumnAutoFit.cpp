@@ -85,8 +85,13 @@ double inset(QAbstractItemView* view, const QModelIndex& index, bool branchColum
     const double text = QFontMetricsF(font).horizontalAdvance(index.data(Qt::DisplayRole).toString());
     double added = delegate->sizeHint(option, index).width() - text;
     if (branchColumn) {
-        if (auto* tree = qobject_cast<QTreeView*>(view))
-            added += tree->indentation() * (depth(index) + (tree->rootIsDecorated() ? 1 : 0));
+        // A row that opens makes room for its children's deeper indentation even while it is
+        // closed, so opening it neither cuts them nor moves the columns.
+        if (auto* tree = qobject_cast<QTreeView*>(view)) {
+            const bool opens = index.model() && index.model()->hasChildren(index.siblingAtColumn(0));
+            added +=
+                tree->indentation() * (depth(index) + (opens ? 1 : 0) + (tree->rootIsDecorated() ? 1 : 0));
+        }
     }
     return std::max(0.0, added);
 }
@@ -110,6 +115,11 @@ ColumnAutoFit::ColumnAutoFit(QAbstractItemView* view)
     connect(m_header, &QHeaderView::sectionMoved, this, &ColumnAutoFit::schedule);
     connect(m_header, &QHeaderView::sectionCountChanged, this, &ColumnAutoFit::schedule);
     connect(m_header, &QHeaderView::sectionResized, this, &ColumnAutoFit::sectionResized);
+    // Rows opened or closed change which rows the viewport shows.
+    if (auto* tree = qobject_cast<QTreeView*>(view)) {
+        connect(tree, &QTreeView::expanded, this, &ColumnAutoFit::schedule);
+        connect(tree, &QTreeView::collapsed, this, &ColumnAutoFit::schedule);
+    }
     watchModel();
 }
 
@@ -140,16 +150,18 @@ ColumnAutoFit::Limits ColumnAutoFit::limits(int logical) const {
 bool ColumnAutoFit::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == m_headerViewportObject) {
-        if (type == QEvent::MouseButtonPress)
-            m_pressed = true;
-        else if (type == QEvent::MouseButtonRelease)
-            m_pressed = false;
+        // Only the left button drags a border or a section. Another button's press may open a
+        // popup (the column chooser) that takes the release, which would hold fitting for good.
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick)
+            m_pressed = static_cast<QMouseEvent*>(event)->buttons().testFlag(Qt::LeftButton);
     } else if (watched == m_headerObject) {
-        if (type == QEvent::Resize)
+        // A new font ("Larger Text") changes what every title needs.
+        if (type == QEvent::Resize || type == QEvent::FontChange)
             schedule();
         else if (type == QEvent::Hide)
             m_pressed = false; // a press whose release the header will not see
-    } else if ((watched == m_viewObject && type == QEvent::Show) ||
+    } else if ((watched == m_viewObject && (type == QEvent::Show || type == QEvent::FontChange)) ||
                (watched == m_viewportObject && type == QEvent::Resize)) {
         schedule();
     }

@@ -25,12 +25,13 @@ namespace pellimor {
 //
 // A fit runs 0.1 s (on the platform clock) after the first of any of these, however many
 // follow meanwhile: the view shown; a content map that differs; the viewport or the header
-// resized; a section moved, shown or hidden; rows or columns coming or going. While a header
-// section is pressed nothing is fitted or scheduled, and a column the user drags is held
-// within its limits (a header has one minimum for all its sections, so the fitter lowers it
-// to the smallest and clamps). A fit whose inputs did not change since the last one writes
-// nothing, so the user's own widths stay until something changes. A view that is not shown,
-// or shows no row or no column, is not fitted.
+// resized; a section moved, shown or hidden; rows or columns coming or going; a tree's row opened or
+// closed; the view's or the header's font changed. While a header
+// section is held down with the left button nothing is fitted or scheduled, and a column the user drags is
+// held within its limits (a header has one minimum for all its sections, so the fitter lowers it to the
+// smallest and clamps). A fit whose inputs did not change since the last one writes nothing, so the user's
+// own widths stay until something changes. A view that is not shown, or shows no row or no column, is not
+// fitted.
 //
 // Main thread only.
 class ColumnAutoFit final : public QObject {

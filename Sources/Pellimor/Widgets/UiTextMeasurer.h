@@ -9,6 +9,8 @@ namespace pellimor {
 class UiTextMeasurer final : public TextMeasurer {
 public:
     double width(const QString& text, double points, Weight weight) const override;
+    // In the face figures are painted in (CellPainter::digitFont).
+    double figureWidth(const QString& text, double points, Weight weight) const override;
 };
 
 } // namespace pellimor

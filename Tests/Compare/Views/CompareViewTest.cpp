@@ -322,14 +322,15 @@ TEST_F(CompareTabTest, menusButtonsAndTheDoubleClick) {
 
 TEST_F(CompareTabTest, widthsAtTheLargerTextScale) {
     start(wedding());
-    EXPECT_DOUBLE_EQ(view()->columnWidths(view()->nodes()).value("Open"), 48);
+    // Two buttons of 16 × scale, whole pixels, 8 apart.
+    EXPECT_DOUBLE_EQ(view()->columnWidths(view()->nodes()).value("Open"), 40);
     AppSettings::setComfortable(true);
     window.settle();
     const QHash<QString, double> widths = view()->columnWidths(view()->nodes());
-    EXPECT_DOUBLE_EQ(widths.value("Open"), 62.4);
+    EXPECT_DOUBLE_EQ(widths.value("Open"), 50);
     const UiTextMeasurer measurer;
-    EXPECT_EQ(widths.value("Copies"), ColumnWidths(1.3, measurer).measure({"2"}, 13) + 2);
-    EXPECT_GT(widths.value("Copies"), ColumnWidths(1.0, measurer).measure({"2"}, 13) + 2);
+    EXPECT_EQ(widths.value("Copies"), ColumnWidths(1.3, measurer).measureFigures({"2"}, 13) + 2);
+    EXPECT_GT(widths.value("Copies"), ColumnWidths(1.0, measurer).measureFigures({"2"}, 13) + 2);
 }
 
 TEST_F(CompareTabTest, workedOutOnlyWhenAnInputChanges) {

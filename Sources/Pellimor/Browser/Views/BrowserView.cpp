@@ -224,7 +224,7 @@ void BrowserView::buildTable() {
             setRowOpen(node->id, open);
     });
     m_table->setObjectName(QStringLiteral("browserTable"));
-    m_table->setHorizontalHeader(new SortIndicatorHeader(Qt::Horizontal, m_table));
+    SortIndicatorHeader::install(*m_table);
     m_model = new BrowserModel(m_table);
     m_table->setModel(m_model);
     m_delegate = new BrowserDelegate(m_catalog, *m_model, m_table);

@@ -15,6 +15,7 @@
 #include "Widgets/Icons.h"
 #include "Widgets/LibraryActions.h"
 #include "Widgets/NamedColor.h"
+#include "Widgets/SortIndicatorHeader.h"
 #include "Widgets/TabPage.h"
 #include "Widgets/TwoLevelTable.h"
 #include "Widgets/UiFont.h"
@@ -98,6 +99,7 @@ void PluginsView::build() {
     m_model = new PluginsModel(this);
     m_table = new ButtonTreeView(m_content);
     m_table->setObjectName(QStringLiteral("pluginsTable"));
+    SortIndicatorHeader::install(*m_table);
     m_table->setModel(m_model);
     m_delegate = new PluginsDelegate(*m_model, m_table);
     m_table->setItemDelegate(m_delegate);

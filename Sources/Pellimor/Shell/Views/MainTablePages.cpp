@@ -19,6 +19,7 @@
 #include "Support/WorkPool.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/FavoriteStar.h"
+#include "Widgets/SortIndicatorHeader.h"
 #include "Widgets/UiFont.h"
 #include "Widgets/UiTextMeasurer.h"
 
@@ -166,6 +167,9 @@ const QHash<QString, double>& MainTablePages::widths(Mode mode) const {
 MainTablePages::Page MainTablePages::build(Mode mode, QWidget* parent) {
     Page page;
     page.view = new QTableView(parent);
+    // A plain header would reserve a sort arrow's room on every section, which the fitter
+    // then gives to every column.
+    SortIndicatorHeader::install(*page.view);
     // "librariesTable", "eventsTable", "projectsTable", "mediaTable".
     const QString name = mode == Mode::media ? QStringLiteral("media") : rawValue(mode).toLower();
     page.view->setObjectName(name + QStringLiteral("Table"));
