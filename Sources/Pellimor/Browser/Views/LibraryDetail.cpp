@@ -168,6 +168,10 @@ void LibraryDetail::build() {
     // Made inside the viewport, so its parts see the window's look (its palette) as they are made.
     auto* content = new QWidget(viewport());
     content->setObjectName(QStringLiteral("libraryDetailContent"));
+    // As wide as the column, whatever its parts would like: a text that cannot break (a bare
+    // identifier) must not push the star, the controls and the facts out of reach, with no
+    // way to scroll to them. Each part wraps or shortens its own texts within this width.
+    content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(kSectionSpacing);
