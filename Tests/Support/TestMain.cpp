@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -61,6 +62,19 @@ void endLeftovers() {
     }
 }
 
+// A child started to see a window on a screen of one size (TOVLIN_TEST_SCREEN=WxH) gets an
+// offscreen screen of that size; the configuration file must outlive the application.
+void useScreenOfSize(QTemporaryFile& configuration) {
+    const QList<QByteArray> size = qgetenv("TOVLIN_TEST_SCREEN").split('x');
+    if (size.size() != 2 || !configuration.open())
+        return;
+    configuration.write(QByteArrayLiteral("{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": ") +
+                        size.at(0) + QByteArrayLiteral(", \"height\": ") + size.at(1) +
+                        QByteArrayLiteral(", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}"));
+    configuration.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(configuration.fileName()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +83,9 @@ int main(int argc, char** argv) {
     pellimor::test::TestEnv::setUp();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryFile screenConfiguration;
+    if (qEnvironmentVariableIsSet("TOVLIN_TEST_SCREEN"))
+        useScreenOfSize(screenConfiguration);
     int result = 0;
     {
         TestApp app(argc, argv);

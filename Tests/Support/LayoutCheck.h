@@ -1,0 +1,409 @@
+#pragma once
+
+// Looks at a window the way an editor does and lists what cannot be read: a label, button,
+// tab or header whose text is cut off without an ellipsis, a widget that lies outside the
+// window (or outside the part of its parent that shows), a table column that is cut while
+// another column of the same table has room its content does not need, and a window that is
+// larger than the screen it stands on.
+//
+//   const QList<layout::Finding> found = layout::check(window);
+//   EXPECT_TRUE(found.isEmpty()) << layout::describe(found);
+//
+// Texts are measured with each widget's own font and style, at the size it has now: lay the
+// window out (show it, resize it, process events) before asking. Labels that shorten their
+// own text when they paint it (with an ellipsis) are named in Options::elidingClasses.
+//
+// A process has one screen; `atScreenSizes` runs one test of the program again in a child
+// process per screen size (TOVLIN_TEST_SCREEN=WxH, read by the test main), so a test can see
+// how a window meets each screen.
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace pellimor::test::layout {
+
+struct Finding {
+    QString where;   // the widget's class and object names, from the window down
+    QString text;    // the text that does not show whole
+    QString problem; // what is wrong, with the widths or heights measured
+};
+
+struct Options {
+    // Classes (by their meta-object name) that shorten their own text with an ellipsis when
+    // they paint it: their text may be wider than they are.
+    QStringList elidingClasses{QStringLiteral("pellimor::MiddleElidedLabel")};
+    // Room (pixels) a column may have beyond its content before a cut column beside it
+    // counts as badly fitted: rounding and grid lines.
+    int columnSlack = 6;
+    // Widgets whose object name is listed here, and everything inside them, are not looked at.
+    QStringList skipObjectNames;
+};
+
+namespace detail {
+
+inline QString nameOf(const QWidget* widget) {
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        name += u'#' + widget->objectName();
+    return name;
+}
+
+// The window and the last three widgets down to this one: enough to find it, short enough to read.
+inline QString pathOf(const QWidget* widget, const QWidget* top) {
+    QStringList names;
+    for (const QWidget* at = widget; at && at != top; at = at->parentWidget())
+        names.prepend(nameOf(at));
+    if (names.size() > 3)
+        names = QStringList{QStringLiteral("…")} + names.mid(names.size() - 3);
+    return (QStringList{nameOf(top)} + names).join(QStringLiteral(" > "));
+}
+
+// Whether the widget is content that scrolls: its own edges may lie beyond what shows.
+inline bool insideScrolledContent(const QWidget* widget, const QWidget* top) {
+    for (const QWidget* at = widget->parentWidget(); at && at != top; at = at->parentWidget()) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(at->parentWidget()))
+            if (area->viewport() == at)
+                return true;
+    }
+    return false;
+}
+
+inline bool skipped(const QWidget* widget, const QWidget* top, const Options& options) {
+    for (const QWidget* at = widget; at; at = at->parentWidget()) {
+        if (!at->objectName().isEmpty() && options.skipObjectNames.contains(at->objectName()))
+            return true;
+        if (at == top)
+            break;
+    }
+    return false;
+}
+
+inline bool elidesItself(const QWidget* widget, const Options& options) {
+    for (const QMetaObject* meta = widget->metaObject(); meta; meta = meta->superClass())
+        if (options.elidingClasses.contains(QString::fromLatin1(meta->className())))
+            return true;
+    return false;
+}
+
+inline void add(QList<Finding>& found, const QWidget* widget, const QWidget* top, const QString& text,
+                const QString& problem) {
+    found.append({pathOf(widget, top), text, problem});
+}
+
+inline void checkLabel(const QLabel* label, const QWidget* top, const Options& options, QList<Finding>& found) {
+    const QString text = label->text();
+    if (text.isEmpty() || elidesItself(label, options))
+        return;
+    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                      -label->margin());
+    const int indent = label->indent() > 0 ? label->indent() : 0;
+    const int width = room.width() - indent;
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (rich) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(text);
+        if (label->wordWrap()) {
+            document.setTextWidth(width);
+            const int need = qCeil(document.size().height());
+            if (need > room.height() + 1)
+                add(found, label, top, document.toPlainText(),
+                    QStringLiteral("wrapped text needs %1 px of height, has %2").arg(need).arg(room.height()));
+        } else {
+            const int need = qCeil(document.idealWidth());
+            if (need > width + 1)
+                add(found, label, top, document.toPlainText(),
+                    QStringLiteral("needs %1 px, has %2").arg(need).arg(width));
+        }
+        return;
+    }
+    const QFontMetrics metrics(label->font());
+    if (label->wordWrap()) {
+        const QRect need = metrics.boundingRect(QRect(0, 0, width, 100000),
+                                                int(label->alignment()) | Qt::TextWordWrap, text);
+        if (need.height() > room.height() + 1)
+            add(found, label, top, text,
+                QStringLiteral("wrapped text needs %1 px of height, has %2").arg(need.height()).arg(room.height()));
+        // A word longer than the width cannot wrap and is cut at the edge.
+        if (need.width() > width + 1)
+            add(found, label, top, text, QStringLiteral("a word needs %1 px, has %2").arg(need.width()).arg(width));
+        return;
+    }
+    const QStringList lines = text.split(u'\n');
+    for (const QString& line : lines) {
+        const int need = metrics.horizontalAdvance(line);
+        if (need > width + 1) {
+            add(found, label, top, line, QStringLiteral("needs %1 px, has %2").arg(need).arg(width));
+            return;
+        }
+    }
+    const int height = metrics.height() * int(lines.size()) - metrics.leading();
+    if (height > room.height() + 1)
+        add(found, label, top, text,
+            QStringLiteral("%1 lines need %2 px of height, has %3").arg(lines.size()).arg(height).arg(room.height()));
+}
+
+inline void checkButton(const QAbstractButton* button, const QWidget* top, QList<Finding>& found) {
+    if (button->text().isEmpty())
+        return;
+    // A button's size hint is its text and icon in its style's frame; a tool button that
+    // shows only its icon has no text to cut.
+    if (const auto* tool = qobject_cast<const QToolButton*>(button))
+        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return;
+    const QSize need = button->sizeHint();
+    if (need.width() > button->width() + 1)
+        add(found, button, top, button->text(),
+            QStringLiteral("needs %1 px, has %2").arg(need.width()).arg(button->width()));
+    else if (need.height() > button->height() + 2 && !qobject_cast<const QToolButton*>(button))
+        add(found, button, top, button->text(),
+            QStringLiteral("needs %1 px of height, has %2").arg(need.height()).arg(button->height()));
+}
+
+inline void checkCombo(const QComboBox* combo, const QWidget* top, QList<Finding>& found) {
+    const QString text = combo->currentText();
+    if (text.isEmpty() || combo->isEditable())
+        return;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.currentText = text;
+    const QFontMetrics metrics(combo->font());
+    const QSize contents(metrics.horizontalAdvance(text), metrics.height());
+    const QSize need = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo);
+    if (need.width() > combo->width() + 1)
+        add(found, combo, top, text, QStringLiteral("needs %1 px, has %2").arg(need.width()).arg(combo->width()));
+}
+
+inline void checkTabs(const QTabBar* tabs, const QWidget* top, QList<Finding>& found) {
+    const QFontMetrics metrics(tabs->font());
+    const int padding = tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabVisible(i) || tabs->tabText(i).isEmpty())
+            continue;
+        // The text, its icon and the style's padding, as the tab bar itself adds them up.
+        int need = metrics.horizontalAdvance(tabs->tabText(i)) + padding;
+        if (!tabs->tabIcon(i).isNull())
+            need += tabs->iconSize().width() + 4;
+        const QRect rect = tabs->tabRect(i);
+        if (need > rect.width() + 1)
+            add(found, tabs, top, tabs->tabText(i), QStringLiteral("tab needs %1 px, has %2").arg(need).arg(rect.width()));
+    }
+}
+
+inline void checkGroupBox(const QGroupBox* box, const QWidget* top, QList<Finding>& found) {
+    if (box->title().isEmpty())
+        return;
+    const int need = QFontMetrics(box->font()).horizontalAdvance(box->title());
+    if (need > box->width())
+        add(found, box, top, box->title(), QStringLiteral("title needs %1 px, has %2").arg(need).arg(box->width()));
+}
+
+// The width a header section's title needs: its text, the style's margins, and the sort
+// arrow where the header shows one on that section.
+inline int headerNeed(const QHeaderView* header, int logical) {
+    const QAbstractItemModel* model = header->model();
+    const QString title = model->headerData(logical, header->orientation(), Qt::DisplayRole).toString();
+    if (title.isEmpty())
+        return 0;
+    QFont font = header->font();
+    const QVariant roleFont = model->headerData(logical, header->orientation(), Qt::FontRole);
+    if (roleFont.canConvert<QFont>())
+        font = roleFont.value<QFont>().resolve(font);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int need = QFontMetrics(font).horizontalAdvance(title) + 2 * margin;
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical)
+        need += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+    return need;
+}
+
+inline void checkTable(const QHeaderView* header, const QWidget* top, const Options& options,
+                       QList<Finding>& found) {
+    if (header->orientation() != Qt::Horizontal || !header->model())
+        return;
+    auto* view = qobject_cast<QAbstractItemView*>(header->parentWidget());
+    struct Column {
+        int logical;
+        QString title;
+        int size;
+        int need;
+        bool cutTitle;
+    };
+    QList<Column> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical) || header->sectionSize(logical) <= 0)
+            continue;
+        const int titleNeed = headerNeed(header, logical);
+        // The widest cell the view's delegate asks room for, among the rows it has laid out.
+        int cellNeed = 0;
+        if (view)
+            cellNeed = view->sizeHintForColumn(logical);
+        const QString title = header->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        columns.append({logical, title, header->sectionSize(logical), qMax(titleNeed, cellNeed),
+                        titleNeed > header->sectionSize(logical)});
+    }
+    const Column* roomy = nullptr;
+    for (const Column& column : columns)
+        if (column.size - column.need > options.columnSlack && (!roomy || column.size - column.need > roomy->size - roomy->need))
+            roomy = &column;
+    for (const Column& column : columns) {
+        if (column.need <= column.size)
+            continue;
+        // A title cut because the table cannot hold every column is the user's choice of
+        // columns; one cut while another column has room to spare is a bad fit.
+        if (roomy)
+            add(found, header, top, column.title,
+                QStringLiteral("column needs %1 px (title or cells), has %2, while \"%3\" has %4 px it does not need")
+                    .arg(column.need)
+                    .arg(column.size)
+                    .arg(roomy->title)
+                    .arg(roomy->size - roomy->need));
+        else if (column.cutTitle && header->textElideMode() == Qt::ElideNone)
+            add(found, header, top, column.title,
+                QStringLiteral("title needs %1 px, has %2, without an ellipsis").arg(column.need).arg(column.size));
+    }
+}
+
+// Whether the widget's rectangle lies inside its parent's and its window's (content that
+// scrolls may lie beyond them).
+inline void checkPlacement(const QWidget* widget, const QWidget* top, QList<Finding>& found) {
+    if (widget == top || widget->isWindow() || insideScrolledContent(widget, top))
+        return;
+    const QWidget* parent = widget->parentWidget();
+    if (!parent)
+        return;
+    const QRect inParent = widget->geometry();
+    if (!parent->rect().contains(inParent) && !parent->rect().intersected(inParent).isEmpty()) {
+        const QRect inTop(widget->mapTo(top, QPoint(0, 0)), widget->size());
+        if (!top->rect().contains(inTop))
+            add(found, widget, top, QString(),
+                QStringLiteral("lies outside its window: %1,%2 %3x%4 in a %5x%6 window")
+                    .arg(inTop.x())
+                    .arg(inTop.y())
+                    .arg(inTop.width())
+                    .arg(inTop.height())
+                    .arg(top->width())
+                    .arg(top->height()));
+    }
+}
+
+} // namespace detail
+
+// Everything in `window` (and in `window` itself) that shows cut or out of place.
+inline QList<Finding> check(QWidget* window, const Options& options = {}) {
+    QList<Finding> found;
+    if (!window || !window->isVisible())
+        return found;
+    if (window->isWindow()) {
+        if (const QScreen* screen = window->screen()) {
+            const QRect room = screen->availableGeometry();
+            const QRect frame = window->frameGeometry();
+            if (!room.contains(frame))
+                found.append({detail::nameOf(window), window->windowTitle(),
+                              QStringLiteral("window %1,%2 %3x%4 does not fit its screen %5x%6")
+                                  .arg(frame.x())
+                                  .arg(frame.y())
+                                  .arg(frame.width())
+                                  .arg(frame.height())
+                                  .arg(room.width())
+                                  .arg(room.height())});
+        }
+    }
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisible() || widget->window() != window->window() || widget->width() <= 0 ||
+            widget->height() <= 0 || detail::skipped(widget, window, options))
+            continue;
+        detail::checkPlacement(widget, window, found);
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            detail::checkLabel(label, window, options, found);
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            detail::checkButton(button, window, found);
+        else if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+            detail::checkCombo(combo, window, found);
+        else if (const auto* tabs = qobject_cast<const QTabBar*>(widget))
+            detail::checkTabs(tabs, window, found);
+        else if (const auto* header = qobject_cast<const QHeaderView*>(widget))
+            detail::checkTable(header, window, options, found);
+        if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+            detail::checkGroupBox(box, window, found);
+    }
+    return found;
+}
+
+inline QString describe(const QList<Finding>& found) {
+    QString text;
+    for (const Finding& finding : found)
+        text += QStringLiteral("\n  %1: \"%2\": %3").arg(finding.where, finding.text, finding.problem);
+    return text;
+}
+
+// The sizes an editor's screen has, from a laptop to a desktop display.
+inline const QList<QSize>& screenSizes() {
+    static const QList<QSize> sizes{{1280, 800}, {1440, 900}, {1600, 1000}, {1920, 1080}};
+    return sizes;
+}
+
+// The size of the screen this process was started on.
+inline QSize screenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+// Whether this process is a child that `atScreenSizes` started.
+inline bool inScreenChild() { return qEnvironmentVariableIsSet("TOVLIN_TEST_SCREEN"); }
+
+// Runs the test `suite.name` (of this program) once per size in `sizes`, each in a child
+// process whose only screen has that size, and fails for each child that fails, with its
+// output. The test itself asks `inScreenChild()` to tell the driving run from a child's.
+inline void atScreenSizes(const QString& test, const QList<QSize>& sizes = screenSizes()) {
+    for (const QSize& size : sizes) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TOVLIN_TEST_SCREEN"),
+                           QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_brief=1")});
+        const bool ended = child.waitForFinished(240000);
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        // A filter that matches no test passes with nothing run.
+        const bool ran = output.contains(QStringLiteral("[  PASSED  ] 1 test"));
+        EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && ran)
+            << "on a " << size.width() << "x" << size.height() << " screen:\n"
+            << output.toStdString();
+    }
+}
+
+} // namespace pellimor::test::layout
