@@ -166,9 +166,15 @@ void UpdateSheet::build() {
     setMaximumWidth(points(1000));
     resize(points(620), height());
 
-    auto* layout = new QVBoxLayout(this);
+    auto* sheet = new QVBoxLayout(this);
+    sheet->setSpacing(12);
+    sheet->setContentsMargins(20, 20, 20, 20);
+    // Everything above the buttons scrolls when the screen holds the sheet lower than it.
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("sheetContent"));
+    auto* layout = new QVBoxLayout(content);
     layout->setSpacing(12);
-    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setContentsMargins(0, 0, 0, 0);
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
@@ -225,6 +231,7 @@ void UpdateSheet::build() {
     m_message = new MessageBlock(this);
     m_message->setObjectName(QStringLiteral("message"));
     layout->addWidget(m_message);
+    sheet->addWidget(new SheetBody(content, this), 1);
 
     // The buttons.
     auto* buttons = new QHBoxLayout;
@@ -239,7 +246,7 @@ void UpdateSheet::build() {
     m_start->setDefault(true);
     connect(m_start, &QPushButton::clicked, this, &UpdateSheet::start);
     buttons->addWidget(m_start);
-    layout->addLayout(buttons);
+    sheet->addLayout(buttons);
 }
 
 QWidget* UpdateSheet::buildSafety() {
@@ -442,6 +449,11 @@ void UpdateSheet::rebuildRows(const QList<UpdateSheetState::Row>& rows) {
         m_rows.append(parts);
         m_rowIds.append(row.id);
     }
+}
+
+void UpdateSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitToScreen(this);
 }
 
 bool UpdateSheet::event(QEvent* event) {

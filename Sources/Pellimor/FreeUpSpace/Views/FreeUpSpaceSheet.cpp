@@ -63,9 +63,15 @@ void FreeUpSpaceSheet::build() {
     setMaximumWidth(points(1000));
     resize(points(560), height());
 
-    auto* layout = new QVBoxLayout(this);
+    auto* sheet = new QVBoxLayout(this);
+    sheet->setSpacing(14);
+    sheet->setContentsMargins(20, 20, 20, 20);
+    // Everything above the buttons scrolls when the screen holds the sheet lower than it.
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("sheetContent"));
+    auto* layout = new QVBoxLayout(content);
     layout->setSpacing(14);
-    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setContentsMargins(0, 0, 0, 0);
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
@@ -259,6 +265,8 @@ void FreeUpSpaceSheet::build() {
     m_result->setObjectName(QStringLiteral("result"));
     layout->addWidget(m_result);
 
+    sheet->addWidget(new SheetBody(content, this), 1);
+
     // The buttons.
     auto* buttons = new QHBoxLayout;
     auto* close = new QPushButton(QStringLiteral("Close"), this);
@@ -289,7 +297,7 @@ void FreeUpSpaceSheet::build() {
     // Return never deletes anything for good: the default stays with the Trash.
     m_moveToTrash->setDefault(true);
     buttons->addWidget(m_moveToTrash);
-    layout->addLayout(buttons);
+    sheet->addLayout(buttons);
 
     connect(m_askPermanent, &QPushButton::clicked, this, [this] {
         if (m_controller)
@@ -347,6 +355,11 @@ void FreeUpSpaceSheet::sync() {
     m_askPermanent->setEnabled(enabled);
     m_deletePermanently->setEnabled(enabled);
     m_moveToTrash->setEnabled(enabled);
+}
+
+void FreeUpSpaceSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitToScreen(this);
 }
 
 bool FreeUpSpaceSheet::event(QEvent* event) {
