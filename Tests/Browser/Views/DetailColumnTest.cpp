@@ -3,12 +3,12 @@
 // Forget button, the facts and the caption stay in reach; the Folder link gives up the start of
 // its path, not its end; and every line the panel draws fits the width it is drawn in.
 
-#include "Browser/Views/ElidedLabel.h"
 #include "Browser/Views/FolderLink.h"
 #include "Browser/Views/LibraryDetail.h"
 #include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/ScriptedPrompts.h"
 #include "Tests/Support/TempFiles.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/FavoriteStar.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "Compare/Views/CompareDetailPanel.h"
 
-#include "Browser/Views/ElidedLabel.h"
 #include "Compare/Views/CompareTones.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/PlainLabel.h"

@@ -1,6 +1,5 @@
 #include "FinalCut/Views/UpdateSheet.h"
 
-#include "Browser/Views/ElidedLabel.h"
 #include "Catalogue/Store/Catalog.h"
 #include "FinalCut/LibraryUpdater.h"
 #include "FinalCut/SafetyCopy.h"
@@ -11,6 +10,7 @@
 #include "Widgets/BusySpinner.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/DialogPrompts.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/GrowToFit.h"
 #include "Widgets/IconRow.h"
 #include "Widgets/Icons.h"
