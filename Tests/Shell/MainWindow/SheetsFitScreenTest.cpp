@@ -51,6 +51,19 @@ template <typename Sheet> Sheet* openSheet(MainWindowHarness& window) {
     return found;
 }
 
+// For looking at: with TOVLIN_FIT_SHOTS naming a folder, a picture of `widget` goes there,
+// named after what it shows and the screen's size.
+void keepPicture(QWidget* widget, const QString& what) {
+    const QString folder = qEnvironmentVariable("TOVLIN_FIT_SHOTS");
+    if (folder.isEmpty())
+        return;
+    const QSize screen = layout::screenSize();
+    QString name = what;
+    name.replace(u' ', u'-');
+    widget->grab().save(QDir(folder).filePath(
+        QStringLiteral("%1-%2x%3.png").arg(name).arg(screen.width()).arg(screen.height())));
+}
+
 // What is wrong with `sheet` on this screen: outside the screen, away from its window, a
 // button out of view, or a text cut.
 void expectFits(QDialog* sheet, const QStringList& buttons, const QString& what) {
@@ -73,6 +86,8 @@ void expectFits(QDialog* sheet, const QStringList& buttons, const QString& what)
     }
     const QList<layout::Finding> found = layout::check(sheet);
     EXPECT_TRUE(found.isEmpty()) << what.toStdString() << layout::describe(found).toStdString();
+    keepPicture(sheet->parentWidget()->window(), what + QStringLiteral(" window"));
+    keepPicture(sheet, what);
 }
 
 QString scaleName(bool larger) {
@@ -151,6 +166,32 @@ TEST(SheetsFitScreenTest, missingFiles) {
     }
     workPool()->waitForDone();
     window.settle();
+}
+
+TEST(SheetsFitScreenTest, updateLibraries) {
+    if (!layout::inScreenChild())
+        return layout::atScreenSizes(QStringLiteral("SheetsFitScreenTest.updateLibraries"));
+    MainWindowHarness window(QStringLiteral("sheets-fit-update"));
+    window.create();
+    const QString studio = window.plugDrive(QStringLiteral("Studio"));
+    QList<LibraryInfo> libraries;
+    for (int i = 1; i <= 12; ++i)
+        libraries.append(CatalogSeeding::addRead(
+            window.catalog(), test::writeLibrary(studio, QStringLiteral("Season %1 Conform Master").arg(i))));
+    window.show();
+    window.prompts->questions.clear();
+    placeWindow(window);
+
+    for (const bool larger : {false, true}) {
+        AppSettings::setComfortable(larger);
+        window.settle();
+        window.content().requestUpdate(libraries);
+        auto* sheet = openSheet<UpdateSheet>(window);
+        ASSERT_NE(sheet, nullptr);
+        expectFits(sheet, {QStringLiteral("firstButton")}, QStringLiteral("update") + scaleName(larger));
+        sheet->reject();
+        window.settle();
+    }
 }
 
 // Where a sheet goes: over its window, inside the screen, never larger than the screen.

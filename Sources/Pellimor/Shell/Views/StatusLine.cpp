@@ -160,8 +160,11 @@ void StatusLine::placeSummary() {
             ++parts;
         }
     }
+    // No room is kept for a status text that is not there.
+    const int statusLeast =
+        std::min(kStatusLeast, m_status->fontMetrics().horizontalAdvance(m_status->text()));
     needed +=
-        kStatusLeast + m_summary->fontMetrics().horizontalAdvance(m_summary->text()) + (parts + 1) * kSpacing;
+        statusLeast + m_summary->fontMetrics().horizontalAdvance(m_summary->text()) + (parts + 1) * kSpacing;
     const bool below = width() > 0 && needed > width() && !m_summary->text().isEmpty();
     if (below == m_summaryBelow)
         return;
