@@ -59,6 +59,8 @@ TEST_P(ManualFitTest, theSectionsOfAQuestionShowTheirWholeTitles) {
     view.ask();
     ASSERT_TRUE(test::waitUntil([&] { return !view.panel().matches.isEmpty(); }));
     test::spin(50);
+    // Drawn, as a window on the screen is.
+    window.grab();
 
     QStringList titles;
     int alike = 0;
@@ -69,6 +71,8 @@ TEST_P(ManualFitTest, theSectionsOfAQuestionShowTheirWholeTitles) {
         if (button->text().startsWith(QStringLiteral("Drives: roles and ejecting")))
             ++alike;
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString() << " is cut";
+        // What it draws: the whole title.
+        EXPECT_EQ(button->property("shownTitle").toString().toStdString(), button->text().toStdString());
         const QRect inView(button->mapTo(&view, QPoint(0, 0)), button->size());
         EXPECT_TRUE(view.rect().contains(inView))
             << button->text().toStdString() << " lies outside the window";

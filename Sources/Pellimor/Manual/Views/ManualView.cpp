@@ -97,10 +97,21 @@ protected:
         QStylePainter painter(this);
         QStyleOptionButton option;
         initStyleOption(&option);
-        const int room =
-            option.rect.width() - 2 * style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
-        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
+        option.text = shownTitle();
+        // What it draws, for tests and for what a screen reader is told beside the whole title.
+        setProperty("shownTitle", option.text);
         painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    // The whole title at its natural width or wider; narrower, as much of it as the width it
+    // lacks leaves.
+    QString shownTitle() const {
+        const int lacking = sizeHint().width() - width();
+        if (lacking <= 0)
+            return text();
+        const int room = fontMetrics().horizontalAdvance(text()) - lacking;
+        return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
     }
 };
 
