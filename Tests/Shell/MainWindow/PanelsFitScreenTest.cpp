@@ -55,6 +55,12 @@ TEST(PanelsFitScreenTest, theDetailsAndTheStatusLine) {
     for (const bool larger : {false, true}) {
         SCOPED_TRACE(larger ? "with Larger Text" : "");
         AppSettings::setComfortable(larger);
+        // The plug-ins section is drawn once the catalogue has worked out the library's packs.
+        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !window.catalog().isWorkingOutPlugins(); }));
+        window.settle(100);
+        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] {
+            return window.content().detailsPanel()->findChild<QWidget*>(QStringLiteral("libraryPlugins"));
+        }));
         window.settle(100);
         DetailsPanel* details = window.content().detailsPanel();
         ASSERT_TRUE(details->isVisible());
