@@ -6,6 +6,7 @@
 #include "Browser/Views/FolderLink.h"
 #include "Browser/Views/LibraryDetail.h"
 #include "Tests/Support/CatalogTestEnv.h"
+#include "Tests/Support/FitCases.h"
 #include "Tests/Support/ScriptedPrompts.h"
 #include "Tests/Support/TempFiles.h"
 #include "Widgets/ElidedLabel.h"
@@ -22,8 +23,7 @@ using namespace pellimor;
 namespace {
 
 // A plug-in named by its identifier alone: no place to break it.
-const QString kBareIdentifier =
-    QStringLiteral("5B9E2F10-7C4D-4E8A-9F21-3D6B8C0E5A47.5B9E2F10-7C4D-4E8A-9F21-3D6B8C0E5A47");
+using test::fit::bareIdentifier;
 
 class DetailColumnTest : public ::testing::TestWithParam<int> {
 protected:
@@ -34,7 +34,7 @@ protected:
                           [](const QList<LibraryInfo>&) {}});
         // The window's section after the divider, holding a text that cannot be broken.
         detail->setSectionMaker([](const LibraryInfo&, QWidget* parent) -> QWidget* {
-            auto* section = new QLabel(QStringLiteral("Used: ") + kBareIdentifier, parent);
+            auto* section = new QLabel(QStringLiteral("Used: ") + bareIdentifier, parent);
             section->setObjectName(QStringLiteral("unbreakableSection"));
             section->setWordWrap(true);
             return section;
@@ -59,17 +59,17 @@ protected:
         l.path = bundle;
         l.name = QStringLiteral("Episode 4");
         l.volumeName = QStringLiteral("Macintosh HD");
-        l.lastHost = kBareIdentifier;
+        l.lastHost = bareIdentifier;
         l.fcpVersion = QStringLiteral("10.6");
         EventInfo e;
-        e.name = kBareIdentifier;
+        e.name = bareIdentifier;
         e.originalSize = 3000;
         e.renderSize = 4096;
         ProjectInfo p;
-        p.name = kBareIdentifier;
-        p.format = kBareIdentifier;
+        p.name = bareIdentifier;
+        p.format = bareIdentifier;
         e.projects = {p};
-        e.keywords = QMap<QString, qint64>{{kBareIdentifier, 3}};
+        e.keywords = QMap<QString, qint64>{{bareIdentifier, 3}};
         l.events = {e};
         return l;
     }

@@ -7,6 +7,7 @@
 #include "Compare/Views/CompareDetailPanel.h"
 #include "Compare/Views/CompareView.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Tests/Support/FitCases.h"
 #include "Tests/Support/LayoutCheck.h"
 
 #include <QScrollBar>
@@ -17,14 +18,7 @@ namespace layout = pellimor::test::layout;
 
 namespace {
 
-struct Case {
-    int width;
-    bool larger;
-};
-
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.width << (c.larger ? " with Larger Text" : "");
-}
+using test::fit::Case;
 
 class CompareFitTest : public ::testing::TestWithParam<Case> {
 protected:

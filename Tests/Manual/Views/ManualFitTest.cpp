@@ -9,6 +9,7 @@
 #include "Platform/Services.h"
 #include "Platform/SystemLanguageModel.h"
 #include "Tests/Support/EventLoop.h"
+#include "Tests/Support/FitCases.h"
 #include "Tests/Support/LayoutCheck.h"
 
 #include <QLineEdit>
@@ -21,14 +22,7 @@ namespace layout = pellimor::test::layout;
 
 namespace {
 
-struct Case {
-    int width;
-    bool larger;
-};
-
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.width << (c.larger ? " with Larger Text" : "");
-}
+using test::fit::Case;
 
 class ManualFitTest : public ::testing::TestWithParam<Case> {
 protected:

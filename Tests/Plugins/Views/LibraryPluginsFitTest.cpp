@@ -4,6 +4,7 @@
 
 #include "Plugins/Views/LibraryPlugins.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Tests/Support/FitCases.h"
 #include "Tests/Support/LayoutCheck.h"
 
 #include <QAbstractButton>
@@ -15,8 +16,7 @@ namespace layout = pellimor::test::layout;
 
 namespace {
 
-const QString kBareIdentifier =
-    QStringLiteral("5B9E2F10-7C4D-4E8A-9F21-3D6B8C0E5A47.5B9E2F10-7C4D-4E8A-9F21-3D6B8C0E5A47");
+using test::fit::bareIdentifier;
 
 TEST(LibraryPluginsFitTest, aBareIdentifierStaysInsideANarrowSection) {
     test::MainWindowHarness window(QStringLiteral("plugins-fit"));
@@ -25,8 +25,8 @@ TEST(LibraryPluginsFitTest, aBareIdentifierStaysInsideANarrowSection) {
     LibraryInfo record = test::libraryRecord(path, QStringLiteral("Studio"));
     record.events.first().plugins = QList<PluginUse>{};
     record.events.first().projects.first().plugins = {
-        PluginUse{QStringLiteral("Effect"), kBareIdentifier, kBareIdentifier,
-                  QStringLiteral("~/Effects.localized/") + kBareIdentifier + QStringLiteral(".moef"), 1}};
+        PluginUse{QStringLiteral("Effect"), bareIdentifier, bareIdentifier,
+                  QStringLiteral("~/Effects.localized/") + bareIdentifier + QStringLiteral(".moef"), 1}};
     QStringList opened;
     window.startWith({record}, {QStringLiteral("Studio")}, Mode::libraries, opened);
     window.catalog().recheckPlugins();

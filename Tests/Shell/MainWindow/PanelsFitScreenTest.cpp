@@ -9,6 +9,7 @@
 #include "Shell/Views/DetailsPanel.h"
 #include "Shell/Views/StatusLine.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Tests/Support/FitCases.h"
 #include "Tests/Support/LayoutCheck.h"
 
 #include <QScreen>
@@ -23,8 +24,7 @@ namespace layout = pellimor::test::layout;
 
 namespace {
 
-const QString kBareIdentifier =
-    QStringLiteral("5B9E2F10-7C4D-4E8A-9F21-3D6B8C0E5A47.5B9E2F10-7C4D-4E8A-9F21-3D6B8C0E5A47");
+using test::fit::bareIdentifier;
 
 TEST(PanelsFitScreenTest, theDetailsAndTheStatusLine) {
     if (!layout::inScreenChild())
@@ -36,13 +36,13 @@ TEST(PanelsFitScreenTest, theDetailsAndTheStatusLine) {
     QDir().mkpath(folder + QStringLiteral("/Episode 4.fcpbundle"));
     LibraryInfo library = test::libraryRecord(folder + QStringLiteral("/Episode 4.fcpbundle"),
                                               QStringLiteral("Northwind Documentary Productions Archive"));
-    library.lastHost = kBareIdentifier;
-    library.events.first().name = kBareIdentifier;
-    library.events.first().projects.first().format = kBareIdentifier;
+    library.lastHost = bareIdentifier;
+    library.events.first().name = bareIdentifier;
+    library.events.first().projects.first().format = bareIdentifier;
     library.events.first().plugins = QList<PluginUse>{};
     library.events.first().projects.first().plugins = {
-        PluginUse{QStringLiteral("Effect"), kBareIdentifier, kBareIdentifier,
-                  QStringLiteral("~/Effects.localized/") + kBareIdentifier + QStringLiteral(".moef"), 1}};
+        PluginUse{QStringLiteral("Effect"), bareIdentifier, bareIdentifier,
+                  QStringLiteral("~/Effects.localized/") + bareIdentifier + QStringLiteral(".moef"), 1}};
     QStringList opened;
     window.startWith({library}, {QStringLiteral("Northwind Documentary Productions Archive")},
                      Mode::libraries, opened);

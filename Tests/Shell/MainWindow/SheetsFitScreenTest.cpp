@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -94,6 +95,27 @@ QString scaleName(bool larger) {
     return larger ? QStringLiteral(" with Larger Text") : QString();
 }
 
+// Opens a sheet of type `Sheet` with `open` at both text sizes, waits until `ready` says it
+// shows what it is opened for, and checks that it fits with `buttons` in view.
+template <typename Sheet>
+void expectFitsAtBothSizes(MainWindowHarness& window, const std::function<void()>& open,
+                           const std::function<bool(Sheet*)>& ready, const QStringList& buttons,
+                           const QString& what) {
+    for (const bool larger : {false, true}) {
+        AppSettings::setComfortable(larger);
+        window.settle();
+        open();
+        auto* sheet = openSheet<Sheet>(window);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return ready(sheet); }));
+        window.settle(100);
+        expectFits(sheet, buttons, what + scaleName(larger));
+        sheet->reject();
+        window.settle();
+    }
+    AppSettings::setComfortable(false);
+}
+
 TEST(SheetsFitScreenTest, freeUpSpaceWithManyBlockers) {
     if (!layout::inScreenChild())
         return layout::atScreenSizes(QStringLiteral("SheetsFitScreenTest.freeUpSpaceWithManyBlockers"));
@@ -115,23 +137,14 @@ TEST(SheetsFitScreenTest, freeUpSpaceWithManyBlockers) {
     const LibraryInfo library = CatalogSeeding::addRead(window.catalog(), film.write(drive));
     placeWindow(window);
 
-    for (const bool larger : {false, true}) {
-        AppSettings::setComfortable(larger);
-        window.settle();
-        window.content().requestCleanup(library);
-        auto* sheet = openSheet<FreeUpSpaceSheet>(window);
-        ASSERT_NE(sheet, nullptr);
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] {
+    expectFitsAtBothSizes<FreeUpSpaceSheet>(
+        window, [&] { window.content().requestCleanup(library); },
+        [](FreeUpSpaceSheet* sheet) {
             const CleanupSheetState& state = sheet->controller()->state();
             return !state.planning && state.plan && state.plan->blockers.size() >= 4;
-        }));
-        window.settle(100);
-        expectFits(sheet,
-                   {QStringLiteral("close"), QStringLiteral("askPermanent"), QStringLiteral("moveToTrash")},
-                   QStringLiteral("free up space") + scaleName(larger));
-        sheet->reject();
-        window.settle();
-    }
+        },
+        {QStringLiteral("close"), QStringLiteral("askPermanent"), QStringLiteral("moveToTrash")},
+        QStringLiteral("free up space"));
     workPool()->waitForDone();
     window.settle();
 }
@@ -151,19 +164,10 @@ TEST(SheetsFitScreenTest, missingFiles) {
     window.prompts->questions.clear();
     placeWindow(window);
 
-    for (const bool larger : {false, true}) {
-        AppSettings::setComfortable(larger);
-        window.settle();
-        window.content().requestMissing({library});
-        auto* sheet = openSheet<MissingFilesSheet>(window);
-        ASSERT_NE(sheet, nullptr);
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !sheet->controller()->state().loading; }));
-        window.settle(100);
-        expectFits(sheet, {QStringLiteral("close"), QStringLiteral("saveList")},
-                   QStringLiteral("missing files") + scaleName(larger));
-        sheet->reject();
-        window.settle();
-    }
+    expectFitsAtBothSizes<MissingFilesSheet>(
+        window, [&] { window.content().requestMissing({library}); },
+        [](MissingFilesSheet* sheet) { return !sheet->controller()->state().loading; },
+        {QStringLiteral("close"), QStringLiteral("saveList")}, QStringLiteral("missing files"));
     workPool()->waitForDone();
     window.settle();
 }
@@ -182,16 +186,9 @@ TEST(SheetsFitScreenTest, updateLibraries) {
     window.prompts->questions.clear();
     placeWindow(window);
 
-    for (const bool larger : {false, true}) {
-        AppSettings::setComfortable(larger);
-        window.settle();
-        window.content().requestUpdate(libraries);
-        auto* sheet = openSheet<UpdateSheet>(window);
-        ASSERT_NE(sheet, nullptr);
-        expectFits(sheet, {QStringLiteral("firstButton")}, QStringLiteral("update") + scaleName(larger));
-        sheet->reject();
-        window.settle();
-    }
+    expectFitsAtBothSizes<UpdateSheet>(
+        window, [&] { window.content().requestUpdate(libraries); }, [](UpdateSheet*) { return true; },
+        {QStringLiteral("firstButton")}, QStringLiteral("update"));
 }
 
 // Where a sheet goes: over its window, inside the screen, never larger than the screen.
