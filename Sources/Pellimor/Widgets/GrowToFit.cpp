@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 
@@ -130,6 +131,19 @@ QSize SheetBody::minimumSizeHint() const {
     const int height = std::min(lines, content->minimumSizeHint().height());
     return {content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + frame,
             height + frame};
+}
+
+SheetColumns sheetColumns(QWidget* sheet, int spacing, int padding) {
+    auto* column = new QVBoxLayout(sheet);
+    column->setSpacing(spacing);
+    column->setContentsMargins(padding, padding, padding, padding);
+    auto* content = new QWidget(sheet);
+    content->setObjectName(QStringLiteral("sheetContent"));
+    auto* body = new QVBoxLayout(content);
+    body->setSpacing(spacing);
+    body->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new SheetBody(content, sheet), 1);
+    return {column, body};
 }
 
 } // namespace pellimor

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QSize>
 
+class QVBoxLayout;
 class QWidget;
 
 namespace pellimor {
@@ -49,5 +50,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// The two columns of a sheet whose part above its buttons scrolls: the sheet's own, with
+// `spacing` between its parts and `padding` around them, which holds that part (a SheetBody)
+// and then what the sheet adds below it (its buttons); and that part's, with the same spacing,
+// for everything above the buttons. Main thread only.
+struct SheetColumns {
+    QVBoxLayout* sheet = nullptr;
+    QVBoxLayout* body = nullptr;
+};
+SheetColumns sheetColumns(QWidget* sheet, int spacing, int padding);
 
 } // namespace pellimor

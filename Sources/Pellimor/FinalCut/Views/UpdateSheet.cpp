@@ -166,15 +166,10 @@ void UpdateSheet::build() {
     setMaximumWidth(points(1000));
     resize(points(620), height());
 
-    auto* sheet = new QVBoxLayout(this);
-    sheet->setSpacing(12);
-    sheet->setContentsMargins(20, 20, 20, 20);
     // Everything above the buttons scrolls when the screen holds the sheet lower than it.
-    auto* content = new QWidget(this);
-    content->setObjectName(QStringLiteral("sheetContent"));
-    auto* layout = new QVBoxLayout(content);
-    layout->setSpacing(12);
-    layout->setContentsMargins(0, 0, 0, 0);
+    const SheetColumns columns = sheetColumns(this, 12, 20);
+    QVBoxLayout* sheet = columns.sheet;
+    QVBoxLayout* layout = columns.body;
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
@@ -231,7 +226,6 @@ void UpdateSheet::build() {
     m_message = new MessageBlock(this);
     m_message->setObjectName(QStringLiteral("message"));
     layout->addWidget(m_message);
-    sheet->addWidget(new SheetBody(content, this), 1);
 
     // The buttons.
     auto* buttons = new QHBoxLayout;

@@ -63,15 +63,10 @@ void FreeUpSpaceSheet::build() {
     setMaximumWidth(points(1000));
     resize(points(560), height());
 
-    auto* sheet = new QVBoxLayout(this);
-    sheet->setSpacing(14);
-    sheet->setContentsMargins(20, 20, 20, 20);
     // Everything above the buttons scrolls when the screen holds the sheet lower than it.
-    auto* content = new QWidget(this);
-    content->setObjectName(QStringLiteral("sheetContent"));
-    auto* layout = new QVBoxLayout(content);
-    layout->setSpacing(14);
-    layout->setContentsMargins(0, 0, 0, 0);
+    const SheetColumns columns = sheetColumns(this, 14, 20);
+    QVBoxLayout* sheet = columns.sheet;
+    QVBoxLayout* layout = columns.body;
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
@@ -264,8 +259,6 @@ void FreeUpSpaceSheet::build() {
     m_result = new MessageBlock(this);
     m_result->setObjectName(QStringLiteral("result"));
     layout->addWidget(m_result);
-
-    sheet->addWidget(new SheetBody(content, this), 1);
 
     // The buttons.
     auto* buttons = new QHBoxLayout;

@@ -156,16 +156,11 @@ void MissingFilesSheet::build() {
     setMinimumSize(points(kMinWidth), points(kMinHeight));
     resize(points(kIdealWidth), points(kIdealHeight));
 
-    auto* sheet = new QVBoxLayout(this);
-    sheet->setSpacing(kSpacing);
-    sheet->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     // Everything above the bottom row scrolls when the screen holds the sheet lower than its
     // panes' least heights; "Close" and "Save List…" stay in view.
-    auto* content = new QWidget(this);
-    content->setObjectName(QStringLiteral("sheetContent"));
-    auto* layout = new QVBoxLayout(content);
-    layout->setSpacing(kSpacing);
-    layout->setContentsMargins(0, 0, 0, 0);
+    const SheetColumns columns = sheetColumns(this, kSpacing, kPadding);
+    QVBoxLayout* sheet = columns.sheet;
+    QVBoxLayout* layout = columns.body;
     layout->addWidget(buildTitleRow());
 
     m_summary = label(QString(), 12, this, true);
@@ -193,7 +188,6 @@ void MissingFilesSheet::build() {
     m_note->setWordWrap(true);
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_note);
-    sheet->addWidget(new SheetBody(content, this), 1);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
