@@ -13,6 +13,8 @@ public:
     using QLabel::QLabel;
 
     QSize minimumSizeHint() const override;
+    // What it draws at its width now: the whole text, or its start and end around "…".
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,4 +1,4 @@
-#include "Browser/Views/ElidedLines.h"
+#include "Widgets/ElidedLines.h"
 
 #include <QFontMetricsF>
 #include <gtest/gtest.h>

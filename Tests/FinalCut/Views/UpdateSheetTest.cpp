@@ -20,6 +20,7 @@
 #include "Tests/Support/RecordingFileManager.h"
 #include "Tests/Support/ScriptedPrompts.h"
 #include "Tests/Support/VirtualClock.h"
+#include "Widgets/GrowToFit.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/UiFont.h"
 
@@ -329,15 +330,18 @@ TEST_F(UpdateSheetTest, ItsSizesFollowTheFontScale) {
         env.settings->setFlag(QStringLiteral("comfortableText"), larger);
         const double scale = larger ? 1.3 : 1.0;
         open({one});
-        EXPECT_EQ(sheet->minimumWidth(), int(UiFont::pixels(620 * scale)));
+        // 620 points, or the whole width of a screen narrower than that.
+        const int room = sheetRoom(sheet).width() - (sheet->frameGeometry().width() - sheet->width());
+        EXPECT_EQ(sheet->minimumWidth(), std::min(int(UiFont::pixels(620 * scale)), room));
         EXPECT_EQ(sheet->maximumWidth(), int(UiFont::pixels(1000 * scale)));
         EXPECT_EQ(sheet->width(), sheet->minimumWidth());
         EXPECT_EQ(part<QScrollArea>("libraryList")->minimumHeight(), int(UiFont::pixels(210 * scale)));
         EXPECT_DOUBLE_EQ(part<QLabel>("sheetTitle")->font().pointSizeF(), 15 * scale);
-        if (!larger)
+        if (!larger) {
             widthAtOne = sheet->width();
-        else
+        } else if (widthAtOne < room) {
             EXPECT_GT(sheet->width(), widthAtOne);
+        }
         delete sheet.data();
     }
 }

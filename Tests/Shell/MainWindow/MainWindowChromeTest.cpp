@@ -275,10 +275,10 @@ TEST_F(MainWindowChromeTest, theStatusBarShowsTheVersionCountsAndThePausedScansB
     window.settle();
     const QLabel* summary = part<QLabel>(QStringLiteral("statusSummary"));
     EXPECT_GE(summary->width(), summary->sizeHint().width());
-    const QLabel* statusText = part<QLabel>(QStringLiteral("statusText"));
-    EXPECT_TRUE(statusText->text().startsWith(QStringLiteral("Searching ")));
-    EXPECT_TRUE(statusText->text().endsWith(QStringLiteral(" end")));
-    EXPECT_LT(statusText->text().size(), longStatus.size());
+    const QString shown = status().shownStatus();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Searching ")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" end")));
+    EXPECT_LT(shown.size(), longStatus.size());
 
     QPushButton* resume = part<QPushButton>(QStringLiteral("statusResume"));
     QPushButton* discard = part<QPushButton>(QStringLiteral("statusDiscard"));

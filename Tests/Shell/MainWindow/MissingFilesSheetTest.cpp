@@ -18,6 +18,7 @@
 #include "Tests/Support/TempFiles.h"
 #include "Tests/Support/TreeListing.h"
 #include "Widgets/DialogPrompts.h"
+#include "Widgets/GrowToFit.h"
 #include "Widgets/UiFont.h"
 
 #include <QAction>
@@ -195,7 +196,9 @@ TEST_F(MissingFilesSheetTest, aRequestOpensTheSheetAndASearchOfAFolderFillsTheRo
     FixtureFiles::writeRandom(folder + "/Copies/A001.mov", 100);
     ASSERT_NO_FATAL_FAILURE(open({film}));
     EXPECT_EQ(sheet()->windowModality(), Qt::WindowModal);
-    EXPECT_GE(sheet()->minimumWidth(), int(UiFont::pixels(820)));
+    // At least 820 points, or the whole width of a screen narrower than that.
+    const int roomWidth = sheetRoom(sheet()).width() - (sheet()->frameGeometry().width() - sheet()->width());
+    EXPECT_GE(sheet()->minimumWidth(), std::min(int(UiFont::pixels(820)), roomWidth));
     EXPECT_EQ(child<QLabel>("sheetTitle")->text(), QStringLiteral("Missing files"));
     EXPECT_TRUE(child<QLabel>("summary")->text().startsWith(
         QStringLiteral("2 linked originals can't be found, in 1 library. ")));
@@ -455,13 +458,17 @@ TEST_F(MissingFilesSheetTest, veryLongPathsAreShortenedInTheMiddleAndWidenNothin
          {MissingSheet::Column::file, MissingSheet::Column::wasAt, MissingSheet::Column::found})
         EXPECT_EQ(MissingTableDelegate::elideMode(int(column)), Qt::ElideMiddle);
     EXPECT_EQ(MissingTableDelegate::elideMode(int(MissingSheet::Column::library)), Qt::ElideRight);
-    // The columns are fitted into the room the table has, however wide the path.
+    // The columns are fitted into the room the table has, however wide the path (on a screen
+    // too narrow for the sheet's least width, into their least widths).
     const QTableView* table = sheet()->table();
+    int least = 0;
+    for (const MissingSheet::Def& def : MissingSheet::defs())
+        least += int(UiFont::pixels(def.minimum));
     EXPECT_TRUE(CatalogTestEnv::waitUntil([&] {
         int sum = 0;
         for (int column = 0; column < MissingSheet::columnCount; ++column)
             sum += table->columnWidth(column);
-        return sum <= table->viewport()->width();
+        return sum <= std::max(table->viewport()->width(), least);
     }));
 }
 

@@ -1,11 +1,11 @@
 #include "Browser/Views/EventBlock.h"
 
 #include "Browser/EventBlockText.h"
-#include "Browser/Views/ElidedLabel.h"
 #include "Browser/Views/PosterImage.h"
 #include "Browser/Views/PosterView.h"
 #include "Browser/Views/ProjectLine.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/UiFont.h"

@@ -1,7 +1,7 @@
 #include "Browser/Views/FolderLink.h"
 
-#include "Browser/Views/ElidedLines.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/ElidedLines.h"
 #include "Widgets/NamedColor.h"
 
 #include <QFontMetrics>

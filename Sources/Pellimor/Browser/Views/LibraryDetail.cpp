@@ -5,7 +5,6 @@
 #include "Browser/SpaceBreakdown.h"
 #include "Browser/Views/CapsuleBadge.h"
 #include "Browser/Views/ColorDot.h"
-#include "Browser/Views/ElidedLabel.h"
 #include "Browser/Views/EventBlock.h"
 #include "Browser/Views/FirstThatFits.h"
 #include "Browser/Views/FolderLink.h"
@@ -15,6 +14,7 @@
 #include "Platform/Services.h"
 #include "Widgets/CellPainter.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/FavoriteStar.h"
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
@@ -168,6 +168,10 @@ void LibraryDetail::build() {
     // Made inside the viewport, so its parts see the window's look (its palette) as they are made.
     auto* content = new QWidget(viewport());
     content->setObjectName(QStringLiteral("libraryDetailContent"));
+    // As wide as the column, whatever its parts would like: a text that cannot break (a bare
+    // identifier) must not push the star, the controls and the facts out of reach, with no
+    // way to scroll to them. Each part wraps or shortens its own texts within this width.
+    content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(kSectionSpacing);

@@ -1,8 +1,8 @@
 #include "Browser/Views/ProjectLine.h"
 
 #include "Browser/EventBlockText.h"
-#include "Browser/Views/ElidedLabel.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/UiFont.h"

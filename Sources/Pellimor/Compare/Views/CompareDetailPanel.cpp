@@ -1,8 +1,8 @@
 #include "Compare/Views/CompareDetailPanel.h"
 
-#include "Browser/Views/ElidedLabel.h"
 #include "Compare/Views/CompareTones.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/PlainLabel.h"
@@ -26,6 +26,8 @@ constexpr int kSpacing = 8;
 constexpr int kHeaderGap = 6;
 constexpr int kMediaIndent = 18;
 constexpr int kIdealHeight = 260;
+constexpr int kNameLines = 3;
+constexpr int kPartsLines = 4;
 
 // A symbol as tall as text of `points`.
 QLabel* symbol(const QString& name, qreal points, const QColor& colour, QWidget* parent) {
@@ -86,6 +88,8 @@ void CompareDetailPanel::build() {
     // Made inside the viewport, so its parts see the window's look as they are made.
     auto* content = new QWidget(viewport());
     content->setObjectName(QStringLiteral("compareDetailContent"));
+    // As wide as the panel, whatever its texts would like: each wraps or shortens within it.
+    content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
@@ -93,9 +97,10 @@ void CompareDetailPanel::build() {
     auto* header = new QHBoxLayout;
     header->setSpacing(kHeaderGap);
     header->addWidget(symbol(m_detail.symbol, 13, toneColour(m_detail.symbolTone, dark), content));
-    QLabel* name =
-        plainLabel(m_detail.name, 13, QFont::DemiBold, palette().color(QPalette::WindowText), content);
+    // A long name wraps, anywhere if it must, rather than running past the panel.
+    auto* name = new ElidedLabel(m_detail.name, kNameLines, Qt::ElideRight, content);
     name->setObjectName(QStringLiteral("compareDetailName"));
+    name->setFont(uiFont(13, QFont::DemiBold));
     header->addWidget(name, 1);
     column->addLayout(header);
 
@@ -143,13 +148,20 @@ void CompareDetailPanel::build() {
             auto* key = new ElidedLabel(diff.key, 1, Qt::ElideRight, content);
             key->setFont(uiFont(12));
             row->addWidget(key, 1, Qt::AlignVCenter);
-            QLabel* parts = plainLabel(diff.parts, 10, std::nullopt, toneColour(diff.tone, dark), content);
+            // What differs stays whole: on lines of its own beside the key when the panel is
+            // narrow for it.
+            auto* parts = new ElidedLabel(diff.parts, kPartsLines, Qt::ElideRight, content);
+            parts->setObjectName(QStringLiteral("compareDiffParts"));
+            parts->setFont(uiFont(10));
+            setTextColour(parts, toneColour(diff.tone, dark));
             parts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row->addWidget(parts, 0, Qt::AlignVCenter);
             column->addLayout(row);
         }
     } else if (!m_detail.note.isEmpty()) {
-        column->addWidget(plainLabel(m_detail.note, 10, std::nullopt, secondary, content));
+        QLabel* note = plainLabel(m_detail.note, 10, std::nullopt, secondary, content);
+        note->setWordWrap(true);
+        column->addWidget(note);
     }
     column->addStretch(1);
 

@@ -10,6 +10,7 @@
 #include "Compare/Views/CompareTable.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/FlowLayout.h"
 #include "Widgets/Icons.h"
 #include "Widgets/LibraryActions.h"
 #include "Widgets/LiteralTitle.h"
@@ -148,6 +149,9 @@ QWidget* CompareView::buildHeaderBar() {
     row->setSpacing(6);
     m_count = new QLabel(countText(0), m_barTitle);
     m_count->setObjectName(QStringLiteral("compareCount"));
+    m_count->setTextFormat(Qt::PlainText);
+    // A narrow tab wraps the count rather than cutting it.
+    m_count->setWordWrap(true);
     row->addWidget(m_count, 0, Qt::AlignVCenter);
 
     m_helpButton = new QToolButton(m_barTitle);
@@ -160,9 +164,8 @@ QWidget* CompareView::buildHeaderBar() {
     row->addWidget(m_helpButton, 0, Qt::AlignVCenter);
 
     m_barBoxes = new QWidget(m_bar);
-    auto* boxes = new QHBoxLayout(m_barBoxes);
-    boxes->setContentsMargins(0, 0, 0, 0);
-    boxes->setSpacing(12);
+    // On their own line they take as many rows as the width needs, each box whole.
+    auto* boxes = new FlowLayout(m_barBoxes, 12);
     m_onlyOutOfSync = checkBox(QStringLiteral("Only out-of-sync"),
                                QStringLiteral("Hide groups where every copy is up to date"),
                                QStringLiteral("onlyOutOfSync"), m_barBoxes);
@@ -177,7 +180,7 @@ QWidget* CompareView::buildHeaderBar() {
                                 "below"),
                  QStringLiteral("showIdentical"), m_barBoxes);
     for (QCheckBox* box : {m_onlyOutOfSync, m_includeLeftovers, m_showIdentical})
-        boxes->addWidget(box, 0, Qt::AlignVCenter);
+        boxes->addWidget(box);
     arrangeBar(true);
 
     connect(m_onlyOutOfSync, &QCheckBox::toggled, this, [this](bool on) {
@@ -212,7 +215,7 @@ void CompareView::arrangeBar(bool force) {
     if (oneLine)
         grid->addWidget(m_barBoxes, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     else
-        grid->addWidget(m_barBoxes, 1, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(m_barBoxes, 1, 0, 1, 3);
 }
 
 void CompareView::changeEvent(QEvent* event) {

@@ -1,6 +1,5 @@
 #include "FinalCut/Views/UpdateSheet.h"
 
-#include "Browser/Views/ElidedLabel.h"
 #include "Catalogue/Store/Catalog.h"
 #include "FinalCut/LibraryUpdater.h"
 #include "FinalCut/SafetyCopy.h"
@@ -11,6 +10,7 @@
 #include "Widgets/BusySpinner.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/DialogPrompts.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/GrowToFit.h"
 #include "Widgets/IconRow.h"
 #include "Widgets/Icons.h"
@@ -166,9 +166,10 @@ void UpdateSheet::build() {
     setMaximumWidth(points(1000));
     resize(points(620), height());
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(12);
-    layout->setContentsMargins(20, 20, 20, 20);
+    // Everything above the buttons scrolls when the screen holds the sheet lower than it.
+    const SheetColumns columns = sheetColumns(this, 12, 20);
+    QVBoxLayout* sheet = columns.sheet;
+    QVBoxLayout* layout = columns.body;
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
@@ -239,7 +240,7 @@ void UpdateSheet::build() {
     m_start->setDefault(true);
     connect(m_start, &QPushButton::clicked, this, &UpdateSheet::start);
     buttons->addWidget(m_start);
-    layout->addLayout(buttons);
+    sheet->addLayout(buttons);
 }
 
 QWidget* UpdateSheet::buildSafety() {
@@ -442,6 +443,11 @@ void UpdateSheet::rebuildRows(const QList<UpdateSheetState::Row>& rows) {
         m_rows.append(parts);
         m_rowIds.append(row.id);
     }
+}
+
+void UpdateSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitToScreen(this);
 }
 
 bool UpdateSheet::event(QEvent* event) {

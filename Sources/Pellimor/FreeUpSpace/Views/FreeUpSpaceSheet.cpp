@@ -63,9 +63,10 @@ void FreeUpSpaceSheet::build() {
     setMaximumWidth(points(1000));
     resize(points(560), height());
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(14);
-    layout->setContentsMargins(20, 20, 20, 20);
+    // Everything above the buttons scrolls when the screen holds the sheet lower than it.
+    const SheetColumns columns = sheetColumns(this, 14, 20);
+    QVBoxLayout* sheet = columns.sheet;
+    QVBoxLayout* layout = columns.body;
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
@@ -289,7 +290,7 @@ void FreeUpSpaceSheet::build() {
     // Return never deletes anything for good: the default stays with the Trash.
     m_moveToTrash->setDefault(true);
     buttons->addWidget(m_moveToTrash);
-    layout->addLayout(buttons);
+    sheet->addLayout(buttons);
 
     connect(m_askPermanent, &QPushButton::clicked, this, [this] {
         if (m_controller)
@@ -347,6 +348,11 @@ void FreeUpSpaceSheet::sync() {
     m_askPermanent->setEnabled(enabled);
     m_deletePermanently->setEnabled(enabled);
     m_moveToTrash->setEnabled(enabled);
+}
+
+void FreeUpSpaceSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitToScreen(this);
 }
 
 bool FreeUpSpaceSheet::event(QEvent* event) {

@@ -8,6 +8,7 @@
 #include "Platform/SettingsStore.h"
 #include "Widgets/BusySpinner.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/FlowLayout.h"
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/UiFont.h"
@@ -19,6 +20,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -27,9 +29,11 @@
 #include <QStackedWidget>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pellimor {
 
@@ -75,7 +79,8 @@ protected:
     }
 };
 
-// A small button whose title, when the row is too narrow for it, ends in "…" on its one line.
+// A small button with its section's title on one line; only a title wider than the whole row
+// ends in "…".
 class SectionButton final : public QPushButton {
 public:
     using QPushButton::QPushButton;
@@ -92,10 +97,43 @@ protected:
         QStylePainter painter(this);
         QStyleOptionButton option;
         initStyleOption(&option);
-        const int room =
-            option.rect.width() - 2 * style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
-        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
+        option.text = shownTitle();
+        // What it draws, for tests and for what a screen reader is told beside the whole title.
+        setProperty("shownTitle", option.text);
         painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    // The whole title at its natural width or wider; narrower, as much of it as the width it
+    // lacks leaves.
+    QString shownTitle() const {
+        const int lacking = sizeHint().width() - width();
+        if (lacking <= 0)
+            return text();
+        const int room = fontMetrics().horizontalAdvance(text()) - lacking;
+        return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
+    }
+};
+
+// The contents list's rows: each title whole, wrapped onto as many lines as the list's width
+// needs, so titles that begin alike can be told apart.
+class WrappedRows final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem row(option);
+        if (const auto* view = qobject_cast<const QListView*>(parent()))
+            row.rect.setWidth(view->viewport()->width() - 2 * view->spacing());
+        row.features |= QStyleOptionViewItem::WrapText;
+        return QStyledItemDelegate::sizeHint(row, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features |= QStyleOptionViewItem::WrapText;
+        option->textElideMode = Qt::ElideNone;
     }
 };
 
@@ -218,6 +256,8 @@ void ManualView::buildAnswerPanel() {
 
     auto* header = new QHBoxLayout;
     m_header = label(QStringLiteral("asked"), m_answerPanel);
+    // A long question wraps rather than losing its end.
+    m_header->setWordWrap(true);
     m_close = new QPushButton(QStringLiteral("Close"), m_answerPanel);
     m_close->setObjectName(QStringLiteral("close"));
     m_close->setAutoDefault(false);
@@ -264,12 +304,11 @@ void ManualView::buildAnswerPanel() {
     sources->setSpacing(6);
     m_sourcesLabel = label(QStringLiteral("sourcesLabel"), m_sourcesRow);
     m_sourceButtons = new QWidget(m_sourcesRow);
-    auto* buttons = new QHBoxLayout(m_sourceButtons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(6);
-    sources->addWidget(m_sourcesLabel);
-    sources->addWidget(m_sourceButtons);
-    sources->addStretch(1);
+    m_sourceButtons->setObjectName(QStringLiteral("sectionButtons"));
+    // As many rows as the buttons need: each shows its section's whole title.
+    new FlowLayout(m_sourceButtons, 6);
+    sources->addWidget(m_sourcesLabel, 0, Qt::AlignTop);
+    sources->addWidget(m_sourceButtons, 1);
     column->addWidget(m_sourcesRow);
 
     m_noMatch = label(QStringLiteral("noMatch"), m_answerPanel);
@@ -291,7 +330,12 @@ void ManualView::buildPageArea() {
     m_contents->setObjectName(QStringLiteral("contents"));
     m_contents->setAccessibleName(QStringLiteral("Contents"));
     m_contents->setFrameShape(QFrame::NoFrame);
-    m_contents->setTextElideMode(Qt::ElideRight);
+    m_contents->setItemDelegate(new WrappedRows(m_contents));
+    m_contents->setWordWrap(true);
+    m_contents->setTextElideMode(Qt::ElideNone);
+    m_contents->setUniformItemSizes(false);
+    // The rows are laid out again at each new width, so they wrap to it.
+    m_contents->setResizeMode(QListView::Adjust);
     m_contents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_contents->setSpacing(2);
     m_contents->setContentsMargins(6, 6, 0, 6);
@@ -463,8 +507,10 @@ void ManualView::refreshPanel() {
     m_sourcesLabel->setText(panel.sourcesLabel());
     if (m_buttonsFor != panel.matches) {
         m_buttonsFor = panel.matches;
-        for (QPushButton* old : m_sourceButtons->findChildren<QPushButton*>())
+        for (QPushButton* old : m_sourceButtons->findChildren<QPushButton*>()) {
+            old->hide();
             old->deleteLater();
+        }
         for (const ManualSection& section : panel.matches) {
             auto* button = new SectionButton(section.title, m_sourceButtons);
             button->setObjectName(QStringLiteral("section ") + section.id);
@@ -473,6 +519,8 @@ void ManualView::refreshPanel() {
             button->setFont(uiFont(kPanelPoints));
             m_sourceButtons->layout()->addWidget(button);
             connect(button, &QPushButton::clicked, this, [this, id = section.id] { jumpTo(id); });
+            // "From:" stands level with the first row of buttons.
+            m_sourcesLabel->setMinimumHeight(button->sizeHint().height());
         }
     }
     m_aiNote->setVisible(panel.showsNote());

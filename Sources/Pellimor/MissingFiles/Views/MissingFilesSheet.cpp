@@ -11,6 +11,7 @@
 #include "Widgets/BusySpinner.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/GrowToFit.h"
 #include "Widgets/LiteralTitle.h"
 #include "Widgets/MiddleElidedLabel.h"
 #include "Widgets/NamedColor.h"
@@ -34,7 +35,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -152,15 +152,15 @@ int MissingFilesSheet::points(double length) const {
 // ---- Building ---------------------------------------------------------------------------------
 
 void MissingFilesSheet::build() {
+    // Both are held to the screen the sheet opens on when it is shown (fitToScreen).
     setMinimumSize(points(kMinWidth), points(kMinHeight));
-    QSize size(points(kIdealWidth), points(kIdealHeight));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableSize()).expandedTo(minimumSize());
-    resize(size);
+    resize(points(kIdealWidth), points(kIdealHeight));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(kSpacing);
-    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    // Everything above the bottom row scrolls when the screen holds the sheet lower than its
+    // panes' least heights; "Close" and "Save List…" stay in view.
+    const SheetColumns columns = sheetColumns(this, kSpacing, kPadding);
+    QVBoxLayout* sheet = columns.sheet;
+    QVBoxLayout* layout = columns.body;
     layout->addWidget(buildTitleRow());
 
     m_summary = label(QString(), 12, this, true);
@@ -192,8 +192,8 @@ void MissingFilesSheet::build() {
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(divider);
-    layout->addWidget(buildBottomRow());
+    sheet->addWidget(divider);
+    sheet->addWidget(buildBottomRow());
 }
 
 QWidget* MissingFilesSheet::buildTitleRow() {
@@ -476,6 +476,8 @@ void MissingFilesSheet::showEvent(QShowEvent* event) {
     if (m_sized)
         return;
     m_sized = true;
+    fitToScreen(this);
+    layout()->activate();
     // The details and the places at their ideal heights (the places no higher than their list
     // needs), the list of files in the rest.
     const int total = m_split->height();

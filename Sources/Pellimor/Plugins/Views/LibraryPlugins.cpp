@@ -6,7 +6,9 @@
 #include "Plugins/StatusIcon.h"
 #include "Plugins/Views/PluginTones.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/Icons.h"
+#include "Widgets/MiddleElidedLabel.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/PlainLabel.h"
 #include "Widgets/UiFont.h"
@@ -32,6 +34,8 @@ constexpr int kDetailIndent = 18;
 constexpr int kDetailBelow = 4;
 constexpr int kDetailLineSpacing = 2;
 constexpr int kPlacesMinGap = 4;
+// As many lines as a text takes: these lines wrap, they are not shortened.
+constexpr int kDetailMaxLines = 1000;
 
 QPixmap symbol(const QString& name, qreal points, const QColor& colour, qreal ratio) {
     const int side = int(std::lround(UiFont::pixels(points) * UiFont::scale()));
@@ -44,6 +48,8 @@ public:
     explicit PackLine(QWidget* parent) : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        // As narrow as its parts can be (the name gives way), not as wide as a long name.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
 
 protected:
@@ -112,9 +118,10 @@ void LibraryPlugins::redraw() {
     m_lines.append(title->text());
 
     const PluginPanel::Line summary = PluginPanel::summary(content);
-    QLabel* summaryLabel = plainLabel(summary.text, 10, std::nullopt, toneColour(summary.tone, dark), m_body);
+    auto* summaryLabel = new ElidedLabel(summary.text, kDetailMaxLines, Qt::ElideRight, m_body);
+    summaryLabel->setFont(uiFont(10));
+    setTextColour(summaryLabel, toneColour(summary.tone, dark));
     summaryLabel->setObjectName(QStringLiteral("pluginsSummary"));
-    summaryLabel->setWordWrap(true);
     column->addWidget(summaryLabel);
     m_lines.append(summary.text);
 
@@ -173,14 +180,17 @@ QWidget* LibraryPlugins::packRow(const PluginPanel::Row& row, bool dark, QWidget
     status->setPixmap(symbol(icon.symbol, 12, iconColour(icon.colour, dark), ratio));
     // The symbol answers its own tip; a click on it still reaches the line.
     status->setToolTip(icon.help);
-    QLabel* name =
-        plainLabel(row.summary.pack, 12, std::nullopt, palette().color(QPalette::WindowText), line);
+    // One line; a pack named by a bare identifier gives up its middle, not the panel's width.
+    auto* name = new MiddleElidedLabel(row.summary.pack, line);
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(uiFont(12));
+    name->setToolTip(row.summary.pack);
+    setTextColour(name, palette().color(QPalette::WindowText));
     QLabel* kind = plainLabel(row.summary.kind, 10, std::nullopt, secondary, line);
     const QString places = PluginPanel::placesText(row.summary);
     QLabel* count = plainLabel(places, 10, std::nullopt, secondary, line);
-    for (QLabel* part : {chevron, name, kind, count})
+    for (QLabel* part : std::initializer_list<QLabel*>{chevron, name, kind, count})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
-    name->setMinimumWidth(1);
     parts->addWidget(chevron, 0, Qt::AlignVCenter);
     parts->addWidget(status, 0, Qt::AlignVCenter);
     parts->addWidget(name, 0, Qt::AlignVCenter);
@@ -206,8 +216,11 @@ QWidget* LibraryPlugins::packRow(const PluginPanel::Row& row, bool dark, QWidget
         lines->setContentsMargins(kDetailIndent, 0, 0, kDetailBelow);
         lines->setSpacing(kDetailLineSpacing);
         for (const PluginPanel::Line& detail : PluginPanel::details(row)) {
-            QLabel* label = plainLabel(detail.text, 10, std::nullopt, toneColour(detail.tone, dark), details);
-            label->setWordWrap(true);
+            // Wrapped at words, and inside a word (an item's identifier) where one is wider than
+            // the panel.
+            auto* label = new ElidedLabel(detail.text, kDetailMaxLines, Qt::ElideRight, details);
+            label->setFont(uiFont(10));
+            setTextColour(label, toneColour(detail.tone, dark));
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             lines->addWidget(label);
             m_lines.append(detail.text);

@@ -1,6 +1,7 @@
 #include "Shell/Views/ManualWindow.h"
 
 #include "Manual/Views/ManualView.h"
+#include "Widgets/GrowToFit.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -16,6 +17,12 @@ ManualWindow::ManualWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new ManualView(this);
     layout->addWidget(m_view);
+}
+
+void ManualWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A small screen gets the whole window, never a part of it.
+    fitToScreen(this);
 }
 
 void ManualWindow::closeEvent(QCloseEvent* event) {

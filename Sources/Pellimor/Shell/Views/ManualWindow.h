@@ -20,6 +20,7 @@ public:
     ManualView& view() const { return *m_view; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -11,11 +12,13 @@ namespace pellimor {
 
 class BusySpinner;
 class Catalog;
+class MiddleElidedLabel;
 
 // The bar under the main window's content: the program's version, a spinner while a scan
 // runs, its progress ("12/40 libraries") once the total is known, the catalogue's status text
 // on one line, "Resume" and "Discard" while a scan is paused and none runs, and at the right
-// the summary of what the window shows. Its texts are StatusTexts'. It follows the catalogue by
+// the summary of what the window shows, on a line of its own below when the window is too
+// narrow for it beside the rest (it is never cut). Its texts are StatusTexts'. It follows the catalogue by
 // itself, as a part of the window's refresh scheduler, so a scan's progress is drawn at the
 // scheduler's pace, not once per library; the summary is the window's to set.
 //
@@ -37,23 +40,31 @@ public:
     QString progressText() const;
     QString statusText() const;
     QString summary() const;
+    // The status text as it is drawn at the width it has now (shortened in the middle or whole),
+    // and whether the summary sits on a line of its own below the rest.
+    QString shownStatus() const;
+    bool summaryBelow() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void elide();
+    // The summary at the end of the line when the line holds it whole beside the other parts
+    // and some of the status text, else right-aligned on a line below.
+    void placeSummary();
 
     Catalog& m_catalog;
     RefreshScheduler::Part m_part = -1;
+    QHBoxLayout* m_row = nullptr;
+    QHBoxLayout* m_below = nullptr;
     BusySpinner* m_busy = nullptr;
     QLabel* m_progress = nullptr;
-    QLabel* m_status = nullptr;
+    MiddleElidedLabel* m_status = nullptr;
     QPushButton* m_resume = nullptr;
     QPushButton* m_discard = nullptr;
     QLabel* m_version = nullptr;
     QLabel* m_summary = nullptr;
-    QString m_fullStatus;
+    bool m_summaryBelow = false;
 };
 
 } // namespace pellimor

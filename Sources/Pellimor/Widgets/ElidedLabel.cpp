@@ -1,6 +1,6 @@
-#include "Browser/Views/ElidedLabel.h"
+#include "Widgets/ElidedLabel.h"
 
-#include "Browser/Views/ElidedLines.h"
+#include "Widgets/ElidedLines.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -53,8 +53,11 @@ int ElidedLabel::heightForWidth(int width) const {
     const QFontMetrics metrics(font());
     const qsizetype lines = linesAt(width).size();
     const QMargins margins = contentsMargins();
-    return metrics.height() + int(lines - 1) * metrics.lineSpacing() + margins.top() + margins.bottom() +
-           2 * margin();
+    // Lines are drawn a line spacing apart, and never closer than their own height (a font
+    // whose leading is below zero).
+    const int linesHeight = std::max(metrics.height() + int(lines - 1) * metrics.lineSpacing(),
+                                     int(lines) * metrics.height() - std::min(metrics.leading(), 0));
+    return linesHeight + margins.top() + margins.bottom() + 2 * margin();
 }
 
 QSize ElidedLabel::sizeHint() const {

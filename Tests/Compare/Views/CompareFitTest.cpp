@@ -1,0 +1,113 @@
+// The Compare tab's detail panel and header bar at the widths a narrow window gives them,
+// offscreen, with and without "Larger Text": a long library name, a long project key and a
+// long list of drives stay inside the panel, whole or wrapped (the key shortened at its end),
+// and the header's count and check boxes are never cut.
+
+#include "App/AppSettings.h"
+#include "Compare/Views/CompareDetailPanel.h"
+#include "Compare/Views/CompareView.h"
+#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Tests/Support/FitCases.h"
+#include "Tests/Support/LayoutCheck.h"
+
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+using namespace pellimor;
+namespace layout = pellimor::test::layout;
+
+namespace {
+
+using test::fit::Case;
+
+class CompareFitTest : public ::testing::TestWithParam<Case> {
+protected:
+    CompareFitTest() { AppSettings::setComfortable(GetParam().larger); }
+    ~CompareFitTest() override { AppSettings::setComfortable(false); }
+};
+
+CompareDetail longDetail() {
+    CompareDetail detail;
+    detail.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    detail.symbolTone = CompareTone::orange;
+    detail.name = QStringLiteral("Northwind_Documentary_Season_Two_Final_Conform_Master_Library_2025");
+    detail.verdict = QStringLiteral("Newest content: Archive.  Studio, Field Backup and Client Delivery are "
+                                    "behind: 12 projects edited earlier.");
+    detail.media.shown = true;
+    detail.media.symbol = QStringLiteral("exclamationmark.triangle");
+    detail.media.heading = QStringLiteral("Original media differs between copies");
+    detail.media.tone = CompareTone::orange;
+    detail.media.bold = true;
+    detail.media.lines = {
+        QStringLiteral("Archive: missing 3 files that exist in another copy; has 1 file the "
+                       "others lack")};
+    detail.listsProjects = true;
+    detail.rows = {
+        {QStringLiteral("Interviews and B-Roll / Ceremony Edit with the long alternate title v12"),
+         QStringLiteral("newest on Archive (2 Mar 2025); older on Studio, Field Backup, Client Delivery · "
+                        "missing on Offsite Vault"),
+         CompareTone::red},
+        {QStringLiteral("Ceremony / Ceremony Edit"), QStringLiteral("same in every copy"),
+         CompareTone::secondary},
+    };
+    return detail;
+}
+
+TEST_P(CompareFitTest, theDetailPanelKeepsEveryLineInside) {
+    QWidget window;
+    window.resize(GetParam().width, 400);
+    auto* panel = new CompareDetailPanel(&window);
+    panel->setGeometry(window.rect());
+    panel->setDetail(longDetail());
+    window.show();
+    test::spin(30);
+    ASSERT_NE(panel->widget(), nullptr);
+    EXPECT_LE(panel->widget()->width(), panel->viewport()->width());
+    const QList<layout::Finding> found = layout::check(panel);
+    EXPECT_TRUE(found.isEmpty()) << layout::describe(found).toStdString();
+    // Nothing lies past the panel's right edge, where it could not be scrolled to.
+    for (const QWidget* part : panel->widget()->findChildren<QWidget*>()) {
+        if (!part->isVisible())
+            continue;
+        EXPECT_LE(part->mapTo(panel->viewport(), QPoint(part->width(), 0)).x(), panel->viewport()->width())
+            << part->metaObject()->className() << " " << part->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, CompareFitTest,
+                         ::testing::Values(Case{360, false}, Case{360, true}, Case{600, false},
+                                           Case{600, true}));
+
+class CompareHeaderFitTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CompareHeaderFitTest, theHeaderBarIsNeverCut) {
+    AppSettings::setComfortable(GetParam().larger);
+    test::MainWindowHarness window(QStringLiteral("compare-fit"));
+    QStringList opened;
+    // One library in two places: a group to count.
+    LibraryInfo studio = test::libraryRecord(QStringLiteral("/Volumes/Studio/Wedding.fcpbundle"), "Studio");
+    LibraryInfo archive =
+        test::libraryRecord(QStringLiteral("/Volumes/Archive/Wedding.fcpbundle"), "Archive");
+    studio.libraryIdentifier = archive.libraryIdentifier = QStringLiteral("5A3E9C2B");
+    window.startWith({studio, archive}, {QStringLiteral("Studio"), QStringLiteral("Archive")}, Mode::compare,
+                     opened);
+    auto* view = window.content().findChild<CompareView*>();
+    ASSERT_NE(view, nullptr);
+    // The tab's content at the width given, as a narrow window leaves it.
+    QWidget holder;
+    holder.resize(GetParam().width, 500);
+    view->setParent(&holder);
+    view->setGeometry(holder.rect());
+    holder.show();
+    window.settle();
+    const QList<layout::Finding> found =
+        layout::check(view->findChild<QWidget*>(QStringLiteral("compareHeader")));
+    EXPECT_TRUE(found.isEmpty()) << layout::describe(found).toStdString();
+    AppSettings::setComfortable(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, CompareHeaderFitTest,
+                         ::testing::Values(Case{420, false}, Case{420, true}, Case{640, true},
+                                           Case{900, true}));
+
+} // namespace

@@ -1,0 +1,96 @@
+// The main window's details column and status line on an editor's screens, offscreen: on each
+// of the usual screen sizes, with and without "Larger Text", a library whose details hold long
+// texts that cannot break (a plug-in named by a bare identifier, a deep folder) shows every
+// line of its details whole, wrapped or shortened with "…", inside the column, and the status
+// line shows its summary whole. Each size runs in a child process with a screen of that size.
+
+#include "App/AppSettings.h"
+#include "Browser/Views/FolderLink.h"
+#include "Shell/Views/DetailsPanel.h"
+#include "Shell/Views/StatusLine.h"
+#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Tests/Support/FitCases.h"
+#include "Tests/Support/LayoutCheck.h"
+
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+using namespace pellimor;
+using test::CatalogTestEnv;
+using test::MainWindowHarness;
+namespace layout = pellimor::test::layout;
+
+namespace {
+
+using test::fit::bareIdentifier;
+
+TEST(PanelsFitScreenTest, theDetailsAndTheStatusLine) {
+    if (!layout::inScreenChild())
+        return layout::atScreenSizes(QStringLiteral("PanelsFitScreenTest.theDetailsAndTheStatusLine"));
+    MainWindowHarness window(QStringLiteral("panels-fit"));
+    QString folder = window.plugDrive(QStringLiteral("Northwind Documentary Productions Archive"));
+    for (const char* part : {"Clients", "Season Two Deliverables", "Final Conform Masters"})
+        folder += QLatin1Char('/') + QLatin1String(part);
+    QDir().mkpath(folder + QStringLiteral("/Episode 4.fcpbundle"));
+    LibraryInfo library = test::libraryRecord(folder + QStringLiteral("/Episode 4.fcpbundle"),
+                                              QStringLiteral("Northwind Documentary Productions Archive"));
+    library.lastHost = bareIdentifier;
+    library.events.first().name = bareIdentifier;
+    library.events.first().projects.first().format = bareIdentifier;
+    library.events.first().plugins = QList<PluginUse>{};
+    library.events.first().projects.first().plugins = {
+        PluginUse{QStringLiteral("Effect"), bareIdentifier, bareIdentifier,
+                  QStringLiteral("~/Effects.localized/") + bareIdentifier + QStringLiteral(".moef"), 1}};
+    QStringList opened;
+    window.startWith({library}, {QStringLiteral("Northwind Documentary Productions Archive")},
+                     Mode::libraries, opened);
+    QWidget* main = window.content().window();
+    main->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window.content().setSelection(library.path);
+    window.content().setShowInspector(true);
+    window.settle(100);
+
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "with Larger Text" : "");
+        AppSettings::setComfortable(larger);
+        // The plug-ins section is drawn once the catalogue has worked out the library's packs.
+        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !window.catalog().isWorkingOutPlugins(); }));
+        window.settle(100);
+        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] {
+            return window.content().detailsPanel()->findChild<QWidget*>(QStringLiteral("libraryPlugins"));
+        }));
+        window.settle(100);
+        DetailsPanel* details = window.content().detailsPanel();
+        ASSERT_TRUE(details->isVisible());
+        auto* scroll = details->findChild<QScrollArea*>(QStringLiteral("libraryDetail"));
+        ASSERT_NE(scroll, nullptr);
+        // Every part of the details can be reached: nothing lies past the column's right edge.
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        // The Folder link draws its own lines, shortened at their start (its size hint is the
+        // whole path, which the checker would take for what it needs): its lines are measured
+        // here instead.
+        layout::Options options;
+        options.skipObjectNames = {QStringLiteral("folderLink")};
+        QList<layout::Finding> found = layout::check(details, options);
+        found += layout::check(window.content().statusLine());
+        const auto* link = details->findChild<FolderLink*>(QStringLiteral("folderLink"));
+        ASSERT_NE(link, nullptr);
+        for (const QString& line : link->shownLines())
+            EXPECT_LE(link->fontMetrics().horizontalAdvance(line), link->width()) << line.toStdString();
+        EXPECT_LE(link->mapTo(scroll->viewport(), QPoint(link->width(), 0)).x(), scroll->viewport()->width());
+        EXPECT_TRUE(found.isEmpty()) << layout::describe(found).toStdString();
+        // For looking at: with TOVLIN_FIT_SHOTS naming a folder, a picture of the window.
+        if (const QString shots = qEnvironmentVariable("TOVLIN_FIT_SHOTS"); !shots.isEmpty()) {
+            const QSize screen = layout::screenSize();
+            main->grab().save(QDir(shots).filePath(QStringLiteral("details%1-%2x%3.png")
+                                                       .arg(larger ? QStringLiteral("-larger") : QString())
+                                                       .arg(screen.width())
+                                                       .arg(screen.height())));
+        }
+    }
+    AppSettings::setComfortable(false);
+}
+
+} // namespace
