@@ -11,6 +11,7 @@
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/FlowLayout.h"
+#include "Widgets/HeaderBar.h"
 #include "Widgets/Icons.h"
 #include "Widgets/LibraryActions.h"
 #include "Widgets/LiteralTitle.h"
@@ -23,7 +24,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -135,15 +135,7 @@ void CompareView::build() {
 }
 
 QWidget* CompareView::buildHeaderBar() {
-    m_bar = new QWidget(this);
-    m_bar->setObjectName(QStringLiteral("compareHeader"));
-    auto* grid = new QGridLayout(m_bar);
-    grid->setContentsMargins(kBarPadX, kBarPadY, kBarPadX, kBarPadY);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(6);
-    grid->setColumnStretch(1, 1);
-
-    m_barTitle = new QWidget(m_bar);
+    m_barTitle = new QWidget(this);
     auto* row = new QHBoxLayout(m_barTitle);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -163,7 +155,7 @@ QWidget* CompareView::buildHeaderBar() {
     connect(m_helpButton, &QToolButton::clicked, this, [this] { setHelpShown(!m_showHelp); });
     row->addWidget(m_helpButton, 0, Qt::AlignVCenter);
 
-    m_barBoxes = new QWidget(m_bar);
+    m_barBoxes = new QWidget(this);
     // On their own line they take as many rows as the width needs, each box whole.
     auto* boxes = new FlowLayout(m_barBoxes, 12);
     m_onlyOutOfSync = checkBox(QStringLiteral("Only out-of-sync"),
@@ -181,7 +173,8 @@ QWidget* CompareView::buildHeaderBar() {
                  QStringLiteral("showIdentical"), m_barBoxes);
     for (QCheckBox* box : {m_onlyOutOfSync, m_includeLeftovers, m_showIdentical})
         boxes->addWidget(box);
-    arrangeBar(true);
+    m_bar = new HeaderBar(m_barTitle, m_barBoxes, QMargins(kBarPadX, kBarPadY, kBarPadX, kBarPadY), this);
+    m_bar->setObjectName(QStringLiteral("compareHeader"));
 
     connect(m_onlyOutOfSync, &QCheckBox::toggled, this, [this](bool on) {
         m_filter.onlyOutOfSync = on;
@@ -198,36 +191,11 @@ QWidget* CompareView::buildHeaderBar() {
     return m_bar;
 }
 
-void CompareView::arrangeBar(bool force) {
-    // The check boxes stand at the trailing end of the title's line while both fit, and on a
-    // line of their own below it when they do not (a narrow window, "Larger Text").
-    const QMargins margins = m_bar->layout()->contentsMargins();
-    const int needed = m_barTitle->sizeHint().width() + 12 + m_barBoxes->sizeHint().width() + margins.left() +
-                       margins.right();
-    const bool oneLine = width() >= needed;
-    if (!force && oneLine == m_barOneLine)
-        return;
-    m_barOneLine = oneLine;
-    auto* grid = static_cast<QGridLayout*>(m_bar->layout());
-    grid->removeWidget(m_barTitle);
-    grid->removeWidget(m_barBoxes);
-    grid->addWidget(m_barTitle, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    if (oneLine)
-        grid->addWidget(m_barBoxes, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
-    else
-        grid->addWidget(m_barBoxes, 1, 0, 1, 3);
-}
-
 void CompareView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // The light or the dark look: the symbols and texts drawn in colours of their own follow.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         refont();
-}
-
-void CompareView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    arrangeBar(false);
 }
 
 QWidget* CompareView::buildNotice() {
@@ -300,7 +268,7 @@ void CompareView::refont() {
         m_helpPopup = nullptr;
         m_showHelp = false;
     }
-    arrangeBar(true);
+    m_bar->arrange();
     // The rows are as tall as their fonts; the widths are measured at the new size.
     m_table->doItemsLayout();
     m_fit->setContent(columnWidths(m_nodes));

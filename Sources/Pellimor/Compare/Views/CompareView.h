@@ -30,6 +30,7 @@ class ColumnAutoFit;
 class CompareDetailPanel;
 class CompareModel;
 class CompareTable;
+class HeaderBar;
 
 // The Compare tab: every library found in more than one place, as a group row with one row
 // per copy, and below the table the detail panel of the selected row's group.
@@ -99,7 +100,6 @@ public:
     int comparisons() const { return m_comparisons; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -108,7 +108,6 @@ private:
     QWidget* buildNotice();
     QWidget* buildEmptyState();
     void refont();
-    void arrangeBar(bool force);
 
     // The groups from the inputs, then the rows and everything after them.
     void compare();
@@ -141,10 +140,9 @@ private:
     bool m_missingFingerprints = false;
     QSet<QString> m_open; // ids of the group rows the user opened
 
-    QWidget* m_bar = nullptr;
+    HeaderBar* m_bar = nullptr;
     QWidget* m_barTitle = nullptr; // the count and the help button
     QWidget* m_barBoxes = nullptr; // the check boxes
-    bool m_barOneLine = true;
     QLabel* m_count = nullptr;
     QToolButton* m_helpButton = nullptr;
     QFrame* m_helpPopup = nullptr;

@@ -12,6 +12,7 @@
 #include "Widgets/ButtonTreeView.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/HeaderBar.h"
 #include "Widgets/Icons.h"
 #include "Widgets/LibraryActions.h"
 #include "Widgets/NamedColor.h"
@@ -134,26 +135,33 @@ void PluginsView::build() {
 }
 
 QWidget* PluginsView::buildHeader() {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("pluginsHeader"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(kPadX, kHeaderPadY, kPadX, kHeaderPadY);
+    // The counts, and after them the switch and the button; the bar puts the second part on
+    // a line of its own when the tab is too narrow for both, and a count too long for the
+    // line wraps.
+    auto* counts = new QWidget(this);
+    auto* row = new QHBoxLayout(counts);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_packs = new QLabel(PluginTree::packsText(0), bar);
+    m_packs = new QLabel(PluginTree::packsText(0), counts);
     m_packs->setObjectName(QStringLiteral("pluginsCount"));
-    m_missing = new QLabel(PluginTree::missingText(0), bar);
+    m_packs->setWordWrap(true);
+    m_missing = new QLabel(PluginTree::missingText(0), counts);
     m_missing->setObjectName(QStringLiteral("pluginsMissing"));
-    m_incomplete = new QLabel(PluginTree::incompleteText(0), bar);
+    m_incomplete = new QLabel(PluginTree::incompleteText(0), counts);
     m_incomplete->setObjectName(QStringLiteral("pluginsIncomplete"));
     for (QLabel* label : {m_packs, m_missing, m_incomplete})
         row->addWidget(label, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    m_busy = new QLabel(PluginTree::busyText(), bar);
+
+    auto* controls = new QWidget(this);
+    row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_busy = new QLabel(PluginTree::busyText(), controls);
     m_busy->setObjectName(QStringLiteral("pluginsBusy"));
     m_busy->setVisible(false);
     row->addWidget(m_busy, 0, Qt::AlignVCenter);
 
-    m_onlyProblems = new QCheckBox(PluginTree::onlyProblemsTitle(), bar);
+    m_onlyProblems = new QCheckBox(PluginTree::onlyProblemsTitle(), controls);
     m_onlyProblems->setObjectName(QStringLiteral("onlyProblems"));
     m_onlyProblems->setToolTip(PluginTree::onlyProblemsTip());
     m_onlyProblems->setAccessibleDescription(PluginTree::onlyProblemsTip());
@@ -163,7 +171,7 @@ QWidget* PluginsView::buildHeader() {
         rebuild();
     });
 
-    m_recheck = new QToolButton(bar);
+    m_recheck = new QToolButton(controls);
     m_recheck->setObjectName(QStringLiteral("recheckPlugins"));
     m_recheck->setText(PluginTree::recheckTitle());
     m_recheck->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -172,7 +180,10 @@ QWidget* PluginsView::buildHeader() {
     m_recheck->setAccessibleDescription(PluginTree::recheckTip());
     row->addWidget(m_recheck, 0, Qt::AlignVCenter);
     connect(m_recheck, &QToolButton::clicked, this, [this] { m_catalog.recheckPlugins(); });
-    return bar;
+
+    auto* header = new HeaderBar(counts, controls, QMargins(kPadX, kHeaderPadY, kPadX, kHeaderPadY), this);
+    header->setObjectName(QStringLiteral("pluginsHeader"));
+    return header;
 }
 
 QWidget* PluginsView::buildNote() {
