@@ -20,6 +20,7 @@
 #include "Widgets/CurrentFollowsSelection.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/FavoriteStar.h"
+#include "Widgets/FlowLayout.h"
 #include "Widgets/Icons.h"
 #include "Widgets/LiteralTitle.h"
 #include "Widgets/NamedColor.h"
@@ -153,9 +154,10 @@ BrowserView::~BrowserView() {
 void BrowserView::buildStrip() {
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("browserButtons"));
-    auto* row = new QHBoxLayout(strip);
+    // A row that a narrow list (the details open, "Larger Text") cannot hold continues on a
+    // second, each button whole.
+    auto* row = new FlowLayout(strip, 8);
     row->setContentsMargins(12, 6, 12, 6);
-    row->setSpacing(8);
     const auto button = [&](const QString& name, const QString& title, const QString& tip) {
         auto* made = new QPushButton(title, strip);
         made->setObjectName(name);
@@ -175,7 +177,6 @@ void BrowserView::buildStrip() {
     m_missing = button(QStringLiteral("findMissingInList"), QString(), BrowserStrip::missingTip());
     m_missing->setIcon(Icons::icon(BrowserStrip::missingSymbol()));
     m_missing->hide();
-    row->addStretch();
     static_cast<QVBoxLayout*>(layout())->addWidget(strip);
 
     connect(m_expandAll, &QPushButton::clicked, this, [this] {
