@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -400,6 +401,19 @@ inline const QList<QSize>& screenSizes() {
 inline QSize screenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize();
+}
+
+// For looking at: with TOVLIN_FIT_SHOTS naming a folder, a picture of `widget` goes there,
+// named after what it shows and the screen's size.
+inline void keepPicture(QWidget* widget, const QString& what) {
+    const QString folder = qEnvironmentVariable("TOVLIN_FIT_SHOTS");
+    if (folder.isEmpty())
+        return;
+    const QSize screen = screenSize();
+    QString name = what;
+    name.replace(u' ', u'-');
+    widget->grab().save(QDir(folder).filePath(
+        QStringLiteral("%1-%2x%3.png").arg(name).arg(screen.width()).arg(screen.height())));
 }
 
 // Whether this process is a child that `atScreenSizes` started.

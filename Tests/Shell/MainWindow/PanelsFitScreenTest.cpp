@@ -81,14 +81,7 @@ TEST(PanelsFitScreenTest, theDetailsAndTheStatusLine) {
             EXPECT_LE(link->fontMetrics().horizontalAdvance(line), link->width()) << line.toStdString();
         EXPECT_LE(link->mapTo(scroll->viewport(), QPoint(link->width(), 0)).x(), scroll->viewport()->width());
         EXPECT_TRUE(found.isEmpty()) << layout::describe(found).toStdString();
-        // For looking at: with TOVLIN_FIT_SHOTS naming a folder, a picture of the window.
-        if (const QString shots = qEnvironmentVariable("TOVLIN_FIT_SHOTS"); !shots.isEmpty()) {
-            const QSize screen = layout::screenSize();
-            main->grab().save(QDir(shots).filePath(QStringLiteral("details%1-%2x%3.png")
-                                                       .arg(larger ? QStringLiteral("-larger") : QString())
-                                                       .arg(screen.width())
-                                                       .arg(screen.height())));
-        }
+        layout::keepPicture(main, larger ? QStringLiteral("details-larger") : QStringLiteral("details"));
     }
     AppSettings::setComfortable(false);
 }

@@ -52,19 +52,6 @@ template <typename Sheet> Sheet* openSheet(MainWindowHarness& window) {
     return found;
 }
 
-// For looking at: with TOVLIN_FIT_SHOTS naming a folder, a picture of `widget` goes there,
-// named after what it shows and the screen's size.
-void keepPicture(QWidget* widget, const QString& what) {
-    const QString folder = qEnvironmentVariable("TOVLIN_FIT_SHOTS");
-    if (folder.isEmpty())
-        return;
-    const QSize screen = layout::screenSize();
-    QString name = what;
-    name.replace(u' ', u'-');
-    widget->grab().save(QDir(folder).filePath(
-        QStringLiteral("%1-%2x%3.png").arg(name).arg(screen.width()).arg(screen.height())));
-}
-
 // What is wrong with `sheet` on this screen: outside the screen, away from its window, a
 // button out of view, or a text cut.
 void expectFits(QDialog* sheet, const QStringList& buttons, const QString& what) {
@@ -87,8 +74,8 @@ void expectFits(QDialog* sheet, const QStringList& buttons, const QString& what)
     }
     const QList<layout::Finding> found = layout::check(sheet);
     EXPECT_TRUE(found.isEmpty()) << what.toStdString() << layout::describe(found).toStdString();
-    keepPicture(sheet->parentWidget()->window(), what + QStringLiteral(" window"));
-    keepPicture(sheet, what);
+    layout::keepPicture(sheet->parentWidget()->window(), what + QStringLiteral(" window"));
+    layout::keepPicture(sheet, what);
 }
 
 QString scaleName(bool larger) {

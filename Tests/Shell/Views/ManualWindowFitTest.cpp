@@ -40,14 +40,7 @@ TEST(ManualWindowFitTest, itFitsEveryScreen) {
         test::spin(100);
         const QList<layout::Finding> found = layout::check(&window);
         EXPECT_TRUE(found.isEmpty()) << layout::describe(found).toStdString();
-        // For looking at: with TOVLIN_FIT_SHOTS naming a folder, a picture of the window.
-        if (const QString shots = qEnvironmentVariable("TOVLIN_FIT_SHOTS"); !shots.isEmpty()) {
-            const QSize screen = layout::screenSize();
-            window.grab().save(QDir(shots).filePath(QStringLiteral("manual%1-%2x%3.png")
-                                                        .arg(larger ? QStringLiteral("-larger") : QString())
-                                                        .arg(screen.width())
-                                                        .arg(screen.height())));
-        }
+        layout::keepPicture(&window, larger ? QStringLiteral("manual-larger") : QStringLiteral("manual"));
     }
     AppSettings::setComfortable(false);
 }
