@@ -119,12 +119,14 @@ constexpr SwitchHelp kSwitchHelp[] = {
     {"--axcheck", "", "says whether Tovlin may answer Final Cut Pro's prompts, and where it runs from"},
     {"--check", "LIBRARY", "probes whether the library's database can be read"},
     {"--cleanup-plan", "LIBRARY", "lists what free up space would remove and keep, changing nothing"},
-    {"--missing-search", "LIBRARY FOLDER", "looks for the library's missing files in the folder, changing nothing"},
+    {"--missing-search", "LIBRARY FOLDER",
+     "looks for the library's missing files in the folder, changing nothing"},
     {"--missing-files", "LIBRARY", "lists the library's linked originals whose files are gone"},
     {"--plugins", "LIBRARY", "lists the plug-ins every event and project uses"},
     {"--selftest-cleanup", "", "self-test of free up space, change signatures and missing files"},
     {"--selftest-manual", "", "self-test of the manual's page"},
-    {"--ask-manual", "WORDS...", "the manual's sections for a question (and an answer, with TOVLIN_MODEL_URL)"},
+    {"--ask-manual", "WORDS...",
+     "the manual's sections for a question (and an answer, with TOVLIN_MODEL_URL)"},
     {"--selftest-prefs", "", "self-test of the Final Cut Pro settings backup"},
     {"--selftest-search", "", "self-test of the share tags"},
     {"--selftest-eject", "", "self-test of the drive eject's rules"},
@@ -141,14 +143,18 @@ QString helpLine(const QString& left, const QString& what) {
 
 // The usage: the windowed start with its two switches, then every switch of `table` in its
 // order, then the environment the program reads.
-void printUsage(const QList<pellimor::CommandLine::Switch>& table, const pellimor::CommandLine::Print& print) {
+void printUsage(const QList<pellimor::CommandLine::Switch>& table,
+                const pellimor::CommandLine::Print& print) {
     print(QStringLiteral("Usage: tovlin [--scan FOLDER... | --resume]"));
     print(QStringLiteral("       tovlin SWITCH [ARGUMENTS]"));
     print(QString());
-    print(QStringLiteral("Without a switch Tovlin opens its main window on the catalogue and refreshes the watched"));
+    print(QStringLiteral(
+        "Without a switch Tovlin opens its main window on the catalogue and refreshes the watched"));
     print(QStringLiteral("folders when the catalogue is empty. The window needs a display."));
-    print(helpLine(QStringLiteral("--scan FOLDER..."), QStringLiteral("opens the window and scans the folders, watched from now on")));
-    print(helpLine(QStringLiteral("--resume"), QStringLiteral("opens the window and resumes the paused scan")));
+    print(helpLine(QStringLiteral("--scan FOLDER..."),
+                   QStringLiteral("opens the window and scans the folders, watched from now on")));
+    print(
+        helpLine(QStringLiteral("--resume"), QStringLiteral("opens the window and resumes the paused scan")));
     print(QString());
     print(QStringLiteral("Switches that run without a window, print their outcome and exit:"));
     print(helpLine(QStringLiteral("--help"), QStringLiteral("prints this text")));
@@ -156,8 +162,9 @@ void printUsage(const QList<pellimor::CommandLine::Switch>& table, const pellimo
     for (const pellimor::CommandLine::Switch& row : table) {
         if (row.name == QLatin1String("--help") || row.name == QLatin1String("--version"))
             continue;
-        const auto help = std::find_if(std::begin(kSwitchHelp), std::end(kSwitchHelp),
-                                       [&row](const SwitchHelp& h) { return row.name == QLatin1String(h.name); });
+        const auto help =
+            std::find_if(std::begin(kSwitchHelp), std::end(kSwitchHelp),
+                         [&row](const SwitchHelp& h) { return row.name == QLatin1String(h.name); });
         if (help == std::end(kSwitchHelp)) {
             print(helpLine(row.name, QString()));
             continue;
@@ -170,21 +177,24 @@ void printUsage(const QList<pellimor::CommandLine::Switch>& table, const pellimo
     print(QStringLiteral("Environment:"));
     print(helpLine(QStringLiteral("TOVLIN_DATA_DIR"),
                    QStringLiteral("the data folder (catalogue, logs), instead of ~/.local/share/Pellimor")));
-    print(helpLine(QStringLiteral("TOVLIN_VOLUMES_ROOT"),
-                   QStringLiteral("the folder whose subfolders are the drives, instead of /media/<login name>")));
-    print(helpLine(QStringLiteral("TOVLIN_FCP_APP"),
-                   QStringLiteral("the Final Cut Pro application folder, instead of /Applications/Final Cut Pro.app")));
-    print(helpLine(QStringLiteral("TOVLIN_MODEL_URL"),
-                   QStringLiteral("a language model server on this computer (a loopback address) for written answers")));
+    print(helpLine(
+        QStringLiteral("TOVLIN_VOLUMES_ROOT"),
+        QStringLiteral("the folder whose subfolders are the drives, instead of /media/<login name>")));
+    print(helpLine(
+        QStringLiteral("TOVLIN_FCP_APP"),
+        QStringLiteral("the Final Cut Pro application folder, instead of /Applications/Final Cut Pro.app")));
+    print(helpLine(
+        QStringLiteral("TOVLIN_MODEL_URL"),
+        QStringLiteral("a language model server on this computer (a loopback address) for written answers")));
 }
 
-// A program run from its build folder starts through the source tree's run command; an
-// installed one is started by name.
+// The program where the build left it starts through the source tree's run command; an
+// installed copy is started by name.
 bool runFromBuildFolder() {
-#ifdef TOVLIN_BUILD_DIR
+#ifdef TOVLIN_BUILT_AT
     const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString build = QFileInfo(QStringLiteral(TOVLIN_BUILD_DIR)).canonicalFilePath();
-    return !build.isEmpty() && executable.startsWith(build + QLatin1Char('/'));
+    return !executable.isEmpty() &&
+           executable == QFileInfo(QStringLiteral(TOVLIN_BUILT_AT)).canonicalFilePath();
 #else
     return false;
 #endif
@@ -242,10 +252,11 @@ int main(int argc, char** argv) {
                      [](const QStringList&, const pellimor::CommandLine::Print& print) {
                          return pellimor::ManualSelfTests::run(print);
                      }});
-    switches.append({QStringLiteral("--version"), 2, [](const QStringList&, const pellimor::CommandLine::Print& print) {
-                         print(versionLine());
-                         return 0;
-                     }});
+    switches.append(
+        {QStringLiteral("--version"), 2, [](const QStringList&, const pellimor::CommandLine::Print& print) {
+             print(versionLine());
+             return 0;
+         }});
     switches.append({QStringLiteral("--help"), 2,
                      [&switches](const QStringList&, const pellimor::CommandLine::Print& print) {
                          printUsage(switches, print);

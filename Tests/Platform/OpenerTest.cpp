@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace pellimor;
-using platform::ProblemReporter::Problem;
 using platform::SystemFileManagerShell;
+using platform::ProblemReporter::Problem;
 
 namespace {
 
@@ -65,9 +65,12 @@ TEST(Opener, AMissingOpenerIsNamedForEveryActionThatNeedsIt) {
          },
          QStringLiteral("Couldn't open a new message to support@tovlin.app: xdg-open is not installed.")},
         {"a web page", QStringLiteral("xdg-open"),
-         [](SystemFileManagerShell& shell) { shell.openUrl(QUrl(QStringLiteral("https://tovlin.app/help"))); },
+         [](SystemFileManagerShell& shell) {
+             shell.openUrl(QUrl(QStringLiteral("https://tovlin.app/help")));
+         },
          QStringLiteral("Couldn't open https://tovlin.app/help: xdg-open is not installed.")},
-        {"an opener named by its path that is not there", QDir(folder).filePath(QStringLiteral("gone/xdg-open")),
+        {"an opener named by its path that is not there",
+         QDir(folder).filePath(QStringLiteral("gone/xdg-open")),
          [&](SystemFileManagerShell& shell) { shell.open(folder); },
          QStringLiteral("Couldn't open ") + folder + QStringLiteral(": xdg-open is not installed.")},
     };
@@ -106,8 +109,8 @@ TEST(Opener, ARevealWithoutFileManagerOrOpenerNamesTheOpener) {
     shell.reveal(library);
     ASSERT_TRUE(waitUntil([&settled] { return settled; }));
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_EQ(problems.front().message, QStringLiteral("Couldn't open ") + folder +
-                                            QStringLiteral(": xdg-open is not installed."));
+    EXPECT_EQ(problems.front().message,
+              QStringLiteral("Couldn't open ") + folder + QStringLiteral(": xdg-open is not installed."));
 }
 
 TEST(Opener, AnInstalledOpenerIsStartedWithTheTargetAndNothingIsSaid) {
@@ -118,9 +121,9 @@ TEST(Opener, AnInstalledOpenerIsStartedWithTheTargetAndNothingIsSaid) {
     {
         QFile script(QDir(bin).filePath(QStringLiteral("xdg-open")));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(("#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + log + ".part' && mv '" + log + ".part' '" + log +
-                      "'\n")
-                         .toUtf8());
+        script.write(
+            ("#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + log + ".part' && mv '" + log + ".part' '" + log + "'\n")
+                .toUtf8());
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }

@@ -69,13 +69,16 @@ TEST(UsageEndToEndTest, helpAndVersionPrintAndExitWithoutAWindow) {
     for (const CommandLine::Switch& row : CommandLine::switches())
         expected.append(row.name);
     for (const QString& name : expected)
-        EXPECT_TRUE(listsSwitch(help.out, name)) << name.toStdString() << " missing from\n" << help.out.toStdString();
-    for (const char* variable : {"TOVLIN_DATA_DIR", "TOVLIN_VOLUMES_ROOT", "TOVLIN_FCP_APP", "TOVLIN_MODEL_URL"})
+        EXPECT_TRUE(listsSwitch(help.out, name)) << name.toStdString() << " missing from\n"
+                                                 << help.out.toStdString();
+    for (const char* variable :
+         {"TOVLIN_DATA_DIR", "TOVLIN_VOLUMES_ROOT", "TOVLIN_FCP_APP", "TOVLIN_MODEL_URL"})
         EXPECT_TRUE(listsSwitch(help.out, QString::fromLatin1(variable))) << variable;
     // Each switch has a line saying what it does, not just its name.
     for (const QString& line : help.out.split(u'\n')) {
-        if (line.startsWith(QStringLiteral("  --")))
+        if (line.startsWith(QStringLiteral("  --"))) {
             EXPECT_GT(line.simplified().count(u' '), 1) << line.toStdString();
+        }
     }
 
     const Ended version = run(QStringLiteral(TOVLIN_EXECUTABLE), {QStringLiteral("--version")});

@@ -14,8 +14,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #ifndef TOVLIN_VERSION
