@@ -20,8 +20,9 @@ packages=(
   # xdg-open opens folders, files and links in the desktop's programs (reveal, preview, mail).
   xdg-utils
   # The Debian package (scripts/package.sh): CPack reads the program's library needs with
-  # dpkg-shlibdeps; the install check validates the desktop entry and metainfo.
-  dpkg-dev desktop-file-utils appstream
+  # dpkg-shlibdeps (with file, which tells it the program's kind); the install check validates
+  # the desktop entry and metainfo.
+  dpkg-dev file desktop-file-utils appstream
 )
 packages+=("$@")
 
