@@ -91,3 +91,26 @@ function(tovlin_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${TOVLIN_TEST_ENV}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# A program built only on request, by its own name or its group's target ("pictures" for the
+# picture programs that take shots of the windows, "benchmarks" for the benchmarks without a
+# test run): each links the whole window, which cost the test build much of its time and disk
+# though no test runs it. Its sources still compile with every build (an object library), so
+# it never falls behind the code it shows. ALL_WITHOUT_TESTS: a build without the tests (a
+# benchmark build) builds it with everything else.
+#   tovlin_program_on_demand(name GROUP group [ALL_WITHOUT_TESTS] SOURCES a.cpp ... LIBS lib ...)
+function(tovlin_program_on_demand name)
+  cmake_parse_arguments(ARG "ALL_WITHOUT_TESTS" "GROUP" "SOURCES;LIBS" ${ARGN})
+  add_library(${name}_objects OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name}_objects PUBLIC ${ARG_LIBS})
+  if(TOVLIN_TESTS OR NOT ARG_ALL_WITHOUT_TESTS)
+    add_executable(${name} EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${name}_objects>)
+  else()
+    add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(NOT TARGET ${ARG_GROUP})
+    add_custom_target(${ARG_GROUP})
+  endif()
+  add_dependencies(${ARG_GROUP} ${name})
+endfunction()

@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages Tovlin builds with are installed.
-# As root it installs what is missing with apt-get; otherwise it prints the exact
-# apt-get line to run and stops.
+# Makes sure the Debian packages Tovlin builds and runs with are installed, and any the caller
+# names besides (e.g. xvfb xauth for a virtual display).
+# As root it installs what is missing with apt-get; otherwise it prints the one command that
+# installs them (through sudo where sudo is installed, else to be run as root) and stops.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxkbcommon-dev libgl-dev libxcb1-dev
   libsqlite3-dev libplist-dev rapidjson-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev
+  # The window's display plug-ins (xcb, Wayland), only a recommendation of Qt's own packages.
+  qt6-qpa-plugins
   # The eject tests start a private D-Bus with a stand-in disk service on it.
   dbus-daemon
   # DejaVu Sans draws the tables' numbers: its digits are all one width, on every machine.
   fonts-dejavu-core
+  # xdg-open opens folders, files and links in the desktop's programs (reveal, preview, mail).
+  xdg-utils
+  # The Debian package (scripts/package.sh): CPack reads the program's library needs with
+  # dpkg-shlibdeps (with file, which tells it the program's kind); the install check validates
+  # the desktop entry and metainfo.
+  dpkg-dev file desktop-file-utils appstream
 )
-# Extra packages a caller may ask for (e.g. xvfb for running without a display).
 packages+=("$@")
 
 missing=()
@@ -34,8 +42,14 @@ if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
-else
-  echo "Tovlin needs these Debian packages. Run:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
-  exit 1
+  exit 0
 fi
+
+if command -v sudo >/dev/null; then
+  echo "Tovlin needs these Debian packages. Install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+else
+  echo "Tovlin needs these Debian packages. Install them as root (su -) with:" >&2
+  echo "  apt-get install -y ${missing[*]}" >&2
+fi
+exit 1

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
-scripts/deps.sh xvfb
+scripts/deps.sh xvfb xauth
 build=${TOVLIN_BUILD:-build}
 case "$build" in
   /*) ;;

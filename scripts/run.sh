@@ -2,7 +2,7 @@
 # Builds Tovlin and opens its main window. Given folders, it scans those (into the user's own
 # catalogue). Without, it opens on a set of sample libraries made for the purpose on first
 # use, with a data folder, drives and a stand-in Final Cut Pro of their own, so a real
-# catalogue is never touched.
+# catalogue is never touched. Without a display it opens the window on a virtual one (Xvfb).
 set -euo pipefail
 
 # Folders are taken relative to where the command was given, before anything moves.
@@ -15,21 +15,18 @@ for folder in "$@"; do
   folders+=("$(cd "$folder" && pwd)")
 done
 
-# The window needs a display; say so at once instead of after the build.
+cd "$(dirname "$0")/.."
+
+# Without a display the window goes on a virtual one, which needs Xvfb and xauth (xvfb-run's
+# own need, only a recommendation of its package).
+virtual=()
+extra=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  cat >&2 <<'EOF'
-Tovlin opens a window and needs a display, but none is set (neither DISPLAY nor WAYLAND_DISPLAY).
-Run it on a virtual display instead, for example:
-
-  xvfb-run -a -s "-screen 0 1600x1000x24" scripts/run.sh [FOLDER ...]
-
-(On Debian: apt-get install xvfb.)
-EOF
-  exit 1
+  virtual=(xvfb-run -a -s "-screen 0 1600x1000x24")
+  extra=(xvfb xauth)
 fi
 
-cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh "${extra[@]}"
 build=${TOVLIN_BUILD:-build}
 case "$build" in
   /*) ;;
@@ -38,9 +35,16 @@ esac
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVLIN_TESTS=OFF -DTOVLIN_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target tovlin tovlin-samples
 
+if [ ${#virtual[@]} -gt 0 ]; then
+  cat >&2 <<'EOF'
+No display is set (neither DISPLAY nor WAYLAND_DISPLAY), so Tovlin opens on a virtual display
+that nothing on this machine shows (Xvfb, 1600x1000). Stop it with Ctrl+C.
+EOF
+fi
+
 tovlin="$build/Sources/Pellimor/tovlin"
 if [ ${#folders[@]} -gt 0 ]; then
-  exec "$tovlin" --scan "${folders[@]}"
+  exec "${virtual[@]}" "$tovlin" --scan "${folders[@]}"
 fi
 
 samples="$build/samples"
@@ -50,4 +54,10 @@ fi
 export TOVLIN_VOLUMES_ROOT="$samples/Volumes"
 export TOVLIN_FCP_APP="$samples/Applications/Final Cut Pro.app"
 export TOVLIN_DATA_DIR="$samples/data"
-exec "$tovlin" --scan "$samples/Volumes" "$samples/Home/Movies"
+# The sample set starts the way a user's catalogue does: its folders are watched, and a start
+# without a switch (which keeps the error log, unlike any "--" switch) refreshes them while the
+# catalogue is empty.
+if [ ! -e "$TOVLIN_DATA_DIR/catalog.json" ]; then
+  scripts/watch-folders.sh "$TOVLIN_DATA_DIR" "$samples/Volumes" "$samples/Home/Movies"
+fi
+exec "${virtual[@]}" "$tovlin"

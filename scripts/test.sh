@@ -5,8 +5,9 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh clang-format
 build=${TOVLIN_TEST_BUILD:-build-test}
 # Line tables are all a sanitizer's report needs to name files and lines; full debug info
-# made the build folder 40 % larger (3.8 GB against 2.7) and its build slower.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DTOVLIN_SANITIZE=ON \
+# made the build folder 40 % larger (3.8 GB against 2.7) and its build slower. They are kept
+# compressed (-gz), in the objects and in what is linked from them; the sanitizers read them so.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -gz" -DTOVLIN_SANITIZE=ON \
   -DTOVLIN_WERROR=ON -DTOVLIN_SHARED_LIBS=ON
 cmake --build "$build" --parallel "$(nproc)"
 cd "$build"

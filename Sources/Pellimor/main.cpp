@@ -14,8 +14,11 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -90,6 +93,113 @@ std::optional<QString> missingDisplay(int argc, char** argv) {
                                    QStringLiteral(" can be opened");
 }
 
+#ifndef TOVLIN_VERSION
+#define TOVLIN_VERSION "0.0.0"
+#endif
+#ifndef TOVLIN_BUILD_NUMBER
+#define TOVLIN_BUILD_NUMBER ""
+#endif
+
+// "Tovlin 1.0.0 (1)": the version with the build number beside it, as the About window shows.
+QString versionLine() {
+    const QString build = QStringLiteral(TOVLIN_BUILD_NUMBER);
+    return QStringLiteral("Tovlin ") + QStringLiteral(TOVLIN_VERSION) +
+           (build.isEmpty() ? QString() : QStringLiteral(" (") + build + QStringLiteral(")"));
+}
+
+// One line of the usage per switch: what follows it and what it does. A switch of the table
+// without a line here is still listed, by name, so the usage never leaves one out.
+struct SwitchHelp {
+    const char* name;
+    const char* arguments;
+    const char* what;
+};
+constexpr SwitchHelp kSwitchHelp[] = {
+    {"--safetycopy", "LIBRARY DESTINATION", "makes a safety copy of the library in the destination"},
+    {"--axcheck", "", "says whether Tovlin may answer Final Cut Pro's prompts, and where it runs from"},
+    {"--check", "LIBRARY", "probes whether the library's database can be read"},
+    {"--cleanup-plan", "LIBRARY", "lists what free up space would remove and keep, changing nothing"},
+    {"--missing-search", "LIBRARY FOLDER",
+     "looks for the library's missing files in the folder, changing nothing"},
+    {"--missing-files", "LIBRARY", "lists the library's linked originals whose files are gone"},
+    {"--plugins", "LIBRARY", "lists the plug-ins every event and project uses"},
+    {"--selftest-cleanup", "", "self-test of free up space, change signatures and missing files"},
+    {"--selftest-manual", "", "self-test of the manual's page"},
+    {"--ask-manual", "WORDS...",
+     "the manual's sections for a question (and an answer, with TOVLIN_MODEL_URL)"},
+    {"--selftest-prefs", "", "self-test of the Final Cut Pro settings backup"},
+    {"--selftest-search", "", "self-test of the share tags"},
+    {"--selftest-eject", "", "self-test of the drive eject's rules"},
+    {"--selftest-bar", "", "self-test of the size bar"},
+    {"--selftest-deroom", "", "self-test of the DeRoom rules with a park and restore"},
+    {"--selftest-report", "", "self-test of the problem report's name hiding"},
+    {"--discover", "ROOT [DEPTH]", "finds the libraries below a folder and prints the walk"},
+    {"--dump", "LIBRARY", "prints everything read from one library as JSON"},
+};
+
+QString helpLine(const QString& left, const QString& what) {
+    return QStringLiteral("  ") + left.leftJustified(36) + QLatin1Char(' ') + what;
+}
+
+// The usage: the windowed start with its two switches, then every switch of `table` in its
+// order, then the environment the program reads.
+void printUsage(const QList<pellimor::CommandLine::Switch>& table,
+                const pellimor::CommandLine::Print& print) {
+    print(QStringLiteral("Usage: tovlin [--scan FOLDER... | --resume]"));
+    print(QStringLiteral("       tovlin SWITCH [ARGUMENTS]"));
+    print(QString());
+    print(QStringLiteral(
+        "Without a switch Tovlin opens its main window on the catalogue and refreshes the watched"));
+    print(QStringLiteral("folders when the catalogue is empty. The window needs a display."));
+    print(helpLine(QStringLiteral("--scan FOLDER..."),
+                   QStringLiteral("opens the window and scans the folders, watched from now on")));
+    print(
+        helpLine(QStringLiteral("--resume"), QStringLiteral("opens the window and resumes the paused scan")));
+    print(QString());
+    print(QStringLiteral("Switches that run without a window, print their outcome and exit:"));
+    print(helpLine(QStringLiteral("--help"), QStringLiteral("prints this text")));
+    print(helpLine(QStringLiteral("--version"), QStringLiteral("prints the version")));
+    for (const pellimor::CommandLine::Switch& row : table) {
+        if (row.name == QLatin1String("--help") || row.name == QLatin1String("--version"))
+            continue;
+        const auto help =
+            std::find_if(std::begin(kSwitchHelp), std::end(kSwitchHelp),
+                         [&row](const SwitchHelp& h) { return row.name == QLatin1String(h.name); });
+        if (help == std::end(kSwitchHelp)) {
+            print(helpLine(row.name, QString()));
+            continue;
+        }
+        const QString arguments = QString::fromUtf8(help->arguments);
+        print(helpLine(arguments.isEmpty() ? row.name : row.name + QLatin1Char(' ') + arguments,
+                       QString::fromUtf8(help->what)));
+    }
+    print(QString());
+    print(QStringLiteral("Environment:"));
+    print(helpLine(QStringLiteral("TOVLIN_DATA_DIR"),
+                   QStringLiteral("the data folder (catalogue, logs), instead of ~/.local/share/Pellimor")));
+    print(helpLine(
+        QStringLiteral("TOVLIN_VOLUMES_ROOT"),
+        QStringLiteral("the folder whose subfolders are the drives, instead of /media/<login name>")));
+    print(helpLine(
+        QStringLiteral("TOVLIN_FCP_APP"),
+        QStringLiteral("the Final Cut Pro application folder, instead of /Applications/Final Cut Pro.app")));
+    print(helpLine(
+        QStringLiteral("TOVLIN_MODEL_URL"),
+        QStringLiteral("a language model server on this computer (a loopback address) for written answers")));
+}
+
+// The program where the build left it starts through the source tree's run command; an
+// installed copy is started by name.
+bool runFromBuildFolder() {
+#ifdef TOVLIN_BUILT_AT
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return !executable.isEmpty() &&
+           executable == QFileInfo(QStringLiteral(TOVLIN_BUILT_AT)).canonicalFilePath();
+#else
+    return false;
+#endif
+}
+
 // One line for the user of a start that leaves the catalogue to the process that holds it.
 void print(const pellimor::SingleInstance::Ending& ending) {
     const QByteArray bytes = ending.line.toUtf8() + '\n';
@@ -142,6 +252,16 @@ int main(int argc, char** argv) {
                      [](const QStringList&, const pellimor::CommandLine::Print& print) {
                          return pellimor::ManualSelfTests::run(print);
                      }});
+    switches.append(
+        {QStringLiteral("--version"), 2, [](const QStringList&, const pellimor::CommandLine::Print& print) {
+             print(versionLine());
+             return 0;
+         }});
+    switches.append({QStringLiteral("--help"), 2,
+                     [&switches](const QStringList&, const pellimor::CommandLine::Print& print) {
+                         printUsage(switches, print);
+                         return 0;
+                     }});
     if (const std::optional<int> status =
             pellimor::CommandLine::dispatch(arguments, switches, pellimor::CommandLine::standardOutput()))
         return *status;
@@ -159,16 +279,25 @@ int main(int argc, char** argv) {
     }
 
     if (const std::optional<QString> why = missingDisplay(argc, argv)) {
+        // Installed, the command is the program's own name and the packages are named, since
+        // the source tree's run command (which installs them) is not there.
+        const char* command = runFromBuildFolder()
+                                  ? "scripts/run.sh"
+                                  : "tovlin (xvfb-run comes with the Debian packages xvfb and xauth: "
+                                    "apt-get install xvfb xauth)";
         std::fprintf(stderr,
                      "Tovlin's window needs a display, but %s. Run it on a virtual display: "
-                     "xvfb-run -a -s \"-screen 0 1600x1000x24\" scripts/run.sh\n",
-                     why->toLocal8Bit().constData());
+                     "xvfb-run -a -s \"-screen 0 1600x1000x24\" %s\n",
+                     why->toLocal8Bit().constData(), command);
         return 1;
     }
 
     // The windowed program: the application object owns the catalogue and the windows.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovlin"));
+    // The installed desktop entry and icon, so the desktop groups the window under them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.tovlin.Tovlin"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.tovlin.Tovlin")));
     // Listening before the catalogue loads: a later start may wait for its answer meanwhile,
     // and what comes before the application object exists is served once it does.
     using pellimor::SingleInstance::Request;

@@ -2,6 +2,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/Paths.h"
+#include "Platform/ProblemReporter.h"
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 
@@ -9,9 +10,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -41,11 +44,34 @@ void after(std::chrono::milliseconds delay, QObject* context, std::function<void
 // How long a call that was told to stop may take to end before it is killed.
 constexpr std::chrono::milliseconds kStopGrace{2000};
 
-void startDetached(const Setup& setup, const QString& program, const QStringList& arguments) {
-    if (setup.startDetached)
-        setup.startDetached(program, arguments);
-    else
-        QProcess::startDetached(program, arguments);
+// The opener's way of saying it cannot do its job: the user chose an action that needs it,
+// so the reason goes where they can see it (standard error) and into the error log.
+void tellOpenerFailed(const QString& what, const QString& why) {
+    const QString message = QStringLiteral("Couldn't open ") + what + QStringLiteral(": ") + why;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    ProblemReporter::report({ProblemReporter::Level::error, QStringLiteral("open"), message, std::nullopt});
+}
+
+// Starts the opener on `target` (shown to the user as `what`), or says why it cannot: a
+// desktop without xdg-utils has no opener, and a detached start of a missing program fails
+// without a word.
+void startOpener(const Setup& setup, const QString& target, const QString& what) {
+    if (setup.startDetached) {
+        setup.startDetached(setup.openerProgram, {target});
+        return;
+    }
+    const QString& program = setup.openerProgram;
+    const QString found = program.contains(QLatin1Char('/'))
+                              ? (QFileInfo(program).isExecutable() ? program : QString())
+                              : QStandardPaths::findExecutable(program);
+    const QString name = QFileInfo(program).fileName();
+    if (found.isEmpty()) {
+        tellOpenerFailed(what, name + QStringLiteral(" is not installed."));
+        return;
+    }
+    if (!QProcess::startDetached(found, {target}))
+        tellOpenerFailed(what, name + QStringLiteral(" could not be started."));
 }
 
 } // namespace
@@ -88,7 +114,7 @@ void SystemFileManagerShell::reveal(const QString& path) {
             return false;
         request->outcome = outcome;
         if (outcome == RevealOutcome::fellBack)
-            startDetached(request->setup, request->setup.openerProgram, {folder});
+            startOpener(request->setup, folder, folder);
         return true;
     };
     const auto finish = [request, call, path] {
@@ -128,11 +154,15 @@ void SystemFileManagerShell::reveal(const QString& path) {
 }
 
 void SystemFileManagerShell::open(const QString& path) {
-    startDetached(m_setup, m_setup.openerProgram, {path});
+    startOpener(m_setup, path, path);
 }
 
 void SystemFileManagerShell::openUrl(const QUrl& url) {
-    startDetached(m_setup, m_setup.openerProgram, {url.toString(QUrl::FullyEncoded)});
+    // A mail link names its address rather than the whole message it carries.
+    const QString what = url.scheme() == QLatin1String("mailto")
+                             ? QStringLiteral("a new message to ") + url.path()
+                             : url.toDisplayString();
+    startOpener(m_setup, url.toString(QUrl::FullyEncoded), what);
 }
 
 QVariantMap SystemMainBundle::infoDictionary() const {

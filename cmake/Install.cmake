@@ -1,0 +1,67 @@
+# What `cmake --install` puts where, and the Debian package CPack makes of the same rules
+# (scripts/package.sh): the program, its desktop entry, its icon in the hicolor theme at the
+# usual sizes, its AppStream metainfo, and the manual and notes beside the documentation. The
+# program reads its manual from what is compiled into it, so nothing else needs finding.
+
+include(GNUInstallDirs)
+
+set(TOVLIN_APP_ID app.tovlin.Tovlin)
+set(_desktop ${PROJECT_SOURCE_DIR}/Resources/Desktop)
+
+install(TARGETS tovlin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# A build of shared libraries (the test build) installs ours beside each other in a folder of
+# their own, found through the run path; a package is made from a static build.
+if(TOVLIN_SHARED_LIBS)
+  set(_libraries "")
+  _tovlin_link_closure(tovlin _libraries)
+  set(_ours "")
+  foreach(library IN LISTS _libraries)
+    if(TARGET ${library} AND NOT library MATCHES "::")
+      get_target_property(type ${library} TYPE)
+      if(type STREQUAL "SHARED_LIBRARY")
+        list(APPEND _ours ${library})
+      endif()
+    endif()
+  endforeach()
+  set(_private_libdir ${CMAKE_INSTALL_LIBDIR}/tovlin)
+  install(TARGETS ${_ours} LIBRARY DESTINATION ${_private_libdir})
+  set_target_properties(tovlin PROPERTIES INSTALL_RPATH "$ORIGIN/../${_private_libdir}")
+  set_target_properties(${_ours} PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
+
+install(FILES ${_desktop}/${TOVLIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${_desktop}/${TOVLIN_APP_ID}.metainfo.xml ${PROJECT_BINARY_DIR}/${TOVLIN_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${TOVLIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 22 24 32 48 64 128 256 512)
+  install(FILES ${_desktop}/icon-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${TOVLIN_APP_ID}.png)
+endforeach()
+install(FILES ${_desktop}/${TOVLIN_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/Resources/MANUAL.md ${PROJECT_SOURCE_DIR}/Resources/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tovlin)
+set(CPACK_PACKAGE_VENDOR Tovlin)
+set(CPACK_PACKAGE_CONTACT "Tovlin <support@tovlin.app>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Catalogue of the video editing libraries on every drive")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tovlin finds every Final Cut Pro library on the drives and folders it is given, keeps what it learns in a catalogue that stays searchable after a drive is unplugged, and reads each library's own databases.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TOVLIN_BUILD_NUMBER})
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tovlin.app)
+# The libraries it links, found by dpkg-shlibdeps; and what it reaches at run time without
+# linking it: the display plug-ins, the SVG icon engine, FFmpeg (opened at the first poster
+# frame), the opener of files and links, and the tables' font.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, libqt6svg6, libavformat59, libavcodec59, libswscale6, libavutil57, xdg-utils, fonts-dejavu-core")
+# Ejecting drives asks udisks2; without it the eject says so.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2")
+include(CPack)
