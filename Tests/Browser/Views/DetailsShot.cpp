@@ -3,6 +3,7 @@
 // drive, and one on a drive that was unplugged after the scan. Not a test; run it under a
 // display, with a folder for the pictures:
 //
+//   cmake --build build-test --target details_shot
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-test/Tests/Browser/Views/details_shot /tmp/shots
 //
 // Everything it writes (the samples, the catalogue, the settings) goes into a temporary folder

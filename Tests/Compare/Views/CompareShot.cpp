@@ -2,6 +2,7 @@
 // opened and its detail panel below, the same with every project listed, the help, and the
 // dark look. Not a test; run it under a display, with a folder for the pictures:
 //
+//   cmake --build build-test --target compare_shot
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-test/Tests/Compare/Views/compare_shot /tmp/shots
 //
 // Everything it writes (the samples, the catalogue, the settings) goes into a temporary folder

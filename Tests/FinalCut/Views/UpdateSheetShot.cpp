@@ -6,6 +6,7 @@
 // last was skipped. Not a test; run it under a display, with a folder for the
 // pictures:
 //
+//   cmake --build build-test --target update_sheet_shot
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-test/Tests/FinalCut/Views/update_sheet_shot /tmp/shots
 //
 // It prints each picture's path and the drive menu's title. Nothing leaves its temporary

@@ -2,6 +2,7 @@
 // question, and on "What's New" with "Larger Text" in the dark look. Not a test; run it under a
 // display, with a folder for the pictures:
 //
+//   cmake --build build-test --target manual_shot
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-test/Tests/Manual/Views/manual_shot /tmp/shots
 //
 // Everything it writes (the samples, the catalogue, the settings) goes into a temporary folder

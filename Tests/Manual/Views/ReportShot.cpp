@@ -2,6 +2,7 @@
 // names a sample drive, library and file, and a note typed in. Not a test; run it under a
 // display, with a folder for the picture:
 //
+//   cmake --build build-test --target report_shot
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-test/Tests/Manual/Views/report_shot /tmp/shots
 //
 // Everything it writes (the samples, the catalogue, the settings, the log) goes into a

@@ -3,6 +3,7 @@
 // after the scan, and the details of a library with one pack opened. Not a test; run it under a
 // display, with a folder for the pictures:
 //
+//   cmake --build build-test --target plugins_shot
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-test/Tests/Plugins/Views/plugins_shot /tmp/shots
 //
 // Everything it writes (the samples, the catalogue, the settings) goes into a temporary folder

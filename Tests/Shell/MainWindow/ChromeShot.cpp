@@ -4,6 +4,7 @@
 // a search that matches nothing, and the toolbar in the dark look. Not a test; run it under a
 // display, with a folder for the pictures:
 //
+//   cmake --build build-test --target chrome_shot
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-test/Tests/Shell/MainWindow/chrome_shot /tmp/shots
 //
 // Everything it writes (the samples, the catalogue, the settings) goes into a temporary folder

@@ -3,6 +3,7 @@
 // DeRoom 2 on 120 clips, opened with TOVLIN_FCP_APP at the samples' application folder. Not a
 // test; run it under a display, with a folder for the pictures:
 //
+//   cmake --build build-test --target deroom_alert_shot
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-test/Tests/Shell/MainWindow/deroom_alert_shot /tmp/shots
 //
 // It prints each picture's path, then answers "Cancel", so nothing is opened or moved.

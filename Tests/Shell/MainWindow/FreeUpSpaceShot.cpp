@@ -3,6 +3,7 @@
 // refused because Final Cut Pro was started after planning. Not a test; run it under a display,
 // with a folder for the pictures:
 //
+//   cmake --build build-test --target free_up_space_shot
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-test/Tests/Shell/MainWindow/free_up_space_shot /tmp/shots
 //
 // It prints each picture's path. Nothing leaves its temporary folder: the samples, the

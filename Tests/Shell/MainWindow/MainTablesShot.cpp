@@ -3,6 +3,7 @@
 // the Projects tab sorted by date, and the Media Files placeholder. Not a test; run it under a
 // display, with a folder for the pictures and optionally a search:
 //
+//   cmake --build build-test --target main_tables_shot
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-test/Tests/Shell/MainWindow/main_tables_shot /tmp/shots
 //
 // It prints each picture's path and whether the Libraries table shows a horizontal scroll bar.

@@ -4,6 +4,7 @@
 // question before a copy into the library; and the sheet after that copy. Not a test; run it
 // under a display, with a folder for the pictures:
 //
+//   cmake --build build-test --target missing_files_shot
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-test/Tests/Shell/MainWindow/missing_files_shot /tmp/shots
 //
 // It prints each picture's path. Nothing leaves its temporary folder: the samples, the home
