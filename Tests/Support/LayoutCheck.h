@@ -49,6 +49,8 @@
 #include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace pellimor::test::layout {
 
@@ -422,18 +424,24 @@ inline bool inScreenChild() {
 }
 
 // Runs the test `suite.name` (of this program) once per size in `sizes`, each in a child
-// process whose only screen has that size, and fails for each child that fails, with its
-// output. The test itself asks `inScreenChild()` to tell the driving run from a child's.
+// process whose only screen has that size, all at once, and fails for each child that fails,
+// with its output. The test itself asks `inScreenChild()` to tell the driving run from a child's.
 inline void atScreenSizes(const QString& test, const QList<QSize>& sizes = screenSizes()) {
+    std::vector<std::unique_ptr<QProcess>> children;
     for (const QSize& size : sizes) {
-        QProcess child;
+        auto child = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TOVLIN_TEST_SCREEN"),
                            QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_brief=1")});
+        child->setProcessEnvironment(environment);
+        child->setProcessChannelMode(QProcess::MergedChannels);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_brief=1")});
+        children.push_back(std::move(child));
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        QProcess& child = *children[i];
+        const QSize size = sizes.at(qsizetype(i));
         const bool ended = child.waitForFinished(240000);
         const QString output = QString::fromLocal8Bit(child.readAll());
         // A filter that matches no test passes with nothing run.

@@ -21,6 +21,13 @@
 namespace pellimor::test {
 namespace {
 
+// Lets the window take in a change: at least `ms` of its event loop, and until no view waits
+// for work it handed to a worker.
+void settle(PellimorApp& app, int ms) {
+    spin(ms);
+    ASSERT_TRUE(waitUntil([&] { return app.mainContent().isIdle(); }));
+}
+
 TEST(WindowFit, everyTabOfTheMainWindowShowsWholeOnEveryScreen) {
     if (!layout::inScreenChild()) {
         layout::atScreenSizes(QStringLiteral("WindowFit.everyTabOfTheMainWindowShowsWholeOnEveryScreen"));
@@ -36,17 +43,17 @@ TEST(WindowFit, everyTabOfTheMainWindowShowsWholeOnEveryScreen) {
     // The window as the editor leaves it: as large as the screen allows.
     window.move(room.topLeft());
     window.resize(room.size() - (window.frameGeometry().size() - window.geometry().size()));
-    spin(300);
+    settle(app, 300);
     // The columns are judged by what their cells paint, in the columns' own test; a delegate's
     // size hint leaves out the stars and badges it draws, so only the titles are looked at here.
     layout::Options options;
     options.columnSlack = std::numeric_limits<int>::max();
     for (const bool larger : {false, true}) {
         AppSettings::setComfortable(larger);
-        spin(300);
+        settle(app, 300);
         for (const Mode mode : allModes()) {
             app.mainContent().setMode(mode);
-            spin(400);
+            settle(app, 400);
             const QList<layout::Finding> found = layout::check(&window, options);
             layout::keepPicture(&window, rawValue(mode) + (larger ? QStringLiteral("-larger") : QString()));
             EXPECT_TRUE(found.isEmpty()) << rawValue(mode).toStdString() << (larger ? " (Larger Text)" : "")
@@ -57,7 +64,7 @@ TEST(WindowFit, everyTabOfTheMainWindowShowsWholeOnEveryScreen) {
         app.mainContent().setShowInspector(true);
         for (const LibraryInfo& library : app.catalog().libraries()) {
             app.mainContent().setSelection(library.path);
-            spin(250);
+            settle(app, 250);
             const QList<layout::Finding> found = layout::check(&window, options);
             EXPECT_TRUE(found.isEmpty())
                 << "details of " << library.name.toStdString() << (larger ? " (Larger Text)" : "") << ":"
