@@ -4,12 +4,11 @@
 
 #include "Platform/ProblemReporter.h"
 #include "Platform/SystemServices.h"
+#include "Tests/Support/EventLoop.h"
+#include "Tests/Support/Scopes.h"
 #include "Tests/Support/TestEnv.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QUrl>
 #include <functional>
@@ -18,30 +17,7 @@
 using namespace pellimor;
 using platform::SystemFileManagerShell;
 using platform::ProblemReporter::Problem;
-
-namespace {
-
-// PATH as the test wants it, for the test's length.
-class ScopedPath {
-public:
-    explicit ScopedPath(const QByteArray& path) : m_previous(qgetenv("PATH")) { qputenv("PATH", path); }
-    ~ScopedPath() { qputenv("PATH", m_previous); }
-
-private:
-    QByteArray m_previous;
-};
-
-bool waitUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-} // namespace
+using test::ScopedEnvironment;
 
 TEST(Opener, AMissingOpenerIsNamedForEveryActionThatNeedsIt) {
     const QString folder = test::TestEnv::freshDir(QStringLiteral("opener-missing"));
@@ -75,7 +51,7 @@ TEST(Opener, AMissingOpenerIsNamedForEveryActionThatNeedsIt) {
          QStringLiteral("Couldn't open ") + folder + QStringLiteral(": xdg-open is not installed.")},
     };
 
-    const ScopedPath path(emptyBin.toUtf8());
+    const ScopedEnvironment path("PATH", emptyBin);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QList<Problem> problems;
@@ -98,7 +74,7 @@ TEST(Opener, ARevealWithoutFileManagerOrOpenerNamesTheOpener) {
     ASSERT_TRUE(QDir().mkpath(emptyBin));
     const QString library = QDir(folder).filePath(QStringLiteral("Wedding.fcpbundle"));
 
-    const ScopedPath path(emptyBin.toUtf8());
+    const ScopedEnvironment path("PATH", emptyBin);
     QList<Problem> problems;
     const platform::ProblemReporter::Scoped sink([&problems](const Problem& p) { problems.append(p); });
     bool settled = false;
@@ -107,7 +83,7 @@ TEST(Opener, ARevealWithoutFileManagerOrOpenerNamesTheOpener) {
     setup.settled = [&settled](const QString&, SystemFileManagerShell::RevealOutcome) { settled = true; };
     SystemFileManagerShell shell(setup);
     shell.reveal(library);
-    ASSERT_TRUE(waitUntil([&settled] { return settled; }));
+    ASSERT_TRUE(test::waitUntil([&settled] { return settled; }));
     ASSERT_EQ(problems.size(), 1);
     EXPECT_EQ(problems.front().message,
               QStringLiteral("Couldn't open ") + folder + QStringLiteral(": xdg-open is not installed."));
@@ -128,13 +104,13 @@ TEST(Opener, AnInstalledOpenerIsStartedWithTheTargetAndNothingIsSaid) {
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
     // The script needs its shell and mv; only the opener's folder comes first.
-    const ScopedPath path((bin + QStringLiteral(":/usr/bin:/bin")).toUtf8());
+    const ScopedEnvironment path("PATH", bin + QStringLiteral(":/usr/bin:/bin"));
     QList<Problem> problems;
     const platform::ProblemReporter::Scoped sink([&problems](const Problem& p) { problems.append(p); });
     SystemFileManagerShell shell;
     const QString clip = QDir(folder).filePath(QStringLiteral("Clip 1.mov"));
     shell.open(clip);
-    ASSERT_TRUE(waitUntil([&log] { return QFile::exists(log); }));
+    ASSERT_TRUE(test::waitUntil([&log] { return QFile::exists(log); }));
     QFile opened(log);
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(opened.readAll()).trimmed(), clip);

@@ -271,16 +271,6 @@ void checkEverySize(MainWindowHarness& window, const QList<Mode>& modes, bool mi
     }
 }
 
-// The main window on the sample libraries `samples`, its scan done.
-void startOnSamples(MainWindowHarness& window, const fixtures::SampleSet::Result& samples) {
-    window.env.finalCut->setLocation(samples.finalCutApp);
-    window.env.finalCut->setVersion(QStringLiteral("10.8.1"));
-    window.start(
-        {QStringLiteral("--scan"), samples.volumesRoot, samples.homeFolder + QStringLiteral("/Movies")});
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
-        [&] { return window.catalog().libraries().size() >= 5 && !window.catalog().isScanning(); }, 120000));
-}
-
 const QList<Mode> kEveryTable{Mode::browser,  Mode::libraries, Mode::events,
                               Mode::projects, Mode::plugins,   Mode::compare};
 
@@ -341,13 +331,8 @@ TEST(MainTablesColumnFitTest, NoContentWidthIsShortOfWhatItsCellsPaint) {
     MainWindowHarness window(QStringLiteral("main-tables-estimates"));
     const fixtures::SampleSet::Result samples =
         fixtures::SampleSet::write(test::TestEnv::freshDir(QStringLiteral("samples")));
-    window.env.finalCut->setLocation(samples.finalCutApp);
-    window.env.finalCut->setVersion(QStringLiteral("10.8.1"));
     test::ScopedEnvironment volumes("TOVLIN_VOLUMES_ROOT", samples.volumesRoot);
-    window.start(
-        {QStringLiteral("--scan"), samples.volumesRoot, samples.homeFolder + QStringLiteral("/Movies")});
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
-        [&] { return window.catalog().libraries().size() >= 5 && !window.catalog().isScanning(); }, 120000));
+    startOnSamples(window, samples);
     window.app->mainWindow().resize(1600, 1000);
     for (const bool larger : {false, true}) {
         AppSettings::setComfortable(larger);

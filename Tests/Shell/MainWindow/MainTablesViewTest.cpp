@@ -173,13 +173,8 @@ TEST(MainTablesFitTest, TheSampleLibrariesFitTheDefaultWindowWithoutAHorizontalS
     MainWindowHarness window(QStringLiteral("main-tables-fit"));
     const fixtures::SampleSet::Result samples =
         fixtures::SampleSet::write(test::TestEnv::freshDir(QStringLiteral("samples")));
-    window.env.finalCut->setLocation(samples.finalCutApp);
-    window.env.finalCut->setVersion(QStringLiteral("10.8.1"));
     test::ScopedEnvironment volumes("TOVLIN_VOLUMES_ROOT", samples.volumesRoot);
-    window.start(
-        {QStringLiteral("--scan"), samples.volumesRoot, samples.homeFolder + QStringLiteral("/Movies")});
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
-        [&] { return window.catalog().libraries().size() >= 5 && !window.catalog().isScanning(); }, 120000));
+    startOnSamples(window, samples);
     window.content().setMode(Mode::libraries);
     window.settle(400);
     QTableView* table = window.content().table(Mode::libraries);

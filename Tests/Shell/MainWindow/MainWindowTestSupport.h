@@ -14,6 +14,7 @@
 #include "Shell/Views/RowTableModel.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
+#include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/FakeMountWatcher.h"
 #include "Tests/Support/Scopes.h"
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QStringList>
 #include <QThreadPool>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace pellimor::test {
@@ -177,5 +179,16 @@ public:
     const std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
     std::unique_ptr<PellimorApp> app;
 };
+
+// The main window on the sample libraries `samples` (their volumes root set by the caller) with
+// the stand-in Final Cut Pro 10.8.1, shown and its scan of them done.
+inline void startOnSamples(MainWindowHarness& window, const fixtures::SampleSet::Result& samples) {
+    window.env.finalCut->setLocation(samples.finalCutApp);
+    window.env.finalCut->setVersion(QStringLiteral("10.8.1"));
+    window.start(
+        {QStringLiteral("--scan"), samples.volumesRoot, samples.homeFolder + QStringLiteral("/Movies")});
+    ASSERT_TRUE(CatalogTestEnv::waitUntil(
+        [&] { return window.catalog().libraries().size() >= 5 && !window.catalog().isScanning(); }, 120000));
+}
 
 } // namespace pellimor::test
