@@ -5,6 +5,7 @@
 
 #include "Catalogue/Store/CatalogFile.h"
 #include "Shell/CommandLine.h"
+#include "Tests/Support/ProgramRun.h"
 #include "Tests/Support/TestEnv.h"
 
 #include <QDir>
@@ -14,35 +15,15 @@
 #include <gtest/gtest.h>
 
 using namespace pellimor;
+using test::Ended;
 using test::TestEnv;
 
 namespace {
 
-struct Ended {
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString errors;
-};
-
+// No display of any kind: a switch that fell through to the window would say so and end 1.
 Ended run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    // No display of any kind: a switch that fell through to the window would say so and end 1.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Ended ended;
-    ended.finished = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
-    if (!ended.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    ended.exitCode = process.exitCode();
-    ended.out = QString::fromUtf8(process.readAllStandardOutput());
-    ended.errors = QString::fromUtf8(process.readAllStandardError());
-    return ended;
+    return test::runProgram(program, arguments,
+                            test::environmentWithoutDisplay(QProcessEnvironment::systemEnvironment()));
 }
 
 // The usage line of a switch: two blanks, the switch, then a blank or the line's end.

@@ -2,6 +2,7 @@
 // nobody serves, a Wayland socket nobody listens on. The windowed program says so in one line
 // and exits with status 1, without a crash; the switches work as ever.
 
+#include "Tests/Support/ProgramRun.h"
 #include "Tests/Support/TestEnv.h"
 
 #include <QDir>
@@ -11,43 +12,18 @@
 #include <gtest/gtest.h>
 
 using namespace pellimor;
+using test::Ended;
 using test::TestEnv;
 
 namespace {
 
-struct Ended {
-    bool crashed = true;
-    int exitCode = -1;
-    QString out;
-    QString errors;
-};
-
 Ended runTovlin(const QStringList& arguments, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProgram(QStringLiteral(TOVLIN_EXECUTABLE));
-    process.setArguments(arguments);
-    process.setProcessEnvironment(environment);
-    process.start();
-    Ended run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "tovlin did not finish: " << arguments.join(' ').toStdString();
-        return run;
-    }
-    run.crashed = process.exitStatus() != QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return test::runProgram(QStringLiteral(TOVLIN_EXECUTABLE), arguments, environment);
 }
 
 // The test's own environment (private folders) with no display of any kind.
 QProcessEnvironment withoutDisplay() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    return environment;
+    return test::environmentWithoutDisplay(QProcessEnvironment::systemEnvironment());
 }
 
 // A display number no X server here answers on.
@@ -94,7 +70,7 @@ TEST(WithoutADisplayEndToEndTest, theWindowedProgramSaysWhyAndExitsWithStatusOne
         for (const auto& [name, value] : c.environment)
             environment.insert(name, value);
         const Ended run = runTovlin(c.arguments, environment);
-        EXPECT_FALSE(run.crashed) << run.errors.toStdString();
+        EXPECT_TRUE(run.finished) << run.errors.toStdString();
         EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
         // One line, saying what is missing and how to run on a virtual display.
@@ -111,7 +87,7 @@ TEST(WithoutADisplayEndToEndTest, switchesNeedNoDisplay) {
     const QString root = TestEnv::freshDir(QStringLiteral("discover-headless"));
     ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("Films/Trailer.fcpbundle")));
     const Ended run = runTovlin({QStringLiteral("--discover"), root}, withoutDisplay());
-    EXPECT_FALSE(run.crashed) << run.errors.toStdString();
+    EXPECT_TRUE(run.finished) << run.errors.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("\nfound 1\n"))) << run.out.toStdString();
     EXPECT_FALSE(run.errors.contains(QStringLiteral("needs a display"))) << run.errors.toStdString();
