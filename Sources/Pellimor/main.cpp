@@ -3,6 +3,7 @@
 #include "Manual/Render/ManualSelfTests.h"
 #include "Platform/Paths.h"
 #include "Platform/ProblemReporter.h"
+#include "Platform/Services.h"
 #include "Shell/CommandLine.h"
 #include "Shell/HandedStart.h"
 #include "Shell/SingleInstance.h"
@@ -18,9 +19,11 @@
 #include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -93,17 +96,13 @@ std::optional<QString> missingDisplay(int argc, char** argv) {
                                    QStringLiteral(" can be opened");
 }
 
-#ifndef TOVLIN_VERSION
-#define TOVLIN_VERSION "0.0.0"
-#endif
-#ifndef TOVLIN_BUILD_NUMBER
-#define TOVLIN_BUILD_NUMBER ""
-#endif
-
-// "Tovlin 1.0.0 (1)": the version with the build number beside it, as the About window shows.
+// "Tovlin 1.0.0 (1)": the version with the build number beside it, as the About window shows,
+// read from the program's information list like every other place that names the version.
 QString versionLine() {
-    const QString build = QStringLiteral(TOVLIN_BUILD_NUMBER);
-    return QStringLiteral("Tovlin ") + QStringLiteral(TOVLIN_VERSION) +
+    const std::shared_ptr<pellimor::platform::MainBundle> bundle = pellimor::platform::services().bundle;
+    const QVariantMap info = bundle ? bundle->infoDictionary() : QVariantMap();
+    const QString build = info.value(QStringLiteral("CFBundleVersion")).toString();
+    return QStringLiteral("Tovlin ") + info.value(QStringLiteral("CFBundleShortVersionString")).toString() +
            (build.isEmpty() ? QString() : QStringLiteral(" (") + build + QStringLiteral(")"));
 }
 
