@@ -12,7 +12,9 @@
 #include "Widgets/UiFont.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -183,4 +185,45 @@ TEST(MainTablesFitTest, TheSampleLibrariesFitTheDefaultWindowWithoutAHorizontalS
     // The widths are points, as the fonts are: the name column keeps its 160 points.
     EXPECT_GE(table->columnWidth(0), std::floor(UiFont::pixels(160)));
     EXPECT_GT(UiFont::pixels(160), 160);
+}
+
+// A badge after a name shows whole or not at all: in a column too narrow for it, half of one
+// ("newer t") would read as something else. A cell whose name fits leaves its last pixels bare:
+// a badge cut at the edge would reach them.
+TEST(MainTablesBadges, ABadgeThatDoesNotFitItsCellIsLeftOutWhole) {
+    MainWindowHarness window(QStringLiteral("main-tables-badges"));
+    window.env.finalCut->setLocation(QStringLiteral("/Applications/Final Cut Pro.app"));
+    window.env.finalCut->setVersion(QStringLiteral("10.6.5"));
+    window.create();
+    const QString drive = window.plugDrive(QStringLiteral("Media"));
+    // Saved by a newer Final Cut Pro than the one installed: "newer than your FCP".
+    LibraryInfo film =
+        test::libraryRecord(QDir(drive).filePath(QStringLiteral("Film.fcpbundle")), QStringLiteral("Media"));
+    film.fcpVersion = QStringLiteral("11.0");
+    window.catalog().seed({.libraries = QList<LibraryInfo>{film}});
+    window.show();
+    window.content().setMode(Mode::libraries);
+    window.settle();
+    QTableView* view = window.content().table(Mode::libraries);
+    const QModelIndex name = view->model()->index(0, 0);
+    const int height = view->visualRect(name).height();
+    ASSERT_GT(height, 0);
+
+    // Painted at widths from the name with its badge and room to spare down to the name alone.
+    for (int width = 220; width >= 110; width -= 2) {
+        QImage picture(width, height, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        QStyleOptionViewItem option;
+        option.initFrom(view->viewport());
+        option.rect = picture.rect();
+        {
+            QPainter painter(&picture);
+            view->itemDelegate()->paint(&painter, option, name);
+        }
+        int atTheEdge = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = width - 2; x < width; ++x)
+                atTheEdge += qAlpha(picture.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_EQ(atTheEdge, 0) << "a cell " << width << " px wide";
+    }
 }

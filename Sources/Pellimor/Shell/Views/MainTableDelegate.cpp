@@ -119,14 +119,17 @@ QRectF MainTableDelegate::drawCell(QPainter* painter, const QStyleOptionViewItem
         CellPainter::drawOnlineDot(painter, QPointF(x + kDotSide / 2, middle), kDotSide, row->online, dark,
                                    tips);
         x += kDotSide + kGap;
-        // The name comes first: in a narrow column the badges after it are cut off, never the
-        // name for them (the accessible text still reads them).
+        // The name comes first: in a narrow column the badges after it give way, never the
+        // name for them (the accessible text still reads them). A badge shows whole or not at
+        // all: half of one ("newer t") reads as something else.
         const qreal nameWidth = QFontMetricsF(font).horizontalAdvance(cell->text);
         const qreal shownName = std::max<qreal>(std::min(nameWidth, area.right() - x), 0);
         CellPainter::drawHighlighted(painter, QRectF(x, rect.top(), shownName, rect.height()), cell->text,
                                      m_query.highlight(cell->text), font, text, dark);
         x += shownName;
-        const QList<Pill> badges = painted(cell->pills, dark, option);
+        QList<Pill> badges = painted(cell->pills, dark, option);
+        while (!badges.isEmpty() && x + kGap + pillsWidth(badges, kGap, scale) > area.right())
+            badges.removeLast();
         if (!badges.isEmpty())
             CellPainter::drawPills(
                 painter, QRectF(x + kGap, rect.top(), pillsWidth(badges, kGap, scale), rect.height()), badges,
