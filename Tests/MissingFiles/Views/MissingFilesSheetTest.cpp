@@ -1,21 +1,29 @@
-// The missing-files sheet over the main window, offscreen, on libraries on disk: opening it for a
-// request, the places and the search filling the rows, Stop and Close during a search, the
-// table's menu and double click, the drive picker, saving the list, the detail panel, and
-// putting found files back.
+// The missing-files sheet, offscreen, over a window of its own and opened as the main window opens
+// it, on libraries on disk: opening it for a request, the places and the search filling the rows,
+// Stop and Close during a search, the table's menu and double click, the drive picker, saving the
+// list, the detail panel, and putting found files back. The main window's part (the request it
+// keeps while the sheet is open) is the Shell's test.
 
 #include "MissingFiles/Views/MissingFilesSheet.h"
 
 #include "Catalogue/Reader/LibraryReader.h"
+#include "Catalogue/Store/Catalog.h"
 #include "MissingFiles/MissingFilesController.h"
 #include "MissingFiles/Views/MissingDetailPanel.h"
 #include "MissingFiles/Views/MissingTableDelegate.h"
 #include "MissingFiles/Views/MissingTableModel.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Tests/Fixtures/LibraryBuilder.h"
+#include "Tests/Support/CatalogSeeding.h"
+#include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/RecordingFileManager.h"
 #include "Tests/Support/RereadCounter.h"
+#include "Tests/Support/Scopes.h"
+#include "Tests/Support/ScriptedPrompts.h"
+#include "Tests/Support/SheetFit.h"
 #include "Tests/Support/TempFiles.h"
+#include "Tests/Support/TestEnv.h"
 #include "Tests/Support/TreeListing.h"
 #include "Widgets/DialogPrompts.h"
 #include "Widgets/GrowToFit.h"
@@ -26,11 +34,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -40,10 +50,64 @@
 
 using namespace pellimor;
 using test::CatalogTestEnv;
-using test::MainWindowHarness;
 namespace FixtureFiles = pellimor::fixtures::FixtureFiles;
 
 namespace {
+
+// What the sheet opens over: a window, the catalogue, the prompts the window answers with, and
+// drives under a volumes root of its own.
+struct SheetWindow {
+    // The catalogue, made once the test's stand-ins are in place.
+    void create() { m_catalog = env.makeCatalog(); }
+    // The window shown.
+    void show() {
+        main.resize(1000, 800);
+        main.show();
+        settle();
+    }
+    Catalog& catalog() const { return *m_catalog; }
+    // A drive folder under the volumes root, plugged in.
+    QString plugDrive(const QString& name) const {
+        const QString path = QDir(volumes).filePath(name);
+        QDir().mkpath(path);
+        m_catalog->recordMounted();
+        return path;
+    }
+    static void settle(int ms = 40) { CatalogTestEnv::spin(ms); }
+    // What the sheet asks its questions through, as the window hands it (its prompts of the
+    // moment, scripted unless a test puts others in their place).
+    Prompts& currentPrompts() const { return shownPrompts ? *shownPrompts : *prompts; }
+    // Opens the sheet for `libraries` as the main window does (SheetPresenter::missingFiles):
+    // window-modal, its work owned by the application and told when the sheet has closed.
+    void request(const QList<LibraryInfo>& libraries) {
+        auto* controller =
+            new MissingFilesController(catalog(), MissingRequest(libraries), QCoreApplication::instance());
+        auto* opened = new MissingFilesSheet(
+            *controller, [this]() -> Prompts& { return currentPrompts(); }, &main);
+        opened->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<MissingFilesController> held(controller);
+        QObject::connect(opened, &QDialog::finished, opened, [held] {
+            if (held)
+                held->close();
+        });
+        opened->open();
+        controller->start();
+        settle();
+    }
+
+    CatalogTestEnv env{QStringLiteral("missing-files")};
+    const QString volumes = test::TestEnv::freshDir(QStringLiteral("missing-files-volumes"));
+    test::ScopedEnvironment volumesRoot{"TOVLIN_VOLUMES_ROOT", volumes};
+    const std::shared_ptr<test::ScriptedPrompts> prompts = std::make_shared<test::ScriptedPrompts>();
+    std::shared_ptr<Prompts> shownPrompts;
+
+private:
+    std::unique_ptr<Catalog> m_catalog;
+
+public:
+    // Goes before the catalogue, with the sheets over it.
+    QWidget main;
+};
 
 class MissingFilesSheetTest : public ::testing::Test {
 protected:
@@ -84,7 +148,7 @@ protected:
 
     QList<MissingFilesSheet*> openSheets() const {
         QList<MissingFilesSheet*> open;
-        for (MissingFilesSheet* sheet : window.content().window()->findChildren<MissingFilesSheet*>())
+        for (MissingFilesSheet* sheet : window.main.findChildren<MissingFilesSheet*>())
             if (sheet->isVisible())
                 open.append(sheet);
         return open;
@@ -111,8 +175,7 @@ protected:
 
     // Opens the sheet for `libraries` and waits until it has read them.
     void open(const QList<LibraryInfo>& libraries) {
-        window.content().requestMissing(libraries);
-        window.settle();
+        window.request(libraries);
         ASSERT_NE(sheet(), nullptr);
         ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !state().loading; }));
         window.settle();
@@ -177,7 +240,7 @@ protected:
         return titles;
     }
 
-    MainWindowHarness window{QStringLiteral("missing-files")};
+    SheetWindow window;
     const QString home =
         QFileInfo(test::TestEnv::freshDir(QStringLiteral("missing-home"))).canonicalFilePath();
     test::ScopedEnvironment homeScope{"HOME", home};
@@ -195,7 +258,6 @@ TEST_F(MissingFilesSheetTest, aRequestOpensTheSheetAndASearchOfAFolderFillsTheRo
     FixtureFiles::writeRandom(found, 100);
     FixtureFiles::writeRandom(folder + "/Copies/A001.mov", 100);
     ASSERT_NO_FATAL_FAILURE(open({film}));
-    EXPECT_EQ(sheet()->windowModality(), Qt::WindowModal);
     // At least 820 points, or the whole width of a screen narrower than that.
     const int roomWidth = sheetRoom(sheet()).width() - (sheet()->frameGeometry().width() - sheet()->width());
     EXPECT_GE(sheet()->minimumWidth(), std::min(int(UiFont::pixels(820)), roomWidth));
@@ -259,11 +321,17 @@ TEST_F(MissingFilesSheetTest, aRequestOpensTheSheetAndASearchOfAFolderFillsTheRo
     // The widths handed to the fitter follow the rows.
     EXPECT_GT(sheet()->columnWidths().value("Found"), sheet()->columnWidths().value("Match"));
 
-    // Escape closes it and clears the request.
+    // Escape closes it, and its work goes with it.
+    const QPointer<MissingFilesController> work = sheet()->controller();
     QTest::keyClick(sheet(), Qt::Key_Escape);
     window.settle();
     EXPECT_TRUE(openSheets().isEmpty());
-    EXPECT_FALSE(window.content().state().missingRequest.has_value());
+    // Let go once the test's own call has returned (a deferred delete, which no event loop of
+    // the test's runs on its own).
+    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return work.isNull();
+    }));
 }
 
 TEST_F(MissingFilesSheetTest, theMenuAndTheDoubleClickActOnTheFirstRowOfTheSet) {
@@ -352,7 +420,7 @@ TEST_F(MissingFilesSheetTest, theSavePanelOffersPlainTextOnly) {
     const QString folder = test::TestEnv::freshDir(QStringLiteral("panel"));
     FixtureFiles::writeRandom(folder + "/A001.mov", 10);
     FixtureFiles::writeRandom(folder + "/older list.txt", 10);
-    window.content().setPrompts(std::make_shared<DialogPrompts>(window.content().window()));
+    window.shownPrompts = std::make_shared<DialogPrompts>(&window.main);
     ASSERT_NO_FATAL_FAILURE(open({film}));
 
     QStringList filters;
@@ -433,7 +501,6 @@ TEST_F(MissingFilesSheetTest, stopEndsASearchOfALargeTreeAndClosingDuringOneLeav
     const QSignalSpy changes(work, &MissingFilesController::changed);
     window.settle();
     EXPECT_TRUE(closed.isNull());
-    EXPECT_FALSE(window.content().state().missingRequest.has_value());
     ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return work.isNull(); }));
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(test::treeListing(tree), before);
@@ -658,6 +725,30 @@ TEST_F(MissingFilesSheetTest, twoSelectedRowsShowTheFirstAndAFileThatGoesLeavesT
               int(CellTone::green));
     EXPECT_TRUE(shown("nothingToRepair"));
     EXPECT_TRUE(child<QLabel>("nothingToRepair")->text().startsWith(QStringLiteral("Tovlin can't tell")));
+}
+
+// On each of the usual screen sizes, with and without "Larger Text", the sheet lies inside the
+// screen and over its window, its buttons stay in view (what does not fit scrolls), and nothing
+// in it is cut without an ellipsis. Each size runs in a child process with a screen of that size.
+TEST(MissingFilesSheetFitScreenTest, fitsTheScreen) {
+    if (!test::layout::inScreenChild())
+        return test::layout::atScreenSizes(QStringLiteral("MissingFilesSheetFitScreenTest.fitsTheScreen"));
+    SheetWindow window;
+    window.create();
+    const QString studio = window.plugDrive(QStringLiteral("Studio"));
+    fixtures::LibraryBuilder builder(QStringLiteral("Film"));
+    fixtures::LibraryBuilder::Event& event = builder.event(QStringLiteral("Day 1"));
+    for (const char* target : {"/Volumes/Field/Shoot/Card 1/A001.mov", "/Volumes/Field/B.mov"})
+        event.mediaLink(QFileInfo(QString::fromLatin1(target)).fileName(), QString::fromLatin1(target));
+    const LibraryInfo library = CatalogSeeding::addRead(window.catalog(), builder.write(studio));
+    test::sheetfit::placeLikeMainWindow(window.main);
+
+    test::sheetfit::expectFitsAtBothSizes<MissingFilesSheet>(
+        window.main, [&] { window.request({library}); },
+        [](MissingFilesSheet* sheet) { return !sheet->controller()->state().loading; },
+        {QStringLiteral("close"), QStringLiteral("saveList")}, QStringLiteral("missing files"));
+    workPool()->waitForDone();
+    window.settle();
 }
 
 } // namespace

@@ -1,33 +1,87 @@
-// The free-up-space sheet over the main window, offscreen, on a library on disk: what it plans,
-// the two ways of removing and what guards them, the catalogue after a run, a run that outlives
-// its sheet, plans that overlap, and a library that changes or goes while the sheet is open.
+// The free-up-space sheet, offscreen, over a window of its own and opened as the main window
+// opens it, on a library on disk: what it plans, the two ways of removing and what guards them,
+// the catalogue after a run, plans that overlap, and a library that changes or goes while the
+// sheet is open. The main window's part (the request, the questions that wait for the sheet, a
+// run that outlives it) is the Shell's test.
 
 #include "FreeUpSpace/Views/FreeUpSpaceSheet.h"
 
+#include "Catalogue/Store/Catalog.h"
 #include "FreeUpSpace/CleanupController.h"
 #include "Support/ByteCount.h"
 #include "Support/WorkPool.h"
-#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Support/CatalogSeeding.h"
+#include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/FakeFinalCutApp.h"
 #include "Tests/Support/FakeTrash.h"
 #include "Tests/Support/HeldFinalCutAnswers.h"
+#include "Tests/Support/Scopes.h"
+#include "Tests/Support/SheetFit.h"
+#include "Tests/Support/TestEnv.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
 using test::CatalogTestEnv;
-using test::MainWindowHarness;
 
 namespace {
 
 const QString kTrashNote =
     QStringLiteral("This drive may not support the Trash. Use “Delete Permanently…” if you're sure.");
+
+// What the sheet opens over: a window, the catalogue, and drives under a volumes root of its own.
+struct SheetWindow {
+    // The catalogue, made once the test's stand-ins are in place, and the window shown.
+    void start() {
+        m_catalog = env.makeCatalog();
+        main.resize(1000, 800);
+        main.show();
+    }
+    Catalog& catalog() const { return *m_catalog; }
+    // A drive folder under the volumes root, plugged in.
+    QString plugDrive(const QString& name) const {
+        const QString path = QDir(volumes).filePath(name);
+        QDir().mkpath(path);
+        m_catalog->recordMounted();
+        return path;
+    }
+    static void settle(int ms = 40) { CatalogTestEnv::spin(ms); }
+    // Opens the sheet for a snapshot of `library` as the main window does
+    // (SheetPresenter::cleanup): window-modal, its work owned by the application and told when
+    // the sheet has closed.
+    void request(const LibraryInfo& library) {
+        auto* controller = new CleanupController(catalog(), library, QCoreApplication::instance());
+        auto* opened = new FreeUpSpaceSheet(*controller, &main);
+        opened->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<CleanupController> held(controller);
+        QObject::connect(opened, &QDialog::finished, opened, [held] {
+            if (held)
+                held->close();
+        });
+        opened->open();
+        controller->start();
+        settle();
+    }
+
+    CatalogTestEnv env{QStringLiteral("free-up-space")};
+    const QString volumes = test::TestEnv::freshDir(QStringLiteral("free-up-space-volumes"));
+    test::ScopedEnvironment volumesRoot{"TOVLIN_VOLUMES_ROOT", volumes};
+
+private:
+    std::unique_ptr<Catalog> m_catalog;
+
+public:
+    // Goes before the catalogue, with the sheets over it.
+    QWidget main;
+};
 
 class FreeUpSpaceSheetTest : public ::testing::Test {
 protected:
@@ -57,6 +111,8 @@ protected:
         trash->releaseAll();
         answers->hold(false);
         answers->releaseAll();
+        for (FreeUpSpaceSheet* open : openSheets())
+            open->reject();
         window.settle();
         workPool()->waitForDone();
         window.settle();
@@ -82,7 +138,7 @@ protected:
 
     QList<FreeUpSpaceSheet*> openSheets() const {
         QList<FreeUpSpaceSheet*> open;
-        for (FreeUpSpaceSheet* sheet : window.content().window()->findChildren<FreeUpSpaceSheet*>())
+        for (FreeUpSpaceSheet* sheet : window.main.findChildren<FreeUpSpaceSheet*>())
             if (sheet->isVisible())
                 open.append(sheet);
         return open;
@@ -108,8 +164,7 @@ protected:
 
     // Opens the sheet for `library` and waits for its first plan.
     void open() {
-        window.content().requestCleanup(library);
-        window.settle();
+        window.request(library);
         ASSERT_NE(sheet(), nullptr);
         ASSERT_TRUE(planned());
     }
@@ -131,7 +186,7 @@ protected:
         return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    MainWindowHarness window{QStringLiteral("free-up-space")};
+    SheetWindow window;
     QString drive;
     LibraryInfo library;
     const std::shared_ptr<test::FakeTrash> trash = std::make_shared<test::FakeTrash>();
@@ -151,7 +206,6 @@ protected:
 
 TEST_F(FreeUpSpaceSheetTest, moveToTrashRemovesThePlanLowersTheCatalogueAndPlansAgain) {
     ASSERT_NO_FATAL_FAILURE(open());
-    EXPECT_EQ(sheet()->windowModality(), Qt::WindowModal);
     EXPECT_EQ(child<QLabel>("sheetTitle")->text(), QStringLiteral("Free up space in “Film”"));
 
     // The first choice: every event with proxy media; the one without is shown at zero and
@@ -216,11 +270,17 @@ TEST_F(FreeUpSpaceSheetTest, moveToTrashRemovesThePlanLowersTheCatalogueAndPlans
     EXPECT_FALSE(button("moveToTrash")->isEnabled());
     EXPECT_FALSE(shown("progress"));
 
-    // Escape closes it, as "Close" does.
+    // Escape closes it, as "Close" does, and its work goes with it.
+    const QPointer<CleanupController> controller = sheet()->controller();
     QTest::keyClick(sheet(), Qt::Key_Escape);
     window.settle();
     EXPECT_TRUE(openSheets().isEmpty());
-    EXPECT_FALSE(window.content().state().cleanupLib.has_value());
+    // Let go once the test's own call has returned (a deferred delete, which no event loop of
+    // the test's runs on its own).
+    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return controller.isNull();
+    }));
 }
 
 TEST_F(FreeUpSpaceSheetTest, deletingForGoodTakesTwoPressesAndAnyChangeWithdrawsTheFirst) {
@@ -271,7 +331,7 @@ TEST_F(FreeUpSpaceSheetTest, deletingForGoodTakesTwoPressesAndAnyChangeWithdraws
                                       QStringLiteral(" in 1 item(s)."));
 }
 
-TEST_F(FreeUpSpaceSheetTest, aRunOutlivesItsSheetAndTheNextQuestionShows) {
+TEST_F(FreeUpSpaceSheetTest, aRunOutlivesItsSheet) {
     ASSERT_NO_FATAL_FAILURE(open());
     trash->hold(true);
     QPointer<CleanupController> controller = sheet()->controller();
@@ -294,19 +354,12 @@ TEST_F(FreeUpSpaceSheetTest, aRunOutlivesItsSheetAndTheNextQuestionShows) {
     EXPECT_FALSE(button("askPermanent")->isEnabled());
     EXPECT_TRUE(shown("progress"));
 
-    // Another question waits for this sheet; closing it lets that one show while the run goes on.
-    window.content().requestMissing({library});
-    window.settle();
-    ASSERT_EQ(openSheets().size(), 1);
+    // Closed while the run goes on: the run ends all the same.
     child<QPushButton>("close")->click();
     window.settle();
     EXPECT_TRUE(openSheets().isEmpty());
-    EXPECT_FALSE(window.content().state().cleanupLib.has_value());
     EXPECT_FALSE(finished);
-    bool nextShown = false;
-    for (QDialog* dialog : window.content().window()->findChildren<QDialog*>())
-        nextShown = nextShown || dialog->isVisible();
-    EXPECT_TRUE(nextShown);
+    EXPECT_FALSE(controller.isNull());
 
     trash->hold(false);
     trash->releaseAll();
@@ -350,8 +403,7 @@ TEST_F(FreeUpSpaceSheetTest, stopEndsTheRunAfterTheItemUnderWay) {
 
 TEST_F(FreeUpSpaceSheetTest, onlyTheNewestPlanIsStoredAndTheButtonsWaitForIt) {
     answers->hold(true);
-    window.content().requestCleanup(library);
-    window.settle();
+    window.request(library);
     ASSERT_NE(sheet(), nullptr);
     ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return answers->held() == 1; }));
     EXPECT_TRUE(shown("checking"));
@@ -459,6 +511,42 @@ TEST_F(FreeUpSpaceSheetTest, aLibraryWithoutEventsHasNothingToRemove) {
     EXPECT_TRUE(state().chosenEvents.isEmpty());
     EXPECT_EQ(child<QLabel>("summary")->text(), QStringLiteral("Nothing to remove with these choices."));
     EXPECT_FALSE(button("moveToTrash")->isEnabled());
+}
+
+// On each of the usual screen sizes, with and without "Larger Text", the sheet lies inside the
+// screen and over its window, its buttons stay in view (what does not fit scrolls), and nothing
+// in it is cut without an ellipsis. Each size runs in a child process with a screen of that size.
+TEST(FreeUpSpaceSheetFitScreenTest, withManyBlockers) {
+    if (!test::layout::inScreenChild())
+        return test::layout::atScreenSizes(QStringLiteral("FreeUpSpaceSheetFitScreenTest.withManyBlockers"));
+    SheetWindow window;
+    const auto trash = std::make_shared<test::FakeTrash>();
+    platform::Services services;
+    services.trash = trash;
+    services.finalCut = test::FakeFinalCutApp::notInstalled();
+    const platform::ScopedServices scope(services);
+    window.start();
+    const QString drive = window.plugDrive(QStringLiteral("Work"));
+    // Five events whose proxies lost their originals: five blockers, more than stand in place.
+    fixtures::LibraryBuilder film(QStringLiteral("Film"));
+    for (int day = 1; day <= 5; ++day)
+        film.event(QStringLiteral("Day %1").arg(day))
+            .media(QStringLiteral("A%1.mov").arg(day), 3000)
+            .proxy(QStringLiteral("A%1.mov").arg(day), 2000)
+            .proxy(QStringLiteral("Lost %1.mov").arg(day), 1000);
+    const LibraryInfo library = CatalogSeeding::addRead(window.catalog(), film.write(drive));
+    test::sheetfit::placeLikeMainWindow(window.main);
+
+    test::sheetfit::expectFitsAtBothSizes<FreeUpSpaceSheet>(
+        window.main, [&] { window.request(library); },
+        [](FreeUpSpaceSheet* sheet) {
+            const CleanupSheetState& state = sheet->controller()->state();
+            return !state.planning && state.plan && state.plan->blockers.size() >= 4;
+        },
+        {QStringLiteral("close"), QStringLiteral("askPermanent"), QStringLiteral("moveToTrash")},
+        QStringLiteral("free up space"));
+    workPool()->waitForDone();
+    window.settle();
 }
 
 } // namespace
