@@ -16,10 +16,8 @@
 #include "Compare/Views/CompareModel.h"
 #include "Compare/Views/CompareTable.h"
 #include "Support/WorkPool.h"
-#include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/RecordingFileManager.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Support/ViewHarness.h"
 #include "Widgets/ColumnChooser.h"
 #include "Widgets/ColumnPrefs.h"
 #include "Widgets/UiTextMeasurer.h"
@@ -38,25 +36,22 @@
 
 using namespace pellimor;
 using test::CatalogTestEnv;
+using test::trailing;
 
 namespace {
 
 const QString kId = QStringLiteral("5A3E9C2B");
 
-bool trailing(const QVariant& alignment) {
-    return Qt::Alignment(alignment.toInt()) & Qt::AlignTrailing;
-}
-
 class CompareTabTest : public ::testing::Test {
 protected:
     CompareTabTest() {
-        for (const QString& drive : {QStringLiteral("Studio"), QStringLiteral("Archive")})
-            QDir().mkpath(QDir(volumes).filePath(drive));
-        catalog->recordMounted();
+        window.create();
+        catalog = &window.catalog();
+        window.plugDrive(QStringLiteral("Studio"));
+        window.plugDrive(QStringLiteral("Archive"));
         catalog->setOpener([this](const LibraryInfo& library) { opened.append(library.path); });
-        holder.resize(1000, 700);
-        new QVBoxLayout(&holder);
-        holder.layout()->setContentsMargins(0, 0, 0, 0);
+        new QVBoxLayout(&window.main);
+        window.main.layout()->setContentsMargins(0, 0, 0, 0);
     }
     ~CompareTabTest() override {
         delete m_view;
@@ -107,9 +102,9 @@ protected:
     // A view made afresh, as the window makes one each time the tab is shown.
     void showCompare() {
         delete m_view;
-        m_view = new CompareView(*catalog, &holder);
-        holder.layout()->addWidget(m_view);
-        holder.show();
+        m_view = new CompareView(*catalog, &window.main);
+        window.main.layout()->addWidget(m_view);
+        window.show();
         present();
     }
     // What the window does at a redraw: the comparable libraries and the applied search.
@@ -128,24 +123,16 @@ protected:
     QString copyId(const LibraryInfo& library) const { return "c|" + kId + "|" + library.path; }
 
     QStringList headerOrder() const {
-        QStringList ids;
-        const QHeaderView& header = *view()->table()->header();
-        for (int visual = 0; visual < header.count(); ++visual) {
-            const int logical = header.logicalIndex(visual);
-            if (!header.isSectionHidden(logical))
-                ids.append(CompareColumns::declared().at(logical));
-        }
-        return ids;
+        return test::shownColumns(*view()->table()->header(), CompareColumns::declared());
     }
 
-    CatalogTestEnv env{QStringLiteral("compare")};
-    const QString volumes = test::TestEnv::freshDir(QStringLiteral("compare-volumes"));
-    test::ScopedEnvironment volumesRoot{"TOVLIN_VOLUMES_ROOT", volumes};
+    test::ViewHarness window{QStringLiteral("compare")};
+    CatalogTestEnv& env = window.env;
+    const QString& volumes = window.volumes;
     const std::shared_ptr<test::RecordingFileManager> files = std::make_shared<test::RecordingFileManager>();
     platform::ScopedServices filesScope{test::RecordingFileManager::services(files)};
-    const std::unique_ptr<Catalog> catalog = env.makeCatalog();
+    Catalog* catalog = nullptr;
     QStringList opened;
-    QWidget holder;
 
 private:
     CompareView* m_view = nullptr;

@@ -19,6 +19,7 @@
 #include "Tests/Support/Scopes.h"
 #include "Tests/Support/SheetFit.h"
 #include "Tests/Support/TestEnv.h"
+#include "Tests/Support/ViewHarness.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -38,22 +39,9 @@ const QString kTrashNote =
     QStringLiteral("This drive may not support the Trash. Use “Delete Permanently…” if you're sure.");
 
 // What the sheet opens over: a window, the catalogue, and drives under a volumes root of its own.
-struct SheetWindow {
-    // The catalogue, made once the test's stand-ins are in place, and the window shown.
-    void start() {
-        m_catalog = env.makeCatalog();
-        main.resize(1000, 800);
-        main.show();
-    }
-    Catalog& catalog() const { return *m_catalog; }
-    // A drive folder under the volumes root, plugged in.
-    QString plugDrive(const QString& name) const {
-        const QString path = QDir(volumes).filePath(name);
-        QDir().mkpath(path);
-        m_catalog->recordMounted();
-        return path;
-    }
-    static void settle(int ms = 40) { CatalogTestEnv::spin(ms); }
+struct SheetWindow : test::ViewHarness {
+    SheetWindow() : ViewHarness(QStringLiteral("free-up-space")) {}
+
     // Opens the sheet for a snapshot of `library` as the main window does
     // (SheetPresenter::cleanup): window-modal, its work owned by the application and told when
     // the sheet has closed.
@@ -70,17 +58,6 @@ struct SheetWindow {
         controller->start();
         settle();
     }
-
-    CatalogTestEnv env{QStringLiteral("free-up-space")};
-    const QString volumes = test::TestEnv::freshDir(QStringLiteral("free-up-space-volumes"));
-    test::ScopedEnvironment volumesRoot{"TOVLIN_VOLUMES_ROOT", volumes};
-
-private:
-    std::unique_ptr<Catalog> m_catalog;
-
-public:
-    // Goes before the catalogue, with the sheets over it.
-    QWidget main;
 };
 
 class FreeUpSpaceSheetTest : public ::testing::Test {
@@ -275,12 +252,7 @@ TEST_F(FreeUpSpaceSheetTest, moveToTrashRemovesThePlanLowersTheCatalogueAndPlans
     QTest::keyClick(sheet(), Qt::Key_Escape);
     window.settle();
     EXPECT_TRUE(openSheets().isEmpty());
-    // Let go once the test's own call has returned (a deferred delete, which no event loop of
-    // the test's runs on its own).
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return controller.isNull();
-    }));
+    EXPECT_TRUE(window.goesLater(controller));
 }
 
 TEST_F(FreeUpSpaceSheetTest, deletingForGoodTakesTwoPressesAndAnyChangeWithdrawsTheFirst) {

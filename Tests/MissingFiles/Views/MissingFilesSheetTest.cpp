@@ -25,6 +25,7 @@
 #include "Tests/Support/TempFiles.h"
 #include "Tests/Support/TestEnv.h"
 #include "Tests/Support/TreeListing.h"
+#include "Tests/Support/ViewHarness.h"
 #include "Widgets/DialogPrompts.h"
 #include "Widgets/GrowToFit.h"
 #include "Widgets/UiFont.h"
@@ -56,24 +57,9 @@ namespace {
 
 // What the sheet opens over: a window, the catalogue, the prompts the window answers with, and
 // drives under a volumes root of its own.
-struct SheetWindow {
-    // The catalogue, made once the test's stand-ins are in place.
-    void create() { m_catalog = env.makeCatalog(); }
-    // The window shown.
-    void show() {
-        main.resize(1000, 800);
-        main.show();
-        settle();
-    }
-    Catalog& catalog() const { return *m_catalog; }
-    // A drive folder under the volumes root, plugged in.
-    QString plugDrive(const QString& name) const {
-        const QString path = QDir(volumes).filePath(name);
-        QDir().mkpath(path);
-        m_catalog->recordMounted();
-        return path;
-    }
-    static void settle(int ms = 40) { CatalogTestEnv::spin(ms); }
+struct SheetWindow : test::ViewHarness {
+    SheetWindow() : ViewHarness(QStringLiteral("missing-files")) {}
+
     // What the sheet asks its questions through, as the window hands it (its prompts of the
     // moment, scripted unless a test puts others in their place).
     Prompts& currentPrompts() const { return shownPrompts ? *shownPrompts : *prompts; }
@@ -95,18 +81,8 @@ struct SheetWindow {
         settle();
     }
 
-    CatalogTestEnv env{QStringLiteral("missing-files")};
-    const QString volumes = test::TestEnv::freshDir(QStringLiteral("missing-files-volumes"));
-    test::ScopedEnvironment volumesRoot{"TOVLIN_VOLUMES_ROOT", volumes};
     const std::shared_ptr<test::ScriptedPrompts> prompts = std::make_shared<test::ScriptedPrompts>();
     std::shared_ptr<Prompts> shownPrompts;
-
-private:
-    std::unique_ptr<Catalog> m_catalog;
-
-public:
-    // Goes before the catalogue, with the sheets over it.
-    QWidget main;
 };
 
 class MissingFilesSheetTest : public ::testing::Test {
@@ -326,12 +302,7 @@ TEST_F(MissingFilesSheetTest, aRequestOpensTheSheetAndASearchOfAFolderFillsTheRo
     QTest::keyClick(sheet(), Qt::Key_Escape);
     window.settle();
     EXPECT_TRUE(openSheets().isEmpty());
-    // Let go once the test's own call has returned (a deferred delete, which no event loop of
-    // the test's runs on its own).
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return work.isNull();
-    }));
+    EXPECT_TRUE(window.goesLater(work));
 }
 
 TEST_F(MissingFilesSheetTest, theMenuAndTheDoubleClickActOnTheFirstRowOfTheSet) {

@@ -17,10 +17,10 @@
 #include "Plugins/Views/PluginsDelegate.h"
 #include "Plugins/Views/PluginsModel.h"
 #include "Support/WorkPool.h"
-#include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/RecordingFileManager.h"
 #include "Tests/Support/Scopes.h"
 #include "Tests/Support/TestEnv.h"
+#include "Tests/Support/ViewHarness.h"
 #include "Widgets/ButtonTreeView.h"
 #include "Widgets/ColumnChooser.h"
 #include "Widgets/ColumnPrefs.h"
@@ -42,25 +42,22 @@
 
 using namespace pellimor;
 using test::CatalogTestEnv;
+using test::trailing;
 
 namespace {
-
-bool trailing(const QVariant& alignment) {
-    return Qt::Alignment(alignment.toInt()) & Qt::AlignTrailing;
-}
 
 class PluginsTabTest : public ::testing::Test {
 protected:
     PluginsTabTest() {
-        for (const QString& drive : {QStringLiteral("Studio"), QStringLiteral("Archive")})
-            QDir().mkpath(QDir(volumes).filePath(drive));
-        catalog->recordMounted();
+        window.create();
+        catalog = &window.catalog();
+        window.plugDrive(QStringLiteral("Studio"));
+        window.plugDrive(QStringLiteral("Archive"));
         // As the application does before anything is drawn.
         catalog->setPluginCounter(PackStats::counter());
         catalog->setOpener([this](const LibraryInfo& library) { opened.append(library.path); });
-        holder.resize(1000, 700);
-        new QVBoxLayout(&holder);
-        holder.layout()->setContentsMargins(0, 0, 0, 0);
+        new QVBoxLayout(&window.main);
+        window.main.layout()->setContentsMargins(0, 0, 0, 0);
     }
     ~PluginsTabTest() override {
         delete m_view;
@@ -138,9 +135,9 @@ protected:
     // A view made afresh, as the window makes one each time the tab is shown.
     void showPlugins() {
         delete m_view;
-        m_view = new PluginsView(*catalog, &holder);
-        holder.layout()->addWidget(m_view);
-        holder.show();
+        m_view = new PluginsView(*catalog, &window.main);
+        window.main.layout()->addWidget(m_view);
+        window.show();
         present();
     }
     // What the window does at a redraw: the libraries listed and the applied search.
@@ -168,14 +165,7 @@ protected:
                 view()->incompleteLabel()->text()};
     }
     QStringList headerOrder() const {
-        QStringList ids;
-        const QHeaderView& header = *view()->table()->header();
-        for (int visual = 0; visual < header.count(); ++visual) {
-            const int logical = header.logicalIndex(visual);
-            if (!header.isSectionHidden(logical))
-                ids.append(PluginColumns::declared().at(logical));
-        }
-        return ids;
+        return test::shownColumns(*view()->table()->header(), PluginColumns::declared());
     }
     void search(const QString& text) {
         m_search = text;
@@ -201,14 +191,13 @@ protected:
 
     // A home of its own: a template one test installs is not there for the next.
     test::ScopedEnvironment home{"HOME", test::TestEnv::freshDir(QStringLiteral("plugins-home"))};
-    CatalogTestEnv env{QStringLiteral("plugins")};
-    const QString volumes = test::TestEnv::freshDir(QStringLiteral("plugins-volumes"));
-    test::ScopedEnvironment volumesRoot{"TOVLIN_VOLUMES_ROOT", volumes};
+    test::ViewHarness window{QStringLiteral("plugins")};
+    CatalogTestEnv& env = window.env;
+    const QString& volumes = window.volumes;
     const std::shared_ptr<test::RecordingFileManager> files = std::make_shared<test::RecordingFileManager>();
     platform::ScopedServices filesScope{test::RecordingFileManager::services(files)};
-    const std::unique_ptr<Catalog> catalog = env.makeCatalog();
+    Catalog* catalog = nullptr;
     QStringList opened;
-    QWidget holder;
 
 private:
     PluginsView* m_view = nullptr;

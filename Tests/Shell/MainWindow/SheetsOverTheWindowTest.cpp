@@ -36,6 +36,14 @@ template <typename Sheet> Sheet* openOne(const MainWindowHarness& window) {
     return open.size() == 1 ? open.first() : nullptr;
 }
 
+// A Trash that records what is put in it, and a Final Cut Pro that is not there.
+platform::ScopedServices trashWithoutFinalCut(std::shared_ptr<test::FakeTrash> trash) {
+    platform::Services services;
+    services.trash = std::move(trash);
+    services.finalCut = test::FakeFinalCutApp::notInstalled();
+    return platform::ScopedServices(services);
+}
+
 // A library on the drive "Work" with one event of proxy media, in the catalogue.
 LibraryInfo filmWithProxies(MainWindowHarness& window) {
     fixtures::LibraryBuilder film(QStringLiteral("Film"));
@@ -47,10 +55,7 @@ LibraryInfo filmWithProxies(MainWindowHarness& window) {
 
 TEST(SheetsOverTheWindowTest, freeUpSpaceOpensOverTheWindowAndItsRequestLastsUntilItCloses) {
     MainWindowHarness window(QStringLiteral("cleanup-window"));
-    platform::Services services;
-    services.trash = std::make_shared<test::FakeTrash>();
-    services.finalCut = test::FakeFinalCutApp::notInstalled();
-    const platform::ScopedServices scope(services);
+    const platform::ScopedServices scope = trashWithoutFinalCut(std::make_shared<test::FakeTrash>());
     window.start();
     const LibraryInfo library = filmWithProxies(window);
 
@@ -75,10 +80,7 @@ TEST(SheetsOverTheWindowTest, freeUpSpaceOpensOverTheWindowAndItsRequestLastsUnt
 TEST(SheetsOverTheWindowTest, aQuestionWaitsForTheSheetAndShowsWhenItClosesWhileItsRunGoesOn) {
     MainWindowHarness window(QStringLiteral("cleanup-window-run"));
     const auto trash = std::make_shared<test::FakeTrash>();
-    platform::Services services;
-    services.trash = trash;
-    services.finalCut = test::FakeFinalCutApp::notInstalled();
-    const platform::ScopedServices scope(services);
+    const platform::ScopedServices scope = trashWithoutFinalCut(trash);
     window.start();
     const LibraryInfo library = filmWithProxies(window);
     window.content().requestCleanup(library);
