@@ -6,9 +6,9 @@
 // which object refers to which; the same archive converted to the binary form (with real UID
 // values); a tiny writer of raw binary property lists for shapes no writer produces (cycles,
 // shared objects, bad offsets); and a typed, one-line description of decoded values to
-// compare against.
+// compare against. The tests of the keyed archives and of the catalogue's reader above them
+// share it; what the reader adds to the plain values it describes through `OtherValues`.
 
-#include "Catalogue/Reader/ArchivedObject.h"
 #include "KeyedArchive/KeyedArchivePlist.h"
 
 #include <QByteArray>
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <plist/plist.h>
 #include <utility>
@@ -207,10 +208,20 @@ inline QByteArray rawInt(quint8 value) {
     return QByteArray(1, char(0x10)) + char(value);
 }
 
+// Values of a kind a reader above the keyed archives adds to the plain ones (the catalogue's
+// placeholder objects): how one reads, given the describer of the values it holds, and the one
+// value it holds, if any. Without them such a value reads as "?" and its type, and holds
+// nothing.
+struct OtherValues {
+    std::function<std::optional<QString>(const QVariant&, const std::function<QString(const QVariant&)>&)>
+        describe;
+    std::function<std::optional<QVariant>(const QVariant&)> inner;
+};
+
 // One line that names every value's kind: texts quoted, integers bare, reals with a trailing
-// "r", dates as date(ISO), data as bytes(n), the null value as null, ArchivedObject as
-// Obj(name, subRoles) with "-" for a missing field; maps in key order.
-inline QString describe(const QVariant& value) {
+// "r", dates as date(ISO), data as bytes(n), the null value as null, other values as `other`
+// says; maps in key order.
+inline QString describe(const QVariant& value, const OtherValues& other = {}) {
     const QMetaType type = value.metaType();
     if (KeyedArchivePlist::isNullValue(value))
         return "null";
@@ -231,29 +242,28 @@ inline QString describe(const QVariant& value) {
     if (type == QMetaType::fromType<QVariantList>()) {
         QStringList parts;
         for (const QVariant& element : value.toList())
-            parts << describe(element);
+            parts << describe(element, other);
         return "[" + parts.join(", ") + "]";
     }
     if (type == QMetaType::fromType<QVariantMap>()) {
         QStringList parts;
         const QVariantMap map = value.toMap();
         for (auto it = map.begin(); it != map.end(); ++it)
-            parts << it.key() + ": " + describe(it.value());
+            parts << it.key() + ": " + describe(it.value(), other);
         return "{" + parts.join(", ") + "}";
     }
-    if (const auto placeholder = ArchivedObject::from(value)) {
-        const QString name = placeholder->name ? '"' + *placeholder->name + '"' : QStringLiteral("-");
-        const QString subRoles =
-            placeholder->subRoles ? describe(QVariant(*placeholder->subRoles)) : QStringLiteral("-");
-        return "Obj(" + name + ", " + subRoles + ")";
+    if (other.describe) {
+        if (const std::optional<QString> text =
+                other.describe(value, [&](const QVariant& inner) { return describe(inner, other); }))
+            return *text;
     }
     return QStringLiteral("?") + type.name();
 }
 
 // Visits the values of a decoded result, shared parts each time they appear, stopping after
 // `cap` values; answers how many it visited.
-inline qint64 walk(const QVariant& value, qint64 cap,
-                   const std::function<void(const QVariant&)>& visit = {}) {
+inline qint64 walk(const QVariant& value, qint64 cap, const std::function<void(const QVariant&)>& visit = {},
+                   const OtherValues& other = {}) {
     qint64 count = 0;
     std::vector<QVariant> pending{value};
     while (!pending.empty() && count < cap) {
@@ -268,17 +278,17 @@ inline qint64 walk(const QVariant& value, qint64 cap,
         } else if (current.metaType() == QMetaType::fromType<QVariantMap>()) {
             for (const QVariant& element : current.toMap())
                 pending.push_back(element);
-        } else if (const auto placeholder = ArchivedObject::from(current)) {
-            if (placeholder->subRoles)
-                pending.push_back(*placeholder->subRoles);
+        } else if (other.inner) {
+            if (std::optional<QVariant> inner = other.inner(current))
+                pending.push_back(std::move(*inner));
         }
     }
     return count;
 }
 
-// How deep a decoded result nests (the value itself is depth 0; a placeholder's sub-role list
-// lies one below it), without recursion.
-inline int depthOf(const QVariant& value) {
+// How deep a decoded result nests (the value itself is depth 0; what another value holds lies
+// one below it), without recursion.
+inline int depthOf(const QVariant& value, const OtherValues& other = {}) {
     int deepest = 0;
     std::vector<std::pair<QVariant, int>> pending{{value, 0}};
     while (!pending.empty()) {
@@ -291,9 +301,9 @@ inline int depthOf(const QVariant& value) {
         } else if (current.metaType() == QMetaType::fromType<QVariantMap>()) {
             for (const QVariant& element : current.toMap())
                 pending.emplace_back(element, depth + 1);
-        } else if (const auto placeholder = ArchivedObject::from(current)) {
-            if (placeholder->subRoles)
-                pending.emplace_back(QVariant(*placeholder->subRoles), depth + 1);
+        } else if (other.inner) {
+            if (std::optional<QVariant> inner = other.inner(current))
+                pending.emplace_back(std::move(*inner), depth + 1);
         }
     }
     return deepest;
