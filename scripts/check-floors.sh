@@ -22,10 +22,9 @@
 # Tests/Support the Support library's) includes its subject's floor and the floors below it, by
 # the same rules, and besides them only the test helpers: the fakes (Tests/Fakes), the harness
 # (Tests/Harness) and the fixtures (Tests/Fixtures); never another subject's tests. The helpers
-# may include any floor (they stand in for it) and one another, but no subject's tests. Where
-# Tests/Fakes and Tests/Harness are not there yet, Tests/Support holds both and Tests/Helpers
-# holds the Support library's tests. Exempt: the picture programs (*Shot.cpp), which show the
-# whole main window on purpose, and the benchmarks (bench/, not read).
+# may include any floor (they stand in for it) and one another, but no subject's tests. Exempt:
+# the picture programs (*Shot.cpp), which show the whole main window on purpose, and the
+# benchmarks (bench/, not read).
 #
 # Usage: check-floors.sh [source root [tests root]]   (default: the Sources and Tests folders
 # beside this script; the tests are read when their folder is there)
@@ -186,14 +185,8 @@ done < <(find "$sources" -type f \( -name '*.h' -o -name '*.cpp' \) | sort | inc
 # ---- Tests ------------------------------------------------------------------------------------
 
 if [ -n "$tests" ]; then
-    # The test helpers' folders, and the folder of the Support library's tests.
-    if [ -d "$tests/Fakes" ] || [ -d "$tests/Harness" ]; then
-        declare -A helper_folder=([Fakes]=1 [Harness]=1 [Fixtures]=1)
-        support_tests=Support
-    else
-        declare -A helper_folder=([Support]=1 [Fixtures]=1)
-        support_tests=Helpers
-    fi
+    # The test helpers' folders.
+    declare -A helper_folder=([Fakes]=1 [Harness]=1 [Fixtures]=1)
 
     # Sets `subject` to the subject of a path below the tests root: a floor's folder name,
     # "helper" for the fakes, harness and fixtures, or "" for a place that is neither.
@@ -205,13 +198,11 @@ if [ -n "$tests" ]; then
             subject=""
         elif [ -n "${helper_folder[$first]:-}" ]; then
             subject=helper
-        elif [ "$first" = "$support_tests" ]; then
-            subject=Support
         elif [ "${after%%/*}" = "Views" ] && [ "$after" != "${after#*/}" ] && [ -n "${rank_of[$first/Views]:-}" ]; then
             subject="$first/Views"
         elif [ "$first" = "Manual" ] && [ "${after%%/*}" = "Render" ] && [ "$after" != "${after#*/}" ]; then
             subject="Manual/Render"
-        elif [ -n "${rank_of[$first]:-}" ] && [ "$first" != Support ] && [ "$first" != main.cpp ]; then
+        elif [ -n "${rank_of[$first]:-}" ] && [ "$first" != main.cpp ]; then
             subject="$first"
         else
             subject=""

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 // Keyed archives written out by hand as XML property-list text, so that a test shows exactly
 // which object refers to which; the same archive converted to the binary form (with real UID
 // values); a tiny writer of raw binary property lists for shapes no writer produces (cycles,
 // shared objects, bad offsets); and a typed, one-line description of decoded values to
-// compare against. The tests of the keyed archives and of the catalogue's reader above them
-// share it; what the reader adds to the plain values it describes through `OtherValues`.
+// compare against.
 
 #include "KeyedArchive/KeyedArchivePlist.h"
 
@@ -25,6 +24,19 @@
 #include <vector>
 
 namespace pellimor::test {
+
+// A kind of value that a reader above the archive decoder makes (the catalogue's placeholder
+// objects): the tests of that reader install a way to describe it and to reach the value nested
+// inside it, so describe(), walk() and depthOf() see through it. Unset, such a value is
+// described by its type name and has nothing inside.
+struct ForeignValue {
+    std::function<std::optional<QString>(const QVariant&)> describe;
+    std::function<std::optional<QVariant>(const QVariant&)> inner;
+};
+inline ForeignValue& foreignValue() {
+    static ForeignValue hooks;
+    return hooks;
+}
 
 enum class Form { Xml, Binary };
 
@@ -208,20 +220,10 @@ inline QByteArray rawInt(quint8 value) {
     return QByteArray(1, char(0x10)) + char(value);
 }
 
-// Values of a kind a reader above the keyed archives adds to the plain ones (the catalogue's
-// placeholder objects): how one reads, given the describer of the values it holds, and the one
-// value it holds, if any. Without them such a value reads as "?" and its type, and holds
-// nothing.
-struct OtherValues {
-    std::function<std::optional<QString>(const QVariant&, const std::function<QString(const QVariant&)>&)>
-        describe;
-    std::function<std::optional<QVariant>(const QVariant&)> inner;
-};
-
 // One line that names every value's kind: texts quoted, integers bare, reals with a trailing
-// "r", dates as date(ISO), data as bytes(n), the null value as null, other values as `other`
-// says; maps in key order.
-inline QString describe(const QVariant& value, const OtherValues& other = {}) {
+// "r", dates as date(ISO), data as bytes(n), the null value as null, a foreign value
+// as its describer says; maps in key order.
+inline QString describe(const QVariant& value) {
     const QMetaType type = value.metaType();
     if (KeyedArchivePlist::isNullValue(value))
         return "null";
@@ -242,28 +244,26 @@ inline QString describe(const QVariant& value, const OtherValues& other = {}) {
     if (type == QMetaType::fromType<QVariantList>()) {
         QStringList parts;
         for (const QVariant& element : value.toList())
-            parts << describe(element, other);
+            parts << describe(element);
         return "[" + parts.join(", ") + "]";
     }
     if (type == QMetaType::fromType<QVariantMap>()) {
         QStringList parts;
         const QVariantMap map = value.toMap();
         for (auto it = map.begin(); it != map.end(); ++it)
-            parts << it.key() + ": " + describe(it.value(), other);
+            parts << it.key() + ": " + describe(it.value());
         return "{" + parts.join(", ") + "}";
     }
-    if (other.describe) {
-        if (const std::optional<QString> text =
-                other.describe(value, [&](const QVariant& inner) { return describe(inner, other); }))
+    if (foreignValue().describe)
+        if (const auto text = foreignValue().describe(value))
             return *text;
-    }
     return QStringLiteral("?") + type.name();
 }
 
 // Visits the values of a decoded result, shared parts each time they appear, stopping after
 // `cap` values; answers how many it visited.
-inline qint64 walk(const QVariant& value, qint64 cap, const std::function<void(const QVariant&)>& visit = {},
-                   const OtherValues& other = {}) {
+inline qint64 walk(const QVariant& value, qint64 cap,
+                   const std::function<void(const QVariant&)>& visit = {}) {
     qint64 count = 0;
     std::vector<QVariant> pending{value};
     while (!pending.empty() && count < cap) {
@@ -278,17 +278,17 @@ inline qint64 walk(const QVariant& value, qint64 cap, const std::function<void(c
         } else if (current.metaType() == QMetaType::fromType<QVariantMap>()) {
             for (const QVariant& element : current.toMap())
                 pending.push_back(element);
-        } else if (other.inner) {
-            if (std::optional<QVariant> inner = other.inner(current))
+        } else if (foreignValue().inner) {
+            if (auto inner = foreignValue().inner(current))
                 pending.push_back(std::move(*inner));
         }
     }
     return count;
 }
 
-// How deep a decoded result nests (the value itself is depth 0; what another value holds lies
+// How deep a decoded result nests (the value itself is depth 0; what a foreign value holds lies
 // one below it), without recursion.
-inline int depthOf(const QVariant& value, const OtherValues& other = {}) {
+inline int depthOf(const QVariant& value) {
     int deepest = 0;
     std::vector<std::pair<QVariant, int>> pending{{value, 0}};
     while (!pending.empty()) {
@@ -301,8 +301,8 @@ inline int depthOf(const QVariant& value, const OtherValues& other = {}) {
         } else if (current.metaType() == QMetaType::fromType<QVariantMap>()) {
             for (const QVariant& element : current.toMap())
                 pending.emplace_back(element, depth + 1);
-        } else if (other.inner) {
-            if (std::optional<QVariant> inner = other.inner(current))
+        } else if (foreignValue().inner) {
+            if (auto inner = foreignValue().inner(current))
                 pending.emplace_back(std::move(*inner), depth + 1);
         }
     }

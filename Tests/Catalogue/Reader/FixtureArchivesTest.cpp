@@ -1,6 +1,6 @@
 #include "Catalogue/Reader/PlaceholderUnarchiver.h"
 #include "KeyedArchive/KeyedArchivePlist.h"
-#include "Tests/Catalogue/Reader/ArchivedObjectText.h"
+#include "Tests/Catalogue/Reader/PlaceholderText.h"
 #include "Tests/Fixtures/KeyedArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ TEST(FixtureArchivesTest, ArchivesOfTheFixtureBuilderReadOnBothRoads) {
         const QByteArray roleSet = KeyedArchiveWriter::archive(roles, format);
         const std::optional<QVariant> unarchivedRoles = PlaceholderUnarchiver::unarchive(roleSet);
         ASSERT_TRUE(unarchivedRoles.has_value());
-        EXPECT_EQ(describe(*unarchivedRoles, archivedObjects()),
+        EXPECT_EQ(describe(*unarchivedRoles),
                   R"([Obj("Dialogue", [Obj("Dialogue-1", -)]), Obj("Music", [])])");
 
         const PlistValue clip =
@@ -48,7 +48,7 @@ TEST(FixtureArchivesTest, ArchivesOfTheFixtureBuilderReadOnBothRoads) {
 
         const std::optional<QVariantMap> decoded = KeyedArchivePlist::decode(blob);
         ASSERT_TRUE(decoded.has_value());
-        EXPECT_EQ(describe(*decoded, archivedObjects()),
+        EXPECT_EQ(describe(*decoded),
                   R"({count: 3, displayName: "Interview", effect: {effectID: "com.x.blur"}, )"
                   R"(link: "file:///Volumes/Media/a.mov", )"
                   R"(metadata: {com.apple.proapps.studio.notes: "Retake", reel: "A001"}, )"
@@ -56,7 +56,7 @@ TEST(FixtureArchivesTest, ArchivesOfTheFixtureBuilderReadOnBothRoads) {
 
         const std::optional<QVariant> unarchived = PlaceholderUnarchiver::unarchive(blob);
         ASSERT_TRUE(unarchived.has_value());
-        EXPECT_EQ(describe(*unarchived, archivedObjects()),
+        EXPECT_EQ(describe(*unarchived),
                   QStringLiteral(R"({count: 3, displayName: "Interview", effect: Obj(-, -), )"
                                  R"(link: "file:///Volumes/Media/a.mov", )"
                                  R"(metadata: {com.apple.proapps.studio.notes: "Retake", reel: "A001"}, )"

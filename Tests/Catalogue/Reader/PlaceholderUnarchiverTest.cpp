@@ -1,7 +1,7 @@
 #include "Catalogue/Reader/PlaceholderUnarchiver.h"
 
 #include "Catalogue/Reader/ArchivedObject.h"
-#include "Tests/Catalogue/Reader/ArchivedObjectText.h"
+#include "Tests/Catalogue/Reader/PlaceholderText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ constexpr Form bothForms[] = {Form::Xml, Form::Binary};
 
 QString unarchived(const QByteArray& data) {
     const std::optional<QVariant> result = PlaceholderUnarchiver::unarchive(data);
-    return result ? describe(*result, archivedObjects()) : QStringLiteral("none");
+    return result ? describe(*result) : QStringLiteral("none");
 }
 
 struct UnarchiveCase {
@@ -118,8 +118,7 @@ TEST(PlaceholderUnarchiverTest, RoleSetDataUnarchivesInTurn) {
         ASSERT_TRUE(root.has_value());
         const QVariantMap map = root->toMap();
         EXPECT_EQ(map.value("displayName"), QVariant("Interview A"));
-        EXPECT_EQ(describe(map.value("metadata"), archivedObjects()),
-                  R"({com.apple.proapps.studio.notes: "Retake"})");
+        EXPECT_EQ(describe(map.value("metadata")), R"({com.apple.proapps.studio.notes: "Retake"})");
         ASSERT_EQ(map.value("roleSetData").metaType(), QMetaType::fromType<QByteArray>());
         EXPECT_EQ(map.value("roleSetData").toByteArray(), roles);
         EXPECT_EQ(unarchived(map.value("roleSetData").toByteArray()), R"([Obj("Music", [])])");
@@ -164,7 +163,7 @@ TEST(PlaceholderUnarchiverTest, DeepNestingIsCut) {
             current = role->subRoles->first();
         }
         EXPECT_EQ(decoded, PlaceholderUnarchiver::maxDepth / 2);
-        EXPECT_EQ(describe(current, archivedObjects()), "null");
+        EXPECT_EQ(describe(current), "null");
     }
 }
 
@@ -176,7 +175,7 @@ TEST(PlaceholderUnarchiverTest, SharedObjectsNeverCarryAResultDeeperThanTheLimit
         const std::optional<QVariant> result =
             PlaceholderUnarchiver::unarchive(inForm(archive(roleChain({70, 56, 42, 28, 14, 0})), form));
         ASSERT_TRUE(result.has_value());
-        EXPECT_LE(depthOf(*result, archivedObjects()), PlaceholderUnarchiver::maxDepth + 1);
+        EXPECT_LE(depthOf(*result), PlaceholderUnarchiver::maxDepth + 1);
         const QVariantList roots = result->toList();
         ASSERT_EQ(roots.size(), 6);
         EXPECT_EQ(ArchivedObject::from(roots[5])->name, QString("0"));
@@ -196,10 +195,9 @@ TEST(PlaceholderUnarchiverTest, SharedObjectsAreCappedInTheExpandedResult) {
             PlaceholderUnarchiver::unarchive(inForm(archive(objects), form));
         ASSERT_TRUE(result.has_value());
         qint64 nulls = 0;
-        const qint64 size = walk(
-            *result, 4 * PlaceholderUnarchiver::maxValues,
-            [&](const QVariant& value) { nulls += KeyedArchivePlist::isNullValue(value) ? 1 : 0; },
-            archivedObjects());
+        const qint64 size = walk(*result, 4 * PlaceholderUnarchiver::maxValues, [&](const QVariant& value) {
+            nulls += KeyedArchivePlist::isNullValue(value) ? 1 : 0;
+        });
         // The cap counts every value decoded, the names inside placeholders too, so the walk
         // sees somewhat fewer.
         EXPECT_LE(size, 2 * PlaceholderUnarchiver::maxValues);

@@ -7,9 +7,9 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Compare/Views/CompareDetailPanel.h"
 #include "Compare/Views/CompareView.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FitCases.h"
-#include "Tests/Support/LayoutCheck.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/FitCases.h"
+#include "Tests/Harness/LayoutCheck.h"
 
 #include <QScrollBar>
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "Plugins/PackStats.h"
 #include "Plugins/Views/LibraryPlugins.h"
 #include "Support/WorkPool.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FitCases.h"
-#include "Tests/Support/LayoutCheck.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/FitCases.h"
+#include "Tests/Harness/LayoutCheck.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -11,9 +11,9 @@
 #include "Plugins/Views/LibraryPlugins.h"
 #include "Plugins/Views/PluginsModel.h"
 #include "Plugins/Views/PluginsView.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TestEnv.h"
 #include "Widgets/ButtonTreeView.h"
 
 #include <QCheckBox>
