@@ -121,6 +121,39 @@ include_lines() {
 
 violations=0
 
+# Splits one line of include_lines() into `file`, `lineno`, `kind` ('"' or '<') and `inc`;
+# false for a line that names nothing.
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*([\"<])([^\">]+)[\">]'
+parse_hit() {
+    local hit="$1" rest line
+    file="${hit%%:*}"
+    rest="${hit#*:}"
+    lineno="${rest%%:*}"
+    line="${rest#*:}"
+    [[ "$line" =~ $include_re ]] || return 1
+    kind="${BASH_REMATCH[1]}"
+    inc="${BASH_REMATCH[2]}"
+}
+
+# Reports an include of `inc` at `where` ("path:line") by code of the floor `own` that climbs
+# a floor, or leaves a ground-floor library; `who` is how the report names the includer
+# ("App includes", "the tests of App include").
+check_floor() {
+    local own="$1" who="$2" where="$3" inc="$4" target_rank own_rank
+    folder_of_include "$inc"
+    [ -n "$target" ] || return 0
+    target_rank="${rank_of[$target]:-}"
+    [ -n "$target_rank" ] || return 0
+    own_rank="${rank_of[$own]}"
+    if [ "$target_rank" -gt "$own_rank" ]; then
+        echo "$where: $who \"$inc\" from the higher floor $target"
+        violations=$((violations + 1))
+    elif [ "$own_rank" -lt 10 ] && [ "$target" != "$own" ]; then
+        echo "$where: $who \"$inc\"; the ground-floor libraries stand alone"
+        violations=$((violations + 1))
+    fi
+}
+
 # ---- Sources ----------------------------------------------------------------------------------
 
 declare -A engine_file=() own_of=()
@@ -142,18 +175,11 @@ while IFS= read -r file; do
     fi
 done < <(find "$sources" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
-include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*([\"<])([^\">]+)[\">]'
 while IFS= read -r hit; do
-    file="${hit%%:*}"
-    rest="${hit#*:}"
-    lineno="${rest%%:*}"
-    line="${rest#*:}"
+    parse_hit "$hit" || continue
     own="${own_of[$file]:-}"
     [ -n "$own" ] || continue
     rel="${file#"$sources"/}"
-    [[ "$line" =~ $include_re ]] || continue
-    kind="${BASH_REMATCH[1]}"
-    inc="${BASH_REMATCH[2]}"
     if [ "$kind" = "<" ]; then
         if [ -n "${engine_file[$file]:-}" ] && [ -n "${gui_header[$inc]:-}" ]; then
             echo "$rel:$lineno: engine code includes the Qt Gui/Widgets header <$inc>"
@@ -168,18 +194,7 @@ while IFS= read -r hit; do
         continue
         ;;
     esac
-    folder_of_include "$inc"
-    [ -n "$target" ] || continue
-    target_rank="${rank_of[$target]:-}"
-    [ -n "$target_rank" ] || continue
-    own_rank="${rank_of[$own]}"
-    if [ "$target_rank" -gt "$own_rank" ]; then
-        echo "$rel:$lineno: $own includes \"$inc\" from the higher floor $target"
-        violations=$((violations + 1))
-    elif [ "$own_rank" -lt 10 ] && [ "$target" != "$own" ]; then
-        echo "$rel:$lineno: $own includes \"$inc\"; the ground-floor libraries stand alone"
-        violations=$((violations + 1))
-    fi
+    check_floor "$own" "$own includes" "$rel:$lineno" "$inc"
 done < <(find "$sources" -type f \( -name '*.h' -o -name '*.cpp' \) | sort | include_lines)
 
 # ---- Tests ------------------------------------------------------------------------------------
@@ -222,16 +237,11 @@ if [ -n "$tests" ]; then
     done < <(find "$tests" -type f \( -name '*.h' -o -name '*.cpp' \) ! -name '*Shot.cpp' | sort)
 
     while IFS= read -r hit; do
-        file="${hit%%:*}"
-        rest="${hit#*:}"
-        lineno="${rest%%:*}"
-        line="${rest#*:}"
+        parse_hit "$hit" || continue
+        [ "$kind" = '"' ] || continue
         own="${subject_of_file[$file]:-}"
         [ -n "$own" ] || continue
         rel="Tests/${file#"$tests"/}"
-        [[ "$line" =~ $include_re ]] || continue
-        [ "${BASH_REMATCH[1]}" = '"' ] || continue
-        inc="${BASH_REMATCH[2]}"
         case "$inc" in
         Tests/*)
             subject_of "${inc#Tests/}"
@@ -248,18 +258,7 @@ if [ -n "$tests" ]; then
             ;;
         esac
         [ "$own" != helper ] || continue
-        folder_of_include "$inc"
-        [ -n "$target" ] || continue
-        target_rank="${rank_of[$target]:-}"
-        [ -n "$target_rank" ] || continue
-        own_rank="${rank_of[$own]}"
-        if [ "$target_rank" -gt "$own_rank" ]; then
-            echo "$rel:$lineno: the tests of $own include \"$inc\" from the higher floor $target"
-            violations=$((violations + 1))
-        elif [ "$own_rank" -lt 10 ] && [ "$target" != "$own" ]; then
-            echo "$rel:$lineno: the tests of $own include \"$inc\"; the ground-floor libraries stand alone"
-            violations=$((violations + 1))
-        fi
+        check_floor "$own" "the tests of $own include" "$rel:$lineno" "$inc"
     done < <(find "$tests" -type f \( -name '*.h' -o -name '*.cpp' \) ! -name '*Shot.cpp' | sort | include_lines)
 fi
 
