@@ -5,7 +5,7 @@
 
 #include "Shell/VolumeEject.h"
 
-#include "App/ToolbarContrast.h"
+#include "App/ToolbarSegmentRule.h"
 #include "Tests/Support/EventLoop.h"
 #include "Tests/Support/FakeEjector.h"
 #include "Tests/Support/Scopes.h"
