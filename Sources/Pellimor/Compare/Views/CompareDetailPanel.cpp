@@ -1,11 +1,11 @@
 #include "Compare/Views/CompareDetailPanel.h"
 
-#include "Compare/Views/CompareTones.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/ElidedLabel.h"
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/PlainLabel.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
 #include <QEvent>
@@ -96,7 +96,7 @@ void CompareDetailPanel::build() {
 
     auto* header = new QHBoxLayout;
     header->setSpacing(kHeaderGap);
-    header->addWidget(symbol(m_detail.symbol, 13, toneColour(m_detail.symbolTone, dark), content));
+    header->addWidget(symbol(m_detail.symbol, 13, toneColor(m_detail.symbolTone, dark), content));
     // A long name wraps, anywhere if it must, rather than running past the panel.
     auto* name = new ElidedLabel(m_detail.name, kNameLines, Qt::ElideRight, content);
     name->setObjectName(QStringLiteral("compareDetailName"));
@@ -116,7 +116,7 @@ void CompareDetailPanel::build() {
         block->setSpacing(2);
         auto* heading = new QHBoxLayout;
         heading->setSpacing(4);
-        const QColor colour = toneColour(media.tone, dark);
+        const QColor colour = toneColor(media.tone, dark);
         heading->addWidget(symbol(media.symbol, 10, colour, content));
         QLabel* line = plainLabel(media.heading, 10, media.bold ? std::optional(QFont::Bold) : std::nullopt,
                                   colour, content);
@@ -153,7 +153,7 @@ void CompareDetailPanel::build() {
             auto* parts = new ElidedLabel(diff.parts, kPartsLines, Qt::ElideRight, content);
             parts->setObjectName(QStringLiteral("compareDiffParts"));
             parts->setFont(uiFont(10));
-            setTextColour(parts, toneColour(diff.tone, dark));
+            setTextColour(parts, toneColor(diff.tone, dark));
             parts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row->addWidget(parts, 0, Qt::AlignVCenter);
             column->addLayout(row);

@@ -1,11 +1,11 @@
 #include "MissingFiles/Views/MissingDetailPanel.h"
 
-#include "Browser/Views/ToneColor.h"
 #include "MissingFiles/Views/RoundedFill.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/PlainLabel.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
 #include <QEvent>
@@ -39,7 +39,7 @@ constexpr qreal kText = 10;   // the panel's text
 const QString kQuickLookTip =
     QStringLiteral("Open the found file to see or play it, so you can tell it is the right one.");
 
-QColor colourOf(CellTone tone, const QWidget* widget) {
+QColor colourOf(Tone tone, const QWidget* widget) {
     QStyleOptionViewItem option;
     option.palette = widget->palette();
     return toneColor(tone, DarkLook::isDark(widget), option);
@@ -181,7 +181,7 @@ void MissingDetailPanel::build() {
     const MissingSheet::Detail& detail = *m_detail;
     const QColor secondary = namedColor(NamedColor::secondary, DarkLook::isDark(this));
     const QColor text = palette().color(QPalette::WindowText);
-    const QColor green = colourOf(CellTone::green, this);
+    const QColor green = colourOf(Tone::green, this);
 
     // Made inside the viewport, so its parts see the window's look as they are made.
     auto* content = new QWidget(m_scroll->viewport());
@@ -288,7 +288,7 @@ void MissingDetailPanel::build() {
     }
     if (detail.notFound) {
         QLabel* said = plainLabel(QString::fromUtf8(MissingSheet::kNotFoundInPlaces), kText, std::nullopt,
-                                  colourOf(CellTone::orange, this), content);
+                                  colourOf(Tone::orange, this), content);
         said->setObjectName(QStringLiteral("notFound"));
         column->addWidget(said);
     }

@@ -4,13 +4,13 @@
 #include "Plugins/PackHealth.h"
 #include "Plugins/PluginPanel.h"
 #include "Plugins/StatusIcon.h"
-#include "Plugins/Views/PluginTones.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/ElidedLabel.h"
 #include "Widgets/Icons.h"
 #include "Widgets/MiddleElidedLabel.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/PlainLabel.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
 #include <QAbstractButton>
@@ -120,7 +120,7 @@ void LibraryPlugins::redraw() {
     const PluginPanel::Line summary = PluginPanel::summary(content);
     auto* summaryLabel = new ElidedLabel(summary.text, kDetailMaxLines, Qt::ElideRight, m_body);
     summaryLabel->setFont(uiFont(10));
-    setTextColour(summaryLabel, toneColour(summary.tone, dark));
+    setTextColour(summaryLabel, toneColor(summary.tone, dark));
     summaryLabel->setObjectName(QStringLiteral("pluginsSummary"));
     column->addWidget(summaryLabel);
     m_lines.append(summary.text);
@@ -177,7 +177,7 @@ QWidget* LibraryPlugins::packRow(const PluginPanel::Row& row, bool dark, QWidget
     chevron->setPixmap(symbol(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 10,
                               secondary, ratio));
     auto* status = new QLabel(line);
-    status->setPixmap(symbol(icon.symbol, 12, iconColour(icon.colour, dark), ratio));
+    status->setPixmap(symbol(icon.symbol, 12, toneColor(icon.tone, dark), ratio));
     // The symbol answers its own tip; a click on it still reaches the line.
     status->setToolTip(icon.help);
     // One line; a pack named by a bare identifier gives up its middle, not the panel's width.
@@ -220,7 +220,7 @@ QWidget* LibraryPlugins::packRow(const PluginPanel::Row& row, bool dark, QWidget
             // the panel.
             auto* label = new ElidedLabel(detail.text, kDetailMaxLines, Qt::ElideRight, details);
             label->setFont(uiFont(10));
-            setTextColour(label, toneColour(detail.tone, dark));
+            setTextColour(label, toneColor(detail.tone, dark));
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             lines->addWidget(label);
             m_lines.append(detail.text);

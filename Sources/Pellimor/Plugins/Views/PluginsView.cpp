@@ -5,7 +5,6 @@
 #include "Plugins/PackDigest.h"
 #include "Plugins/PluginColumns.h"
 #include "Plugins/PluginTree.h"
-#include "Plugins/Views/PluginTones.h"
 #include "Plugins/Views/PluginsDelegate.h"
 #include "Plugins/Views/PluginsModel.h"
 #include "Support/WorkPool.h"
@@ -18,6 +17,7 @@
 #include "Widgets/NamedColor.h"
 #include "Widgets/SortIndicatorHeader.h"
 #include "Widgets/TabPage.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/TwoLevelTable.h"
 #include "Widgets/UiFont.h"
 #include "Widgets/UiTextMeasurer.h"
@@ -234,8 +234,8 @@ void PluginsView::refont() {
     setTextColour(m_busy, secondary);
     m_missing->setFont(uiFont(13));
     m_incomplete->setFont(uiFont(13));
-    setTextColour(m_missing, toneColour(PluginTone::red, dark));
-    setTextColour(m_incomplete, toneColour(PluginTone::orange, dark));
+    setTextColour(m_missing, toneColor(Tone::red, dark));
+    setTextColour(m_incomplete, toneColor(Tone::orange, dark));
     m_onlyProblems->setFont(uiFont(13));
     m_recheck->setFont(uiFont(12));
     const int side = int(std::round(14 * scale));
