@@ -32,7 +32,7 @@ CompareGroup threeCopies() {
 
 } // namespace
 
-TEST(CompareTextsDiffRow, partsAndColours) {
+TEST(CompareTextsDiffRow, partsAndColors) {
     const CompareGroup group = threeCopies();
     ASSERT_EQ(group.diffs.size(), 2);
     const CompareDetail::DiffRow edit = CompareTexts::diffRow(group.diffs[0], group);

@@ -360,7 +360,7 @@ TEST(MissingSheetTable, foundAndMatchCells) {
     EXPECT_EQ(MissingSheet::cell(row, MissingSheet::Column::file), (Cell{"c.mov", Tone::primary, {}}));
 }
 
-TEST(MissingSheetTable, everyMatchHasItsColourAndExplanation) {
+TEST(MissingSheetTable, everyMatchHasItsColorAndExplanation) {
     const QList<std::tuple<Match, Tone, QString>> cases = {
         {Match::of(Kind::sameEventInLibrary), Tone::green, "The link pointed at a file inside a library"},
         {Match::of(Kind::sameFolderOtherAccount), Tone::green,

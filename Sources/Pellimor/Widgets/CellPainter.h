@@ -36,9 +36,9 @@ namespace CellPainter {
 // `text` on one line in `font` and `colour`, aligned in `area` by the horizontal part of
 // `alignment` and centred vertically, shortened by `elide` when it does not fit.
 void drawText(QPainter* painter, const QRectF& area, const QString& text, const QFont& font,
-              const QColor& colour, Qt::Alignment alignment, Qt::TextElideMode elide = Qt::ElideRight);
+              const QColor& color, Qt::Alignment alignment, Qt::TextElideMode elide = Qt::ElideRight);
 // The symbol (Icons.h) tinted in `colour`, filling `box`, sharp at the painter's pixel ratio.
-void drawIcon(QPainter* painter, const QString& symbol, const QRectF& box, const QColor& colour);
+void drawIcon(QPainter* painter, const QString& symbol, const QRectF& box, const QColor& color);
 
 // ---- Pills ------------------------------------------------------------------------------
 

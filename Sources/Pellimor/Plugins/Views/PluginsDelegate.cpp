@@ -4,7 +4,7 @@
 #include "Plugins/StatusIcon.h"
 #include "Plugins/Views/PluginsModel.h"
 #include "Widgets/CellPainter.h"
-#include "Widgets/RowColours.h"
+#include "Widgets/RowColors.h"
 #include "Widgets/TipRegions.h"
 #include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
@@ -35,7 +35,7 @@ void PluginsDelegate::layout(QPainter* painter, const QStyleOptionViewItem& opti
     const PNode* row = m_model.node(index);
     if (!row)
         return;
-    const RowColours c = RowColours::of(option);
+    const RowColors c = RowColors::of(option);
     const double scale = UiFont::scale();
     const QRectF cell = QRectF(option.rect).adjusted(padX, 0, -padX, 0);
     const Qt::Alignment alignment = m_model.alignment(index.column());
