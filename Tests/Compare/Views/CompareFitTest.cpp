@@ -30,14 +30,14 @@ protected:
 CompareDetail longDetail() {
     CompareDetail detail;
     detail.symbol = QStringLiteral("exclamationmark.triangle.fill");
-    detail.symbolTone = CompareTone::orange;
+    detail.symbolTone = Tone::orange;
     detail.name = QStringLiteral("Northwind_Documentary_Season_Two_Final_Conform_Master_Library_2025");
     detail.verdict = QStringLiteral("Newest content: Archive.  Studio, Field Backup and Client Delivery are "
                                     "behind: 12 projects edited earlier.");
     detail.media.shown = true;
     detail.media.symbol = QStringLiteral("exclamationmark.triangle");
     detail.media.heading = QStringLiteral("Original media differs between copies");
-    detail.media.tone = CompareTone::orange;
+    detail.media.tone = Tone::orange;
     detail.media.bold = true;
     detail.media.lines = {
         QStringLiteral("Archive: missing 3 files that exist in another copy; has 1 file the "
@@ -47,9 +47,8 @@ CompareDetail longDetail() {
         {QStringLiteral("Interviews and B-Roll / Ceremony Edit with the long alternate title v12"),
          QStringLiteral("newest on Archive (2 Mar 2025); older on Studio, Field Backup, Client Delivery · "
                         "missing on Offsite Vault"),
-         CompareTone::red},
-        {QStringLiteral("Ceremony / Ceremony Edit"), QStringLiteral("same in every copy"),
-         CompareTone::secondary},
+         Tone::red},
+        {QStringLiteral("Ceremony / Ceremony Edit"), QStringLiteral("same in every copy"), Tone::secondary},
     };
     return detail;
 }

@@ -98,7 +98,7 @@ protected:
         return rows().at(row)->findChild<QLabel*>(QStringLiteral("libraryDetail"));
     }
     QString detailText(qsizetype row) const { return detail(row)->accessibleName(); }
-    QColor detailColour(qsizetype row) const { return detail(row)->palette().color(QPalette::WindowText); }
+    QColor detailColor(qsizetype row) const { return detail(row)->palette().color(QPalette::WindowText); }
 
     bool finish() {
         return clock->runUntil([&] { return !sheet->updater().running(); }, 6h);
@@ -313,10 +313,10 @@ TEST_F(UpdateSheetTest, AFailedRowSaysWhyInRedAndTheSkippedOnesKeepTheirOwnLine)
     EXPECT_EQ(marks(), QStringList({"checkmark.circle.fill", "xmark.octagon.fill", "minus.circle"}));
     const QString failure = "Final Cut asked about a different library, so nothing was pressed";
     EXPECT_EQ(detailText(1), failure);
-    EXPECT_EQ(detailColour(1), namedColor(NamedColor::red, false));
+    EXPECT_EQ(detailColor(1), namedColor(NamedColor::red, false));
     EXPECT_EQ(detailText(2), "10.4.6 → 11.1 · " + ByteCount::file(libraries[2].totalSize()) + " · " +
                                  libraries[2].volumeName);
-    EXPECT_EQ(detailColour(2), namedColor(NamedColor::secondary, false));
+    EXPECT_EQ(detailColor(2), namedColor(NamedColor::secondary, false));
     EXPECT_EQ(text("message"),
               "Stopped at “Two”: " + failure + ". The remaining libraries were not touched.");
     EXPECT_FALSE(shown("start"));

@@ -284,7 +284,7 @@ TEST_F(MissingFilesSheetTest, aRequestOpensTheSheetAndASearchOfAFolderFillsTheRo
                   ->index(0, int(MissingSheet::Column::match))
                   .data(MissingTableModel::kToneRole)
                   .toInt(),
-              int(CellTone::green));
+              int(Tone::green));
     EXPECT_EQ(cell(1, MissingSheet::Column::found), QStringLiteral("Not found"));
     EXPECT_TRUE(shown("note"));
     EXPECT_TRUE(child<QLabel>("note")->text().startsWith(
@@ -693,7 +693,7 @@ TEST_F(MissingFilesSheetTest, twoSelectedRowsShowTheFirstAndAFileThatGoesLeavesT
                   ->index(0, int(MissingSheet::Column::found))
                   .data(MissingTableModel::kToneRole)
                   .toInt(),
-              int(CellTone::green));
+              int(Tone::green));
     EXPECT_TRUE(shown("nothingToRepair"));
     EXPECT_TRUE(child<QLabel>("nothingToRepair")->text().startsWith(QStringLiteral("Tovlin can't tell")));
 }

@@ -5,7 +5,7 @@
 
 #include "Shell/VolumeEject.h"
 
-#include "App/ToolbarContrast.h"
+#include "App/ToolbarSegmentRule.h"
 #include "Tests/Fakes/FakeEjector.h"
 #include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/Scopes.h"

@@ -243,7 +243,7 @@ TEST_F(PellimorAppTest, largerTextScalesTheMainAndManualWindowsAtOnce) {
     EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1000, 640));
 }
 
-TEST_F(PellimorAppTest, appearanceColoursEveryWindow) {
+TEST_F(PellimorAppTest, appearanceColorsEveryWindow) {
     app->openManual();
     app->openReport();
     app->openSettings();

@@ -1,4 +1,4 @@
-#include "RowColours.h"
+#include "RowColors.h"
 
 #include "DarkLook.h"
 #include "NamedColor.h"
@@ -12,8 +12,8 @@ QColor faded(QColor color, qreal opacity) {
     return color;
 }
 
-RowColours RowColours::of(const QStyleOptionViewItem& option) {
-    RowColours c;
+RowColors RowColors::of(const QStyleOptionViewItem& option) {
+    RowColors c;
     c.dark = DarkLook::isDark(option.palette);
     c.selected = option.state & QStyle::State_Selected;
     if (c.selected) {

@@ -1,4 +1,4 @@
-#include "App/ToolbarContrast.h"
+#include "App/ToolbarSegmentRule.h"
 
 #include <atomic>
 

@@ -5,16 +5,17 @@
 
 namespace pellimor::MissingFiles {
 
-// What the catalogue search needs to know of one catalogued library.
-struct LibraryRow {
+// A library the catalogue knows, as far as the catalogue search needs it: its name and where
+// it lies.
+struct CataloguedLibrary {
     QString name;
     QString drive;       // the volume's name, for the lead text
     bool online = false; // the drive is connected, so its files can be checked
 
-    bool operator==(const LibraryRow&) const = default;
+    bool operator==(const CataloguedLibrary&) const = default;
 };
 
-// Library path → its row.
-using LibraryTable = QHash<QString, LibraryRow>;
+// Library path → the library.
+using LibraryTable = QHash<QString, CataloguedLibrary>;
 
 } // namespace pellimor::MissingFiles
