@@ -60,9 +60,9 @@ Walk discover(QList<PendingDir> pending, const Options& options, QStringList fou
     walk.pending = std::move(pending);
     walk.complete = LibraryReader::discover(
         walk.pending, walk.found, options.maxDepth, options.skipSafetyNet, options.skipFCPBackups,
-        [&](const QList<PendingDir>& stack, const QStringList& found) {
+        [&](const QList<PendingDir>& stack, const QStringList& listed) {
             walk.checkpointStacks.append(stack);
-            walk.checkpointFound.append(found);
+            walk.checkpointFound.append(listed);
         },
         [&](const QString& folder) {
             walk.progress.append(folder);
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Walks, LibraryDiscoveryTest,
                                            LookAheadCase{"helpersWithLittleRoom", {2, 1}},
                                            LookAheadCase{"aloneKindsLookedUp", {}, true},
                                            LookAheadCase{"threeHelpersKindsLookedUp", {3}, true}),
-                         [](const ::testing::TestParamInfo<LookAheadCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LookAheadCase>& one) { return one.param.name; });
 
 TEST_P(LibraryDiscoveryTest, RulesDecideWhichLibrariesAreFound) {
     const QString root = test::TestEnv::freshDir(QStringLiteral("discover-rules"));

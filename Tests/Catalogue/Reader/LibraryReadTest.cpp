@@ -613,8 +613,8 @@ TEST(LibraryRead, SymbolicLinkLoopsAreNeverFollowedForever) {
     ASSERT_FALSE(info.events.isEmpty());
     EXPECT_EQ(info.events[0].name, "Day 1");
     EXPECT_EQ(info.events[0].brokenLinkCount, 1); // "self.mov" leads nowhere
-    for (const EventInfo& event : info.events)
-        EXPECT_GE(event.originalSize, 0);
+    for (const EventInfo& read : info.events)
+        EXPECT_GE(read.originalSize, 0);
     EXPECT_GE(info.extraSize, 0);
 }
 
