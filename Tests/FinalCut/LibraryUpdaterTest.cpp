@@ -42,7 +42,7 @@
 namespace pellimor {
 
 // Readable statuses in failure messages.
-void PrintTo(const LibraryUpdater::Status& status, std::ostream* out) {
+static void PrintTo(const LibraryUpdater::Status& status, std::ostream* out) {
     static const char* const names[] = {"failed",         "waiting",    "safetyCopy", "opening",
                                         "awaitingPrompt", "updating",   "closing",    "done",
                                         "alreadyCurrent", "practiceOK", "skipped"};
