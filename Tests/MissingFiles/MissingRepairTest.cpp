@@ -100,7 +100,7 @@ struct Scene {
     // What stands under a temporary name in the event folder or its "Original Media".
     QStringList temporaries() const {
         QStringList left;
-        for (const QString& folder : {library + "/Ev", media})
+        for (const QString& folder : QStringList{library + "/Ev", media})
             for (const QString& name : QDir(folder).entryList({QStringLiteral(".tovlin-*")},
                                                               QDir::AllEntries | QDir::Hidden | QDir::System))
                 left.append(folder + u'/' + name);

@@ -282,7 +282,8 @@ TEST_P(LibraryDiscoveryTest, FoldersThatCannotBeListedAreReported) {
     const QString dir = test::TestEnv::freshDir(QStringLiteral("discover-unlisted"));
 
     // A root that is missing, or a file: nothing found, nothing lost, and the root reported.
-    for (const QString& root : {dir + QStringLiteral("/missing"), dir + QStringLiteral("/plain-file")}) {
+    for (const QString& root :
+         QStringList{dir + QStringLiteral("/missing"), dir + QStringLiteral("/plain-file")}) {
         SCOPED_TRACE(root.toStdString());
         if (root.endsWith(QStringLiteral("file")))
             Files::writeBytes(root, "x");

@@ -638,7 +638,7 @@ TEST(LibraryRead, NamesThatAreNotUtf8AreReadWithoutHarm) {
     const auto cleanUp = qScopeGuard([&] {
         ::unlink(badMedia.constData());
         ::unlink(badExtra.constData());
-        ::unlink((badEvent + "/CurrentVersion.fcpevent").constData());
+        ::unlink(QByteArray(badEvent + "/CurrentVersion.fcpevent").constData());
         ::rmdir(badEvent.constData());
     });
     writeNative(badMedia, fixtures::FixtureFiles::randomBytes(5000, 1));
@@ -719,7 +719,7 @@ TEST(LibraryRead, EventFoldersNamedInBytesThatAreNotUtf8AreCountedSignedAndNamed
         {"a media file grows", [&] { writeNative(clip, 400'000, 6); }},
         {"a render file is added", [&] { writeNative(trip + "/Render Files/peak2", 20'000, 7); }},
         {"a render file is removed",
-         [&] { ASSERT_EQ(::unlink((trip + "/Render Files/peak").constData()), 0); }},
+         [&] { ASSERT_EQ(::unlink(QByteArray(trip + "/Render Files/peak").constData()), 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

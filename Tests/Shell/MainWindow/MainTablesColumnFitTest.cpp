@@ -207,7 +207,7 @@ QHeaderView* headerOf(QAbstractItemView& view) {
 }
 
 std::string describe(const Verdict& verdict) {
-    return ("cut " + verdict.cut.join(u", ") + " while " + verdict.roomy.join(u", ") + " have room")
+    return QString("cut " + verdict.cut.join(u", ") + " while " + verdict.roomy.join(u", ") + " have room")
         .toStdString();
 }
 

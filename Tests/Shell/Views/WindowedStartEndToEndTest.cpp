@@ -69,8 +69,8 @@ protected:
     }
 
     std::string output() {
-        return (QString::fromUtf8(process.readAllStandardOutput()) + QStringLiteral("\nstderr:\n") +
-                QString::fromUtf8(process.readAllStandardError()))
+        return QString(QString::fromUtf8(process.readAllStandardOutput()) + QStringLiteral("\nstderr:\n") +
+                       QString::fromUtf8(process.readAllStandardError()))
             .toStdString();
     }
 };
