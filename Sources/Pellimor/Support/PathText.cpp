@@ -20,7 +20,7 @@ bool isAtOrBelow(QStringView path, QStringView folder) {
 }
 
 QString childPath(const QString& folder, const QString& name) {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    return folder.endsWith(u'/') ? QString(folder + name) : folder + u'/' + name;
 }
 
 QString absoluteCleanPath(const QString& path) {
