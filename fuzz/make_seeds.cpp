@@ -6,8 +6,9 @@
 // The sound ones are read back before it ends: a seed the readers no longer take as an archive
 // would only test their first check, so the generator stops (exit 1) when one has gone stale.
 
+#include "Catalogue/Reader/ArchivedObject.h"
 #include "Catalogue/Reader/PlaceholderUnarchiver.h"
-#include "Tests/KeyedArchive/ArchiveText.h"
+#include "Tests/Fixtures/ArchiveText.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,8 +8,8 @@
 #include "Browser/BrowserWidths.h"
 #include "Catalogue/Records/Fmt.h"
 #include "Support/ByteCount.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/RecordingMeasurer.h"
+#include "Tests/Fakes/RecordingMeasurer.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Browser/BrowserStrip.h"
 #include "Browser/RowMenu.h"
 #include "Browser/VersionCell.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QMap>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "Support/TextCompare.h"
 #include "Support/TextFold.h"
 #include "Tests/Browser/SearchEngineFixtures.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QHash>
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "Catalogue/Records/RowDate.h"
 #include "Compare/Comparer.h"
 #include "Tests/Compare/CompareFixtures.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

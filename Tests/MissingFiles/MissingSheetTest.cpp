@@ -5,10 +5,10 @@
 
 #include "MissingFiles/MissingFiles.h"
 #include "Support/PathText.h"
+#include "Tests/Fakes/RecordingMeasurer.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/RecordingMeasurer.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "Platform/SystemServices.h"
 #include "Tests/Fixtures/ClipWriter.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

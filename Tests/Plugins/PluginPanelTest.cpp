@@ -3,8 +3,8 @@
 
 #include "Plugins/PluginPanel.h"
 
+#include "Tests/Harness/QtPrinters.h"
 #include "Tests/Plugins/PluginMachine.h"
-#include "Tests/Support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "Plugins/PluginTree.h"
 
 #include "Plugins/PluginColumns.h"
+#include "Tests/Fakes/RecordingMeasurer.h"
+#include "Tests/Harness/QtPrinters.h"
 #include "Tests/Plugins/PluginMachine.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/RecordingMeasurer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "App/AppSettings.h"
 #include "Compare/Views/CompareDetailPanel.h"
 #include "Compare/Views/CompareView.h"
+#include "Tests/Harness/FitCases.h"
+#include "Tests/Harness/LayoutCheck.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/FitCases.h"
-#include "Tests/Support/LayoutCheck.h"
 
 #include <QScrollBar>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // pack's name on one line shortened with "…", the opened details wrapped inside the identifier.
 
 #include "Plugins/Views/LibraryPlugins.h"
+#include "Tests/Harness/FitCases.h"
+#include "Tests/Harness/LayoutCheck.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/FitCases.h"
-#include "Tests/Support/LayoutCheck.h"
 
 #include <QAbstractButton>
 #include <gtest/gtest.h>

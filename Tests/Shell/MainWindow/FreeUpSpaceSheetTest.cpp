@@ -7,11 +7,11 @@
 #include "FreeUpSpace/CleanupController.h"
 #include "Support/ByteCount.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/FakeFinalCutApp.h"
+#include "Tests/Fakes/FakeTrash.h"
+#include "Tests/Fakes/HeldFinalCutAnswers.h"
+#include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/CatalogSeeding.h"
-#include "Tests/Support/FakeFinalCutApp.h"
-#include "Tests/Support/FakeTrash.h"
-#include "Tests/Support/HeldFinalCutAnswers.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -13,13 +13,13 @@
 #include "Shell/Views/PellimorApp.h"
 #include "Shell/Views/RowTableModel.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/FakeMountWatcher.h"
+#include "Tests/Fakes/ScriptedPrompts.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Fixtures/SampleSet.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FakeMountWatcher.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/ScriptedPrompts.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QAction>
 #include <QDir>

@@ -10,11 +10,11 @@
 #include "MissingFiles/MissingFilesController.h"
 #include "MissingFiles/Views/MissingFilesSheet.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/FakeFinalCutApp.h"
+#include "Tests/Fakes/FakeTrash.h"
+#include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/LayoutCheck.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/CatalogSeeding.h"
-#include "Tests/Support/FakeFinalCutApp.h"
-#include "Tests/Support/FakeTrash.h"
-#include "Tests/Support/LayoutCheck.h"
 #include "Widgets/GrowToFit.h"
 
 #include <QDialog>

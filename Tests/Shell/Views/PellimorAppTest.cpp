@@ -14,10 +14,10 @@
 #include "Shell/Views/ReportWindow.h"
 #include "Shell/Views/SettingsWindow.h"
 #include "Shell/Views/WindowLook.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/ScriptedPrompts.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Fakes/ScriptedPrompts.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,9 +8,9 @@
 #include "Shell/SidebarFilter.h"
 #include "Shell/TableRows.h"
 #include "Support/ByteCount.h"
+#include "Tests/Fakes/RecordingMeasurer.h"
+#include "Tests/Harness/PinnedLocale.h"
 #include "Tests/Shell/Window/WindowTestSupport.h"
-#include "Tests/Support/PinnedLocale.h"
-#include "Tests/Support/RecordingMeasurer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
