@@ -4,9 +4,9 @@
 // another under its own futex-based locks, which ThreadSanitizer cannot see: everything a task
 // started on a QThreadPool reads, and everything a call queued to another thread's event loop
 // reads, would be reported as a race with the thread that wrote it before the hand-over. This
-// file stands in for the two hand-overs our code asks Qt for, and tells ThreadSanitizer the
-// order Qt gives them: what the starting thread did before the call happens before the task
-// or the queued call runs. The program defines these functions, so calls from our libraries
+// file stands in for the hand-overs our code asks Qt for, and tells ThreadSanitizer the order
+// Qt gives them: what the starting thread did before the call happens before the task or the
+// queued call runs, and what a pool's tasks did happens before its waitForDone() returns. The program defines these functions, so calls from our libraries
 // bind here first; each then calls Qt's own.
 //
 // Nothing else is ordered by this: two tasks on the pool, or a task and the main thread after
@@ -28,15 +28,23 @@ namespace {
 
 class HandedOverTask final : public QRunnable {
 public:
-    explicit HandedOverTask(std::function<void()> function) : m_function(std::move(function)) {
+    HandedOverTask(QThreadPool* pool, std::function<void()> function)
+        : m_pool(pool), m_function(std::move(function)) {
         __tsan_release(this);
     }
+    ~HandedOverTask() override { __tsan_acquire(this); }
+
     void run() override {
         __tsan_acquire(this);
         m_function();
+        m_function = nullptr;
+        // What the task did is before Qt frees it and before waitForDone() returns.
+        __tsan_release(this);
+        __tsan_release(m_pool);
     }
 
 private:
+    QThreadPool* const m_pool;
     std::function<void()> m_function;
 };
 
@@ -71,7 +79,7 @@ private:
 };
 
 template <typename Function> Function qtOwn(const char* symbol) {
-    static Function own = reinterpret_cast<Function>(dlsym(RTLD_NEXT, symbol));
+    const auto own = reinterpret_cast<Function>(dlsym(RTLD_NEXT, symbol));
     if (!own)
         qFatal("tsan-handoffs: Qt's %s not found", symbol);
     return own;
@@ -89,7 +97,7 @@ template <typename Call> auto insideQt(Call call) {
 } // namespace
 
 void QThreadPool::start(std::function<void()> functionToRun, int priority) {
-    auto* task = new HandedOverTask(std::move(functionToRun));
+    auto* task = new HandedOverTask(this, std::move(functionToRun));
     insideQt([&] {
         start(task, priority);
         return true;
@@ -97,11 +105,20 @@ void QThreadPool::start(std::function<void()> functionToRun, int priority) {
 }
 
 bool QThreadPool::tryStart(std::function<void()> functionToRun) {
-    auto* task = new HandedOverTask(std::move(functionToRun));
+    auto* task = new HandedOverTask(this, std::move(functionToRun));
     if (insideQt([&] { return tryStart(task); }))
         return true;
     delete task;
     return false;
+}
+
+bool QThreadPool::waitForDone(int msecs) {
+    using Own = bool (*)(QThreadPool*, int);
+    static const Own own = qtOwn<Own>("_ZN11QThreadPool11waitForDoneEi");
+    const bool done = own(this, msecs);
+    if (done)
+        __tsan_acquire(this);
+    return done;
 }
 
 bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type,
