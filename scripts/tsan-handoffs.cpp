@@ -6,8 +6,8 @@
 // reads, would be reported as a race with the thread that wrote it before the hand-over. This
 // file stands in for the hand-overs our code asks Qt for, and tells ThreadSanitizer the order
 // Qt gives them: what the starting thread did before the call happens before the task or the
-// queued call runs, and what a pool's tasks did happens before its waitForDone() returns. The program defines these functions, so calls from our libraries
-// bind here first; each then calls Qt's own.
+// queued call runs, and what a pool's tasks did happens before its waitForDone() returns. The program defines
+// these functions, so calls from our libraries bind here first; each then calls Qt's own.
 //
 // Nothing else is ordered by this: two tasks on the pool, or a task and the main thread after
 // the hand-over, sharing state without a lock or an atomic, are still reported.
@@ -124,8 +124,8 @@ bool QThreadPool::waitForDone(int msecs) {
 bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type,
                                    void* ret) {
     using Own = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
-    static const Own own =
-        qtOwn<Own>("_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    static const Own own = qtOwn<Own>(
+        "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
     auto* call = new HandedOverCall(slot);
     // A direct or blocking call runs the slot inside; it must be seen.
     const bool runsInside = type == Qt::DirectConnection || type == Qt::BlockingQueuedConnection ||
