@@ -67,6 +67,10 @@ private:
             break;
         case Call:
             wrapper->m_call->call(receiver, args);
+            // Qt drops its last hold of the call on either thread (the caller's or the event's,
+            // through an atomic count in its own code), after the call: what the call did comes
+            // before the drop, wherever that is.
+            __tsan_release(wrapper);
             break;
         default:
             if (ret)
