@@ -83,13 +83,20 @@ function(tovlin_gtest name)
     target_link_libraries(${name} PRIVATE tovlin_testmain_core)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(TOVLIN_SANITIZE STREQUAL "thread")
+    # Tells ThreadSanitizer the order Qt's hand-overs give (see the file); exported, so that
+    # our libraries' calls bind to it ahead of Qt's.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/scripts/tsan-handoffs.cpp)
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${TOVLIN_TEST_ENV}" TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS ${name} ENVIRONMENT "${TOVLIN_TEST_ENV}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # A program built only on request, by its own name or its group's target ("pictures" for the

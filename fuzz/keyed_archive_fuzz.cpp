@@ -1,5 +1,6 @@
 // libFuzzer target for the two keyed-archive readers and the property-list reader beneath
-// them. Built and run by scripts/fuzz-keyed-archive.sh, never by the normal build.
+// them. Searched with libFuzzer by scripts/fuzz-keyed-archive.sh; the test build replays its
+// seeds through replay_main.cpp.
 //
 // Besides crashes, hangs and memory blow-ups (which the sanitizers and libFuzzer's own limits
 // catch), it checks what callers rely on: a decoded result stays shallow and bounded in

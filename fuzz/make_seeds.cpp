@@ -2,7 +2,12 @@
 // role set, clip metadata with a role set nested under "roleSetData", a plug-in effect, an
 // archive using every class the decoder knows), and damaged ones (cycles, deep chains,
 // shared objects, truncations, wrong types). Usage: make_seeds <folder>
+//
+// The sound ones are read back before it ends: a seed the readers no longer take as an archive
+// would only test their first check, so the generator stops (exit 1) when one has gone stale.
 
+#include "Catalogue/Reader/ArchivedObject.h"
+#include "Catalogue/Reader/PlaceholderUnarchiver.h"
 #include "Tests/Fixtures/ArchiveText.h"
 
 #include <QDir>
@@ -29,6 +34,59 @@ void writeBoth(const QString& folder, const QString& name, const QByteArray& xml
     write(folder, name + ".bin.plist", toBinary(xml));
 }
 
+// Whether a text appears anywhere in a read archive (bounded: seeds are small).
+bool mentions(const QVariant& value, const QString& text, int depth = 0) {
+    if (depth > 64)
+        return false;
+    if (value.metaType() == QMetaType::fromType<QString>())
+        return value.toString() == text;
+    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
+        const QVariantList list = value.toList();
+        return std::any_of(list.begin(), list.end(),
+                           [&](const QVariant& v) { return mentions(v, text, depth + 1); });
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+        const QVariantMap map = value.toMap();
+        return std::any_of(map.begin(), map.end(),
+                           [&](const QVariant& v) { return mentions(v, text, depth + 1); });
+    }
+    if (const auto object = pellimor::ArchivedObject::from(value))
+        return (object->name && *object->name == text) ||
+               (object->subRoles && mentions(QVariant(*object->subRoles), text, depth + 1));
+    return false;
+}
+
+int stale = 0;
+
+// Which reader a sound seed is written for: KeyedArchivePlist::decode wants a map at the root
+// and keeps every field; PlaceholderUnarchiver::unarchive takes any root and keeps, of an
+// unknown class, only "name" and "subRoles".
+enum Readers { decoder = 1, unarchiver = 2, both = 3 };
+
+// A sound archive: the readers it is for must take it, in both forms, and find `text` in it.
+void writeSound(const QString& folder, const QString& name, const QByteArray& xml, Readers readers,
+                const QString& text) {
+    writeBoth(folder, name, xml);
+    for (const QByteArray& data : {xml, toBinary(xml)}) {
+        const char* lost = nullptr;
+        if (readers & decoder) {
+            const std::optional<QVariantMap> decoded = pellimor::KeyedArchivePlist::decode(data);
+            if (!decoded || !mentions(*decoded, text))
+                lost = "KeyedArchivePlist::decode";
+        }
+        if (readers & unarchiver) {
+            const std::optional<QVariant> unarchived = pellimor::PlaceholderUnarchiver::unarchive(data);
+            if (!unarchived || !mentions(*unarchived, text))
+                lost = "PlaceholderUnarchiver::unarchive";
+        }
+        if (lost) {
+            std::fprintf(stderr, "seed %s went stale: %s no longer finds \"%s\" in it\n", qPrintable(name),
+                         lost, qPrintable(text));
+            ++stale;
+        }
+    }
+}
+
 QByteArray roleSet() {
     return archive({arrayObject({2, 7}, 12), object({{"name", uid(3)}, {"subRoles", uid(4)}}, 11),
                     str("Dialogue"), arrayObject({5}, 12), object({{"name", uid(6)}}, 13), str("Dialogue-1"),
@@ -47,34 +105,37 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
 
-    writeBoth(folder, "role-set", roleSet());
-    writeBoth(folder, "clip-with-roles",
-              archive({dictObject({2, 3, 4, 5}, {6, 7, 10, 11}, 12), str("displayName"), str("metadata"),
-                       str("roleSetData"), str("videoCodecName"), str("Interview A"),
-                       dictObject({8}, {9}, 12), str("com.apple.proapps.studio.notes"), str("Retake"),
-                       data(toBinary(roleSet())), str("Apple ProRes 422"), classDef("NSMutableDictionary")}));
-    writeBoth(folder, "plugin-effect",
-              archive({object({{"effectID", uid(2)}, {"displayName", uid(3)}, {"count", integer(2)}}, 4),
-                       str("com.example.fx.blur"), str("Blur"), classDef("FFFxPlugEffect")}));
-    writeBoth(folder, "every-class",
-              archive({object({{"date", uid(2)},
-                               {"url", uid(4)},
-                               {"set", uid(7)},
-                               {"text", uid(10)},
-                               {"bytes", data("abc")},
-                               {"plain", "<array>" + uid(3) + integer(1) + "</array>"},
-                               {"null", uid(12)},
-                               {"mutable", uid(14)},
-                               {"flag", "<true/>"},
-                               {"ratio", real("0.5")},
-                               {"negative", integer(-1)}},
-                              16),
-                       object({{"NS.time", real("600.5")}}, 3), classDef("NSDate"),
-                       object({{"NS.base", uid(0)}, {"NS.relative", uid(5)}}, 6),
-                       str("file:///Volumes/A/b.mov"), classDef("NSURL"), arrayObject({8, 9}, 11), str("x"),
-                       str("y"), object({{"NS.string", str("text")}}, 13), classDef("NSSet"), object({}, 15),
-                       classDef("NSMutableString"), dictObject({9}, {8}, 17), classDef("NSNull"),
-                       classDef("FFThing"), classDef("NSMutableDictionary")}));
+    writeSound(folder, "role-set", roleSet(), unarchiver, "Dialogue-1");
+    writeSound(folder, "clip-with-roles",
+               archive({dictObject({2, 3, 4, 5}, {6, 7, 10, 11}, 12), str("displayName"), str("metadata"),
+                        str("roleSetData"), str("videoCodecName"), str("Interview A"),
+                        dictObject({8}, {9}, 12), str("com.apple.proapps.studio.notes"), str("Retake"),
+                        data(toBinary(roleSet())), str("Apple ProRes 422"), classDef("NSMutableDictionary")}),
+               both, "Interview A");
+    writeSound(folder, "plugin-effect",
+               archive({object({{"effectID", uid(2)}, {"displayName", uid(3)}, {"count", integer(2)}}, 4),
+                        str("com.example.fx.blur"), str("Blur"), classDef("FFFxPlugEffect")}),
+               decoder, "Blur");
+    writeSound(folder, "every-class",
+               archive({object({{"date", uid(2)},
+                                {"url", uid(4)},
+                                {"set", uid(7)},
+                                {"text", uid(10)},
+                                {"bytes", data("abc")},
+                                {"plain", "<array>" + uid(3) + integer(1) + "</array>"},
+                                {"null", uid(12)},
+                                {"mutable", uid(14)},
+                                {"flag", "<true/>"},
+                                {"ratio", real("0.5")},
+                                {"negative", integer(-1)}},
+                               16),
+                        object({{"NS.time", real("600.5")}}, 3), classDef("NSDate"),
+                        object({{"NS.base", uid(0)}, {"NS.relative", uid(5)}}, 6),
+                        str("file:///Volumes/A/b.mov"), classDef("NSURL"), arrayObject({8, 9}, 11), str("x"),
+                        str("y"), object({{"NS.string", str("text")}}, 13), classDef("NSSet"), object({}, 15),
+                        classDef("NSMutableString"), dictObject({9}, {8}, 17), classDef("NSNull"),
+                        classDef("FFThing"), classDef("NSMutableDictionary")}),
+               decoder, "file:///Volumes/A/b.mov");
     writeBoth(folder, "self-cycle",
               archive({object({{"name", uid(2)}, {"subRoles", uid(3)}}, 4), str("Loop"), arrayObject({1}, 5),
                        classDef("FFRole"), classDef("NSArray")}));
@@ -106,5 +167,5 @@ int main(int argc, char** argv) {
     write(folder, "not-a-plist", QByteArray("NSKeyedArchiver $objects $top root"));
 
     std::printf("%d seeds in %s\n", written, qPrintable(folder));
-    return 0;
+    return stale == 0 ? 0 : 1;
 }

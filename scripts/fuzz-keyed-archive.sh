@@ -34,8 +34,8 @@ flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -DQT_NO_KEYWORDS
        -I"$repo" -I"$repo/Sources" -I"$repo/Sources/Pellimor" "${deps_cflags[@]}")
 sanitizers=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 sources=("$repo"/Sources/KeyedArchive/*.cpp
-         "$repo/Sources/Pellimor/Catalogue/ArchivedObject.cpp"
-         "$repo/Sources/Pellimor/Catalogue/PlaceholderUnarchiver.cpp")
+         "$repo/Sources/Pellimor/Catalogue/Reader/ArchivedObject.cpp"
+         "$repo/Sources/Pellimor/Catalogue/Reader/PlaceholderUnarchiver.cpp")
 
 echo "fuzz-keyed-archive: building with $cxx in $out"
 "$cxx" "${flags[@]}" "${sanitizers[@]}" -fsanitize=fuzzer \

@@ -85,10 +85,10 @@ public:
                 QList<SearchHit> projectHits;
                 hits(project.items, projectCover, projectHits);
                 if (!projectHits.isEmpty())
-                    found.projects.insert(*project.name, std::move(projectHits));
+                    found.projects[*project.name] = std::move(projectHits);
             }
             if (!found.hits.isEmpty() || !found.projects.isEmpty())
-                result.events.insert(*event.name, std::move(found));
+                result.events[*event.name] = std::move(found);
         }
 
         // Leaves the marks clear for the next library.
@@ -218,7 +218,7 @@ QMap<QString, SearchResult::Library> SearchEngine::match(const SearchCorpus& cor
     QMap<QString, SearchResult::Library> result;
     for (qsizetype i = 0; i < libraries; ++i) {
         if (found[size_t(i)])
-            result.insert(*corpus.libraries[size_t(i)].path, std::move(*found[size_t(i)]));
+            result[*corpus.libraries[size_t(i)].path] = std::move(*found[size_t(i)]);
     }
     return result;
 }

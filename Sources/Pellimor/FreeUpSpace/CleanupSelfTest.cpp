@@ -93,7 +93,7 @@ bool anyContains(const QStringList& texts, const QString& text) {
 
 bool selfTest() {
     const SampleFolder sample;
-    const QString root = sample.path();
+    const QString& root = sample.path();
     const auto at = [&root](const char* relative) -> QString {
         return root + u'/' + QString::fromUtf8(relative);
     };

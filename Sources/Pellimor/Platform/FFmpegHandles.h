@@ -73,6 +73,9 @@ namespace pellimor::platform::ffmpeg {
     X(avformat, av_stream_get_side_data)                                                                     \
     X(avformat, av_guess_sample_aspect_ratio)
 
+// The macros take a function's name, which names a member and a symbol: it cannot be put in
+// parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 struct Functions {
 #define TOVLIN_FFMPEG_MEMBER(library, name) decltype(&::name) name = nullptr;
     TOVLIN_FFMPEG_FUNCTIONS(TOVLIN_FFMPEG_MEMBER)
@@ -132,6 +135,7 @@ inline Result<Functions> load(const Sonames& sonames) {
         return Failure{lastLoadError(#name)};
     TOVLIN_FFMPEG_FUNCTIONS(TOVLIN_FFMPEG_RESOLVE)
 #undef TOVLIN_FFMPEG_RESOLVE
+    // NOLINTEND(bugprone-macro-parentheses)
     // Damaged files are expected here; FFmpeg's own complaints about them would only clutter
     // the program's error output.
     table.av_log_set_level(AV_LOG_FATAL);

@@ -280,7 +280,7 @@ void SettingsStore::set(const QString& key, Value v) {
         auto it = m_values.find(key);
         if (it != m_values.end() && *it == v)
             return;
-        m_values.insert(key, std::move(v));
+        m_values.emplace(key, std::move(v));
         failure = saveLocked(problems);
     }
     report(problems, failure);

@@ -350,7 +350,7 @@ Result build(const Request& rq) {
                     list = std::move(merged);
                 }
             }
-            members.insert(id, std::move(list));
+            members.emplace(id, std::move(list));
         }
     }
 

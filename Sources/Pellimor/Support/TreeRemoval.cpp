@@ -46,13 +46,12 @@ struct Walk {
     void empty(const OpenFolder& folder, Frame& frame) {
         const int listed = folder.eachName([&](const QByteArray& name) {
             const std::optional<ItemFacts> facts = folder.entryFacts(name);
-            if (!facts)
-                keepUnlessGone(frame, errno);
-            else if (facts->isMountedInside(frame.facts))
+            if (facts && facts->isMountedInside(frame.facts))
                 keepMount(frame);
-            else if (facts->isFolder())
+            else if (facts && facts->isFolder())
                 frame.folders.push_back(name);
-            else if (::unlinkat(folder.fd(), name.constData(), 0) != 0)
+            // An entry that cannot be looked at is kept as one that cannot be unlinked, by errno.
+            else if (!facts || ::unlinkat(folder.fd(), name.constData(), 0) != 0)
                 keepUnlessGone(frame, errno);
         });
         if (listed)

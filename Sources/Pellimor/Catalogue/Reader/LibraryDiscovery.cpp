@@ -239,7 +239,7 @@ private:
                     else if (kind == ChildKind::library && m_seen)
                         m_seen(child.path);
                 }
-                listings.insert(folder.path, std::move(children));
+                listings.emplace(folder.path, std::move(children));
                 ++m_listed;
             }
 
@@ -312,7 +312,7 @@ bool discover(QList<PendingDir>& pending, QStringList& found, std::optional<qint
             if (it == listedAhead.end()) {
                 ListingsAhead::Listings reached = ahead->reach(entry.path);
                 for (auto listing = reached.begin(); listing != reached.end(); ++listing)
-                    listedAhead.insert(listing.key(), std::move(listing.value()));
+                    listedAhead.emplace(listing.key(), std::move(listing.value()));
                 it = listedAhead.find(entry.path);
             }
             if (it != listedAhead.end()) {

@@ -279,7 +279,7 @@ std::optional<AudioUnitCodes> parseAudioUnit(const QString& id) {
     std::array<std::array<quint8, 4>, 3> codes{};
     for (int byte = 0; byte < 12; ++byte)
         codes[size_t(byte / 4)][size_t(byte % 4)] =
-            quint8(digits[size_t(2 * byte)] << 4 | digits[size_t(2 * byte + 1)]);
+            quint8(digits[2 * size_t(byte)] << 4 | digits[2 * size_t(byte) + 1]);
     return AudioUnitCodes{fourCharCode(codes[0]), fourCharCode(codes[1]), fourCharCode(codes[2])};
 }
 

@@ -507,6 +507,8 @@ template <JsonRecord R> Result<QList<R>> decodeList(const QJsonArray& array, Dat
     return decodeListBytes<R>(compact(array), form);
 }
 
+// R is a type named as a template argument, where parentheses cannot go.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define PELLIMOR_RECORD_JSON(R)                                                                              \
     template Result<QByteArray> encodeListBytes<R>(const QList<R>&, DateForm);                               \
     template Result<QList<R>> decodeListBytes<R>(const QByteArray&, DateForm);                               \
@@ -516,6 +518,7 @@ template <JsonRecord R> Result<QList<R>> decodeList(const QJsonArray& array, Dat
     template Result<R> fromObject<R>(const QJsonObject&, DateForm);                                          \
     template Result<QJsonArray> encodeList<R>(const QList<R>&, DateForm);                                    \
     template Result<QList<R>> decodeList<R>(const QJsonArray&, DateForm);
+// NOLINTEND(bugprone-macro-parentheses)
 
 PELLIMOR_RECORD_JSON(EventInfo)
 PELLIMOR_RECORD_JSON(LibraryInfo)

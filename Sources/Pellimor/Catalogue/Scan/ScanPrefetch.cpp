@@ -57,7 +57,7 @@ void ScanPrefetch::work() {
         QString signature = LibraryReader::signature(path);
         {
             const std::lock_guard lock(m_mutex);
-            m_signatures.insert(path, std::move(signature));
+            m_signatures.emplace(path, std::move(signature));
         }
         if (workPoolIsBusy()) {
             workPool()->start([self = shared_from_this()] { self->work(); });

@@ -237,7 +237,7 @@ void Catalog::generatePosters(std::stop_token stop, std::function<void()> done) 
                     return;
                 QMetaObject::invokeMethod(
                     app,
-                    [run = std::move(run), item, fileName, outcome, guard = std::move(guard)] {
+                    [run, item, fileName, outcome, guard = std::move(guard)] {
                         if (!guard)
                             return;
                         apply(*guard, *run, item, fileName, outcome);
@@ -308,7 +308,7 @@ void Catalog::generatePosters(std::stop_token stop, std::function<void()> done) 
                     return;
                 QMetaObject::invokeMethod(
                     app,
-                    [run = std::move(run), guard = std::move(guard)] {
+                    [run, guard = std::move(guard)] {
                         if (!guard)
                             return;
                         if (std::function<void()> done = std::exchange(run->done, nullptr))

@@ -113,8 +113,8 @@ QMap<QString, QDateTime> trimmed(const QMap<QString, QDateTime>& favorites, cons
         live.erase(live.begin(), live.end() - kMaxFavorites);
     }
     QMap<QString, QDateTime> kept;
-    for (auto& [path, marked] : live)
-        kept.insert(std::move(path), std::move(marked));
+    for (const auto& [path, marked] : live)
+        kept.insert(path, marked);
     return kept;
 }
 

@@ -57,7 +57,7 @@ PosterTries PosterTries::load(const QString& path) {
     for (auto it = events.constBegin(); it != events.constEnd(); ++it) {
         // An entry that does not read is left out; the others still spare their tries.
         if (std::optional<QList<PosterCandidate>> candidates = candidatesFrom(it.value()))
-            tries.m_failed.insert(it.key(), std::move(*candidates));
+            tries.m_failed.emplace(it.key(), std::move(*candidates));
     }
     tries.m_changed = tries.m_failed.size() != events.size();
     return tries;

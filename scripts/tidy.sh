@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (the checks in .clang-tidy, every finding an error) over the engine libraries'
+# sources: Support, ScanRules, KeyedArchive, Platform, App, the Catalogue and the tool engines,
+# not the views and not the tests. Exits 1 when it finds something, printing each finding.
+#
+#   scripts/tidy.sh <build folder> [--shard K/N] [--jobs J] [folder under Sources ...]
+#
+# It reads the build folder's compile_commands.json. Those are gcc's commands, so each is
+# rewritten for clang: the defines, include folders and language standard are kept; warnings,
+# sanitizers, debug and gcc-only flags are dropped; gcc's precompiled header is replaced by one
+# clang builds from the same header list (in <build>/tidy, once). A file found clean is
+# remembered by the hash of what it was checked with (the file, every header of Sources, its
+# flags, .clang-tidy and clang-tidy's version), so a second run checks only what changed.
+# --shard K/N takes every N-th file from the K-th (0-based), so the test command can run the
+# work as N entries beside the other tests; clang-tidy runs at a lower priority than they do.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+tidy=${CLANG_TIDY:-clang-tidy}
+if ! command -v "$tidy" >/dev/null; then
+  echo "tidy: $tidy not found; install clang-tidy (scripts/deps.sh clang-tidy)" >&2
+  exit 2
+fi
+if [ $# -lt 1 ]; then
+  echo "usage: tidy.sh <build folder> [--shard K/N] [--jobs J] [folder under Sources ...]" >&2
+  exit 2
+fi
+exec python3 - "$repo" "$tidy" "$@" <<'PY'
+import concurrent.futures, fcntl, hashlib, json, os, re, shlex, subprocess, sys
+
+repo, tidy, build, *rest = sys.argv[1:]
+build = os.path.abspath(build)
+shard, jobs, folders = (0, 1), os.cpu_count() or 1, []
+while rest:
+    arg = rest.pop(0)
+    if arg == "--shard":
+        k, n = rest.pop(0).split("/")
+        shard = (int(k), int(n))
+    elif arg == "--jobs":
+        jobs = int(rest.pop(0))
+    else:
+        folders.append(arg.strip("/"))
+engine = folders or ["Pellimor/Support", "ScanRules", "KeyedArchive", "Pellimor/Platform", "Pellimor/App",
+                     "Pellimor/Catalogue", "Pellimor/Browser", "Pellimor/FreeUpSpace", "Pellimor/MissingFiles",
+                     "Pellimor/Compare", "Pellimor/Plugins", "Pellimor/FinalCut", "Pellimor/Manual"]
+sources = os.path.join(repo, "Sources")
+
+database = os.path.join(build, "compile_commands.json")
+if not os.path.exists(database):
+    sys.exit(f"tidy: {database} is missing; configure the build first (CMAKE_EXPORT_COMPILE_COMMANDS)")
+
+
+def engine_file(path):
+    relative = os.path.relpath(path, sources)
+    if relative.startswith("..") or "/Views/" in "/" + relative or "/Render/" in "/" + relative:
+        return False
+    return any(relative.startswith(folder + "/") for folder in engine)
+
+
+# What clang takes of gcc's command: defines, include folders, the standard, and the options
+# that change what the code means. Everything else is gcc's or only about the object it writes.
+def clang_arguments(command):
+    words = shlex.split(command)[1:]
+    kept, pch = [], None
+    i = 0
+    while i < len(words):
+        word = words[i]
+        if word in ("-include", "-isystem", "-I", "-D", "-o", "-c"):
+            value = words[i + 1]
+            i += 2
+            if word == "-include" and value.endswith("cmake_pch.hxx"):
+                pch = value
+            elif word in ("-include", "-isystem", "-I", "-D"):
+                kept += [word, value]
+            continue
+        if word.startswith(("-D", "-I", "-std=", "-U")) or word in ("-fPIC", "-pthread"):
+            kept.append(word)
+        i += 1
+    return kept, pch
+
+
+entries = []
+for entry in json.load(open(database)):
+    path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    if path.endswith(".cpp") and engine_file(path):
+        arguments, pch = clang_arguments(entry.get("command") or shlex.join(entry["arguments"]))
+        entries.append((path, arguments, pch))
+entries.sort()
+entries = entries[shard[0]::shard[1]]
+if not entries:
+    sys.exit(0)
+
+work = os.path.join(build, "tidy")
+os.makedirs(os.path.join(work, "clean"), exist_ok=True)
+
+
+def digest(*parts):
+    h = hashlib.sha256()
+    for part in parts:
+        h.update(part if isinstance(part, bytes) else part.encode())
+        h.update(b"\0")
+    return h.hexdigest()
+
+
+version = subprocess.run([tidy, "--version"], capture_output=True, text=True).stdout
+config = open(os.path.join(repo, ".clang-tidy"), "rb").read()
+headers = hashlib.sha256()
+for folder, _, names in sorted(os.walk(sources)):
+    for name in sorted(names):
+        if name.endswith(".h"):
+            path = os.path.join(folder, name)
+            headers.update(path.encode() + b"\0" + open(path, "rb").read())
+headers = headers.hexdigest()
+
+
+# gcc's precompiled header cannot be read by clang; clang's own is built from the same header,
+# once per set of flags, under a lock, since several shards may ask for it at once.
+def clang_pch(hxx, arguments):
+    # Only what the header list reads: Qt's defines, the system folders and the standard.
+    common, i = [], 0
+    while i < len(arguments):
+        if arguments[i] == "-isystem":
+            common += arguments[i:i + 2]
+            i += 2
+            continue
+        if re.match(r"-DQT_|-std=|-fPIC$", arguments[i]):
+            common.append(arguments[i])
+        i += 1
+    key = digest(version, open(hxx, "rb").read(), *common)[:16]
+    header = os.path.join(work, f"pch-{key}.hxx")
+    output = header + ".pch"
+    with open(os.path.join(work, "pch.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(output):
+            text = open(hxx).read().replace("#pragma GCC system_header", "")
+            open(header, "w").write(text)
+            compiler = os.path.join(os.path.dirname(os.path.realpath(subprocess.run(
+                ["sh", "-c", f"command -v {shlex.quote(tidy)}"], capture_output=True, text=True).stdout.strip())),
+                "clang++")
+            if not os.path.exists(compiler):
+                return ["-include", header]
+            made = subprocess.run([compiler, "-x", "c++-header", *common, header, "-o", output + ".part"],
+                                  capture_output=True, text=True)
+            if made.returncode != 0:
+                return ["-include", header]
+            os.replace(output + ".part", output)
+    return ["-include-pch", output, "-include", header]
+
+
+def check(entry):
+    path, arguments, pch = entry
+    key = digest(version, config, headers, open(path, "rb").read(), path, *arguments, pch or "")
+    marker = os.path.join(work, "clean", key)
+    if os.path.exists(marker):
+        return path, 0, ""
+    extra = clang_pch(pch, arguments) if pch else []
+    run = subprocess.run([tidy, "--quiet", path, "--", *arguments, *extra], capture_output=True, text=True)
+    if run.returncode == 0:
+        open(marker, "w").close()
+    report = "\n".join(line for line in run.stdout.splitlines() if line.strip())
+    if run.returncode != 0 and not report:
+        report = run.stderr
+    return path, run.returncode, report
+
+
+# Below the tests that run beside it: they wait on timers and children, and must not be late.
+os.nice(10)
+failed = 0
+with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+    for path, status, report in pool.map(check, entries):
+        if status != 0:
+            failed += 1
+            print(report, flush=True)
+checked = len(entries)
+if failed:
+    print(f"tidy: {failed} of {checked} files have findings; fix them or, where a finding is wrong, "
+          "say why in a NOLINT(check-name) comment on its line", file=sys.stderr)
+    sys.exit(1)
+print(f"tidy: {checked} files clean")
+PY
