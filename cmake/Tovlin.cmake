@@ -64,8 +64,11 @@ function(tovlin_widget_library name)
   target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
 endfunction()
 
+# AddressSanitizer's options, for the test programs and the programs they start.
+set(TOVLIN_TEST_PROCESS_ENV
+    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1")
 set(TOVLIN_TEST_ENV
-    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+    "${TOVLIN_TEST_PROCESS_ENV}"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "QT_QPA_PLATFORM=offscreen"
     "QT_LOGGING_RULES=*.debug=false")
@@ -86,17 +89,20 @@ function(tovlin_gtest name)
   if(TOVLIN_SANITIZE STREQUAL "thread")
     # Tells ThreadSanitizer the order Qt's hand-overs give (see the file); exported, so that
     # our libraries' calls bind to it ahead of Qt's.
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/scripts/tsan-handoffs.cpp)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Harness/TsanHandoffs.cpp)
     target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # The discovery writes every element of a list on its own, so a list-valued property would
+  # spread over the ones after it (the timeout was lost so): the environment is one variable,
+  # last. The test main sets the rest of what a test process needs.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${name} ENVIRONMENT "${TOVLIN_TEST_ENV}" TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS ${name} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${TOVLIN_TEST_PROCESS_ENV}")
 endfunction()
 
 # A program built only on request, by its own name or its group's target ("pictures" for the

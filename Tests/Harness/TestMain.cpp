@@ -78,12 +78,21 @@ void useScreenOfSize(QTemporaryFile& configuration) {
 
 } // namespace
 
+// The undefined-behaviour checks stop at the first fault (the build says so); the report names
+// where it came from.
+extern "C" const char* __ubsan_default_options();
+extern "C" const char* __ubsan_default_options() {
+    return "print_stacktrace=1";
+}
+
 int main(int argc, char** argv) {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     ::testing::InitGoogleTest(&argc, argv);
     pellimor::test::TestEnv::setUp();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*.debug=false");
     QTemporaryFile screenConfiguration;
     if (qEnvironmentVariableIsSet("TOVLIN_TEST_SCREEN"))
         useScreenOfSize(screenConfiguration);
