@@ -1,4 +1,4 @@
-#include "Browser/SizeBar.h"
+#include "App/SizeBar.h"
 
 #include "Support/ByteCount.h"
 #include "Support/ByteSum.h"
