@@ -5,7 +5,7 @@
 #include "FinalCut/SafetyCopy.h"
 
 #include "Platform/Paths.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Support/FakeVolumeFacts.h"
 #include "Tests/Support/FileSizeLimit.h"
 #include "Tests/Support/Scopes.h"

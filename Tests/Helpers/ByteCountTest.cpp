@@ -1,4 +1,4 @@
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "Support/ByteSum.h"
+#include "Support/Numbers.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,5 +1,4 @@
-#include "Support/FileTimes.h"
-
+#include "Support/Time.h"
 #include "Tests/Support/TestEnv.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Support/IsoTime.h"
+#include "Support/Time.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>

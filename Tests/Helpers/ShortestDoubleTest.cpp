@@ -1,4 +1,4 @@
-#include "Support/ShortestDouble.h"
+#include "Support/Numbers.h"
 
 #include <QList>
 #include <QPair>

@@ -1,8 +1,7 @@
 #include "Browser/DetailFacts.h"
 
 #include "Catalogue/Records/Fmt.h"
-#include "Support/ByteCount.h"
-#include "Support/ByteSum.h"
+#include "Support/Numbers.h"
 #include "Support/PathText.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "FreeUpSpace/CleanupPlan.h"
 
-#include "Support/ByteSum.h"
+#include "Support/Numbers.h"
 
 namespace pellimor {
 

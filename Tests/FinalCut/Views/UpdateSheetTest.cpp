@@ -9,7 +9,7 @@
 #include "Catalogue/Store/Catalog.h"
 #include "FinalCut/LibraryUpdater.h"
 #include "FinalCut/SafetyCopy.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Tests/Support/CatalogSeeding.h"

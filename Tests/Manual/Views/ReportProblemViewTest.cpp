@@ -6,7 +6,7 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Manual/ProblemReport.h"
 #include "Platform/Services.h"
-#include "Support/Graphemes.h"
+#include "Support/Text.h"
 #include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/FakeMachineFacts.h"
 #include "Tests/Support/FakeMailComposer.h"

@@ -5,7 +5,7 @@
 #include "FreeUpSpace/Views/FreeUpSpaceSheet.h"
 
 #include "FreeUpSpace/CleanupController.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Support/WorkPool.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Tests/Support/CatalogSeeding.h"

@@ -6,7 +6,7 @@
 #include "Browser/Views/BrowserView.h"
 #include "Shell/SortKey.h"
 #include "Shell/Views/StatusLine.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Support/WorkPool.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Tests/Support/ManualRefreshTiming.h"

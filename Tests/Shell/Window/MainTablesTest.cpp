@@ -7,7 +7,7 @@
 #include "Shell/MainTableWidths.h"
 #include "Shell/SidebarFilter.h"
 #include "Shell/TableRows.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Shell/Window/WindowTestSupport.h"
 #include "Tests/Support/PinnedLocale.h"
 #include "Tests/Support/RecordingMeasurer.h"

@@ -5,7 +5,7 @@
 
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Platform/VolumesRoot.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Support/CatalogTestEnv.h"
 #include "Tests/Support/Scopes.h"
 #include "Tests/Support/TempFiles.h"
