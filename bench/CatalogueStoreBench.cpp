@@ -30,7 +30,7 @@
 #include "Support/AtomicFile.h"
 #include "Support/Result.h"
 #include "Support/WorkPool.h"
-#include "Tests/Support/CatalogSeeding.h"
+#include "Tests/Harness/CatalogSeeding.h"
 #include "bench/BenchSupport.h"
 #include "bench/SyntheticCatalogue.h"
 

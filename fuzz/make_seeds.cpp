@@ -3,7 +3,7 @@
 // archive using every class the decoder knows), and damaged ones (cycles, deep chains,
 // shared objects, truncations, wrong types). Usage: make_seeds <folder>
 
-#include "Tests/KeyedArchive/ArchiveText.h"
+#include "Tests/Fixtures/ArchiveText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Holds the plan of the house: an include never runs from a lower floor to a higher one, and
 # engine code (every floor below the shared view pieces, and the Shell's own engine) never
-# includes a Qt Gui or Qt Widgets header. Prints each violation and exits 1 when there is one.
+# includes a Qt Gui or Qt Widgets header; and each test stands beside its subject. Prints each
+# violation and exits 1 when there is one.
 #
 # Floors, from the ground up (a folder may include its own floor and the ones below it):
 #   0  Support, ScanRules, KeyedArchive   (each includes only itself)
@@ -17,85 +18,80 @@
 #   6  tool views (<Tool>/Views), in the same order
 #   7  Shell (the composition root) and main.cpp
 #
-# Usage: check-floors.sh [source root]   (default: the Sources folder beside this script)
+# Tests: a test under Tests/<Subject>/ (its subject named as the floors above name it:
+# Tests/Catalogue/Store is the Catalogue's, Tests/Browser/Views the browser's views,
+# Tests/Support the Support library's) includes its subject's floor and the floors below it, by
+# the same rules, and besides them only the test helpers: the fakes (Tests/Fakes), the harness
+# (Tests/Harness) and the fixtures (Tests/Fixtures); never another subject's tests. The helpers
+# may include any floor (they stand in for it) and one another, but no subject's tests. Exempt:
+# the picture programs (*Shot.cpp), which show the whole main window on purpose, and the
+# benchmarks (bench/, not read).
+#
+# Usage: check-floors.sh [source root [tests root]]   (default: the Sources and Tests folders
+# beside this script; the tests are read when their folder is there)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 sources="${1:-$here/../Sources}"
 sources="$(cd "$sources" && pwd)"
+tests="${2:-$sources/../Tests}"
+if [ -d "$tests" ]; then
+    tests="$(cd "$tests" && pwd)"
+else
+    tests=""
+fi
 
 tools=(Browser FreeUpSpace MissingFiles Compare Plugins FinalCut Manual)
 
-# The floor of a folder name as includes spell it ("Catalogue", "Browser/Views", ...), as a
-# number that orders every folder; -1 when the name is not one of ours.
-rank() {
-    local name="$1"
-    case "$name" in
-    Support) echo 0 ;;
-    ScanRules) echo 1 ;;
-    KeyedArchive) echo 2 ;;
-    Platform) echo 10 ;;
-    App) echo 20 ;;
-    Catalogue) echo 30 ;;
-    Manual/Render) echo 47 ;;
-    Widgets) echo 50 ;;
-    Shell | main.cpp) echo 70 ;;
-    *)
-        local i
-        for i in "${!tools[@]}"; do
-            if [ "$name" = "${tools[$i]}" ]; then
-                echo $((40 + i))
-                return
-            fi
-            if [ "$name" = "${tools[$i]}/Views" ]; then
-                echo $((60 + i))
-                return
-            fi
-        done
-        echo -1
-        ;;
-    esac
-}
+# The floor of every folder name as includes spell it ("Catalogue", "Browser/Views", ...), as a
+# number that orders every folder.
+declare -A rank_of=(
+    [Support]=0 [ScanRules]=1 [KeyedArchive]=2 [Platform]=10 [App]=20 [Catalogue]=30
+    [Manual/Render]=47 [Widgets]=50 [Shell]=70 [main.cpp]=70
+)
+for i in "${!tools[@]}"; do
+    rank_of[${tools[$i]}]=$((40 + i))
+    rank_of[${tools[$i]}/Views]=$((60 + i))
+done
 
-# The folder name of a source file's own floor, from its path below the source root.
+# Sets `folder` to the folder name of a source file's own floor, from its path below the
+# source root ("" when it lies in none). No subshell: this runs once per file.
 folder_of() {
-    local rel="$1"
+    local rel="$1" rest first after
     case "$rel" in
-    ScanRules/*) echo ScanRules ;;
-    KeyedArchive/*) echo KeyedArchive ;;
-    Pellimor/main.cpp) echo main.cpp ;;
+    ScanRules/*) folder=ScanRules ;;
+    KeyedArchive/*) folder=KeyedArchive ;;
+    Pellimor/main.cpp) folder=main.cpp ;;
     Pellimor/*)
-        local rest="${rel#Pellimor/}"
-        local first="${rest%%/*}"
-        local after="${rest#*/}"
+        rest="${rel#Pellimor/}"
+        first="${rest%%/*}"
+        after="${rest#*/}"
         if [ "${after%%/*}" = "Views" ] && [ "$first" != "Shell" ]; then
-            echo "$first/Views"
+            folder="$first/Views"
         elif [ "$first" = "Manual" ] && [ "${after%%/*}" = "Render" ]; then
-            echo "Manual/Render"
+            folder="Manual/Render"
         else
-            echo "$first"
+            folder="$first"
         fi
         ;;
-    *) echo "" ;;
+    *) folder="" ;;
     esac
 }
 
-# The folder an include names: "Browser/Views/X.h" -> Browser/Views, "Catalogue/Store/X.h" ->
-# Catalogue.
+# Sets `target` to the folder an include names: "Browser/Views/X.h" -> Browser/Views,
+# "Catalogue/Store/X.h" -> Catalogue; "" for a name without a folder.
 folder_of_include() {
-    local inc="$1"
-    local first="${inc%%/*}"
-    local after="${inc#*/}"
+    local inc="$1" first after
+    first="${inc%%/*}"
+    after="${inc#*/}"
     if [ "$inc" = "$first" ]; then
-        echo ""
-        return
-    fi
-    if [ "${after%%/*}" = "Views" ] && [ "$first" != "Shell" ] && [ "$after" != "${after#*/}" ]; then
-        echo "$first/Views"
+        target=""
+    elif [ "${after%%/*}" = "Views" ] && [ "$first" != "Shell" ] && [ "$after" != "${after#*/}" ]; then
+        target="$first/Views"
     elif [ "$first" = "Manual" ] && [ "${after%%/*}" = "Render" ] && [ "$after" != "${after#*/}" ]; then
-        echo "Manual/Render"
+        target="Manual/Render"
     else
-        echo "$first"
+        target="$first"
     fi
 }
 
@@ -118,59 +114,157 @@ if [ "${#gui_header[@]}" -lt 10 ]; then
     exit 2
 fi
 
+# Every include line of the files listed on standard input, as "path:line:text", read by one
+# grep rather than line by line in the shell.
+include_lines() {
+    xargs -r -d '\n' grep -nH -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' || true
+}
+
 violations=0
+
+# Splits one line of include_lines() into `file`, `lineno`, `kind` ('"' or '<') and `inc`;
+# false for a line that names nothing.
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*([\"<])([^\">]+)[\">]'
+parse_hit() {
+    local hit="$1" rest line
+    file="${hit%%:*}"
+    rest="${hit#*:}"
+    lineno="${rest%%:*}"
+    line="${rest#*:}"
+    [[ "$line" =~ $include_re ]] || return 1
+    kind="${BASH_REMATCH[1]}"
+    inc="${BASH_REMATCH[2]}"
+}
+
+# Reports an include of `inc` at `where` ("path:line") by code of the floor `own` that climbs
+# a floor, or leaves a ground-floor library; `who` is how the report names the includer
+# ("App includes", "the tests of App include").
+check_floor() {
+    local own="$1" who="$2" where="$3" inc="$4" target_rank own_rank
+    folder_of_include "$inc"
+    [ -n "$target" ] || return 0
+    target_rank="${rank_of[$target]:-}"
+    [ -n "$target_rank" ] || return 0
+    own_rank="${rank_of[$own]}"
+    if [ "$target_rank" -gt "$own_rank" ]; then
+        echo "$where: $who \"$inc\" from the higher floor $target"
+        violations=$((violations + 1))
+    elif [ "$own" = Widgets ] && [ "$target_rank" -ge 40 ] && [ "$target_rank" -lt 50 ]; then
+        echo "$where: $who \"$inc\" from the tool engine $target; move what it needs to App"
+        violations=$((violations + 1))
+    elif [ "$own_rank" -lt 10 ] && [ "$target" != "$own" ]; then
+        echo "$where: $who \"$inc\"; the ground-floor libraries stand alone"
+        violations=$((violations + 1))
+    fi
+}
+
+# ---- Sources ----------------------------------------------------------------------------------
+
+declare -A engine_file=() own_of=()
 while IFS= read -r file; do
     rel="${file#"$sources"/}"
-    own="$(folder_of "$rel")"
-    own_rank="$(rank "$own")"
-    if [ "$own_rank" -lt 0 ]; then
+    folder_of "$rel"
+    own="$folder"
+    if [ -z "$own" ] || [ -z "${rank_of[$own]:-}" ]; then
         echo "$rel: lies in no known floor ($own)"
         violations=$((violations + 1))
         continue
     fi
+    own_of[$file]="$own"
     # Engine code: everything below Widgets, and the Shell's files outside its Views folder.
-    engine=0
-    if [ "$own_rank" -lt 50 ] && [ "$own" != Manual/Render ]; then
-        engine=1
+    if [ "${rank_of[$own]}" -lt 50 ] && [ "$own" != Manual/Render ]; then
+        engine_file[$file]=1
     elif [ "$own" = Shell ] && [[ "$rel" != Pellimor/Shell/Views/* ]]; then
-        engine=1
+        engine_file[$file]=1
     fi
-    lineno=0
-    while IFS= read -r line; do
-        lineno=$((lineno + 1))
-        [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*([\"\<])([^\"\>]+)[\"\>] ]] || continue
-        kind="${BASH_REMATCH[1]}"
-        inc="${BASH_REMATCH[2]}"
-        if [ "$kind" = "<" ]; then
-            if [ "$engine" = 1 ] && [ -n "${gui_header[$inc]:-}" ]; then
-                echo "$rel:$lineno: engine code includes the Qt Gui/Widgets header <$inc>"
-                violations=$((violations + 1))
-            fi
+done < <(find "$sources" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+
+while IFS= read -r hit; do
+    parse_hit "$hit" || continue
+    own="${own_of[$file]:-}"
+    [ -n "$own" ] || continue
+    rel="${file#"$sources"/}"
+    if [ "$kind" = "<" ]; then
+        if [ -n "${engine_file[$file]:-}" ] && [ -n "${gui_header[$inc]:-}" ]; then
+            echo "$rel:$lineno: engine code includes the Qt Gui/Widgets header <$inc>"
+            violations=$((violations + 1))
+        fi
+        continue
+    fi
+    case "$inc" in
+    Tests/*)
+        echo "$rel:$lineno: program code includes the test file \"$inc\""
+        violations=$((violations + 1))
+        continue
+        ;;
+    esac
+    check_floor "$own" "$own includes" "$rel:$lineno" "$inc"
+done < <(find "$sources" -type f \( -name '*.h' -o -name '*.cpp' \) | sort | include_lines)
+
+# ---- Tests ------------------------------------------------------------------------------------
+
+if [ -n "$tests" ]; then
+    # The test helpers' folders.
+    declare -A helper_folder=([Fakes]=1 [Harness]=1 [Fixtures]=1)
+
+    # Sets `subject` to the subject of a path below the tests root: a floor's folder name,
+    # "helper" for the fakes, harness and fixtures, or "" for a place that is neither.
+    subject_of() {
+        local rel="$1" first after
+        first="${rel%%/*}"
+        after="${rel#*/}"
+        if [ "$rel" = "$first" ]; then
+            subject=""
+        elif [ -n "${helper_folder[$first]:-}" ]; then
+            subject=helper
+        elif [ "${after%%/*}" = "Views" ] && [ "$after" != "${after#*/}" ] && [ -n "${rank_of[$first/Views]:-}" ]; then
+            subject="$first/Views"
+        elif [ "$first" = "Manual" ] && [ "${after%%/*}" = "Render" ] && [ "$after" != "${after#*/}" ]; then
+            subject="Manual/Render"
+        elif [ -n "${rank_of[$first]:-}" ] && [ "$first" != main.cpp ]; then
+            subject="$first"
+        else
+            subject=""
+        fi
+    }
+
+    declare -A subject_of_file=()
+    while IFS= read -r file; do
+        rel="${file#"$tests"/}"
+        subject_of "$rel"
+        if [ -z "$subject" ]; then
+            echo "Tests/$rel: lies in no subject's folder and in none of the helpers'"
+            violations=$((violations + 1))
             continue
         fi
+        subject_of_file[$file]="$subject"
+    done < <(find "$tests" -type f \( -name '*.h' -o -name '*.cpp' \) ! -name '*Shot.cpp' | sort)
+
+    while IFS= read -r hit; do
+        parse_hit "$hit" || continue
+        [ "$kind" = '"' ] || continue
+        own="${subject_of_file[$file]:-}"
+        [ -n "$own" ] || continue
+        rel="Tests/${file#"$tests"/}"
         case "$inc" in
         Tests/*)
-            echo "$rel:$lineno: program code includes the test file \"$inc\""
+            subject_of "${inc#Tests/}"
+            if [ "$subject" = helper ] || { [ "$subject" = "$own" ] && [ "$own" != helper ]; }; then
+                continue
+            fi
+            if [ "$own" = helper ]; then
+                echo "$rel:$lineno: a test helper includes \"$inc\", a subject's tests"
+            else
+                echo "$rel:$lineno: the tests of $own include \"$inc\", ${subject:-no subject}'s tests"
+            fi
             violations=$((violations + 1))
             continue
             ;;
         esac
-        target="$(folder_of_include "$inc")"
-        [ -n "$target" ] || continue
-        target_rank="$(rank "$target")"
-        [ "$target_rank" -ge 0 ] || continue
-        if [ "$target_rank" -gt "$own_rank" ]; then
-            echo "$rel:$lineno: $own includes \"$inc\" from the higher floor $target"
-            violations=$((violations + 1))
-        elif [ "$own" = Widgets ] && [ "$target_rank" -ge 40 ] && [ "$target_rank" -lt 50 ]; then
-            echo "$rel:$lineno: Widgets includes \"$inc\" from the tool engine $target; move what it needs to App"
-            violations=$((violations + 1))
-        elif [ "$own_rank" -lt 10 ] && [ "$target" != "$own" ]; then
-            echo "$rel:$lineno: $own includes \"$inc\"; the ground-floor libraries stand alone"
-            violations=$((violations + 1))
-        fi
-    done <"$file"
-done < <(find "$sources" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+        [ "$own" != helper ] || continue
+        check_floor "$own" "the tests of $own include" "$rel:$lineno" "$inc"
+    done < <(find "$tests" -type f \( -name '*.h' -o -name '*.cpp' \) ! -name '*Shot.cpp' | sort | include_lines)
+fi
 
 if [ "$violations" -gt 0 ]; then
     echo "check-floors: $violations violation(s)"

@@ -1,18 +1,15 @@
 #include "KeyedArchive/KeyedArchivePlist.h"
 
+#include "KeyedArchive/BudgetedMemo.h"
 #include "KeyedArchive/KeyedArchiveTable.h"
 #include "KeyedArchive/PropertyList.h"
-
-#include <QHash>
 
 namespace pellimor::KeyedArchivePlist {
 
 namespace {
 
-// Resolves references against one archive's object table. An object is resolved at most once
-// per depth (the result below it depends on the depth only), so a table whose objects refer
-// to each other many times over costs a bounded walk, and the shared results are implicitly
-// shared copies. `m_used` counts the values of the expanded result, reused ones included.
+// Resolves references against one archive's object table, each object at most once per depth
+// and the expanded result within maxValues (BudgetedMemo.h).
 class Resolver {
 public:
     explicit Resolver(const KeyedArchiveTable& table) : m_table(table) {}
@@ -29,35 +26,16 @@ public:
         if (depth >= maxDepth)
             return counted(tooDeep);
 
-        const quint64 key = *index * quint64(maxDepth) + quint64(depth);
-        if (const auto found = m_memo.constFind(key); found != m_memo.constEnd()) {
-            if (m_used + found->weight > maxValues)
-                return counted(tooDeep);
-            m_used += found->weight;
-            return found->value;
-        }
-        const qint64 before = m_used;
-        QVariant result = resolveValue(m_table.object(*index), depth);
-        m_memo.insert(key, Memo{result, m_used - before});
-        return result;
+        return m_memo.once(*index, depth, tooDeep,
+                           [&] { return resolveValue(m_table.object(*index), depth); });
     }
 
 private:
-    struct Memo {
-        QVariant value;
-        qint64 weight = 0;
-    };
-
     const KeyedArchiveTable& m_table;
-    QHash<quint64, Memo> m_memo;
-    qint64 m_used = 0;
+    BudgetedMemo m_memo{maxDepth, maxValues};
 
-    QVariant counted(QVariant value) {
-        ++m_used;
-        return value;
-    }
-
-    bool exhausted() const { return m_used >= maxValues; }
+    QVariant counted(QVariant value) { return m_memo.counted(std::move(value)); }
+    bool exhausted() const { return m_memo.exhausted(); }
 
     // A value that is not a reference (any more).
     QVariant resolveValue(plist_t value, int depth) {
@@ -117,8 +95,9 @@ private:
     // either bound.
     QVariant plain(plist_t value, int depth) {
         if (const auto index = PropertyList::uid(value)) {
-            m_used += 1;
-            return counted(QVariantMap{{QStringLiteral("CF$UID"), QVariant::fromValue(qint64(*index))}});
+            // The map and the number inside it.
+            return m_memo.counted(
+                QVariantMap{{QStringLiteral("CF$UID"), QVariant::fromValue(qint64(*index))}}, 2);
         }
         if (PropertyList::isData(value))
             return counted(dataLeftOut);

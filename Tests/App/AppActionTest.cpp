@@ -5,9 +5,9 @@
 
 #include "App/Mode.h"
 #include "App/NotificationHub.h"
-#include "Tests/Support/FakeVolumeFacts.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Fakes/FakeVolumeFacts.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

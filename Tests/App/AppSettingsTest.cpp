@@ -3,7 +3,7 @@
 #include "App/AppSettings.h"
 
 #include "App/Appearance.h"
-#include "Tests/Support/Scopes.h"
+#include "Tests/Harness/Scopes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "App/ColumnWidths.h"
 
-#include "Tests/Support/RecordingMeasurer.h"
+#include "Tests/Fakes/RecordingMeasurer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

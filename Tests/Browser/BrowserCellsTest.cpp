@@ -8,8 +8,8 @@
 #include "Browser/BrowserWidths.h"
 #include "Catalogue/Records/Fmt.h"
 #include "Support/Numbers.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/RecordingMeasurer.h"
+#include "Tests/Fakes/RecordingMeasurer.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -153,10 +153,10 @@ TEST(BrowserCellsTest, cellsByKindOfRow) {
     EXPECT_EQ(BrowserCells::bar(library).subject, QStringLiteral("library"));
     EXPECT_EQ(BrowserCells::labels(BrowserCells::reasonPills(library)),
               QStringList{"matched: keyword: zoom"});
-    const QList<BrowserCells::Pill> plugins = BrowserCells::pluginPills(library);
-    EXPECT_EQ(plugins.at(0).tone, CellTone::red);
-    EXPECT_EQ(plugins.at(1).tone, CellTone::orange);
-    EXPECT_EQ(BrowserCells::missingFilesPills(library).at(0).tone, CellTone::pink);
+    const QList<TonePill> plugins = BrowserCells::pluginPills(library);
+    EXPECT_EQ(plugins.at(0).tone, Tone::red);
+    EXPECT_EQ(plugins.at(1).tone, Tone::orange);
+    EXPECT_EQ(BrowserCells::missingFilesPills(library).at(0).tone, Tone::pink);
     EXPECT_EQ(BrowserCells::alertPills(library).at(0).tip,
               QStringLiteral("This library is on a drive marked as backup"));
     // A damaged library only sorts higher; it has no pill of its own.

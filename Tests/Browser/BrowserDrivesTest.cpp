@@ -2,7 +2,7 @@
 #include "Browser/BrowserColumns.h"
 #include "Browser/BrowserTree.h"
 #include "Tests/Browser/BrowserTreeFixtures.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Browser/BrowserStrip.h"
 #include "Browser/RowMenu.h"
 #include "Browser/VersionCell.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QMap>
 #include <gtest/gtest.h>
@@ -40,25 +40,24 @@ TEST(VersionCellTest, textToneAndTipByStatus) {
          "10.4.6",
          "10.8",
          Status::needsUpdate,
-         {"10.4.6 → 10.8", CellTone::blue,
+         {"10.4.6 → 10.8", Tone::blue,
           "Saved with Final Cut Pro 10.4.6. You have 10.8, so Final Cut will update this library when you "
           "open it."}},
         {"too new",
          "11.0",
          "10.8",
          Status::tooNew,
-         {"11.0 (yours 10.8)", CellTone::red,
+         {"11.0 (yours 10.8)", Tone::red,
           "Saved with a newer Final Cut Pro than the 10.8 installed here. Update Final Cut to open it."}},
         {"current",
          "10.8",
          "10.8.1",
          Status::current,
-         {"10.8 ✓", CellTone::green,
-          "Saved with the same Final Cut Pro version as installed here (10.8.1)."}},
+         {"10.8 ✓", Tone::green, "Saved with the same Final Cut Pro version as installed here (10.8.1)."}},
         // Nothing installed to compare with: neither a mark nor empty brackets.
-        {"unknown", "10.8", "", Status::unknown, {"10.8", CellTone::secondary, ""}},
-        {"no version", "", "10.8", Status::unknown, {"—", CellTone::secondary, ""}},
-        {"no version, status given anyway", "", "10.8", Status::current, {"—", CellTone::secondary, ""}},
+        {"unknown", "10.8", "", Status::unknown, {"10.8", Tone::secondary, ""}},
+        {"no version", "", "10.8", Status::unknown, {"—", Tone::secondary, ""}},
+        {"no version, status given anyway", "", "10.8", Status::current, {"—", Tone::secondary, ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,8 +2,8 @@
 
 #include "Browser/TreeSort.h"
 #include "Tests/Browser/BrowserTreeFixtures.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/Scopes.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/Scopes.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "Catalogue/Records/Fmt.h"
 #include "Support/Numbers.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/PinnedLocale.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/PinnedLocale.h"
 
 #include <QLocale>
 #include <QScopeGuard>

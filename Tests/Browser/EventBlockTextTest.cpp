@@ -2,7 +2,7 @@
 
 #include "Catalogue/Records/Fmt.h"
 #include "Support/Numbers.h"
-#include "Tests/Support/PinnedLocale.h"
+#include "Tests/Harness/PinnedLocale.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

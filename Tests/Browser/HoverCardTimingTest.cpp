@@ -3,7 +3,7 @@
 
 #include "Browser/HoverCardTiming.h"
 
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Fakes/VirtualClock.h"
 
 #include <QObject>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Browser/SearchEngine.h"
 #include "Support/Text.h"
 #include "Tests/Browser/SearchEngineFixtures.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QHash>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "Support/WorkPool.h"
 #include "Tests/Browser/SearchEngineFixtures.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QSemaphore>
 #include <QThreadPool>

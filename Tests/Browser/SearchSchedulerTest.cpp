@@ -6,9 +6,9 @@
 
 #include "Browser/SearchEngine.h"
 #include "Support/WorkPool.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Fakes/VirtualClock.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/EventLoop.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "Browser/SearchResult.h"
 #include "Browser/SearchScope.h"
 #include "Platform/SettingsStore.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/Scopes.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/Scopes.h"
 
 #include <gtest/gtest.h>
 

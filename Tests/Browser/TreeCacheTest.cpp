@@ -1,7 +1,7 @@
 #include "Browser/TreeCache.h"
 
 #include "Tests/Browser/BrowserTreeFixtures.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "Compare/CompareRows.h"
 #include "Compare/Comparer.h"
 #include "Tests/Compare/CompareFixtures.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/RecordingMeasurer.h"
+#include "Tests/Fakes/RecordingMeasurer.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

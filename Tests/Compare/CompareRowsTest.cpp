@@ -5,7 +5,7 @@
 
 #include "Compare/Comparer.h"
 #include "Tests/Compare/CompareFixtures.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

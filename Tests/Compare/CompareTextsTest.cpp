@@ -7,7 +7,7 @@
 #include "Catalogue/Records/RowDate.h"
 #include "Compare/Comparer.h"
 #include "Tests/Compare/CompareFixtures.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -32,39 +32,39 @@ CompareGroup threeCopies() {
 
 } // namespace
 
-TEST(CompareTextsDiffRow, partsAndColours) {
+TEST(CompareTextsDiffRow, partsAndColors) {
     const CompareGroup group = threeCopies();
     ASSERT_EQ(group.diffs.size(), 2);
     const CompareDetail::DiffRow edit = CompareTexts::diffRow(group.diffs[0], group);
     EXPECT_EQ(edit.key, QStringLiteral("Day 1 / Edit"));
     EXPECT_EQ(edit.parts, QStringLiteral("newest on Studio (") + Fmt::date(at(100)) +
                               QStringLiteral("); older on Archive · missing on Backup"));
-    EXPECT_EQ(edit.tone, CompareTone::red);
+    EXPECT_EQ(edit.tone, Tone::red);
 
     struct Case {
         const char* what;
         CompareGroup::Diff diff;
         QString parts;
-        CompareTone tone;
+        Tone tone;
     };
     const Case cases[] = {
         {"older only",
          {"K", {{kStudio, at(5)}, {kArchive, at(0)}}, {}, {kArchive}, kStudio, false},
          "newest on Studio (" + Fmt::date(at(5)) + "); older on Archive",
-         CompareTone::orange},
+         Tone::orange},
         {"the winner's date unknown",
          {"K", {{kStudio, RowDate::distantPast()}}, {}, {kArchive}, kStudio, false},
          "newest on Studio (—); older on Archive",
-         CompareTone::orange},
+         Tone::orange},
         {"a path no copy has",
          {"K", {}, {QStringLiteral("/gone")}, {}, kStudio, false},
          "missing on ?",
-         CompareTone::red},
+         Tone::red},
         {"re-saved",
          {"K", {}, {}, {}, kStudio, true},
          "same content (re-saved by Final Cut on some copies)",
-         CompareTone::secondary},
-        {"same", {"K", {}, {}, {}, kStudio, false}, "same in every copy", CompareTone::secondary},
+         Tone::secondary},
+        {"same", {"K", {}, {}, {}, kStudio, false}, "same in every copy", Tone::secondary},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,7 +88,7 @@ TEST(CompareTextsMedia, theMediaLine) {
          {true,
           "checkmark.seal",
           "Original media: identical in all copies (1 files, compared by name and size)",
-          CompareTone::green,
+          Tone::green,
           false,
           {}}},
         {"one extra file; two missing and one extra",
@@ -96,7 +96,7 @@ TEST(CompareTextsMedia, theMediaLine) {
          {true,
           "exclamationmark.triangle",
           "Original media differs between copies",
-          CompareTone::orange,
+          Tone::orange,
           true,
           {"Studio: has 1 file the others lack", "Archive: missing 1 file that exist in another copy",
            "Backup: missing 2 files that exist in another copy; has 1 file the others lack"}}},
@@ -111,7 +111,7 @@ TEST(CompareTextsDetail, thePanelOfAGroup) {
     const CompareGroup behind = threeCopies();
     const CompareDetail panel = CompareTexts::detail(behind, {true, 0, {}, {}}, false);
     EXPECT_EQ(panel.symbol, QStringLiteral("exclamationmark.triangle.fill"));
-    EXPECT_EQ(panel.symbolTone, CompareTone::orange);
+    EXPECT_EQ(panel.symbolTone, Tone::orange);
     EXPECT_EQ(panel.name, QStringLiteral("W"));
     EXPECT_EQ(panel.verdict, behind.verdict);
     EXPECT_FALSE(panel.media.shown);
@@ -129,7 +129,7 @@ TEST(CompareTextsDetail, thePanelOfAGroup) {
                               library("Archive", "W", kId, {project("Edit", 0, "f")})});
     const CompareDetail quiet = CompareTexts::detail(inSync, {true, 3, {}, {}}, false);
     EXPECT_EQ(quiet.symbol, QStringLiteral("checkmark.circle.fill"));
-    EXPECT_EQ(quiet.symbolTone, CompareTone::green);
+    EXPECT_EQ(quiet.symbolTone, Tone::green);
     EXPECT_TRUE(quiet.media.shown);
     EXPECT_FALSE(quiet.listsProjects);
     EXPECT_EQ(quiet.note,

@@ -5,7 +5,7 @@
 
 #include "Catalogue/Records/RowDate.h"
 #include "Tests/Compare/CompareFixtures.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

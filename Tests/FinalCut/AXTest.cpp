@@ -4,8 +4,8 @@
 #include "FinalCut/AX.h"
 
 #include "Platform/Services.h"
-#include "Tests/Support/FakeAccessibility.h"
-#include "Tests/Support/FakeAccessibilityElement.h"
+#include "Tests/Fakes/FakeAccessibility.h"
+#include "Tests/Fakes/FakeAccessibilityElement.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 #include "FinalCut/FCPPreferencesBackup.h"
 
 #include "FinalCut/SafetyCopy.h"
-#include "Tests/Support/FakeFinalCutApp.h"
-#include "Tests/Support/FileSizeLimit.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/TreeListing.h"
+#include "Tests/Fakes/FakeFinalCutApp.h"
+#include "Tests/Fakes/FileSizeLimit.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QDir>
 #include <QFile>

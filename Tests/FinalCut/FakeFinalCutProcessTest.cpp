@@ -7,12 +7,12 @@
 #include "FinalCut/FinalCutProcess.h"
 #include "Platform/FinalCutApp.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/FakeFinalCut/FakeFinalCutWire.h"
+#include "Tests/Fakes/FakeFinalCut/SocketFinalCut.h"
+#include "Tests/Fakes/ScaledClock.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/FakeFinalCut/FakeFinalCutWire.h"
-#include "Tests/Support/FakeFinalCut/SocketFinalCut.h"
-#include "Tests/Support/ScaledClock.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

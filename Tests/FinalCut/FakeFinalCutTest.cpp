@@ -2,14 +2,14 @@
 // against: it must behave as the application does where the program relies on it, or those
 // tests prove nothing.
 
-#include "Tests/Support/FakeFinalCut/FakeFinalCut.h"
+#include "Tests/Fakes/FakeFinalCut/FakeFinalCut.h"
 
 #include "Catalogue/Reader/LibraryReader.h"
 #include "FinalCut/AX.h"
+#include "Tests/Fakes/FakeFinalCut/ScriptFromJson.h"
+#include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/FakeFinalCut/ScriptFromJson.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 
 #include "FinalCut/FinalCutProcess.h"
 
-#include "Tests/Support/FakeFinalCut/FakeFinalCut.h"
-#include "Tests/Support/FakeFinalCut/ScriptFromJson.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Fakes/FakeFinalCut/FakeFinalCut.h"
+#include "Tests/Fakes/FakeFinalCut/ScriptFromJson.h"
+#include "Tests/Fakes/VirtualClock.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>

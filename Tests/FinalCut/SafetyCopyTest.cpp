@@ -6,12 +6,12 @@
 
 #include "Platform/Paths.h"
 #include "Support/Numbers.h"
-#include "Tests/Support/FakeVolumeFacts.h"
-#include "Tests/Support/FileSizeLimit.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/TreeListing.h"
+#include "Tests/Fakes/FakeVolumeFacts.h"
+#include "Tests/Fakes/FileSizeLimit.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QDateTime>
 #include <QDir>

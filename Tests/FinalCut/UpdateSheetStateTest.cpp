@@ -8,7 +8,7 @@
 #include "FinalCut/SafetyCopy.h"
 #include "Platform/SettingsStore.h"
 #include "Support/Numbers.h"
-#include "Tests/Support/CatalogTestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
 
 #include <QDir>
 #include <QStandardPaths>

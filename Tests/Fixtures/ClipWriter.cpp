@@ -142,10 +142,10 @@ void write(const QString& path, const Clip& clip) {
         for (int y = 0; y < clip.height; ++y) {
             uint8_t* row = rgb->data[0] + qsizetype(y) * rgb->linesize[0];
             for (int x = 0; x < clip.width; ++x) {
-                const Colour colour = paint(n, x, y);
-                row[x * 3] = colour.red;
-                row[x * 3 + 1] = colour.green;
-                row[x * 3 + 2] = colour.blue;
+                const Color color = paint(n, x, y);
+                row[x * 3] = color.red;
+                row[x * 3 + 1] = color.green;
+                row[x * 3 + 2] = color.blue;
             }
         }
         if (av_frame_make_writable(yuv.get()) < 0)
@@ -176,16 +176,15 @@ QByteArray bytes(const QString& extension, const Clip& clip) {
     return file.readAll();
 }
 
-std::function<Colour(int, int, int)> solid(Colour colour) {
-    return [colour](int, int, int) { return colour; };
+std::function<Color(int, int, int)> solid(Color color) {
+    return [color](int, int, int) { return color; };
 }
 
-std::function<Colour(int, int, int)> split(Colour left, Colour right, int width) {
+std::function<Color(int, int, int)> split(Color left, Color right, int width) {
     return [=](int, int x, int) { return x < width / 2 ? left : right; };
 }
 
-std::function<Colour(int, int, int)> changeAt(double seconds, int framesPerSecond, Colour before,
-                                              Colour after) {
+std::function<Color(int, int, int)> changeAt(double seconds, int framesPerSecond, Color before, Color after) {
     return [=](int frame, int, int) { return frame < seconds * framesPerSecond ? before : after; };
 }
 

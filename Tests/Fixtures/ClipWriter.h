@@ -12,7 +12,7 @@
 //   ClipWriter::write(folder + "/A001.mov", {.width = 320, .height = 180, .rotation = 90});
 namespace pellimor::fixtures::ClipWriter {
 
-struct Colour {
+struct Color {
     unsigned char red = 0;
     unsigned char green = 0;
     unsigned char blue = 0;
@@ -27,7 +27,7 @@ struct Clip {
     // stored as the stream's display matrix. Containers without one (AVI) leave it out.
     int rotation = 0;
     // The colour of pixel (x, y) of frame `frame`; none paints a mid grey.
-    std::function<Colour(int frame, int x, int y)> paint = {};
+    std::function<Color(int frame, int x, int y)> paint = {};
 };
 
 // Writes the clip to `path` in the container its extension names ("mov", "mp4", "m4v",
@@ -38,11 +38,10 @@ void write(const QString& path, const Clip& clip);
 QByteArray bytes(const QString& extension, const Clip& clip);
 
 // Painters for the common cases.
-std::function<Colour(int, int, int)> solid(Colour colour);
+std::function<Color(int, int, int)> solid(Color color);
 // `left` on the left half of every frame, `right` on the right half.
-std::function<Colour(int, int, int)> split(Colour left, Colour right, int width);
+std::function<Color(int, int, int)> split(Color left, Color right, int width);
 // `before` for the frames shown before `seconds`, `after` from then on.
-std::function<Colour(int, int, int)> changeAt(double seconds, int framesPerSecond, Colour before,
-                                              Colour after);
+std::function<Color(int, int, int)> changeAt(double seconds, int framesPerSecond, Color before, Color after);
 
 } // namespace pellimor::fixtures::ClipWriter

@@ -5,7 +5,7 @@
 // readers. Header-only; used by the fixture tests.
 
 #include "Tests/Fixtures/PlistValue.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QByteArray>
 #include <QDateTime>

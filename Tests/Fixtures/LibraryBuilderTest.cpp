@@ -3,7 +3,7 @@
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/FixtureReadBack.h"
 #include "Tests/Fixtures/KeyedArchiveWriter.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

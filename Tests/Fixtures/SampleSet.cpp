@@ -40,8 +40,8 @@ const QString kBuiltInTitle = ".../Titles.localized/Build In:Out.localized/Basic
 // colours run from `from` to `to` across the picture (down it when `downwards`); `rotation`
 // stores the turn a phone records for an upright shot.
 struct SampleClip {
-    ClipWriter::Colour from;
-    ClipWriter::Colour to;
+    ClipWriter::Color from;
+    ClipWriter::Color to;
     bool downwards = false;
     int rotation = 0;
 };
@@ -73,9 +73,8 @@ QByteArray clipBytes(const QString& extension, const SampleClip& sample) {
         const int length = sample.downwards ? clip.height : clip.width;
         const double t = std::clamp((along + frame) / double(length + clip.frames), 0.0, 1.0);
         const auto mix = [t](unsigned char a, unsigned char b) { return (unsigned char)(a + (b - a) * t); };
-        return ClipWriter::Colour{mix(sample.from.red, sample.to.red),
-                                  mix(sample.from.green, sample.to.green),
-                                  mix(sample.from.blue, sample.to.blue)};
+        return ClipWriter::Color{mix(sample.from.red, sample.to.red), mix(sample.from.green, sample.to.green),
+                                 mix(sample.from.blue, sample.to.blue)};
     };
     return *made.insert(key, ClipWriter::bytes(extension, clip));
 }

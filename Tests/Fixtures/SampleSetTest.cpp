@@ -3,7 +3,7 @@
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/FixtureReadBack.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -3,12 +3,12 @@
 // appeared removes nothing of the mounted drive.
 
 #include "FreeUpSpace/Cleanup.h"
+#include "Tests/Fakes/FakeTrash.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/FreeUpSpace/CleanupPrinters.h"
-#include "Tests/Support/FakeTrash.h"
-#include "Tests/Support/ScopedMount.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/ScopedMount.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,12 +2,12 @@
 // nothing on disk.
 
 #include "FreeUpSpace/Cleanup.h"
+#include "Tests/Fakes/FakeFinalCutApp.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/FreeUpSpace/CleanupPrinters.h"
-#include "Tests/Support/FakeFinalCutApp.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/TreeListing.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // Readable failure messages for the free-up-space values; found by argument-dependent lookup.
 
 #include "FreeUpSpace/Cleanup.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <ostream>
 

@@ -1,11 +1,11 @@
 // The safety checks and the rules of what may be offered, on fixture libraries.
 
 #include "FreeUpSpace/Cleanup.h"
+#include "Tests/Fakes/FakeFinalCutApp.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/FreeUpSpace/CleanupPrinters.h"
-#include "Tests/Support/FakeFinalCutApp.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -3,17 +3,17 @@
 
 #include "Catalogue/Logs/ErrorLog.h"
 #include "FreeUpSpace/Cleanup.h"
+#include "Tests/Fakes/FakeFinalCutApp.h"
+#include "Tests/Fakes/FakeTrash.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/FreeUpSpace/CleanupPrinters.h"
 #include "Tests/FreeUpSpace/OpenGate.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/FakeFinalCutApp.h"
-#include "Tests/Support/FakeTrash.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/TreeListing.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QDir>
 #include <QFileInfo>

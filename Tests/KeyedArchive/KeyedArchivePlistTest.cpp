@@ -1,7 +1,7 @@
 #include "KeyedArchive/KeyedArchivePlist.h"
 
 #include "KeyedArchive/PlistGuard.h"
-#include "Tests/KeyedArchive/ArchiveText.h"
+#include "Tests/Fixtures/ArchiveText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "KeyedArchive/PlistGuard.h"
 
 #include "KeyedArchive/PropertyList.h"
-#include "Tests/KeyedArchive/ArchiveText.h"
+#include "Tests/Fixtures/ArchiveText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "KeyedArchive/PropertyList.h"
 
-#include "Tests/KeyedArchive/ArchiveText.h"
+#include "Tests/Fixtures/ArchiveText.h"
 
 #include <gtest/gtest.h>
 

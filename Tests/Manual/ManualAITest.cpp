@@ -3,10 +3,10 @@
 #include "Manual/ManualDoc.h"
 #include "Platform/SystemLanguageModel.h"
 #include "Support/WorkPool.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/FakeLanguageModel.h"
-#include "Tests/Support/LoopbackModelServer.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Fakes/FakeLanguageModel.h"
+#include "Tests/Fakes/LoopbackModelServer.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "Manual/ManualDoc.h"
 
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

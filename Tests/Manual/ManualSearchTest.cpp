@@ -1,7 +1,7 @@
 #include "Manual/ManualSearch.h"
 
 #include "Manual/ManualDoc.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

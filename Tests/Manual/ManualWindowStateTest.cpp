@@ -5,8 +5,8 @@
 
 #include "Manual/ProblemReport.h"
 #include "Platform/Services.h"
-#include "Tests/Support/FakeMainBundle.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Fakes/FakeMainBundle.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <variant>

@@ -188,10 +188,10 @@ TEST(MarkdownHTML, ThePageIsTheStyleSheetAroundTheBody) {
             "</style></head><body><p>x</p></body></html>"));
 
     const QString dark = MarkdownHTML::page(QString(), 1.0, true);
-    for (const char* colour : {"color: #e6e6e6;", "border: 1px solid #555555;",
-                               "th { background-color: #3a3a3a; }", "background-color: #3a3a3a; }\nhr",
-                               "hr { color: #555555; }", "a { color: #4da3ff; }", "color: #a0a0a0;"})
-        EXPECT_TRUE(dark.contains(QString::fromUtf8(colour))) << colour;
+    for (const char* color : {"color: #e6e6e6;", "border: 1px solid #555555;",
+                              "th { background-color: #3a3a3a; }", "background-color: #3a3a3a; }\nhr",
+                              "hr { color: #555555; }", "a { color: #4da3ff; }", "color: #a0a0a0;"})
+        EXPECT_TRUE(dark.contains(QString::fromUtf8(color))) << color;
     EXPECT_FALSE(dark.contains(QStringLiteral("#1d1d1f")));
 
     const QString larger = MarkdownHTML::page(QString(), 1.3, false);

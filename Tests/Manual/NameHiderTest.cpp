@@ -3,8 +3,8 @@
 #include "Manual/NameHider.h"
 
 #include "Catalogue/Logs/ErrorLog.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,10 +5,10 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FakeMachineFacts.h"
-#include "Tests/Support/FakeMainBundle.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Fakes/FakeMachineFacts.h"
+#include "Tests/Fakes/FakeMainBundle.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>

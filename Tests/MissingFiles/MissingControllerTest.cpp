@@ -7,15 +7,15 @@
 #include "MissingFiles/MissingFiles.h"
 #include "MissingFiles/MissingFilesController.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/FakeFinalCutApp.h"
+#include "Tests/Fakes/RecordingFileManager.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FakeFinalCutApp.h"
-#include "Tests/Support/RecordingFileManager.h"
-#include "Tests/Support/RereadCounter.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TreeListing.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/RereadCounter.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 #include "MissingFiles/MissingFiles.h"
 #include "Support/PathText.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/TreeListing.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -4,15 +4,15 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Reader/LibraryReader.h"
 #include "MissingFiles/MissingFiles.h"
+#include "Tests/Fakes/FakeFinalCutApp.h"
+#include "Tests/Fakes/FakeVolumeFacts.h"
+#include "Tests/Fakes/FileSizeLimit.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/FakeFinalCutApp.h"
-#include "Tests/Support/FakeVolumeFacts.h"
-#include "Tests/Support/FileSizeLimit.h"
-#include "Tests/Support/ScopedMount.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/TreeListing.h"
+#include "Tests/Harness/ScopedMount.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 
 #include "MissingFiles/MissingFiles.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/PinnedLocale.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/PinnedLocale.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

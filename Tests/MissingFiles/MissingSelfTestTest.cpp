@@ -3,11 +3,11 @@
 
 #include "Catalogue/Logs/ErrorLog.h"
 #include "MissingFiles/MissingFiles.h"
-#include "Tests/Support/CapturedSelfTest.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/TreeListing.h"
+#include "Tests/Harness/CapturedSelfTest.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -8,8 +8,8 @@
 #include "Support/Numbers.h"
 #include "Support/PathText.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -85,7 +85,7 @@ TEST_F(MissingSheetDetailTest, theProposedFileWillBeUsedAndTheOthersCanBeChosen)
             "Was at", "/Volumes/Old/Shoot/Card 1/a.mov", std::nullopt, false, Mark::none, false, false, {}}));
     ASSERT_TRUE(shown.match);
     EXPECT_EQ(shown.match->symbol, QStringLiteral("checkmark.seal"));
-    EXPECT_EQ(shown.match->tone, CellTone::green);
+    EXPECT_EQ(shown.match->tone, Tone::green);
     EXPECT_EQ(shown.match->text,
               QStringLiteral("Same folders, other drive. Found with the same name inside the same folders as "
                              "before, on another drive: only the drive changed (the folder tree was moved or "
@@ -118,17 +118,17 @@ TEST_F(MissingSheetDetailTest, usingOneOfSeveralDifferentFilesAndUndoingIt) {
         const char* name;
         std::optional<QString> pick;
         QString match;
-        CellTone tone;
+        Tone tone;
         QStringList controls;
     };
     const QList<Case> cases = {
         {"several sizes: nothing proposed",
          std::nullopt,
          "Unclear: 3 different files",
-         CellTone::orange,
+         Tone::orange,
          {"use", "use", "use"}},
-        {"the second used", y, "Chosen by you", CellTone::green, {"use", "chosen+undo", "use"}},
-        {"undone", std::nullopt, "Unclear: 3 different files", CellTone::orange, {"use", "use", "use"}},
+        {"the second used", y, "Chosen by you", Tone::green, {"use", "chosen+undo", "use"}},
+        {"undone", std::nullopt, "Unclear: 3 different files", Tone::orange, {"use", "use", "use"}},
     };
     for (const Case& c : cases) {
         if (c.pick)
@@ -140,8 +140,8 @@ TEST_F(MissingSheetDetailTest, usingOneOfSeveralDifferentFilesAndUndoingIt) {
         ASSERT_TRUE(shown.match) << c.name;
         EXPECT_TRUE(shown.match->text.startsWith(c.match + QStringLiteral(". "))) << c.name;
         EXPECT_EQ(shown.match->tone, c.tone) << c.name;
-        EXPECT_EQ(shown.match->symbol, c.tone == CellTone::green ? QStringLiteral("checkmark.seal")
-                                                                 : QStringLiteral("exclamationmark.triangle"))
+        EXPECT_EQ(shown.match->symbol, c.tone == Tone::green ? QStringLiteral("checkmark.seal")
+                                                             : QStringLiteral("exclamationmark.triangle"))
             << c.name;
     }
 }
@@ -191,7 +191,7 @@ TEST_F(MissingSheetDetailTest, leadsNothingFoundAndFilesThatHaveGone) {
     EXPECT_TRUE(shown.found.isEmpty());
     EXPECT_FALSE(shown.match);
     EXPECT_TRUE(shown.notFound);
-    EXPECT_EQ(row.found.tone, CellTone::secondary);
+    EXPECT_EQ(row.found.tone, Tone::secondary);
     EXPECT_EQ(row.match.text, QStringLiteral("Drive not connected"));
 }
 

@@ -9,8 +9,8 @@
 #include "Support/Numbers.h"
 #include "Support/PathText.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "MissingFiles/MissingFiles.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/PinnedLocale.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/TreeListing.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/PinnedLocale.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,10 +5,10 @@
 #include "Platform/Clock.h"
 
 #include "Platform/Services.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/FakeMainBundle.h"
-#include "Tests/Support/ScaledClock.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Fakes/FakeMainBundle.h"
+#include "Tests/Fakes/ScaledClock.h"
+#include "Tests/Fakes/VirtualClock.h"
+#include "Tests/Harness/EventLoop.h"
 
 #include <QCoreApplication>
 #include <QObject>

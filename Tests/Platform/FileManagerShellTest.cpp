@@ -3,7 +3,7 @@
 // without a session bus; the fallback opener is recorded instead of started.
 
 #include "Platform/SystemServices.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,8 +3,8 @@
 #include "Platform/Services.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "Platform/ProgramOutput.h"
 #include "Platform/RootFolder.h"
 #include "Platform/Services.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "Platform/ScriptedMove.h"
 
 #include "Platform/Services.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "Platform/Services.h"
 
 #include "Platform/Paths.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <gtest/gtest.h>
 

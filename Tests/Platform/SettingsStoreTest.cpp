@@ -1,8 +1,8 @@
 #include "Platform/SettingsStore.h"
 
 #include "Platform/ProblemReporter.h"
-#include "Tests/Support/FileGates.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Fakes/FileGates.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

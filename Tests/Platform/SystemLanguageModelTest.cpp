@@ -1,9 +1,9 @@
 #include "Platform/SystemLanguageModel.h"
 
 #include "Platform/ProblemReporter.h"
-#include "Tests/Support/LoopbackModelServer.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/Scopes.h"
+#include "Tests/Fakes/LoopbackModelServer.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/Scopes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -10,13 +10,13 @@
 #include "Platform/FreedesktopTrash.h"
 #include "Platform/MountTable.h"
 #include "Platform/Services.h"
+#include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/ScopedMount.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/TreeListing.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Harness/ScopedMount.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "Platform/SystemServices.h"
 #include "Tests/Fixtures/ClipWriter.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,9 +26,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr ClipWriter::Colour kRed{220, 30, 30};
-constexpr ClipWriter::Colour kBlue{30, 30, 220};
-constexpr ClipWriter::Colour kGreen{30, 200, 30};
+constexpr ClipWriter::Color kRed{220, 30, 30};
+constexpr ClipWriter::Color kBlue{30, 30, 220};
+constexpr ClipWriter::Color kGreen{30, 200, 30};
 
 enum class Hue { red, green, blue, other };
 

@@ -3,9 +3,9 @@
 #include "Platform/SystemServices.h"
 #include "Platform/VolumeProbe.h"
 #include "Platform/VolumesRoot.h"
-#include "Tests/Support/FakeVolumeFacts.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Fakes/FakeVolumeFacts.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

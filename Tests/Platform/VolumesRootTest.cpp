@@ -1,6 +1,6 @@
 #include "Platform/VolumesRoot.h"
 
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

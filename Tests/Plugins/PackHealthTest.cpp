@@ -228,24 +228,23 @@ TEST(PackHealthTest, StatusRankAndIconOfEachStatus) {
         int rank;
         StatusIcon icon;
     };
-    using Colour = StatusIcon::Colour;
     const Case cases[] = {
-        {PluginStatus::missing, 0, {"xmark.octagon.fill", Colour::red, "Not installed on this Mac"}},
+        {PluginStatus::missing, 0, {"xmark.octagon.fill", Tone::red, "Not installed on this Mac"}},
         {PluginStatus::partial,
          1,
-         {"exclamationmark.triangle.fill", Colour::orange,
+         {"exclamationmark.triangle.fill", Tone::orange,
           "Pack is installed, but some of the items used are missing"}},
         {PluginStatus::unverified,
          2,
-         {"questionmark.circle.fill", Colour::grey, "Can't tell whether this is installed"}},
-        {PluginStatus::installed, 3, {"checkmark.circle.fill", Colour::green, "Installed on this Mac"}},
+         {"questionmark.circle.fill", Tone::grey, "Can't tell whether this is installed"}},
+        {PluginStatus::installed, 3, {"checkmark.circle.fill", Tone::green, "Installed on this Mac"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(name(c.status));
         EXPECT_EQ(statusRank(c.status), c.rank);
         const StatusIcon icon = statusIcon(c.status);
         EXPECT_EQ(icon.symbol, c.icon.symbol);
-        EXPECT_EQ(int(icon.colour), int(c.icon.colour));
+        EXPECT_EQ(icon.tone, c.icon.tone);
         EXPECT_EQ(icon.help, c.icon.help);
     }
 }

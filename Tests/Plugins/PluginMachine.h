@@ -8,13 +8,13 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
 #include "Plugins/PackStats.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FakeAudioUnitRegistry.h"
-#include "Tests/Support/FakeFxPlugRegistry.h"
-#include "Tests/Support/FakeRootFolder.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Fakes/FakeAudioUnitRegistry.h"
+#include "Tests/Fakes/FakeFxPlugRegistry.h"
+#include "Tests/Fakes/FakeRootFolder.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QString>

@@ -3,8 +3,8 @@
 
 #include "Plugins/PluginPanel.h"
 
+#include "Tests/Harness/QtPrinters.h"
 #include "Tests/Plugins/PluginMachine.h"
-#include "Tests/Support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +60,9 @@ TEST(PluginPanelTest, SummaryLines) {
     PluginPanel::Content c = PluginPanel::content(
         libraryOf({std::nullopt, QList<PluginUse>{use("P", "x", missingId("x"))}}), packHealth);
     EXPECT_TRUE(c.notRead);
-    EXPECT_EQ(PluginPanel::summary(c),
-              (PluginPanel::Line{"Not read yet \u2014 use Scan \u25b8 Refresh Watched Folders.",
-                                 PluginTone::secondary}));
+    EXPECT_EQ(
+        PluginPanel::summary(c),
+        (PluginPanel::Line{"Not read yet \u2014 use Scan \u25b8 Refresh Watched Folders.", Tone::secondary}));
 
     c = PluginPanel::content(libraryOf({QList<PluginUse>{}, QList<PluginUse>{}}), packHealth);
     EXPECT_FALSE(c.notRead);
@@ -71,7 +71,7 @@ TEST(PluginPanelTest, SummaryLines) {
     c = PluginPanel::content(libraryOf({QList<PluginUse>{use("A", "x", here), use("B", "y", fx(1))}}),
                              packHealth);
     EXPECT_EQ(PluginPanel::summary(c),
-              (PluginPanel::Line{"2 packs, all found on this Mac.", PluginTone::secondary}));
+              (PluginPanel::Line{"2 packs, all found on this Mac.", Tone::secondary}));
 
     c = PluginPanel::content(
         libraryOf({QList<PluginUse>{use("A", "x", here), use("B", "y", missingId("y"))}}), packHealth);
@@ -80,7 +80,7 @@ TEST(PluginPanelTest, SummaryLines) {
         PluginPanel::summary(c),
         (PluginPanel::Line{"1 of 2 packs have missing items on this Mac \u2014 projects using them can show "
                            "an error.",
-                           PluginTone::red}));
+                           Tone::red}));
 }
 
 TEST(PluginPanelTest, RowsShownAndTheToggle) {
@@ -158,28 +158,27 @@ TEST(PluginPanelTest, DetailLines) {
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0],
               (PluginPanel::Line{"Not installed on this Mac. Projects that use it will show it as missing.",
-                                 PluginTone::red}));
-    EXPECT_EQ(lines[1],
-              (PluginPanel::Line{"Missing 7 of 7: M0, M1, M2, M3, M4, M5 \u2026", PluginTone::red}));
+                                 Tone::red}));
+    EXPECT_EQ(lines[1], (PluginPanel::Line{"Missing 7 of 7: M0, M1, M2, M3, M4, M5 \u2026", Tone::red}));
     // More than six items: six, no ellipsis.
     EXPECT_EQ(lines[2],
               (PluginPanel::Line{"Used: M0 \u00d71, M1 \u00d72, M2 \u00d73, M3 \u00d74, M4 \u00d75, "
                                  "M5 \u00d76",
-                                 PluginTone::secondary}));
+                                 Tone::secondary}));
     EXPECT_EQ(lines[3].text, "In: Day / Cut 1, Day / Cut 2, Day / Cut 3, Day / Cut 4, Day / Cut 5 \u2026");
 
     // Partial pack, orange: 6 missing and 5 places, no ellipsis.
     lines = PluginPanel::details(row(summaryOf(6, 1, 5, here)));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], (PluginPanel::Line{"Installed, but some of the items these projects use are missing.",
-                                           PluginTone::orange}));
-    EXPECT_EQ(lines[1], (PluginPanel::Line{"Missing 6 of 7: M0, M1, M2, M3, M4, M5", PluginTone::orange}));
+                                           Tone::orange}));
+    EXPECT_EQ(lines[1], (PluginPanel::Line{"Missing 6 of 7: M0, M1, M2, M3, M4, M5", Tone::orange}));
     EXPECT_EQ(lines[3].text, "In: Day / Cut 1, Day / Cut 2, Day / Cut 3, Day / Cut 4, Day / Cut 5");
 
     // Installed and unverified: their status line, no missing line.
     lines = PluginPanel::details(row(summaryOf(0, 1, 1, here)));
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], (PluginPanel::Line{"Installed on this Mac.", PluginTone::secondary}));
+    EXPECT_EQ(lines[0], (PluginPanel::Line{"Installed on this Mac.", Tone::secondary}));
     EXPECT_EQ(lines[1].text, "Used: I0 \u00d72");
     lines = PluginPanel::details(row(summaryOf(0, 1, 1, fx(3))));
     EXPECT_EQ(lines[0].text, "Tovlin can't tell whether this is installed.");

@@ -9,8 +9,8 @@
 
 #include "Plugins/PackDigest.h"
 #include "Plugins/PackHealth.h"
+#include "Tests/Harness/QtPrinters.h"
 #include "Tests/Plugins/PluginMachine.h"
-#include "Tests/Support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

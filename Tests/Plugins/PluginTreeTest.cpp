@@ -6,9 +6,9 @@
 #include "Plugins/PluginTree.h"
 
 #include "Plugins/PluginColumns.h"
+#include "Tests/Fakes/RecordingMeasurer.h"
+#include "Tests/Harness/QtPrinters.h"
 #include "Tests/Plugins/PluginMachine.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/RecordingMeasurer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -318,9 +318,9 @@ TEST(PluginColumnsTest, DeclaredColumnsAndLabels) {
     EXPECT_EQ(PluginColumns::statusLabel(PluginStatus::missing), "Not installed");
     EXPECT_EQ(PluginColumns::statusLabel(PluginStatus::unverified), "Unverified");
     EXPECT_EQ(PluginColumns::statusLabel(PluginStatus::partial), "Incomplete");
-    EXPECT_EQ(statusTone(PluginStatus::missing), PluginTone::red);
-    EXPECT_EQ(statusTone(PluginStatus::partial), PluginTone::orange);
-    EXPECT_EQ(statusTone(PluginStatus::unverified), PluginTone::secondary);
+    EXPECT_EQ(statusTone(PluginStatus::missing), Tone::red);
+    EXPECT_EQ(statusTone(PluginStatus::partial), Tone::orange);
+    EXPECT_EQ(statusTone(PluginStatus::unverified), Tone::secondary);
 }
 
 TEST(PluginColumnsTest, WidthsAtEitherScale) {

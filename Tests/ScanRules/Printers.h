@@ -2,7 +2,7 @@
 
 #include "ScanRules/MediaKind.h"
 #include "ScanRules/MountedVolume.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QString>
 #include <optional>

@@ -6,13 +6,13 @@
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Catalogue/Records/RecordJson.h"
 #include "Support/Numbers.h"
+#include "Tests/Fakes/FileGates.h"
+#include "Tests/Fakes/LoopbackModelServer.h"
 #include "Tests/Fixtures/CollectionRow.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/FileGates.h"
-#include "Tests/Support/LoopbackModelServer.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/TreeListing.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QDir>
 #include <QFile>

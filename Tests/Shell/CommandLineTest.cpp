@@ -1,12 +1,12 @@
 #include "Shell/CommandLine.h"
 
 #include "Platform/Services.h"
+#include "Tests/Fakes/FakeAccessibility.h"
+#include "Tests/Fakes/FakeMainBundle.h"
+#include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/FakeAccessibility.h"
-#include "Tests/Support/FakeMainBundle.h"
-#include "Tests/Support/FileGates.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 
 #include "Support/Numbers.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/TreeListing.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TreeListing.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -5,9 +5,9 @@
 #include "Catalogue/Records/RecordJson.h"
 #include "Catalogue/Scan/ScanOptions.h"
 #include "Support/AtomicFile.h"
+#include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/FileGates.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

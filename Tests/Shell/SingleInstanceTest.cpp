@@ -4,8 +4,8 @@
 
 #include "Shell/SingleInstance.h"
 
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>

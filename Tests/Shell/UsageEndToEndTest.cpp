@@ -5,8 +5,8 @@
 
 #include "Catalogue/Store/CatalogFile.h"
 #include "Shell/CommandLine.h"
-#include "Tests/Support/ProgramRun.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/ProgramRun.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,10 +7,10 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Logs/UITrace.h"
 #include "Shell/MainThreadWatchdog.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Fakes/VirtualClock.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

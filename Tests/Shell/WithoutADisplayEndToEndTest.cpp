@@ -2,8 +2,8 @@
 // nobody serves, a Wayland socket nobody listens on. The windowed program says so in one line
 // and exits with status 1, without a crash; the switches work as ever.
 
-#include "Tests/Support/ProgramRun.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/ProgramRun.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,12 +6,14 @@
 #include "Widgets/NamedColor.h"
 #include "Widgets/SizeBarView.h"
 #include "Widgets/TipRegions.h"
+#include "Widgets/ToneColor.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -179,6 +181,45 @@ TEST(CellPainter, pillCapsulesAreFilledAtTheCallersOpacity) {
         EXPECT_TRUE(near(image.pixelColor(inPadding), over(pill.color, opacity, Qt::white)))
             << opacity << " " << rgb(image.pixelColor(inPadding));
     }
+}
+
+// An engine's pills take their tone's colour in the cell's look and the caller's opacity; a
+// cell of pills only sits against its leading edge, or its trailing one when they fit there.
+TEST(CellPainter, tonedPillsAndPillCells) {
+    const QList<TonePill> toned = {
+        {QStringLiteral("3"), Tone::red, QStringLiteral("3 missing plug-ins")},
+        {QStringLiteral("needs FCP update"), Tone::blue, QStringLiteral("")},
+        {QStringLiteral("12"), Tone::primary, QStringLiteral("12 missing files")},
+    };
+    QStyleOptionViewItem option;
+    option.palette.setColor(QPalette::Text, QColor(1, 2, 3));
+    const QList<Pill> pills = CellPainter::tonedPills(toned, true, option, 0.22);
+    ASSERT_EQ(pills.size(), 3);
+    for (qsizetype i = 0; i < pills.size(); ++i) {
+        EXPECT_EQ(pills[i].label, toned[i].label);
+        EXPECT_EQ(pills[i].tip, toned[i].tip);
+        EXPECT_EQ(pills[i].color, toneColor(toned[i].tone, true, option));
+        EXPECT_EQ(pills[i].opacity, 0.22);
+    }
+    EXPECT_EQ(CellPainter::tonedPills(toned, false, option).front().opacity, Pill{}.opacity);
+
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        const qreal width = CellPainter::pillsWidth(pills, 4, scale);
+        EXPECT_NEAR(width, CellPainter::drawPills(nullptr, QRectF(0, 0, 1000, 20), pills, 4, scale, nullptr),
+                    1e-9);
+        const auto firstLeft = [&](const QRectF& area, bool trailing) {
+            TipRegions tips;
+            CellPainter::drawPillCell(nullptr, area, pills, 4, scale, trailing, &tips);
+            return tips.regions().isEmpty() ? -1.0 : tips.regions().front().area.left();
+        };
+        const QRectF roomy(10, 0, width + 50, 20);
+        EXPECT_DOUBLE_EQ(firstLeft(roomy, false), 10);
+        EXPECT_DOUBLE_EQ(firstLeft(roomy, true), 60);
+        const QRectF narrow(10, 0, width - 5, 20);
+        EXPECT_DOUBLE_EQ(firstLeft(narrow, true), 10);
+    }
+    EXPECT_EQ(CellPainter::pillsWidth({}, 4, 1.0), 0);
 }
 
 TEST(CellPainter, onlineDotsAreGreenOrFadedGreyWithTheirTip) {

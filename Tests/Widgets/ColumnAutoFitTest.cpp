@@ -4,7 +4,7 @@
 
 #include "Widgets/ColumnAutoFit.h"
 
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Fakes/VirtualClock.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "Widgets/ColumnChooser.h"
 
 #include "App/ColumnLayout.h"
-#include "Tests/Support/Scopes.h"
+#include "Tests/Harness/Scopes.h"
 #include "Widgets/ColumnPrefs.h"
 
 #include <QAction>

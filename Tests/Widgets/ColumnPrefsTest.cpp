@@ -5,7 +5,7 @@
 
 #include "App/ColumnLayout.h"
 #include "Platform/SettingsStore.h"
-#include "Tests/Support/Scopes.h"
+#include "Tests/Harness/Scopes.h"
 
 #include <QHeaderView>
 #include <QJsonArray>

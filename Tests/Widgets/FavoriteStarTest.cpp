@@ -1,7 +1,7 @@
 #include "Widgets/FavoriteStar.h"
 
 #include "Catalogue/Store/Catalog.h"
-#include "Tests/Support/CatalogTestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
 #include "Widgets/CellPainter.h"
 #include "Widgets/DarkLook.h"
 

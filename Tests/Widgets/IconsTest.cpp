@@ -123,7 +123,7 @@ TEST(Icons, unknownNamesGiveNothing) {
     EXPECT_TRUE(Icons::themeName(QStringLiteral("no.such.symbol")).isEmpty());
 }
 
-TEST(Icons, tintedIconsAreOneColourInTheIconsShape) {
+TEST(Icons, tintedIconsAreOneColorInTheIconsShape) {
     for (const qreal ratio : {1.0, 2.0}) {
         const QPixmap pixmap =
             Icons::tinted(QStringLiteral("star.fill"), QSize(16, 16), QColor(255, 204, 0), ratio);

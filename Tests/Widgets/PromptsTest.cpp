@@ -1,8 +1,8 @@
 // The prompts: the dialogs the program shows (driven offscreen, answered by the test as a user
 // would) and the scripted stand-in tests answer with.
 
-#include "Tests/Support/ScriptedPrompts.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Fakes/ScriptedPrompts.h"
+#include "Tests/Harness/TestEnv.h"
 #include "Widgets/DialogPrompts.h"
 
 #include <QApplication>

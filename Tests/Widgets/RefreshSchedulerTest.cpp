@@ -4,7 +4,7 @@
 
 #include "Widgets/RefreshScheduler.h"
 
-#include "Tests/Support/ManualRefreshTiming.h"
+#include "Tests/Fakes/ManualRefreshTiming.h"
 
 #include <QObject>
 #include <QStringList>

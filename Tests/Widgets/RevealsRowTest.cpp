@@ -5,7 +5,7 @@
 
 #include "App/AppAction.h"
 #include "App/NotificationHub.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Fakes/VirtualClock.h"
 
 #include <QScrollBar>
 #include <QStandardItemModel>

@@ -1,6 +1,6 @@
 #include "Widgets/ToolbarContrast.h"
 
-#include "Tests/Support/EventLoop.h"
+#include "Tests/Harness/EventLoop.h"
 #include "Widgets/ToolbarContrastProbe.h"
 
 #include <QAction>

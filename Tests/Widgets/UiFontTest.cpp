@@ -1,7 +1,7 @@
 #include "Widgets/UiFont.h"
 
 #include "App/AppSettings.h"
-#include "Tests/Support/Scopes.h"
+#include "Tests/Harness/Scopes.h"
 
 #include <gtest/gtest.h>
 

@@ -35,14 +35,14 @@ QString symbol(const BNode& node) {
     return {};
 }
 
-QList<Pill> reasonPills(const QStringList& reasons) {
-    QList<Pill> pills;
+QList<TonePill> reasonPills(const QStringList& reasons) {
+    QList<TonePill> pills;
     for (const QString& reason : reasons)
-        pills.append({QStringLiteral("matched: ") + reason, CellTone::green, QString()});
+        pills.append({QStringLiteral("matched: ") + reason, Tone::green, QString()});
     return pills;
 }
 
-QList<Pill> reasonPills(const BNode& node) {
+QList<TonePill> reasonPills(const BNode& node) {
     return reasonPills(node.reasons);
 }
 
@@ -52,7 +52,7 @@ double opacity(const BNode& node) {
 
 VersionCell version(const BNode& node) {
     if (node.kind != BNode::Kind::library)
-        return {QString(), CellTone::secondary, QString()};
+        return {QString(), Tone::secondary, QString()};
     return VersionCell::of(node.fcpVersion, node.fcpInstalled, node.update);
 }
 
@@ -87,56 +87,56 @@ SizeBar bar(const BNode& node) {
     return bar;
 }
 
-QList<Pill> missingFilesPills(qint64 brokenLinks) {
+QList<TonePill> missingFilesPills(qint64 brokenLinks) {
     if (brokenLinks <= 0)
         return {};
-    return {{QString::number(brokenLinks), CellTone::pink,
+    return {{QString::number(brokenLinks), Tone::pink,
              QStringLiteral("Linked media files that can't be found. Select the library and use Find Missing "
                             "Files… in the details panel.")}};
 }
 
-QList<Pill> missingFilesPills(const BNode& node) {
+QList<TonePill> missingFilesPills(const BNode& node) {
     if (node.kind != BNode::Kind::library)
         return {};
     return missingFilesPills(node.missingFiles);
 }
 
-QList<Pill> pluginPills(qint64 missing, qint64 partial) {
-    QList<Pill> pills;
+QList<TonePill> pluginPills(qint64 missing, qint64 partial) {
+    QList<TonePill> pills;
     if (missing >= 1)
-        pills.append({QString::number(missing), CellTone::red,
+        pills.append({QString::number(missing), Tone::red,
                       QStringLiteral("Third-party plug-in packs this library uses that are not installed on "
                                      "this Mac. See the Plug-ins tab.")});
     if (partial >= 1)
         pills.append(
-            {QString::number(partial) + QStringLiteral(" incomplete"), CellTone::orange,
+            {QString::number(partial) + QStringLiteral(" incomplete"), Tone::orange,
              QStringLiteral("Plug-in packs that are installed, but some of the items this library uses "
                             "are gone. See the Plug-ins tab.")});
     return pills;
 }
 
-QList<Pill> pluginPills(const BNode& node) {
+QList<TonePill> pluginPills(const BNode& node) {
     if (node.kind != BNode::Kind::library)
         return {};
     return pluginPills(node.missingPlugins, node.partialPlugins);
 }
 
-QList<Pill> alertPills(const BNode& node) {
+QList<TonePill> alertPills(const BNode& node) {
     if (node.kind != BNode::Kind::library || !node.isBackup)
         return {};
-    return {{QStringLiteral("backup"), CellTone::orange,
+    return {{QStringLiteral("backup"), Tone::orange,
              QStringLiteral("This library is on a drive marked as backup")}};
 }
 
-QStringList labels(const QList<Pill>& pills) {
+QStringList labels(const QList<TonePill>& pills) {
     QStringList list;
-    for (const Pill& pill : pills)
+    for (const TonePill& pill : pills)
         list.append(pill.label);
     return list;
 }
 
 QString accessibleText(const BNode& node, const QString& column) {
-    const auto joined = [](const QList<Pill>& pills) { return labels(pills).join(QStringLiteral(", ")); };
+    const auto joined = [](const QList<TonePill>& pills) { return labels(pills).join(QStringLiteral(", ")); };
     if (column == QLatin1StringView("name")) {
         QStringList parts{node.name};
         parts.append(labels(reasonPills(node)));

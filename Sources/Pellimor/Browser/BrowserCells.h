@@ -1,8 +1,8 @@
 #pragma once
 
 #include "App/SizeBar.h"
+#include "App/Tone.h"
 #include "Browser/BNode.h"
-#include "Browser/CellTone.h"
 #include "Browser/VersionCell.h"
 
 #include <QList>
@@ -15,14 +15,6 @@
 // thread.
 namespace pellimor::BrowserCells {
 
-// A pill: a short label in a tone, with the tip that explains it.
-struct Pill {
-    QString label;
-    CellTone tone = CellTone::secondary;
-    QString tip;
-    bool operator==(const Pill&) const = default;
-};
-
 // Libraries and events carry sizes, bars and the dot that says whether their drive is online.
 bool isContainer(const BNode& node);
 
@@ -30,8 +22,8 @@ bool isContainer(const BNode& node);
 // "film", "doc", "tag", "tag.fill", "bookmark", "text.magnifyingglass", "ellipsis".
 QString symbol(const BNode& node);
 // "matched: " and each reason, in green.
-QList<Pill> reasonPills(const BNode& node);
-QList<Pill> reasonPills(const QStringList& reasons);
+QList<TonePill> reasonPills(const BNode& node);
+QList<TonePill> reasonPills(const QStringList& reasons);
 // 0.45 for a row shown only as a search's context, else 1.
 double opacity(const BNode& node);
 
@@ -53,17 +45,17 @@ QString reclaimText(const BNode& node);
 SizeBar bar(const BNode& node);
 
 // A library's broken links: one pink pill with the count (none below 1).
-QList<Pill> missingFilesPills(const BNode& node);
-QList<Pill> missingFilesPills(qint64 brokenLinks);
+QList<TonePill> missingFilesPills(const BNode& node);
+QList<TonePill> missingFilesPills(qint64 brokenLinks);
 // A library's plug-in packs: a red pill with the missing count, an orange "N incomplete"
 // (each only from 1 up). Every table that shows a library's packs takes its pills from here.
-QList<Pill> pluginPills(const BNode& node);
-QList<Pill> pluginPills(qint64 missing, qint64 partial);
+QList<TonePill> pluginPills(const BNode& node);
+QList<TonePill> pluginPills(qint64 missing, qint64 partial);
 // A library on a backup drive: the orange "backup".
-QList<Pill> alertPills(const BNode& node);
+QList<TonePill> alertPills(const BNode& node);
 
 // The labels of `pills`, for measuring and for screen readers.
-QStringList labels(const QList<Pill>& pills);
+QStringList labels(const QList<TonePill>& pills);
 
 // The text of the cell of `column` (a declared column identifier) as a screen reader should
 // read it: the name with its reasons, the version, details, date, byte counts, the bar's

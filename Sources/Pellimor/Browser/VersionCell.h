@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Browser/CellTone.h"
+#include "App/Tone.h"
 #include "Catalogue/Store/Catalog.h"
 
 #include <QString>
@@ -13,7 +13,7 @@ namespace pellimor {
 // here. A plain value; any thread.
 struct VersionCell {
     QString text;
-    CellTone tone = CellTone::secondary;
+    Tone tone = Tone::secondary;
     QString tip; // empty: the cell has no tip
 
     // `version`: the library's version, empty when unknown; `installed`: the installed Final

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Compare/CompareTone.h"
+#include "App/Tone.h"
 
 #include <QList>
 #include <QString>
@@ -17,7 +17,7 @@ struct CompareDetail {
         bool shown = false;
         QString symbol;
         QString heading;
-        CompareTone tone = CompareTone::secondary;
+        Tone tone = Tone::secondary;
         bool bold = false;
         QStringList lines; // under the heading, indented
         bool operator==(const Media&) const = default;
@@ -27,12 +27,12 @@ struct CompareDetail {
     struct DiffRow {
         QString key;
         QString parts; // joined by " · "
-        CompareTone tone = CompareTone::secondary;
+        Tone tone = Tone::secondary;
         bool operator==(const DiffRow&) const = default;
     };
 
     QString symbol; // before the name: a warning when some copy is behind, else a check mark
-    CompareTone symbolTone = CompareTone::green;
+    Tone symbolTone = Tone::green;
     QString name;
     QString verdict;
     Media media;

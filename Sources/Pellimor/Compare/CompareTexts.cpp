@@ -33,7 +33,7 @@ CompareDetail detail(const CompareGroup& group, const Comparer::MediaReport& med
     const bool behind = !group.isBehind.isEmpty();
     panel.symbol =
         behind ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill");
-    panel.symbolTone = behind ? CompareTone::orange : CompareTone::green;
+    panel.symbolTone = behind ? Tone::orange : Tone::green;
     panel.name = group.name;
     panel.verdict = group.verdict;
     panel.media = mediaLine(group, media);
@@ -56,12 +56,12 @@ CompareDetail::Media mediaLine(const CompareGroup& group, const Comparer::MediaR
         line.symbol = QStringLiteral("checkmark.seal");
         line.heading = QStringLiteral("Original media: identical in all copies (") +
                        QString::number(media.total) + QStringLiteral(" files, compared by name and size)");
-        line.tone = CompareTone::green;
+        line.tone = Tone::green;
         return line;
     }
     line.symbol = QStringLiteral("exclamationmark.triangle");
     line.heading = QStringLiteral("Original media differs between copies");
-    line.tone = CompareTone::orange;
+    line.tone = Tone::orange;
     line.bold = true;
     for (const CompareGroup::Copy& copy : group.copies) {
         const int missing = media.missing.value(copy.lib.path, 0);
@@ -86,11 +86,11 @@ CompareDetail::DiffRow diffRow(const CompareGroup::Diff& diff, const CompareGrou
         const QString date = Fmt::dateOrDash(diff.dates.value(diff.winner, RowDate::distantPast()));
         parts.append(QStringLiteral("newest on ") + driveOf(group, diff.winner) + QStringLiteral(" (") +
                      date + QStringLiteral("); older on ") + drivesOf(group, diff.older));
-        row.tone = CompareTone::orange;
+        row.tone = Tone::orange;
     }
     if (!diff.missing.isEmpty()) {
         parts.append(QStringLiteral("missing on ") + drivesOf(group, diff.missing));
-        row.tone = CompareTone::red;
+        row.tone = Tone::red;
     }
     if (parts.isEmpty())
         parts.append(diff.resaved ? QStringLiteral("same content (re-saved by Final Cut on some copies)")

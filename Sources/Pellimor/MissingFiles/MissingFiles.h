@@ -2,7 +2,7 @@
 
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Catalogue/Store/Catalog.h"
-#include "MissingFiles/LibraryRow.h"
+#include "MissingFiles/CataloguedLibrary.h"
 #include "MissingFiles/Match.h"
 #include "MissingFiles/MissingFile.h"
 #include "MissingFiles/Stop.h"

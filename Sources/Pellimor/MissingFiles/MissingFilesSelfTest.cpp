@@ -294,11 +294,11 @@ bool selfTest() {
                            QStringLiteral("clip.mp4"), QStringLiteral("/Volumes/Old RAID/clip.mp4")};
     const LibraryTable libraries = {
         {QStringLiteral("/Volumes/B1/Tech.fcpbundle"),
-         LibraryRow{QStringLiteral("Tech"), QStringLiteral("B1"), false}},
+         CataloguedLibrary{QStringLiteral("Tech"), QStringLiteral("B1"), false}},
         {QStringLiteral("/Volumes/B2/Tech.fcpbundle"),
-         LibraryRow{QStringLiteral("Tech"), QStringLiteral("B2"), false}},
+         CataloguedLibrary{QStringLiteral("Tech"), QStringLiteral("B2"), false}},
         {QStringLiteral("/Volumes/B3/Other.fcpbundle"),
-         LibraryRow{QStringLiteral("Other"), QStringLiteral("B3"), false}},
+         CataloguedLibrary{QStringLiteral("Other"), QStringLiteral("B3"), false}},
     };
     const auto entryOf = [](const char* library, const char* event, qint64 size) {
         return Catalog::MediaEntry2{QString::fromLatin1(library),

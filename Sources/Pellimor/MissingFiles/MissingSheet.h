@@ -2,7 +2,7 @@
 
 #include "App/ColumnDecl.h"
 #include "App/ColumnWidths.h"
-#include "Browser/CellTone.h"
+#include "App/Tone.h"
 #include "MissingFiles/Match.h"
 #include "MissingFiles/MissingFile.h"
 #include "MissingFiles/MissingFiles.h"
@@ -123,14 +123,14 @@ const QList<Def>& defs();
 
 struct Cell {
     QString text;
-    CellTone tone = CellTone::primary;
+    Tone tone = Tone::primary;
     QString tip; // empty: none
 
     bool operator==(const Cell&) const = default;
 };
 
 // A match's colour (green exactly for the strong ones) and what it means.
-CellTone tone(const MissingFiles::Match& match);
+Tone tone(const MissingFiles::Match& match);
 QString explanation(const MissingFiles::Match& match);
 
 // The folder that held the file: its target without the last component.

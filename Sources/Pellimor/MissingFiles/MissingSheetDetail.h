@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Browser/CellTone.h"
+#include "App/Tone.h"
 #include "MissingFiles/MissingSheet.h"
 #include "MissingFiles/MissingSheetState.h"
 
@@ -42,7 +42,7 @@ struct PathLine {
 struct MatchLine {
     QString symbol;
     QString text;
-    CellTone tone = CellTone::primary;
+    Tone tone = Tone::primary;
 
     bool operator==(const MatchLine&) const = default;
 };

@@ -4,7 +4,7 @@
 #include "App/ColumnWidths.h"
 #include "Plugins/PNode.h"
 #include "Plugins/PluginSort.h"
-#include "Plugins/PluginTone.h"
+#include "Plugins/StatusIcon.h"
 
 #include <QHash>
 #include <QList>

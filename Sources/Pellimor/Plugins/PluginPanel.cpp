@@ -68,16 +68,16 @@ QString title() {
 Line summary(const Content& content) {
     if (content.notRead)
         return {QStringLiteral("Not read yet \u2014 use Scan \u25b8 Refresh Watched Folders."),
-                PluginTone::secondary};
+                Tone::secondary};
     if (content.rows.isEmpty())
-        return {QStringLiteral("This library uses no third-party effects."), PluginTone::secondary};
+        return {QStringLiteral("This library uses no third-party effects."), Tone::secondary};
     const QString rows = QString::number(content.rows.size());
     if (content.problems == 0)
-        return {rows + QStringLiteral(" packs, all found on this Mac."), PluginTone::secondary};
+        return {rows + QStringLiteral(" packs, all found on this Mac."), Tone::secondary};
     return {QString::number(content.problems) + QStringLiteral(" of ") + rows +
                 QStringLiteral(
                     " packs have missing items on this Mac \u2014 projects using them can show an error."),
-            PluginTone::red};
+            Tone::red};
 }
 
 qsizetype shownRows(qsizetype rows, bool showAll) {
@@ -110,19 +110,19 @@ QList<Line> details(const Row& row) {
                        QStringList(missing.mid(0, 6)).join(QStringLiteral(", "));
         if (missing.size() >= 7)
             text += kEllipsis;
-        lines.append({text, status == PluginStatus::missing ? PluginTone::red : PluginTone::orange});
+        lines.append({text, status == PluginStatus::missing ? Tone::red : Tone::orange});
     }
     QStringList names = sortedPlain(row.summary.items.keys());
     QStringList used;
     for (const QString& name : names.mid(0, 6))
         used.append(name + QStringLiteral(" \u00d7") + QString::number(row.summary.items.value(name)));
-    lines.append({QStringLiteral("Used: ") + used.join(QStringLiteral(", ")), PluginTone::secondary});
+    lines.append({QStringLiteral("Used: ") + used.join(QStringLiteral(", ")), Tone::secondary});
     const QStringList places =
         sortedPlain(QStringList(row.summary.projects.cbegin(), row.summary.projects.cend()));
     QString in = QStringLiteral("In: ") + QStringList(places.mid(0, 5)).join(QStringLiteral(", "));
     if (places.size() >= 6)
         in += kEllipsis;
-    lines.append({in, PluginTone::secondary});
+    lines.append({in, Tone::secondary});
     return lines;
 }
 

@@ -3,7 +3,7 @@
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Plugins/PackHealth.h"
 #include "Plugins/PackSummary.h"
-#include "Plugins/PluginTone.h"
+#include "Plugins/StatusIcon.h"
 
 #include <QList>
 #include <QString>
@@ -24,7 +24,7 @@ struct Row {
 
 struct Line {
     QString text;
-    PluginTone tone = PluginTone::secondary;
+    Tone tone = Tone::secondary;
     bool operator==(const Line&) const = default;
 };
 

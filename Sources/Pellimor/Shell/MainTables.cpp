@@ -39,14 +39,14 @@ TableCell date(const QDateTime& value) {
     return cell;
 }
 
-TableCell name(const QString& value, QList<BrowserCells::Pill> badges, bool star = false) {
+TableCell name(const QString& value, QList<TonePill> badges, bool star = false) {
     TableCell cell = text(Kind::name, value);
     cell.pills = std::move(badges);
     cell.star = star;
     return cell;
 }
 
-TableCell pills(QList<BrowserCells::Pill> list) {
+TableCell pills(QList<TonePill> list) {
     TableCell cell;
     cell.kind = Kind::pills;
     cell.pills = std::move(list);
@@ -118,20 +118,20 @@ QList<TableColumn> mediaColumns() {
     };
 }
 
-QList<BrowserCells::Pill> matchBadges(const QString& matched) {
+QList<TonePill> matchBadges(const QString& matched) {
     if (matched.isEmpty())
         return {};
     return BrowserCells::reasonPills(QStringList{matched});
 }
 
-QList<BrowserCells::Pill> libraryBadges(const LibraryRow& row) {
-    QList<BrowserCells::Pill> badges;
+QList<TonePill> libraryBadges(const LibraryRow& row) {
+    QList<TonePill> badges;
     if (row.copies >= 2)
-        badges.append({QStringLiteral("×") + QString::number(row.copies), CellTone::orange, QString()});
+        badges.append({QStringLiteral("×") + QString::number(row.copies), Tone::orange, QString()});
     if (row.update == 1)
-        badges.append({QStringLiteral("needs FCP update"), CellTone::blue, QString()});
+        badges.append({QStringLiteral("needs FCP update"), Tone::blue, QString()});
     else if (row.update == 2)
-        badges.append({QStringLiteral("newer than your FCP"), CellTone::red, QString()});
+        badges.append({QStringLiteral("newer than your FCP"), Tone::red, QString()});
     badges.append(matchBadges(row.matched));
     return badges;
 }

@@ -33,9 +33,9 @@ QList<TableColumn> mediaColumns();
 // The badges after a library's name: "×N" in orange for two copies or more; "needs FCP update"
 // in blue (update 1) or "newer than your FCP" in red (update 2); "matched: …" in green while
 // the row matches a search.
-QList<BrowserCells::Pill> libraryBadges(const LibraryRow& row);
+QList<TonePill> libraryBadges(const LibraryRow& row);
 // "matched: …" in green while the row matches a search; else none.
-QList<BrowserCells::Pill> matchBadges(const QString& matched);
+QList<TonePill> matchBadges(const QString& matched);
 // The version cell: the row's update code stands for the catalogue's status, read as unknown
 // while no Final Cut Pro is installed.
 VersionCell versionCell(const LibraryRow& row, const QString& installed);

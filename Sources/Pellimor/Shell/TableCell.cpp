@@ -43,7 +43,7 @@ QString TableCell::shown() const {
 QString TableCell::accessibleText() const {
     QStringList parts{shown()};
     if (kind != Kind::pills) {
-        for (const BrowserCells::Pill& pill : pills)
+        for (const TonePill& pill : pills)
             parts.append(pill.label);
     }
     if (!tip.isEmpty())

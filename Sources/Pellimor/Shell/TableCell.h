@@ -1,7 +1,7 @@
 #pragma once
 
+#include "App/Tone.h"
 #include "Browser/BrowserCells.h"
-#include "Browser/CellTone.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,9 +32,9 @@ struct TableCell {
     qint64 number = 0;
     double seconds = 0;
     QDateTime date;
-    CellTone tone = CellTone::primary;
+    Tone tone = Tone::primary;
     QString tip;
-    QList<BrowserCells::Pill> pills;
+    QList<TonePill> pills;
     bool star = false;
 
     // The text the cell draws (for pills, their labels joined by ", ").

@@ -1,6 +1,6 @@
 #include "Shell/VolumeEject.h"
 
-#include "App/ToolbarContrast.h"
+#include "App/ToolbarSegmentRule.h"
 #include "Platform/Services.h"
 #include "Platform/VolumesRoot.h"
 

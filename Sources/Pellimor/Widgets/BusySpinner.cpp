@@ -38,12 +38,12 @@ void BusySpinner::paintEvent(QPaintEvent*) {
     const QPointF centre = QRectF(rect()).center();
     const double outer = std::min(width(), height()) / 2.0 - 1;
     const double inner = outer * 0.45;
-    QColor colour = palette().color(QPalette::WindowText);
+    QColor color = palette().color(QPalette::WindowText);
     for (int i = 0; i < kSpokes; ++i) {
         // The spoke at the current step is the brightest; those behind it fade out.
         const int age = (m_step - i + kSpokes) % kSpokes;
-        colour.setAlphaF(float(1.0 - 0.8 * age / double(kSpokes - 1)));
-        QPen pen(colour, 1.6, Qt::SolidLine, Qt::RoundCap);
+        color.setAlphaF(float(1.0 - 0.8 * age / double(kSpokes - 1)));
+        QPen pen(color, 1.6, Qt::SolidLine, Qt::RoundCap);
         painter.setPen(pen);
         const double angle = 2 * M_PI * i / kSpokes;
         const QPointF direction(std::sin(angle), -std::cos(angle));

@@ -2,7 +2,7 @@
 
 #include "Widgets/CellPainter.h"
 #include "Widgets/IconHitArea.h"
-#include "Widgets/RowColours.h"
+#include "Widgets/RowColors.h"
 #include "Widgets/TipRegions.h"
 #include "Widgets/UiFont.h"
 
@@ -71,19 +71,18 @@ bool CellLayoutDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 }
 
 void CellLayoutDelegate::layoutButtons(QPainter* painter, const QRectF& cell, Qt::Alignment alignment,
-                                       const QList<ButtonFace>& faces, bool enabled,
-                                       const RowColours& colours, TipRegions* tips,
-                                       QList<CellButton>* buttons) {
+                                       const QList<ButtonFace>& faces, bool enabled, const RowColors& colors,
+                                       TipRegions* tips, QList<CellButton>* buttons) {
     if (faces.isEmpty())
         return;
     const qreal side = std::round(buttonIcon * UiFont::scale());
     const qreal width = qreal(faces.size()) * side + qreal(faces.size() - 1) * buttonGap;
     qreal left = trailing(alignment) ? cell.right() - width : cell.left();
     const qreal top = cell.center().y() - side / 2;
-    const QColor colour = enabled ? colours.text : faded(colours.secondary, kDisabled);
+    const QColor color = enabled ? colors.text : faded(colors.secondary, kDisabled);
     for (int part = 0; part < faces.size(); ++part) {
         const CellButton button{part, QRectF(left, top, side, side), enabled};
-        CellPainter::drawIcon(painter, faces[part].symbol, button.rect, colour);
+        CellPainter::drawIcon(painter, faces[part].symbol, button.rect, color);
         if (buttons)
             buttons->append(button);
         if (tips)

@@ -9,7 +9,7 @@
 
 namespace pellimor {
 
-struct RowColours;
+struct RowColors;
 class TipRegions;
 
 // A table's delegate that draws every cell's content itself from one layout function: given a
@@ -59,7 +59,7 @@ protected:
     // colour and taking clicks when `enabled`, else faded and not. Each tip covers its
     // button's click target.
     static void layoutButtons(QPainter* painter, const QRectF& cell, Qt::Alignment alignment,
-                              const QList<ButtonFace>& faces, bool enabled, const RowColours& colours,
+                              const QList<ButtonFace>& faces, bool enabled, const RowColors& colors,
                               TipRegions* tips, QList<CellButton>* buttons);
 
     // Whether `alignment` is to the trailing edge.

@@ -6,6 +6,7 @@
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/TipRegions.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
 #include <QFontMetricsF>
@@ -60,22 +61,22 @@ QList<TextSpan> cleaned(const QList<TextSpan>& spans, qsizetype visible) {
 } // namespace
 
 void drawText(QPainter* painter, const QRectF& area, const QString& text, const QFont& font,
-              const QColor& colour, Qt::Alignment alignment, Qt::TextElideMode elide) {
+              const QColor& color, Qt::Alignment alignment, Qt::TextElideMode elide) {
     if (!painter || area.width() <= 0)
         return;
     const QString shown = QFontMetricsF(font).elidedText(text, elide, area.width());
     painter->save();
     painter->setFont(font);
-    painter->setPen(colour);
+    painter->setPen(color);
     painter->drawText(area, int((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), shown);
     painter->restore();
 }
 
-void drawIcon(QPainter* painter, const QString& symbol, const QRectF& box, const QColor& colour) {
+void drawIcon(QPainter* painter, const QString& symbol, const QRectF& box, const QColor& color) {
     if (!painter || box.isEmpty())
         return;
     painter->drawPixmap(box.topLeft(), Icons::tinted(symbol, QSize(qRound(box.width()), qRound(box.height())),
-                                                     colour, devicePixelRatio(painter)));
+                                                     color, devicePixelRatio(painter)));
 }
 
 // ---- Pills ----------------------------------------------------------------------------------
@@ -87,6 +88,22 @@ QFont pillFont(double scale) {
 QSizeF pillSize(const QString& label, double scale) {
     const QFontMetricsF metrics(pillFont(scale));
     return {metrics.horizontalAdvance(label) + 2 * pillPaddingX, metrics.height() + 2 * pillPaddingY};
+}
+
+QList<Pill> tonedPills(const QList<TonePill>& pills, bool dark, const QStyleOptionViewItem& option,
+                       qreal opacity) {
+    QList<Pill> list;
+    list.reserve(pills.size());
+    for (const TonePill& pill : pills)
+        list.append(Pill{pill.label, toneColor(pill.tone, dark, option), pill.tip, opacity});
+    return list;
+}
+
+qreal pillsWidth(const QList<Pill>& pills, qreal gap, double scale) {
+    qreal width = 0;
+    for (const Pill& pill : pills)
+        width += pillSize(pill.label, scale).width();
+    return pills.isEmpty() ? 0 : width + gap * qreal(pills.size() - 1);
 }
 
 qreal drawPills(QPainter* painter, const QRectF& area, const QList<Pill>& pills, qreal gap, double scale,
@@ -115,6 +132,13 @@ qreal drawPills(QPainter* painter, const QRectF& area, const QList<Pill>& pills,
         x += size.width() + gap;
     }
     return x - gap - area.left();
+}
+
+void drawPillCell(QPainter* painter, const QRectF& area, const QList<Pill>& pills, qreal gap, double scale,
+                  bool trailing, TipRegions* tips) {
+    const qreal width = pillsWidth(pills, gap, scale);
+    const qreal left = trailing ? std::max(area.left(), area.right() - width) : area.left();
+    drawPills(painter, QRectF(left, area.top(), width, area.height()), pills, gap, scale, tips);
 }
 
 // ---- The online dot -------------------------------------------------------------------------

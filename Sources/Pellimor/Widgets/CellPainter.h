@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Tone.h"
 #include "Support/Text.h"
 #include "Widgets/Pill.h"
 
@@ -11,6 +12,7 @@
 #include <optional>
 
 class QPainter;
+class QStyleOptionViewItem;
 
 namespace pellimor {
 
@@ -34,9 +36,9 @@ namespace CellPainter {
 // `text` on one line in `font` and `colour`, aligned in `area` by the horizontal part of
 // `alignment` and centred vertically, shortened by `elide` when it does not fit.
 void drawText(QPainter* painter, const QRectF& area, const QString& text, const QFont& font,
-              const QColor& colour, Qt::Alignment alignment, Qt::TextElideMode elide = Qt::ElideRight);
+              const QColor& color, Qt::Alignment alignment, Qt::TextElideMode elide = Qt::ElideRight);
 // The symbol (Icons.h) tinted in `colour`, filling `box`, sharp at the painter's pixel ratio.
-void drawIcon(QPainter* painter, const QString& symbol, const QRectF& box, const QColor& colour);
+void drawIcon(QPainter* painter, const QString& symbol, const QRectF& box, const QColor& color);
 
 // ---- Pills ------------------------------------------------------------------------------
 
@@ -47,11 +49,21 @@ constexpr qreal pillPaddingY = 1; // above and below
 QFont pillFont(double scale);
 // The label's width plus the padding on both sides, by the label's height plus its padding.
 QSizeF pillSize(const QString& label, double scale);
+// An engine's pills as a cell drawn with `option` paints them: each in its tone's colour
+// (toneColor), on a capsule filled at `opacity`.
+QList<Pill> tonedPills(const QList<TonePill>& pills, bool dark, const QStyleOptionViewItem& option,
+                       qreal opacity = Pill{}.opacity);
+// The width of `pills` drawn `gap` apart (0 for none), as drawPills places them.
+qreal pillsWidth(const QList<Pill>& pills, qreal gap, double scale);
 // Pills from the left edge of `area`, `gap` apart, centred vertically, each with its own tip;
 // answers the width they take (0 for none). Pills beyond the area's right edge are still
 // placed (a cell clips them).
 qreal drawPills(QPainter* painter, const QRectF& area, const QList<Pill>& pills, qreal gap, double scale,
                 TipRegions* tips);
+// A cell of pills only: drawPills against the left edge of `area`, or against its right edge
+// when `trailing` and they fit.
+void drawPillCell(QPainter* painter, const QRectF& area, const QList<Pill>& pills, qreal gap, double scale,
+                  bool trailing, TipRegions* tips);
 
 // ---- The online dot ---------------------------------------------------------------------
 

@@ -14,14 +14,14 @@ const QString kTextName = QStringLiteral("iconRowText");
 
 } // namespace
 
-QWidget* iconRow(const QString& symbol, const QColor& colour, const QString& text, const QFont& font,
-                 int side, QWidget* parent) {
+QWidget* iconRow(const QString& symbol, const QColor& color, const QString& text, const QFont& font, int side,
+                 QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* icon = new QLabel(row);
-    icon->setPixmap(Icons::tinted(symbol, QSize(side, side), colour, parent->devicePixelRatioF()));
+    icon->setPixmap(Icons::tinted(symbol, QSize(side, side), color, parent->devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop);
     // Beside the first line, however many the text takes.
     layout->addWidget(icon, 0, Qt::AlignTop);
@@ -30,7 +30,7 @@ QWidget* iconRow(const QString& symbol, const QColor& colour, const QString& tex
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
-    setTextColour(label, colour);
+    setTextColor(label, color);
     label->setAccessibleName(text);
     layout->addWidget(label, 1);
     return row;

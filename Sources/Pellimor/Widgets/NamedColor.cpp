@@ -42,9 +42,9 @@ QColor namedColor(NamedColor name, bool dark) {
     return dark ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-void setTextColour(QWidget* widget, const QColor& colour) {
+void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
 }
 

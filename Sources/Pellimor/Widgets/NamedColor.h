@@ -29,6 +29,6 @@ enum class NamedColor {
 QColor namedColor(NamedColor name, bool dark);
 
 // Draws `widget`'s own text (a label's) in `colour`; the rest of its palette stays.
-void setTextColour(QWidget* widget, const QColor& colour);
+void setTextColor(QWidget* widget, const QColor& color);
 
 } // namespace pellimor

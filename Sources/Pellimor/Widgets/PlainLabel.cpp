@@ -8,11 +8,11 @@
 namespace pellimor {
 
 QLabel* plainLabel(const QString& text, qreal points, std::optional<QFont::Weight> weight,
-                   const QColor& colour, QWidget* parent) {
+                   const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(uiFont(points, weight));
-    setTextColour(label, colour);
+    setTextColor(label, color);
     return label;
 }
 

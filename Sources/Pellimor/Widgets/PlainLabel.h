@@ -14,6 +14,6 @@ namespace pellimor {
 // holds: library and project names are the user's) in uiFont(points, weight) and `colour`.
 // Main thread only.
 QLabel* plainLabel(const QString& text, qreal points, std::optional<QFont::Weight> weight,
-                   const QColor& colour, QWidget* parent);
+                   const QColor& color, QWidget* parent);
 
 } // namespace pellimor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ToolbarContrast.h"
+#include "App/ToolbarSegmentRule.h"
 
 class QAbstractButton;
 class QWidget;
@@ -9,7 +9,7 @@ class QWidget;
 // the palette they inherit, which a forced look can leave too dim against the dark bar, so in
 // the dark look every titled button of a toolbar is tinted with the window's text colour, and
 // in the light look it carries no tint. The "Working drives only" button keeps its own tint.
-// With the segment rule in force (App/ToolbarContrast.h), the unselected buttons of a toolbar's
+// With the segment rule in force (App/ToolbarSegmentRule.h), the unselected buttons of a toolbar's
 // exclusive group (its segmented control) draw light labels in the dark look instead, and the
 // selected one keeps the style's colours.
 //

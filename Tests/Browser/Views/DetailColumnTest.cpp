@@ -5,10 +5,10 @@
 
 #include "Browser/Views/FolderLink.h"
 #include "Browser/Views/LibraryDetail.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FitCases.h"
-#include "Tests/Support/ScriptedPrompts.h"
-#include "Tests/Support/TempFiles.h"
+#include "Tests/Fakes/ScriptedPrompts.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/FitCases.h"
+#include "Tests/Harness/TempFiles.h"
 #include "Widgets/ElidedLabel.h"
 #include "Widgets/FavoriteStar.h"
 

@@ -15,7 +15,7 @@
 #include "Shell/Views/MainWindow.h"
 #include "Shell/Views/PellimorApp.h"
 #include "Tests/Fixtures/SampleSet.h"
-#include "Tests/Support/ShotSetup.h"
+#include "Tests/Harness/ShotSetup.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -9,10 +9,10 @@
 #include "Browser/Views/PosterImage.h"
 #include "Browser/Views/PosterView.h"
 #include "Browser/Views/ProjectLine.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/RecordingFileManager.h"
-#include "Tests/Support/ScriptedPrompts.h"
-#include "Tests/Support/TempFiles.h"
+#include "Tests/Fakes/RecordingFileManager.h"
+#include "Tests/Fakes/ScriptedPrompts.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/TempFiles.h"
 #include "Widgets/NamedColor.h"
 
 #include <QApplication>

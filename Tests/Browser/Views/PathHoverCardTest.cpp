@@ -4,8 +4,8 @@
 
 #include "Browser/Views/PathHoverCard.h"
 
-#include "Tests/Support/RecordingFileManager.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Fakes/RecordingFileManager.h"
+#include "Tests/Fakes/VirtualClock.h"
 
 #include <QClipboard>
 #include <QEnterEvent>

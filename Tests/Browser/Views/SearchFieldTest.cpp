@@ -5,7 +5,7 @@
 #include "Browser/Views/SearchField.h"
 
 #include "App/AppSettings.h"
-#include "Tests/Support/Scopes.h"
+#include "Tests/Harness/Scopes.h"
 
 #include <QAccessible>
 #include <QCheckBox>

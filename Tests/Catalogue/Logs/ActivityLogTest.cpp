@@ -2,9 +2,9 @@
 
 #include "Platform/Paths.h"
 #include "Platform/Services.h"
-#include "Tests/Support/RecordingFileManager.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Fakes/RecordingFileManager.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "Platform/ProblemReporter.h"
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
-#include "Tests/Support/FileGates.h"
-#include "Tests/Support/RecordingFileManager.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Fakes/FileGates.h"
+#include "Tests/Fakes/RecordingFileManager.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Catalogue/Reader/PlaceholderUnarchiver.h"
 #include "KeyedArchive/KeyedArchivePlist.h"
+#include "Tests/Catalogue/Reader/PlaceholderText.h"
 #include "Tests/Fixtures/KeyedArchiveWriter.h"
-#include "Tests/KeyedArchive/ArchiveText.h"
 
 #include <gtest/gtest.h>
 

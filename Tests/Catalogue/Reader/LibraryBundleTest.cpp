@@ -1,10 +1,10 @@
 #include "Catalogue/Reader/LibraryReader.h"
+#include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/CollectionRow.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Fixtures/PlistValue.h"
-#include "Tests/Support/FileGates.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Support/DirectoryListing.h"
+#include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Support/Time.h"
+#include "Tests/Fakes/FakeVolumeFacts.h"
+#include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/FakeVolumeFacts.h"
-#include "Tests/Support/FileGates.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

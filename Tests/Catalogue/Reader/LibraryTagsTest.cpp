@@ -6,7 +6,7 @@
 #include "Tests/Fixtures/KeyedArchiveWriter.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Fixtures/PlistValue.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Catalogue/Reader/PlaceholderUnarchiver.h"
 
 #include "Catalogue/Reader/ArchivedObject.h"
-#include "Tests/KeyedArchive/ArchiveText.h"
+#include "Tests/Catalogue/Reader/PlaceholderText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "Catalogue/Reader/Plugins.h"
 
 #include "Platform/Paths.h"
+#include "Tests/Fakes/FakeFinalCutApp.h"
+#include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/FakeFinalCutApp.h"
-#include "Tests/Support/FileGates.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

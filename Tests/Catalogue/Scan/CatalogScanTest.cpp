@@ -12,14 +12,14 @@
 #include "Platform/Services.h"
 #include "Platform/VolumesRoot.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/FakeVolumeFacts.h"
+#include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/CatalogSeeding.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FakeVolumeFacts.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>

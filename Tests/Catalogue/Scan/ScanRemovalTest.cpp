@@ -4,7 +4,7 @@
 #include "Catalogue/Scan/ScanRemoval.h"
 
 #include "Platform/VolumesRoot.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -4,12 +4,12 @@
 #include "Catalogue/Scan/ScanRun.h"
 
 #include "Catalogue/Records/ScanJob.h"
+#include "Tests/Fakes/RecordingScanHost.h"
+#include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/RecordingScanHost.h"
-#include "Tests/Support/TestEnv.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <chrono>

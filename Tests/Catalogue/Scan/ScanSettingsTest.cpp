@@ -3,7 +3,7 @@
 
 #include "Catalogue/Scan/ScanSettings.h"
 
-#include "Tests/Support/Scopes.h"
+#include "Tests/Harness/Scopes.h"
 
 #include <functional>
 #include <gtest/gtest.h>

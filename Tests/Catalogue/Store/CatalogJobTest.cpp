@@ -5,9 +5,9 @@
 #include "Catalogue/Records/ScanJob.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/CatalogSeeding.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/TempFiles.h"
+#include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/TempFiles.h"
 
 #include <QDir>
 #include <QFile>

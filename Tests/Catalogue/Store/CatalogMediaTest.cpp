@@ -4,10 +4,10 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Support/AtomicFile.h"
 #include "Support/WorkPool.h"
-#include "Tests/Support/CatalogSeeding.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FileGates.h"
-#include "Tests/Support/TempFiles.h"
+#include "Tests/Fakes/FileGates.h"
+#include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/TempFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

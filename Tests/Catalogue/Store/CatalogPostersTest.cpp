@@ -5,14 +5,14 @@
 #include "Platform/SystemServices.h"
 #include "Platform/VideoFrames.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/ScriptedVideoFrames.h"
 #include "Tests/Fixtures/ClipWriter.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/SampleSet.h"
-#include "Tests/Support/CatalogSeeding.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/ScriptedVideoFrames.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,9 +38,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr ClipWriter::Colour kRed{220, 30, 30};
-constexpr ClipWriter::Colour kGreen{30, 200, 30};
-constexpr ClipWriter::Colour kBlue{30, 30, 220};
+constexpr ClipWriter::Color kRed{220, 30, 30};
+constexpr ClipWriter::Color kGreen{30, 200, 30};
+constexpr ClipWriter::Color kBlue{30, 30, 220};
 
 using ScriptedFrames = test::ScriptedVideoFrames;
 

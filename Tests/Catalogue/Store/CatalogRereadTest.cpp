@@ -3,11 +3,11 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Support/Numbers.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/CatalogSeeding.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FileGates.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "Catalogue/Store/Catalog.h"
-#include "Tests/Support/CatalogTestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
 
 #include <QDir>
 #include <QFile>

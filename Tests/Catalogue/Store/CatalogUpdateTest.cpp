@@ -1,9 +1,9 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/SystemServices.h"
+#include "Tests/Fakes/FakeFinalCutApp.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FakeFinalCutApp.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QSignalSpy>

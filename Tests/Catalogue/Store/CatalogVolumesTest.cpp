@@ -5,10 +5,10 @@
 #include "Platform/Services.h"
 #include "Platform/VolumeFacts.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/FakeVolumeFacts.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FakeVolumeFacts.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,12 +2,12 @@
 
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
+#include "Tests/Fakes/ScriptedVideoFrames.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/ScriptedVideoFrames.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,11 +4,12 @@
 // and the header's count and check boxes are never cut.
 
 #include "App/AppSettings.h"
+#include "Catalogue/Store/Catalog.h"
 #include "Compare/Views/CompareDetailPanel.h"
 #include "Compare/Views/CompareView.h"
-#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/FitCases.h"
-#include "Tests/Support/LayoutCheck.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/FitCases.h"
+#include "Tests/Harness/LayoutCheck.h"
 
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -29,14 +30,14 @@ protected:
 CompareDetail longDetail() {
     CompareDetail detail;
     detail.symbol = QStringLiteral("exclamationmark.triangle.fill");
-    detail.symbolTone = CompareTone::orange;
+    detail.symbolTone = Tone::orange;
     detail.name = QStringLiteral("Northwind_Documentary_Season_Two_Final_Conform_Master_Library_2025");
     detail.verdict = QStringLiteral("Newest content: Archive.  Studio, Field Backup and Client Delivery are "
                                     "behind: 12 projects edited earlier.");
     detail.media.shown = true;
     detail.media.symbol = QStringLiteral("exclamationmark.triangle");
     detail.media.heading = QStringLiteral("Original media differs between copies");
-    detail.media.tone = CompareTone::orange;
+    detail.media.tone = Tone::orange;
     detail.media.bold = true;
     detail.media.lines = {
         QStringLiteral("Archive: missing 3 files that exist in another copy; has 1 file the "
@@ -46,9 +47,8 @@ CompareDetail longDetail() {
         {QStringLiteral("Interviews and B-Roll / Ceremony Edit with the long alternate title v12"),
          QStringLiteral("newest on Archive (2 Mar 2025); older on Studio, Field Backup, Client Delivery · "
                         "missing on Offsite Vault"),
-         CompareTone::red},
-        {QStringLiteral("Ceremony / Ceremony Edit"), QStringLiteral("same in every copy"),
-         CompareTone::secondary},
+         Tone::red},
+        {QStringLiteral("Ceremony / Ceremony Edit"), QStringLiteral("same in every copy"), Tone::secondary},
     };
     return detail;
 }
@@ -82,24 +82,36 @@ class CompareHeaderFitTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CompareHeaderFitTest, theHeaderBarIsNeverCut) {
     AppSettings::setComfortable(GetParam().larger);
-    test::MainWindowHarness window(QStringLiteral("compare-fit"));
-    QStringList opened;
+    test::CatalogTestEnv env(QStringLiteral("compare-fit"));
+    const std::unique_ptr<Catalog> catalog = env.makeCatalog();
     // One library in two places: a group to count.
-    LibraryInfo studio = test::libraryRecord(QStringLiteral("/Volumes/Studio/Wedding.fcpbundle"), "Studio");
-    LibraryInfo archive =
-        test::libraryRecord(QStringLiteral("/Volumes/Archive/Wedding.fcpbundle"), "Archive");
-    studio.libraryIdentifier = archive.libraryIdentifier = QStringLiteral("5A3E9C2B");
-    window.startWith({studio, archive}, {QStringLiteral("Studio"), QStringLiteral("Archive")}, Mode::compare,
-                     opened);
-    auto* view = window.content().findChild<CompareView*>();
-    ASSERT_NE(view, nullptr);
+    const auto record = [](const QString& path, const QString& volume) {
+        LibraryInfo library;
+        library.path = path;
+        library.name = QStringLiteral("Wedding");
+        library.volumeName = volume;
+        library.libraryIdentifier = QStringLiteral("5A3E9C2B");
+        ProjectInfo project;
+        project.name = QStringLiteral("Main Edit");
+        EventInfo event;
+        event.name = QStringLiteral("Day 1");
+        event.projects.append(project);
+        library.events.append(event);
+        return library;
+    };
+    catalog->seed(
+        {.libraries = QList<LibraryInfo>{
+             record(QStringLiteral("/Volumes/Studio/Wedding.fcpbundle"), QStringLiteral("Studio")),
+             record(QStringLiteral("/Volumes/Archive/Wedding.fcpbundle"), QStringLiteral("Archive"))}});
     // The tab's content at the width given, as a narrow window leaves it.
     QWidget holder;
     holder.resize(GetParam().width, 500);
-    view->setParent(&holder);
+    auto* view = new CompareView(*catalog, &holder);
     view->setGeometry(holder.rect());
+    view->present(catalog->comparableLibraries(), QString());
     holder.show();
-    window.settle();
+    test::runQueued(2);
+    ASSERT_EQ(view->groups().size(), 1);
     const QList<layout::Finding> found =
         layout::check(view->findChild<QWidget*>(QStringLiteral("compareHeader")));
     EXPECT_TRUE(found.isEmpty()) << layout::describe(found).toStdString();

@@ -1,7 +1,8 @@
-// The Compare tab offscreen in the main window: the header count and the empty state, the
-// detail panel of a selected row, the columns' alignment, stored layout and widths, an offline
-// copy, the row menu, the buttons and the double click, and working things out only when an
-// input changes.
+// The Compare tab's view offscreen over a catalogue of its own, fed as the window feeds it (the
+// catalogue's comparable libraries and the applied search): the header count and the empty
+// state, the detail panel of a selected row, the columns' alignment, stored layout and widths,
+// an offline copy, the row menu, the buttons and the double click, and working things out only
+// when an input changes. How the main window shows the tab is the Shell's test.
 
 #include "Compare/Views/CompareView.h"
 
@@ -9,29 +10,32 @@
 #include "App/ColumnLayout.h"
 #include "App/ColumnWidths.h"
 #include "Catalogue/Scan/ScanHost.h"
+#include "Catalogue/Store/Catalog.h"
 #include "Compare/CompareColumns.h"
 #include "Compare/Views/CompareDetailPanel.h"
 #include "Compare/Views/CompareModel.h"
 #include "Compare/Views/CompareTable.h"
-#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/RecordingFileManager.h"
+#include "Support/WorkPool.h"
+#include "Tests/Fakes/RecordingFileManager.h"
+#include "Tests/Harness/ViewHarness.h"
 #include "Widgets/ColumnChooser.h"
 #include "Widgets/ColumnPrefs.h"
 #include "Widgets/UiTextMeasurer.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
 using test::CatalogTestEnv;
-using test::MainWindowHarness;
 using test::trailing;
 
 namespace {
@@ -40,22 +44,46 @@ const QString kId = QStringLiteral("5A3E9C2B");
 
 class CompareTabTest : public ::testing::Test {
 protected:
+    CompareTabTest() {
+        window.create();
+        catalog = &window.catalog();
+        window.plugDrive(QStringLiteral("Studio"));
+        window.plugDrive(QStringLiteral("Archive"));
+        catalog->setOpener([this](const LibraryInfo& library) { opened.append(library.path); });
+        new QVBoxLayout(&window.main);
+        window.main.layout()->setContentsMargins(0, 0, 0, 0);
+    }
+    ~CompareTabTest() override {
+        delete m_view;
+        // A media list still being read hands its result back to the catalogue; let it land.
+        workPool()->waitForDone();
+        test::runQueued();
+    }
+
     // A library record on `drive`, with the projects named (each saved at one time, with a
     // fingerprint of its name), and its bundle folder.
     LibraryInfo copy(const QString& drive, const QString& name, const std::optional<QString>& id,
                      const QStringList& projects) {
-        const QString path = QDir(window.volumes).filePath(drive + QStringLiteral("/") + name + ".fcpbundle");
+        const QString path = QDir(volumes).filePath(drive + QStringLiteral("/") + name + ".fcpbundle");
         QDir().mkpath(path);
-        LibraryInfo library = test::libraryRecord(path, drive);
+        LibraryInfo library;
+        library.path = path;
+        library.name = name;
+        library.volumeName = drive;
+        library.scannedAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+        library.signature = QStringLiteral("1.0|@size|2.0");
         library.libraryIdentifier = id;
-        library.events.first().projects.clear();
+        EventInfo event;
+        event.name = QStringLiteral("Day 1");
+        event.originalSize = 1000;
         for (const QString& title : projects) {
             ProjectInfo project;
             project.name = title;
             project.modified = QDateTime(QDate(2025, 3, 1), QTime(10, 0), Qt::UTC);
             project.fingerprint = title;
-            library.events.first().projects.append(project);
+            event.projects.append(project);
         }
+        library.events.append(event);
         return library;
     }
 
@@ -66,19 +94,31 @@ protected:
                 copy("Studio", "Promo", QStringLiteral("P"), {"Cut"})};
     }
 
+    // The catalogue holds `libraries`, and the tab is shown with what the window hands it.
     void start(const QList<LibraryInfo>& libraries) {
-        window.startWith(libraries, {QStringLiteral("Studio"), QStringLiteral("Archive")}, Mode::compare,
-                         opened);
+        catalog->seed({.libraries = libraries});
+        showCompare();
     }
-
-    void showCompare() { window.showMode(Mode::compare); }
-    void showOtherTab() { window.showMode(Mode::libraries); }
-
-    CompareView* view() const {
-        CompareView* found = window.content().findChild<CompareView*>();
-        EXPECT_NE(found, nullptr);
-        return found;
+    // A view made afresh, as the window makes one each time the tab is shown.
+    void showCompare() {
+        delete m_view;
+        m_view = new CompareView(*catalog, &window.main);
+        window.main.layout()->addWidget(m_view);
+        window.show();
+        present();
     }
+    // What the window does at a redraw: the comparable libraries and the applied search.
+    void present() {
+        m_view->present(catalog->comparableLibraries(), m_search);
+        settle();
+    }
+    void search(const QString& text) {
+        m_search = text;
+        present();
+    }
+    static void settle() { test::runQueued(2); }
+
+    CompareView* view() const { return m_view; }
     QModelIndex row(const QString& id, int column = 0) const { return view()->model()->indexOf(id, column); }
     QString copyId(const LibraryInfo& library) const { return "c|" + kId + "|" + library.path; }
 
@@ -86,10 +126,17 @@ protected:
         return test::shownColumns(*view()->table()->header(), CompareColumns::declared());
     }
 
-    MainWindowHarness window{QStringLiteral("compare")};
+    test::ViewHarness window{QStringLiteral("compare")};
+    CatalogTestEnv& env = window.env;
+    const QString& volumes = window.volumes;
     const std::shared_ptr<test::RecordingFileManager> files = std::make_shared<test::RecordingFileManager>();
     platform::ScopedServices filesScope{test::RecordingFileManager::services(files)};
+    Catalog* catalog = nullptr;
     QStringList opened;
+
+private:
+    CompareView* m_view = nullptr;
+    QString m_search;
 };
 
 } // namespace
@@ -99,7 +146,6 @@ TEST_F(CompareTabTest, headerCountAndEmptyState) {
     QList<LibraryInfo> libraries = wedding();
     libraries << copy("Archive", "Promo", QStringLiteral("P"), {"Cut"});
     start(libraries);
-    EXPECT_EQ(window.page(), QStringLiteral("comparePage"));
     EXPECT_EQ(view()->countLabel()->text(), QStringLiteral("2 libraries exist in more than one place"));
     EXPECT_FALSE(view()->showsEmptyState());
     EXPECT_FALSE(view()->notice()->isVisible());
@@ -110,8 +156,8 @@ TEST_F(CompareTabTest, headerCountAndEmptyState) {
 
     // Every group in sync: nothing left with "Only out-of-sync".
     libraries[1] = copy("Archive", "Wedding", kId, {"Ceremony", "Party"});
-    window.catalog().seed({.libraries = libraries});
-    window.settle();
+    catalog->seed({.libraries = libraries});
+    present();
     EXPECT_EQ(view()->countLabel()->text(), QStringLiteral("0 libraries exist in more than one place"));
     EXPECT_TRUE(view()->showsEmptyState());
     view()->onlyOutOfSyncBox()->setChecked(false);
@@ -120,8 +166,8 @@ TEST_F(CompareTabTest, headerCountAndEmptyState) {
     // No library in more than one place; a project without a fingerprint shows the notice.
     LibraryInfo loner = copy("Studio", "Alone", QStringLiteral("A"), {"Old"});
     loner.events.first().projects.first().fingerprint.reset();
-    window.catalog().seed({.libraries = QList<LibraryInfo>{loner}});
-    window.settle();
+    catalog->seed({.libraries = QList<LibraryInfo>{loner}});
+    present();
     EXPECT_EQ(view()->countLabel()->text(), QStringLiteral("0 libraries exist in more than one place"));
     EXPECT_TRUE(view()->showsEmptyState());
     EXPECT_TRUE(view()->notice()->isVisible());
@@ -146,14 +192,10 @@ TEST_F(CompareTabTest, aCopyRowAndItsGroupRowShowTheSamePanel) {
     EXPECT_EQ(view()->detailPanel()->detail(), fromCopy);
 
     // Filtered out by the search, its panel goes; cleared, the table stands alone.
-    window.content().setSearch(QStringLiteral("Promo"));
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] { return window.content().state().appliedSearch == "Promo"; }));
-    window.settle();
+    search(QStringLiteral("Promo"));
     EXPECT_TRUE(view()->showsEmptyState());
     EXPECT_FALSE(view()->showsDetail());
-    window.content().setSearch(QString());
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] { return window.content().state().appliedSearch.isEmpty(); }));
-    window.settle();
+    search(QString());
     EXPECT_TRUE(view()->showsDetail());
     view()->select(std::nullopt);
     EXPECT_FALSE(view()->showsDetail());
@@ -181,7 +223,7 @@ TEST_F(CompareTabTest, theLastVisibleColumnIsTrailing) {
         }
     };
     choose(QStringLiteral("open"));
-    window.settle();
+    settle();
     EXPECT_TRUE(view()->table()->isColumnHidden(CompareColumns::open));
     EXPECT_TRUE(trailing(model->headerData(CompareColumns::details, Qt::Horizontal, Qt::TextAlignmentRole)));
     EXPECT_TRUE(trailing(details.data(Qt::TextAlignmentRole)));
@@ -189,19 +231,18 @@ TEST_F(CompareTabTest, theLastVisibleColumnIsTrailing) {
               QSet<QString>{"open"});
 
     choose(QStringLiteral("open"));
-    window.settle();
+    settle();
     EXPECT_FALSE(trailing(model->headerData(CompareColumns::details, Qt::Horizontal, Qt::TextAlignmentRole)));
     EXPECT_FALSE(trailing(details.data(Qt::TextAlignmentRole)));
 }
 
 TEST_F(CompareTabTest, theColumnLayoutIsReadBackAndSavedOnlyWhenTheUserChangesIt) {
-    window.env.settings->setData(ColumnPrefs::key(CompareColumns::tableName()), "{not json");
+    env.settings->setData(ColumnPrefs::key(CompareColumns::tableName()), "{not json");
     start(wedding());
     EXPECT_EQ(headerOrder(), CompareColumns::declared());
     EXPECT_EQ(view()->model()->lastVisible(), QStringLiteral("open"));
     // Opening the screen stored nothing over what was there.
-    EXPECT_EQ(window.env.settings->data(ColumnPrefs::key(CompareColumns::tableName())),
-              QByteArray("{not json"));
+    EXPECT_EQ(env.settings->data(ColumnPrefs::key(CompareColumns::tableName())), QByteArray("{not json"));
 
     // The user drags "Size" to the front.
     QHeaderView* header = view()->table()->header();
@@ -214,7 +255,6 @@ TEST_F(CompareTabTest, theColumnLayoutIsReadBackAndSavedOnlyWhenTheUserChangesIt
 
     // A new screen shows the same order, with its check boxes as they start.
     view()->onlyOutOfSyncBox()->setChecked(true);
-    showOtherTab();
     showCompare();
     EXPECT_EQ(headerOrder(), moved);
     EXPECT_FALSE(view()->onlyOutOfSyncBox()->isChecked());
@@ -224,12 +264,12 @@ TEST_F(CompareTabTest, anOfflineCopyHasAGreyDotAndNothingToOpen) {
     const QList<LibraryInfo> libraries = wedding();
     start(libraries);
     // The drive "Archive" is unplugged.
-    ASSERT_TRUE(QDir(QDir(window.volumes).filePath(QStringLiteral("Archive"))).removeRecursively());
-    window.catalog().recordMounted();
-    window.settle();
+    ASSERT_TRUE(QDir(QDir(volumes).filePath(QStringLiteral("Archive"))).removeRecursively());
+    catalog->recordMounted();
+    present();
     CompareTable* table = view()->table();
     table->expandAll();
-    window.settle();
+    settle();
     const QModelIndex online = row(copyId(libraries[0]));
     const QModelIndex offline = row(copyId(libraries[1]));
     ASSERT_TRUE(online.isValid() && offline.isValid());
@@ -282,7 +322,7 @@ TEST_F(CompareTabTest, menusButtonsAndTheDoubleClick) {
     start(libraries);
     CompareTable* table = view()->table();
     table->expandAll();
-    window.settle();
+    settle();
 
     // A group row has no menu, and its double click opens nothing.
     EXPECT_EQ(view()->rowMenu("g|" + kId), nullptr);
@@ -325,7 +365,7 @@ TEST_F(CompareTabTest, widthsAtTheLargerTextScale) {
     // Two buttons of 16 × scale, whole pixels, 8 apart.
     EXPECT_DOUBLE_EQ(view()->columnWidths(view()->nodes()).value("Open"), 40);
     AppSettings::setComfortable(true);
-    window.settle();
+    settle();
     const QHash<QString, double> widths = view()->columnWidths(view()->nodes());
     EXPECT_DOUBLE_EQ(widths.value("Open"), 50);
     const UiTextMeasurer measurer;
@@ -337,8 +377,7 @@ TEST_F(CompareTabTest, workedOutOnlyWhenAnInputChanges) {
     start(wedding());
     const int first = view()->comparisons();
     view()->table()->viewport()->repaint();
-    window.content().refresh();
-    window.settle();
+    present();
     EXPECT_EQ(view()->comparisons(), first);
 
     view()->includeLeftoversBox()->setChecked(true);
@@ -360,15 +399,18 @@ TEST_F(CompareTabTest, workedOutOnlyWhenAnInputChanges) {
     EXPECT_EQ(header->sortIndicatorSection(), CompareColumns::name);
     EXPECT_EQ(view()->comparisons(), first + 1);
 
-    // The media list replaced: compared again at the window's next redraw, and the selected
-    // group's media compared with it.
+    // The media list replaced: not compared on the spot but at the next redraw, though the
+    // libraries and the search handed over are the same; the selected group's media with it.
     view()->select("g|" + kId);
     ASSERT_TRUE(view()->showsDetail());
     EXPECT_FALSE(view()->detailPanel()->detail().media.shown);
-    window.catalog().scanHost()->saveMedia({MediaEntry{QStringLiteral("A001.mov"), 1000, "Day 1"}},
-                                           wedding()[0].path);
-    window.catalog().loadAllMedia();
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] { return view()->comparisons() == first + 2; }));
+    catalog->scanHost()->saveMedia({MediaEntry{QStringLiteral("A001.mov"), 1000, "Day 1"}},
+                                   wedding()[0].path);
+    catalog->loadAllMedia();
+    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->media().isEmpty(); }));
+    EXPECT_EQ(view()->comparisons(), first + 1);
+    present();
+    EXPECT_EQ(view()->comparisons(), first + 2);
     const CompareDetail::Media media = view()->detailPanel()->detail().media;
     EXPECT_EQ(media.heading, QStringLiteral("Original media differs between copies"));
     EXPECT_EQ(media.lines, (QStringList{"Studio: has 1 file the others lack",

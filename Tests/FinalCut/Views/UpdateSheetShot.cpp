@@ -21,13 +21,13 @@
 #include "Shell/Views/SidebarModel.h"
 #include "Shell/Views/SidebarView.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/FakeFinalCut/FakeFinalCut.h"
+#include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Fixtures/SampleSet.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/FakeFinalCut/FakeFinalCut.h"
-#include "Tests/Support/ShotSetup.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/ShotSetup.h"
 
 #include <QAction>
 #include <QApplication>

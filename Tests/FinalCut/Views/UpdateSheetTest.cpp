@@ -1,7 +1,8 @@
 // The update sheet offscreen, over the in-process fake Final Cut Pro on a virtual clock: the
 // permission row asked again every second, the buttons beside it, Final Cut Pro coming and
 // going, the safety folder's chooser, what Start hands the updater, a stop asked for during a
-// run, a failed run's rows, and its sizes; then the sheet over the main window, one per request.
+// run, a failed run's rows, and its sizes; then the sheet on an editor's screens. The main
+// window's part (a fresh sheet for each request) is the Shell's test.
 
 #include "FinalCut/Views/UpdateSheet.h"
 
@@ -10,16 +11,16 @@
 #include "FinalCut/LibraryUpdater.h"
 #include "FinalCut/SafetyCopy.h"
 #include "Support/Numbers.h"
+#include "Tests/Fakes/FakeFinalCut/FakeFinalCut.h"
+#include "Tests/Fakes/FakeFinalCut/ScriptFromJson.h"
+#include "Tests/Fakes/FakeMainBundle.h"
+#include "Tests/Fakes/RecordingFileManager.h"
+#include "Tests/Fakes/ScriptedPrompts.h"
+#include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/CatalogSeeding.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FakeFinalCut/FakeFinalCut.h"
-#include "Tests/Support/FakeFinalCut/ScriptFromJson.h"
-#include "Tests/Support/FakeMainBundle.h"
-#include "Tests/Support/RecordingFileManager.h"
-#include "Tests/Support/ScriptedPrompts.h"
-#include "Tests/Support/VirtualClock.h"
+#include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/SheetFit.h"
 #include "Widgets/GrowToFit.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/UiFont.h"
@@ -97,7 +98,7 @@ protected:
         return rows().at(row)->findChild<QLabel*>(QStringLiteral("libraryDetail"));
     }
     QString detailText(qsizetype row) const { return detail(row)->accessibleName(); }
-    QColor detailColour(qsizetype row) const { return detail(row)->palette().color(QPalette::WindowText); }
+    QColor detailColor(qsizetype row) const { return detail(row)->palette().color(QPalette::WindowText); }
 
     bool finish() {
         return clock->runUntil([&] { return !sheet->updater().running(); }, 6h);
@@ -312,10 +313,10 @@ TEST_F(UpdateSheetTest, AFailedRowSaysWhyInRedAndTheSkippedOnesKeepTheirOwnLine)
     EXPECT_EQ(marks(), QStringList({"checkmark.circle.fill", "xmark.octagon.fill", "minus.circle"}));
     const QString failure = "Final Cut asked about a different library, so nothing was pressed";
     EXPECT_EQ(detailText(1), failure);
-    EXPECT_EQ(detailColour(1), namedColor(NamedColor::red, false));
+    EXPECT_EQ(detailColor(1), namedColor(NamedColor::red, false));
     EXPECT_EQ(detailText(2), "10.4.6 → 11.1 · " + ByteCount::file(libraries[2].totalSize()) + " · " +
                                  libraries[2].volumeName);
-    EXPECT_EQ(detailColour(2), namedColor(NamedColor::secondary, false));
+    EXPECT_EQ(detailColor(2), namedColor(NamedColor::secondary, false));
     EXPECT_EQ(text("message"),
               "Stopped at “Two”: " + failure + ". The remaining libraries were not touched.");
     EXPECT_FALSE(shown("start"));
@@ -346,44 +347,34 @@ TEST_F(UpdateSheetTest, ItsSizesFollowTheFontScale) {
     }
 }
 
-TEST(UpdateSheetInTheWindow, EachRequestOpensAFreshSheetAndClosingItClearsTheRequest) {
-    test::MainWindowHarness window(QStringLiteral("update-sheet-window"));
-    window.start();
-    const QString drive = window.plugDrive(QStringLiteral("Work"));
-    const LibraryInfo alpha = test::libraryRecord(drive + "/Alpha.fcpbundle", QStringLiteral("Work"));
-    window.catalog().seed({.libraries = QList<LibraryInfo>{alpha}});
-    const auto openSheet = [&]() -> UpdateSheet* {
-        for (UpdateSheet* sheet : window.content().window()->findChildren<UpdateSheet*>())
-            if (sheet->isVisible())
-                return sheet;
-        return nullptr;
+// On each of the usual screen sizes, with and without "Larger Text", the sheet for twelve
+// libraries lies inside the screen and over its window, its buttons stay in view (what does not
+// fit scrolls), and nothing in it is cut without an ellipsis. Each size runs in a child process
+// with a screen of that size.
+TEST(UpdateSheetFitScreenTest, twelveLibraries) {
+    if (!test::layout::inScreenChild())
+        return test::layout::atScreenSizes(QStringLiteral("UpdateSheetFitScreenTest.twelveLibraries"));
+    test::CatalogTestEnv env(QStringLiteral("update-sheet-fit"));
+    const std::unique_ptr<Catalog> catalog = env.makeCatalog();
+    const QString folder = test::TestEnv::freshDir(QStringLiteral("update-sheet-fit-libraries"));
+    QList<LibraryInfo> libraries;
+    for (int i = 1; i <= 12; ++i) {
+        fixtures::LibraryBuilder library(QStringLiteral("Season %1 Conform Master").arg(i));
+        library.event(QStringLiteral("Day 1")).project(QStringLiteral("Main Edit")).clips(2);
+        libraries.append(CatalogSeeding::addRead(*catalog, library.write(folder)));
+    }
+    const auto prompts = std::make_shared<test::ScriptedPrompts>();
+    QWidget window;
+    test::sheetfit::placeLikeMainWindow(window);
+
+    // Opened as the main window opens it (SheetPresenter::update).
+    const auto open = [&] {
+        auto* sheet = new UpdateSheet(
+            *catalog, UpdateRequest(libraries), [&]() -> Prompts& { return *prompts; }, &window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
     };
-
-    window.content().requestUpdate({alpha});
-    window.settle();
-    QPointer<UpdateSheet> first = openSheet();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->windowModality(), Qt::WindowModal);
-    // The window's prompts answer the sheet's chooser.
-    window.prompts->oneFolder = {std::nullopt};
-    first->findChild<QPushButton*>(QStringLiteral("choose"))->click();
-    EXPECT_EQ(window.prompts->oneFolderChoices.size(), 1);
-    first->findChild<QCheckBox*>(QStringLiteral("practice"))->click();
-    ASSERT_TRUE(window.content().state().updateRequest.has_value());
-
-    first->findChild<QPushButton*>(QStringLiteral("firstButton"))->click();
-    window.settle();
-    EXPECT_FALSE(window.content().state().updateRequest.has_value());
-    EXPECT_TRUE(first.isNull()) << "the sheet goes with its updater";
-
-    window.content().requestUpdate({alpha});
-    window.settle();
-    UpdateSheet* second = openSheet();
-    ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(second->findChild<QCheckBox*>(QStringLiteral("practice"))->isChecked())
-        << "choices start anew";
-    EXPECT_TRUE(second->updater().items().isEmpty());
-    QTest::keyClick(second, Qt::Key_Escape);
-    window.settle();
-    EXPECT_FALSE(window.content().state().updateRequest.has_value());
+    test::sheetfit::expectFitsAtBothSizes<UpdateSheet>(
+        window, open, [](UpdateSheet*) { return true; }, {QStringLiteral("firstButton")},
+        QStringLiteral("update"));
 }

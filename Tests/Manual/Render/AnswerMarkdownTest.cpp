@@ -2,7 +2,7 @@
 // inline marks applied.
 
 #include "Manual/ManualWindowState.h"
-#include "Tests/Support/QtPrinters.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QFont>
 #include <QTextCursor>

@@ -2,7 +2,7 @@
 
 #include "Manual/ManualDoc.h"
 #include "Manual/MarkdownHTML.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QFile>
 #include <QImage>

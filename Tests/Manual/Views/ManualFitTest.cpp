@@ -8,9 +8,9 @@
 #include "Platform/LanguageModel.h"
 #include "Platform/Services.h"
 #include "Platform/SystemLanguageModel.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/FitCases.h"
-#include "Tests/Support/LayoutCheck.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/FitCases.h"
+#include "Tests/Harness/LayoutCheck.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -13,7 +13,7 @@
 #include "Shell/Views/ManualWindow.h"
 #include "Shell/Views/PellimorApp.h"
 #include "Tests/Fixtures/SampleSet.h"
-#include "Tests/Support/ShotSetup.h"
+#include "Tests/Harness/ShotSetup.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,10 +10,10 @@
 #include "Platform/LanguageModel.h"
 #include "Platform/Services.h"
 #include "Platform/SystemLanguageModel.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/FakeLanguageModel.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/RecordingFileManager.h"
+#include "Tests/Fakes/FakeLanguageModel.h"
+#include "Tests/Fakes/RecordingFileManager.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -7,11 +7,11 @@
 #include "Manual/ProblemReport.h"
 #include "Platform/Services.h"
 #include "Support/Text.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FakeMachineFacts.h"
-#include "Tests/Support/FakeMailComposer.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/RecordingFileManager.h"
+#include "Tests/Fakes/FakeMachineFacts.h"
+#include "Tests/Fakes/FakeMailComposer.h"
+#include "Tests/Fakes/RecordingFileManager.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/QtPrinters.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,12 +2,16 @@
 // an item named by a bare identifier (no place to break) keep the section within its width, the
 // pack's name on one line shortened with "…", the opened details wrapped inside the identifier.
 
+#include "Catalogue/Store/Catalog.h"
+#include "Plugins/PackStats.h"
 #include "Plugins/Views/LibraryPlugins.h"
-#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/FitCases.h"
-#include "Tests/Support/LayoutCheck.h"
+#include "Support/WorkPool.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/FitCases.h"
+#include "Tests/Harness/LayoutCheck.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -19,30 +23,40 @@ namespace {
 using test::fit::bareIdentifier;
 
 TEST(LibraryPluginsFitTest, aBareIdentifierStaysInsideANarrowSection) {
-    test::MainWindowHarness window(QStringLiteral("plugins-fit"));
-    const QString path = QDir(window.volumes).filePath(QStringLiteral("Studio/Wedding.fcpbundle"));
+    CatalogTestEnv env(QStringLiteral("plugins-fit"));
+    const std::unique_ptr<Catalog> catalog = env.makeCatalog();
+    catalog->setPluginCounter(PackStats::counter());
+    const QString path = QDir(env.dataDir).filePath(QStringLiteral("Studio/Wedding.fcpbundle"));
     QDir().mkpath(path);
-    LibraryInfo record = test::libraryRecord(path, QStringLiteral("Studio"));
-    record.events.first().plugins = QList<PluginUse>{};
-    record.events.first().projects.first().plugins = {
+    ProjectInfo project;
+    project.name = QStringLiteral("Main Edit");
+    project.plugins = {
         PluginUse{QStringLiteral("Effect"), bareIdentifier, bareIdentifier,
                   QStringLiteral("~/Effects.localized/") + bareIdentifier + QStringLiteral(".moef"), 1}};
-    QStringList opened;
-    window.startWith({record}, {QStringLiteral("Studio")}, Mode::libraries, opened);
-    window.catalog().recheckPlugins();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !window.catalog().isWorkingOutPlugins(); }));
+    EventInfo event;
+    event.name = QStringLiteral("Day 1");
+    event.plugins = QList<PluginUse>{};
+    event.projects.append(project);
+    LibraryInfo record;
+    record.path = path;
+    record.name = QStringLiteral("Wedding");
+    record.volumeName = QStringLiteral("Studio");
+    record.events.append(event);
+    catalog->seed({.libraries = QList<LibraryInfo>{record}});
+    catalog->recheckPlugins();
+    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isWorkingOutPlugins(); }));
 
     for (const int width : {300, 420, 520}) {
         SCOPED_TRACE(width);
         QWidget column;
         column.resize(width, 600);
-        auto* section = new LibraryPlugins(window.catalog(), record, &column);
+        auto* section = new LibraryPlugins(*catalog, record, &column);
         section->setGeometry(0, 0, width, 600);
         column.show();
-        window.settle();
+        test::runQueued(2);
         ASSERT_EQ(section->packButtons().size(), 1);
         section->packButtons().first()->click();
-        window.settle();
+        test::runQueued(2);
         EXPECT_LE(section->minimumSizeHint().width(), width);
         const QList<layout::Finding> found = layout::check(section);
         EXPECT_TRUE(found.isEmpty()) << layout::describe(found).toStdString();
@@ -53,6 +67,8 @@ TEST(LibraryPluginsFitTest, aBareIdentifierStaysInsideANarrowSection) {
                 << part->metaObject()->className() << " reaches past the section";
         }
     }
+    workPool()->waitForDone();
+    test::runQueued();
 }
 
 } // namespace

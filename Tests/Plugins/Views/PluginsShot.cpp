@@ -18,7 +18,7 @@
 #include "Shell/Views/MainWindow.h"
 #include "Shell/Views/PellimorApp.h"
 #include "Tests/Fixtures/SampleSet.h"
-#include "Tests/Support/ShotSetup.h"
+#include "Tests/Harness/ShotSetup.h"
 #include "Widgets/ButtonTreeView.h"
 
 #include <QAbstractButton>

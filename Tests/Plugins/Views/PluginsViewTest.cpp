@@ -1,21 +1,26 @@
-// The Plug-ins tab offscreen in the main window: the header's counts following "Only problems"
-// and the search, "Recheck" after a template was installed, the stored column layout and the
-// trailing last column, an offline library's row, the menu, the buttons and the double click,
-// a library that leaves the listed set; how the table takes in a tree built off the main
+// The Plug-ins tab's view offscreen over a catalogue of its own, fed as the window feeds it (the
+// libraries the sidebar lets through and the parsed search): the header's counts following "Only
+// problems" and the search, "Recheck" after a template was installed, the stored column layout
+// and the trailing last column, an offline library's row, the menu, the buttons and the double
+// click, a library that leaves the listed set; how the table takes in a tree built off the main
 // thread (nothing for a redraw with nothing new, only its packs for a library read again, the
-// newest of two requests); and a library's plug-in section in the details.
+// newest of two requests); and a library's plug-in section. How the main window shows the tab
+// and the section is the Shell's test.
 
 #include "Plugins/Views/PluginsView.h"
 
 #include "App/ColumnLayout.h"
+#include "Catalogue/Store/Catalog.h"
+#include "Plugins/PackStats.h"
 #include "Plugins/PluginColumns.h"
 #include "Plugins/Views/LibraryPlugins.h"
 #include "Plugins/Views/PluginsDelegate.h"
 #include "Plugins/Views/PluginsModel.h"
-#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/RecordingFileManager.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TestEnv.h"
+#include "Support/WorkPool.h"
+#include "Tests/Fakes/RecordingFileManager.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/ViewHarness.h"
 #include "Widgets/ButtonTreeView.h"
 #include "Widgets/ColumnChooser.h"
 #include "Widgets/ColumnPrefs.h"
@@ -23,6 +28,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,17 +37,36 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
 using test::CatalogTestEnv;
-using test::MainWindowHarness;
 using test::trailing;
 
 namespace {
 
 class PluginsTabTest : public ::testing::Test {
 protected:
+    PluginsTabTest() {
+        window.create();
+        catalog = &window.catalog();
+        window.plugDrive(QStringLiteral("Studio"));
+        window.plugDrive(QStringLiteral("Archive"));
+        // As the application does before anything is drawn.
+        catalog->setPluginCounter(PackStats::counter());
+        catalog->setOpener([this](const LibraryInfo& library) { opened.append(library.path); });
+        new QVBoxLayout(&window.main);
+        window.main.layout()->setContentsMargins(0, 0, 0, 0);
+    }
+    ~PluginsTabTest() override {
+        delete m_view;
+        // Digests and trees still being worked out hand their results back; let them land.
+        CatalogTestEnv::waitUntil([this] { return !catalog->isWorkingOutPlugins(); });
+        workPool()->waitForDone();
+        test::runQueued();
+    }
+
     // A template identifier, missing until installTemplate(item) puts it in the user's folder.
     static QString templ(const QString& item) {
         return QStringLiteral("~/Titles.localized/%1.moti").arg(item);
@@ -57,7 +82,7 @@ protected:
     }
     // An identifier that names something on disk: installed.
     QString here() const {
-        const QString path = QDir(window.volumes).filePath(QStringLiteral("Plug-ins/Here.bundle"));
+        const QString path = QDir(volumes).filePath(QStringLiteral("Plug-ins/Here.bundle"));
         QDir().mkpath(path);
         return path;
     }
@@ -68,11 +93,23 @@ protected:
 
     // A library record on `drive` whose one project uses `uses`, and its bundle folder.
     LibraryInfo library(const QString& drive, const QString& name, const QList<PluginUse>& uses) {
-        const QString path = QDir(window.volumes).filePath(drive + QStringLiteral("/") + name + ".fcpbundle");
+        const QString path = QDir(volumes).filePath(drive + QStringLiteral("/") + name + ".fcpbundle");
         QDir().mkpath(path);
-        LibraryInfo record = test::libraryRecord(path, drive);
-        record.events.first().plugins = QList<PluginUse>{};
-        record.events.first().projects.first().plugins = uses;
+        LibraryInfo record;
+        record.path = path;
+        record.name = name;
+        record.volumeName = drive;
+        record.scannedAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+        record.signature = QStringLiteral("1.0|@size|2.0");
+        ProjectInfo project;
+        project.name = QStringLiteral("Main Edit");
+        project.plugins = uses;
+        EventInfo event;
+        event.name = QStringLiteral("Day 1");
+        event.originalSize = 1000;
+        event.plugins = QList<PluginUse>{};
+        event.projects.append(project);
+        record.events.append(event);
         return record;
     }
 
@@ -88,32 +125,34 @@ protected:
                      use("Transition", "Swipe", "Slide", here())})};
     }
 
+    // The catalogue holds `records`, and the tab is shown with what the window hands it.
     void start(const QList<LibraryInfo>& records) {
-        window.startWith(records, {QStringLiteral("Studio"), QStringLiteral("Archive")}, Mode::plugins,
-                         opened);
+        catalog->seed({.libraries = records});
         // Whatever an earlier test of this process checked is asked again.
-        window.catalog().recheckPlugins();
-        settle();
+        catalog->recheckPlugins();
+        showPlugins();
     }
+    // A view made afresh, as the window makes one each time the tab is shown.
     void showPlugins() {
-        window.showMode(Mode::plugins);
+        delete m_view;
+        m_view = new PluginsView(*catalog, &window.main);
+        window.main.layout()->addWidget(m_view);
+        window.show();
+        present();
+    }
+    // What the window does at a redraw: the libraries listed and the applied search.
+    void present() {
+        m_view->present(catalog->libraries(), SearchQuery(m_search));
         settle();
     }
-    // The window's queued work, the catalogue's digests and the tab's build, all done.
+    // The queued work, the catalogue's digests and the tab's build, all done.
     void settle() {
-        window.settle();
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] {
-            const auto* shown = window.content().findChild<PluginsView*>();
-            return !window.catalog().isWorkingOutPlugins() && (!shown || !shown->isBuilding());
-        }));
+        test::runQueued(2);
+        ASSERT_TRUE(CatalogTestEnv::waitUntil(
+            [&] { return !catalog->isWorkingOutPlugins() && (!m_view || !m_view->isBuilding()); }));
     }
-    void showOtherTab() { window.showMode(Mode::libraries); }
 
-    PluginsView* view() const {
-        PluginsView* found = window.content().findChild<PluginsView*>();
-        EXPECT_NE(found, nullptr);
-        return found;
-    }
+    PluginsView* view() const { return m_view; }
     QModelIndex row(const QString& id, int column = 0) const { return view()->model()->indexOf(id, column); }
     QStringList packs() const {
         QStringList names;
@@ -129,10 +168,8 @@ protected:
         return test::shownColumns(*view()->table()->header(), PluginColumns::declared());
     }
     void search(const QString& text) {
-        window.content().setSearch(text);
-        ASSERT_TRUE(
-            CatalogTestEnv::waitUntil([&] { return window.content().state().appliedSearch == text; }));
-        settle();
+        m_search = text;
+        present();
     }
     void onlyProblems(bool on) {
         view()->onlyProblemsBox()->setChecked(on);
@@ -154,17 +191,23 @@ protected:
 
     // A home of its own: a template one test installs is not there for the next.
     test::ScopedEnvironment home{"HOME", test::TestEnv::freshDir(QStringLiteral("plugins-home"))};
-    MainWindowHarness window{QStringLiteral("plugins")};
+    test::ViewHarness window{QStringLiteral("plugins")};
+    CatalogTestEnv& env = window.env;
+    const QString& volumes = window.volumes;
     const std::shared_ptr<test::RecordingFileManager> files = std::make_shared<test::RecordingFileManager>();
     platform::ScopedServices filesScope{test::RecordingFileManager::services(files)};
+    Catalog* catalog = nullptr;
     QStringList opened;
+
+private:
+    PluginsView* m_view = nullptr;
+    QString m_search;
 };
 
 } // namespace
 
 TEST_F(PluginsTabTest, theCountsFollowOnlyProblemsAndTheSearch) {
     start(libraries());
-    EXPECT_EQ(window.page(), QStringLiteral("pluginsPage"));
     EXPECT_FALSE(view()->showsEmptyState());
     EXPECT_EQ(packs(), (QStringList{"Glow", "Swipe", "Grain"}));
     EXPECT_EQ(header(), (QStringList{"3 third-party plug-in packs used in your libraries",
@@ -234,7 +277,7 @@ TEST_F(PluginsTabTest, recheckAsksAgainAfterATemplateWasInstalled) {
 }
 
 TEST_F(PluginsTabTest, theColumnLayoutIsSavedAndReadBackAndTheLastColumnIsTrailing) {
-    window.env.settings->setData(ColumnPrefs::key(PluginColumns::tableName()), "{not json");
+    env.settings->setData(ColumnPrefs::key(PluginColumns::tableName()), "{not json");
     start(libraries());
     EXPECT_EQ(headerOrder(), PluginColumns::declared());
     PluginsModel* model = view()->model();
@@ -265,13 +308,12 @@ TEST_F(PluginsTabTest, theColumnLayoutIsSavedAndReadBackAndTheLastColumnIsTraili
     EXPECT_EQ(headerOrder(), moved);
     const QJsonObject saved = ColumnPrefs::load(QStringLiteral("plugins.v2"));
     EXPECT_EQ(ColumnLayout::hidden(saved, {}), QSet<QString>{"open"});
-    EXPECT_TRUE(window.env.settings->data(QStringLiteral("columns.plugins.v2")).has_value());
+    EXPECT_TRUE(env.settings->data(QStringLiteral("columns.plugins.v2")).has_value());
 
     // A new view when the tab is shown again: the layout read back, "Only problems" and the
     // sort as they start.
     view()->onlyProblemsBox()->setChecked(true);
     view()->setSort(view()->sort().clicked(PluginSort::Field::name));
-    showOtherTab();
     showPlugins();
     EXPECT_EQ(headerOrder(), moved);
     EXPECT_EQ(view()->model()->lastVisible(), "details");
@@ -301,8 +343,8 @@ TEST_F(PluginsTabTest, headingClicksSortWithTheirComparatorFirst) {
 TEST_F(PluginsTabTest, anOfflineLibraryTheMenuTheButtonsAndTheDoubleClick) {
     const QList<LibraryInfo> records = libraries();
     start(records);
-    ASSERT_TRUE(QDir(QDir(window.volumes).filePath(QStringLiteral("Archive"))).removeRecursively());
-    window.catalog().recordMounted();
+    ASSERT_TRUE(QDir(QDir(volumes).filePath(QStringLiteral("Archive"))).removeRecursively());
+    catalog->recordMounted();
     settle();
     ButtonTreeView* table = view()->table();
     table->expandAll();
@@ -372,8 +414,8 @@ TEST_F(PluginsTabTest, aSelectedLibraryThatLeavesTheListOpensNothing) {
     ASSERT_TRUE(view()->library(promo).has_value());
 
     // Promo's row goes with the library: nothing selected, nothing to open.
-    window.catalog().seed({.libraries = QList<LibraryInfo>{records[0]}});
-    settle();
+    catalog->seed({.libraries = QList<LibraryInfo>{records[0]}});
+    present();
     EXPECT_FALSE(view()->selection().has_value());
     EXPECT_FALSE(view()->library(promo).has_value());
     EXPECT_TRUE(view()->rowMenu(promo)->isEmpty());
@@ -392,7 +434,7 @@ TEST_F(PluginsTabTest, aLibrarysSectionInItsDetails) {
     uses.append(use("Effect", "Pack 2", "y", here()));
     const QList<LibraryInfo> records = {library("Studio", "Wedding", uses)};
     start(records);
-    LibraryPlugins section(window.catalog(), records[0]);
+    LibraryPlugins section(*catalog, records[0]);
     EXPECT_EQ(section.shownLines().mid(0, 2),
               (QStringList{"Third-party plug-ins used",
                            "2 of 9 packs have missing items on this Mac \u2014 projects "
@@ -421,45 +463,34 @@ TEST_F(PluginsTabTest, aLibrarysSectionInItsDetails) {
     EXPECT_TRUE(section.shownLines().contains("Missing 1 of 2: B"));
     section.packButtons()[3]->click();
     EXPECT_EQ(section.expanded(), QSet<QString>{"Title|Half"});
-
-    // The section in the details panel, afresh for another library.
-    window.content().setMode(Mode::libraries);
-    window.content().setSelection(records[0].path);
-    window.content().setShowInspector(true);
-    settle();
-    auto* shown = window.content().findChild<LibraryPlugins*>();
-    ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(shown->expanded().isEmpty());
-    EXPECT_EQ(shown->packIds().size(), 8);
 }
 
 TEST_F(PluginsTabTest, aRedrawWithNothingNewLeavesTheTableAlone) {
     const QList<LibraryInfo> records = libraries();
     start(records);
     EXPECT_FALSE(view()->busyLabel()->isVisible());
-    Catalog& catalog = window.catalog();
     struct Case {
         const char* what;
         std::function<void()> change;
     };
+    // Each change, then the redraw the window makes after it: the same libraries handed over.
     const Case cases[] = {
-        {"the window drawn again", [&] { window.content().refresh(); }},
-        {"the same libraries handed over", [&] { view()->present(catalog.libraries(), SearchQuery()); }},
-        {"a status text", [&] { catalog.setStatus(QStringLiteral("Hello")); }},
-        {"a favourite", [&] { catalog.toggleFavorite(records[0].path); }},
+        {"nothing", [] {}},
+        {"a status text", [&] { catalog->setStatus(QStringLiteral("Hello")); }},
+        {"a favourite", [&] { catalog->toggleFavorite(records[0].path); }},
         {"free space",
          [&] {
-             catalog.seed({.volumeSpace = QMap<QString, Catalog::VolumeSpace>{
-                               {QDir(window.volumes).filePath("Studio"), Catalog::VolumeSpace{100, 40}}}});
+             catalog->seed({.volumeSpace = QMap<QString, Catalog::VolumeSpace>{
+                                {QDir(volumes).filePath("Studio"), Catalog::VolumeSpace{100, 40}}}});
          }},
-        {"a stored setting", [&] { window.env.settings->setText(QStringLiteral("dateMode"), "created"); }},
+        {"a stored setting", [&] { env.settings->setText(QStringLiteral("dateMode"), "created"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const quint64 builds = view()->buildsStarted();
         const ModelSignals told(view()->model());
         c.change();
-        settle();
+        present();
         EXPECT_EQ(view()->buildsStarted(), builds);
         EXPECT_EQ(told.total(), 0);
     }
@@ -480,8 +511,8 @@ TEST_F(PluginsTabTest, aLibraryReadAgainRedrawsOnlyItsPacksAndKeepsWhatTheUserOp
     LibraryInfo promo = records[1];
     (*promo.events.first().projects.first().plugins)[0].count = 5;
     const ModelSignals told(view()->model());
-    window.catalog().seed({.libraries = QList<LibraryInfo>{records[0], promo}});
-    settle();
+    catalog->seed({.libraries = QList<LibraryInfo>{records[0], promo}});
+    present();
     EXPECT_EQ(view()->nodes().first().uses, 6);
     EXPECT_EQ(told.reset.count(), 0);
     EXPECT_EQ(told.inserted.count() + told.removed.count() + told.layout.count(), 0);
@@ -536,8 +567,8 @@ TEST_F(PluginsTabTest, aTableStartedAfreshKeepsItsOpenPacksSelectionAndScroll) {
     QList<LibraryInfo> more = records;
     more.append(library("Archive", "Promo", {use("Title", "Gone", "Gone", templ("Gone"))}));
     const ModelSignals told(view()->model());
-    window.catalog().seed({.libraries = more});
-    settle();
+    catalog->seed({.libraries = more});
+    present();
     ASSERT_EQ(view()->nodes().first().name, "Gone");
     EXPECT_EQ(told.reset.count(), 1);
     EXPECT_TRUE(table->isExpanded(row(pack)));
@@ -550,17 +581,17 @@ TEST_F(PluginsTabTest, aLibrarysSectionIsDrawnAgainAfterARecheckAndNothingElse) 
     const QList<LibraryInfo> records = {
         library("Studio", "Wedding", {use("Title", "Glow", "Glow", templ("Glow"))})};
     start(records);
-    LibraryPlugins section(window.catalog(), records[0]);
+    LibraryPlugins section(*catalog, records[0]);
     ASSERT_EQ(section.shownLines().value(1),
               "1 of 1 packs have missing items on this Mac \u2014 projects using "
               "them can show an error.");
     const QList<QAbstractButton*> drawn = section.packButtons();
 
     // Changes of the catalogue that leave the answers alone: the section stays as drawn.
-    window.catalog().setStatus(QStringLiteral("Hello"));
-    window.catalog().toggleFavorite(records[0].path);
-    window.catalog().seed({.libraries = QList<LibraryInfo>{records[0]}});
-    settle();
+    catalog->setStatus(QStringLiteral("Hello"));
+    catalog->toggleFavorite(records[0].path);
+    catalog->seed({.libraries = QList<LibraryInfo>{records[0]}});
+    present();
     EXPECT_EQ(section.packButtons(), drawn);
 
     installTemplate(QStringLiteral("Glow"));

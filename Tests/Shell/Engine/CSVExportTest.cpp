@@ -3,7 +3,7 @@
 
 #include "Shell/CSVExport.h"
 
-#include "Tests/Support/PinnedLocale.h"
+#include "Tests/Harness/PinnedLocale.h"
 
 #include <QLocale>
 #include <cmath>

@@ -4,10 +4,10 @@
 
 #include "Platform/SystemServices.h"
 #include "Shell/VolumeEject.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QProcess>

@@ -8,11 +8,11 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Shell/MenuModel.h"
 #include "Shell/ToolbarModel.h"
-#include "Tests/Support/CatalogSeeding.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/RecordingFileManager.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Fakes/RecordingFileManager.h"
+#include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "Platform/Paths.h"
 #include "Shell/FinalCutFacts.h"
 #include "Shell/WindowState.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

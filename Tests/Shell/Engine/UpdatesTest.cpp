@@ -7,10 +7,10 @@
 #include "Platform/SystemServices.h"
 #include "Shell/MenuCommands.h"
 #include "Shell/MenuModel.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FakeMainBundle.h"
-#include "Tests/Support/FakeUpdater.h"
-#include "Tests/Support/Scopes.h"
+#include "Tests/Fakes/FakeMainBundle.h"
+#include "Tests/Fakes/FakeUpdater.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Scopes.h"
 
 #include <gtest/gtest.h>
 

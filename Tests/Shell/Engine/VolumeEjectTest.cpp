@@ -5,11 +5,11 @@
 
 #include "Shell/VolumeEject.h"
 
-#include "App/ToolbarContrast.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/FakeEjector.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TestEnv.h"
+#include "App/ToolbarSegmentRule.h"
+#include "Tests/Fakes/FakeEjector.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <QObject>

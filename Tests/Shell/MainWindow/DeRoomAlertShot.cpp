@@ -15,7 +15,7 @@
 #include "Shell/Views/PellimorApp.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fixtures/SampleSet.h"
-#include "Tests/Support/ShotSetup.h"
+#include "Tests/Harness/ShotSetup.h"
 
 #include <QAbstractButton>
 #include <QApplication>

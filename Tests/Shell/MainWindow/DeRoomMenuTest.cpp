@@ -3,11 +3,11 @@
 
 #include "FinalCut/DeRoomPark.h"
 #include "Shell/Views/FinalCutPrompts.h"
+#include "Tests/Fakes/FakeRootFolder.h"
 #include "Tests/Fixtures/CollectionRow.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TreeListing.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/FakeRootFolder.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TreeListing.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

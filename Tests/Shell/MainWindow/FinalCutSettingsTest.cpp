@@ -4,9 +4,9 @@
 
 #include "Catalogue/Logs/ErrorLog.h"
 #include "FinalCut/SafetyCopy.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TreeListing.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TreeListing.h"
 
 #include <QAction>
 #include <QDir>

@@ -15,11 +15,11 @@
 #include "Shell/Views/MainContent.h"
 #include "Shell/Views/PellimorApp.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/FakeTrash.h"
+#include "Tests/Fakes/HeldFinalCutAnswers.h"
 #include "Tests/Fixtures/SampleSet.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/FakeTrash.h"
-#include "Tests/Support/HeldFinalCutAnswers.h"
-#include "Tests/Support/ShotSetup.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/ShotSetup.h"
 
 #include <QApplication>
 #include <QDir>

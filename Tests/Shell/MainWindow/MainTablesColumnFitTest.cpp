@@ -9,8 +9,8 @@
 #include "MissingFiles/Views/MissingFilesSheet.h"
 #include "Shell/Views/MainWindow.h"
 #include "Tests/Fixtures/SampleSet.h"
+#include "Tests/Harness/LayoutCheck.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/LayoutCheck.h"
 #include "Widgets/CellLayoutDelegate.h"
 #include "Widgets/SortIndicatorHeader.h"
 

@@ -17,7 +17,7 @@
 #include "Shell/Views/PellimorApp.h"
 #include "Shell/Views/RowTableModel.h"
 #include "Tests/Fixtures/SampleSet.h"
-#include "Tests/Support/ShotSetup.h"
+#include "Tests/Harness/ShotSetup.h"
 
 #include <QApplication>
 #include <QDir>

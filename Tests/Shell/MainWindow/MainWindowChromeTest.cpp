@@ -8,9 +8,9 @@
 #include "Shell/Views/MainToolbar.h"
 #include "Shell/Views/MainWindow.h"
 #include "Shell/Views/StatusLine.h"
+#include "Tests/Fakes/FakeMainBundle.h"
+#include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/CatalogSeeding.h"
-#include "Tests/Support/FakeMainBundle.h"
 #include "Widgets/BusySpinner.h"
 
 #include <QFile>

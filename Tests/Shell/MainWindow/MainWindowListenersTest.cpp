@@ -11,8 +11,8 @@
 #include "Shell/Views/SidebarModel.h"
 #include "Shell/Views/SidebarView.h"
 #include "Shell/Views/StatusLine.h"
+#include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/VirtualClock.h"
 
 #include <QAction>
 #include <QDialog>

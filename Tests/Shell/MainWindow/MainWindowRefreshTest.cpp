@@ -8,9 +8,9 @@
 #include "Shell/Views/StatusLine.h"
 #include "Support/Numbers.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/ManualRefreshTiming.h"
+#include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/ManualRefreshTiming.h"
-#include "Tests/Support/VirtualClock.h"
 #include "Widgets/CellPainter.h"
 
 #include <QFontMetricsF>

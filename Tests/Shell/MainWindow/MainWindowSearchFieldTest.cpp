@@ -7,9 +7,9 @@
 #include "Browser/Views/SearchField.h"
 #include "Catalogue/Logs/ActivityLog.h"
 #include "Shell/Views/SidebarView.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/TempFiles.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/TempFiles.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -10,10 +10,10 @@
 #include "Catalogue/Logs/UITrace.h"
 #include "Catalogue/Scan/ScanHost.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/VirtualClock.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/TempFiles.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/VirtualClock.h"
 
 #include <QDir>
 #include <QRegularExpression>

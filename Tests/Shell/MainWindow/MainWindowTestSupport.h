@@ -13,13 +13,14 @@
 #include "Shell/Views/PellimorApp.h"
 #include "Shell/Views/RowTableModel.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/FakeMountWatcher.h"
+#include "Tests/Fakes/ScriptedPrompts.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Fixtures/SampleSet.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/FakeMountWatcher.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/ScriptedPrompts.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/ViewHarness.h"
 
 #include <QAction>
 #include <QDir>
@@ -60,22 +61,6 @@ inline LibraryInfo libraryRecord(const QString& path, const QString& volume,
     info.projects.append(project);
     library.events.append(info);
     return library;
-}
-
-// The ids of a table's shown columns (`declared` in logical order), in the order they stand.
-inline QStringList shownColumns(const QHeaderView& header, const QStringList& declared) {
-    QStringList ids;
-    for (int visual = 0; visual < header.count(); ++visual) {
-        const int logical = header.logicalIndex(visual);
-        if (!header.isSectionHidden(logical))
-            ids.append(declared.at(logical));
-    }
-    return ids;
-}
-
-// Whether a text-alignment role's value is to the trailing edge.
-inline bool trailing(const QVariant& alignment) {
-    return Qt::Alignment(alignment.toInt()) & Qt::AlignTrailing;
 }
 
 class MainWindowHarness {

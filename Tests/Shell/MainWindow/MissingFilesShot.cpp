@@ -18,11 +18,11 @@
 #include "Shell/Views/MainContent.h"
 #include "Shell/Views/PellimorApp.h"
 #include "Support/WorkPool.h"
+#include "Tests/Fakes/ScriptedPrompts.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/SampleSet.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/ScriptedPrompts.h"
-#include "Tests/Support/ShotSetup.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/ShotSetup.h"
 #include "Widgets/DialogPrompts.h"
 
 #include <QApplication>

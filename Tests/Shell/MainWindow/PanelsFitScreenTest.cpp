@@ -8,9 +8,9 @@
 #include "Browser/Views/FolderLink.h"
 #include "Shell/Views/DetailsPanel.h"
 #include "Shell/Views/StatusLine.h"
+#include "Tests/Harness/FitCases.h"
+#include "Tests/Harness/LayoutCheck.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/FitCases.h"
-#include "Tests/Support/LayoutCheck.h"
 
 #include <QScreen>
 #include <QScrollArea>

@@ -4,12 +4,12 @@
 // "missing plug-ins" filter keeps exactly those libraries.
 
 #include "Plugins/PluginChecker.h"
+#include "Tests/Fakes/FakeAudioUnitRegistry.h"
+#include "Tests/Fakes/FakeFxPlugRegistry.h"
+#include "Tests/Fakes/FakeRootFolder.h"
 #include "Tests/Fixtures/CollectionRow.h"
+#include "Tests/Harness/TempFiles.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/FakeAudioUnitRegistry.h"
-#include "Tests/Support/FakeFxPlugRegistry.h"
-#include "Tests/Support/FakeRootFolder.h"
-#include "Tests/Support/TempFiles.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

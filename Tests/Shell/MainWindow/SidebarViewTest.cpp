@@ -9,8 +9,8 @@
 #include "Catalogue/Scan/ScanHost.h"
 #include "Shell/Views/SidebarModel.h"
 #include "Support/Numbers.h"
+#include "Tests/Fakes/FakeEjector.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Tests/Support/FakeEjector.h"
 
 #include <QAction>
 #include <QApplication>

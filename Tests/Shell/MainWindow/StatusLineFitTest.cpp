@@ -5,8 +5,8 @@
 
 #include "Catalogue/Store/Catalog.h"
 #include "Shell/Views/StatusLine.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/LayoutCheck.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/LayoutCheck.h"
 #include "Widgets/RefreshScheduler.h"
 
 #include <QApplication>

@@ -8,9 +8,9 @@
 #include "Shell/Views/MainContent.h"
 #include "Shell/Views/MainWindow.h"
 #include "Shell/Views/PellimorApp.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/LayoutCheck.h"
-#include "Tests/Support/ShotSetup.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/ShotSetup.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -13,12 +13,12 @@
 #include "Shell/Views/ManualWindow.h"
 #include "Shell/Views/PellimorApp.h"
 #include "Shell/Views/ReportWindow.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/RecordingFileManager.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/ScriptedPrompts.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Fakes/RecordingFileManager.h"
+#include "Tests/Fakes/ScriptedPrompts.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QAction>
 #include <QApplication>

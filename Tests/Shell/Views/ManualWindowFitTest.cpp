@@ -7,8 +7,8 @@
 #include "Platform/Services.h"
 #include "Platform/SystemLanguageModel.h"
 #include "Shell/Views/ManualWindow.h"
-#include "Tests/Support/EventLoop.h"
-#include "Tests/Support/LayoutCheck.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/LayoutCheck.h"
 
 #include <QDir>
 #include <QLineEdit>

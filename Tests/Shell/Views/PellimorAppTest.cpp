@@ -16,10 +16,10 @@
 #include "Shell/Views/ReportWindow.h"
 #include "Shell/Views/SettingsWindow.h"
 #include "Shell/Views/WindowLook.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/ScriptedPrompts.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Fakes/ScriptedPrompts.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QAction>
 #include <QApplication>
@@ -320,7 +320,7 @@ TEST_F(PellimorAppTest, largerTextScalesTheMainAndManualWindowsAtOnce) {
     EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1000, 640));
 }
 
-TEST_F(PellimorAppTest, appearanceColoursEveryWindow) {
+TEST_F(PellimorAppTest, appearanceColorsEveryWindow) {
     app->openManual();
     app->openReport();
     app->openSettings();

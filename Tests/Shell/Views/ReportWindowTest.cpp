@@ -9,10 +9,10 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Shell/Views/PellimorApp.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/LayoutCheck.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

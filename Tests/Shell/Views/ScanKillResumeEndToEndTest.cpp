@@ -3,7 +3,7 @@
 // catalogue lacks, and the resumed run reads again none of the libraries that were saved.
 
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "Shell/Views/SettingsWindow.h"
 
 #include "App/Appearance.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/LayoutCheck.h"
-#include "Tests/Support/Scopes.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/Scopes.h"
 #include "Widgets/DarkLook.h"
 
 #include <QCheckBox>

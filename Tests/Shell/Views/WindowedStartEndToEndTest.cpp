@@ -1,7 +1,7 @@
 // Starts the built program without a switch, offscreen, in private folders: it must come up as
 // the windowed application, with its catalogue and its main window.
 
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

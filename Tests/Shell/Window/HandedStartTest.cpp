@@ -4,8 +4,8 @@
 #include "Catalogue/Scan/ScanHost.h"
 #include "Catalogue/Scan/ScanOptions.h"
 #include "Support/AtomicFile.h"
+#include "Tests/Harness/TestEnv.h"
 #include "Tests/Shell/Window/WindowTestSupport.h"
-#include "Tests/Support/TestEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "Shell/SidebarFilter.h"
 #include "Shell/TableRows.h"
 #include "Support/Numbers.h"
+#include "Tests/Fakes/RecordingMeasurer.h"
+#include "Tests/Harness/PinnedLocale.h"
 #include "Tests/Shell/Window/WindowTestSupport.h"
-#include "Tests/Support/PinnedLocale.h"
-#include "Tests/Support/RecordingMeasurer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -121,7 +121,7 @@ TEST(MainTablesCells, LibraryBadgesFollowCopiesUpdateAndMatch) {
         row.copies = c.copies;
         row.update = c.update;
         row.matched = QString::fromUtf8(c.matched);
-        const QList<BrowserCells::Pill> badges = MainTables::libraryBadges(row);
+        const QList<TonePill> badges = MainTables::libraryBadges(row);
         EXPECT_EQ(BrowserCells::labels(badges), c.badges) << c.copies << " " << c.update;
         const TableCell name = cellOf(MainTables::libraries({row}, QString(), QString()), "Library");
         EXPECT_EQ(name.kind, TableCell::Kind::name);
@@ -131,10 +131,10 @@ TEST(MainTablesCells, LibraryBadgesFollowCopiesUpdateAndMatch) {
     LibraryRow row = libraryRow();
     row.copies = 2;
     row.update = 1;
-    EXPECT_EQ(MainTables::libraryBadges(row).at(0).tone, CellTone::orange);
-    EXPECT_EQ(MainTables::libraryBadges(row).at(1).tone, CellTone::blue);
+    EXPECT_EQ(MainTables::libraryBadges(row).at(0).tone, Tone::orange);
+    EXPECT_EQ(MainTables::libraryBadges(row).at(1).tone, Tone::blue);
     row.update = 2;
-    EXPECT_EQ(MainTables::libraryBadges(row).at(1).tone, CellTone::red);
+    EXPECT_EQ(MainTables::libraryBadges(row).at(1).tone, Tone::red);
 }
 
 TEST(MainTablesCells, VersionCellAgainstTheInstalledFinalCutProOrNone) {
@@ -146,14 +146,14 @@ TEST(MainTablesCells, VersionCellAgainstTheInstalledFinalCutProOrNone) {
         const char* fcp;
         qint64 update;
         QString withInstalled;
-        CellTone tone;
+        Tone tone;
         QString withNone;
     } cases[] = {
-        {"10.6", 0, "10.6 ✓", CellTone::green, "10.6"},
-        {"10.6", 1, "10.6 → 10.8.1", CellTone::blue, "10.6"},
-        {"11.0", 2, "11.0 (yours 10.8.1)", CellTone::red, "11.0"},
-        {"10.6", 7, "10.6 ✓", CellTone::green, "10.6"},
-        {"—", 0, "—", CellTone::secondary, "—"},
+        {"10.6", 0, "10.6 ✓", Tone::green, "10.6"},
+        {"10.6", 1, "10.6 → 10.8.1", Tone::blue, "10.6"},
+        {"11.0", 2, "11.0 (yours 10.8.1)", Tone::red, "11.0"},
+        {"10.6", 7, "10.6 ✓", Tone::green, "10.6"},
+        {"—", 0, "—", Tone::secondary, "—"},
     };
     for (const auto& c : cases) {
         LibraryRow row = libraryRow();
@@ -166,7 +166,7 @@ TEST(MainTablesCells, VersionCellAgainstTheInstalledFinalCutProOrNone) {
         // Nothing installed: nothing to compare with, so no mark and no colour.
         const TableCell bare = cellOf(MainTables::libraries({row}, QString(), none), "FCP version");
         EXPECT_EQ(bare.shown(), c.withNone) << c.fcp << " " << c.update;
-        EXPECT_EQ(bare.tone, CellTone::secondary);
+        EXPECT_EQ(bare.tone, Tone::secondary);
         EXPECT_TRUE(bare.tip.isEmpty());
     }
 }
@@ -184,11 +184,11 @@ TEST(MainTablesCells, PlugInAndMissingFilesPills) {
         const TableCell cell = cellOf(MainTables::libraries({row}, QString(), QString()), "Plug-ins missing");
         EXPECT_EQ(cell.kind, TableCell::Kind::pills);
         EXPECT_EQ(BrowserCells::labels(cell.pills), c.labels);
-        for (const BrowserCells::Pill& pill : cell.pills) {
+        for (const TonePill& pill : cell.pills) {
             EXPECT_TRUE(pill.tip.endsWith(QStringLiteral("See the Plug-ins tab.")))
                 << pill.label.toStdString();
             EXPECT_EQ(pill.tone,
-                      pill.label.endsWith(QStringLiteral("incomplete")) ? CellTone::orange : CellTone::red);
+                      pill.label.endsWith(QStringLiteral("incomplete")) ? Tone::orange : Tone::red);
         }
     }
     LibraryRow row = libraryRow();
@@ -197,7 +197,7 @@ TEST(MainTablesCells, PlugInAndMissingFilesPills) {
     const TableCell missing = cellOf(MainTables::libraries({row}, QString(), QString()), "Files missing");
     ASSERT_EQ(missing.pills.size(), 1);
     EXPECT_EQ(missing.pills.at(0).label, QStringLiteral("12"));
-    EXPECT_EQ(missing.pills.at(0).tone, CellTone::pink);
+    EXPECT_EQ(missing.pills.at(0).tone, Tone::pink);
     EXPECT_TRUE(
         missing.pills.at(0).tip.startsWith(QStringLiteral("Linked media files that can't be found.")));
 }

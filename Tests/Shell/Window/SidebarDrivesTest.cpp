@@ -6,10 +6,10 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Platform/VolumesRoot.h"
 #include "Support/Numbers.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TempFiles.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 
 #include "Catalogue/Records/Fmt.h"
 #include "Shell/SidebarSettings.h"
-#include "Tests/Support/CatalogTestEnv.h"
-#include "Tests/Support/Scopes.h"
-#include "Tests/Support/TestEnv.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

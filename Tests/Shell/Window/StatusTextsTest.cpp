@@ -3,8 +3,8 @@
 #include "App/AppSettings.h"
 #include "Shell/SidebarFilter.h"
 #include "Shell/TableRowMenu.h"
+#include "Tests/Fakes/FakeMainBundle.h"
 #include "Tests/Shell/Window/WindowTestSupport.h"
-#include "Tests/Support/FakeMainBundle.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "App/AppAction.h"
 #include "Shell/WindowSettings.h"
-#include "Tests/Support/QtPrinters.h"
-#include "Tests/Support/Scopes.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/Scopes.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

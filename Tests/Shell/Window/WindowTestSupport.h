@@ -5,8 +5,8 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/VolumesRoot.h"
 #include "Support/WorkPool.h"
-#include "Tests/Support/CatalogSeeding.h"
-#include "Tests/Support/CatalogTestEnv.h"
+#include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/CatalogTestEnv.h"
 
 #include <QDir>
 #include <QThreadPool>

@@ -4,7 +4,6 @@
 #include "App/Appearance.h"
 #include "Browser/BrowserCells.h"
 #include "Browser/Views/BrowserModel.h"
-#include "Browser/Views/ToneColor.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Widgets/CellPainter.h"
 #include "Widgets/DarkLook.h"
@@ -12,6 +11,7 @@
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/TipRegions.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
 #include <QAbstractItemView>
@@ -52,20 +52,6 @@ QColor hueColor(RowTint::Hue hue, bool dark) {
         return namedColor(NamedColor::indigo, dark);
     }
     return namedColor(NamedColor::blue, dark);
-}
-
-QList<Pill> painted(const QList<BrowserCells::Pill>& pills, bool dark, const QStyleOptionViewItem& option) {
-    QList<Pill> list;
-    for (const BrowserCells::Pill& pill : pills)
-        list.append(Pill{pill.label, toneColor(pill.tone, dark, option), pill.tip, kPillOpacity});
-    return list;
-}
-
-qreal pillsWidth(const QList<Pill>& pills, qreal gap, double scale) {
-    qreal width = 0;
-    for (const Pill& pill : pills)
-        width += CellPainter::pillSize(pill.label, scale).width();
-    return pills.isEmpty() ? 0 : width + gap * qreal(pills.size() - 1);
 }
 
 // Where content `width` wide starts in `area`: at its leading edge, or against its trailing one.
@@ -170,8 +156,9 @@ BrowserDelegate::Placed BrowserDelegate::drawCell(QPainter* painter, const QStyl
         dimmed(BrowserCells::opacity(*node));
         const bool library = node->kind == BNode::Kind::library;
         const QFont font = UiFont::font(13, library ? std::optional(QFont::DemiBold) : std::nullopt, scale);
-        const QList<Pill> pills = painted(BrowserCells::reasonPills(*node), dark, option);
-        const qreal pillRow = pillsWidth(pills, kReasonGap, scale);
+        const QList<Pill> pills =
+            CellPainter::tonedPills(BrowserCells::reasonPills(*node), dark, option, kPillOpacity);
+        const qreal pillRow = CellPainter::pillsWidth(pills, kReasonGap, scale);
         const qreal fixed = (library ? kIconSide + kIconGap : 0) + kIconSide + kIconGap +
                             (BrowserCells::isContainer(*node) ? kDotSide + kDotGap : 0);
         const qreal nameWidth = QFontMetricsF(font).horizontalAdvance(node->name);
@@ -186,7 +173,7 @@ BrowserDelegate::Placed BrowserDelegate::drawCell(QPainter* painter, const QStyl
         }
         if (painter) {
             const QColor color =
-                library ? namedColor(NamedColor::accent, dark) : toneColor(CellTone::secondary, dark, option);
+                library ? namedColor(NamedColor::accent, dark) : toneColor(Tone::secondary, dark, option);
             const QPixmap icon =
                 Icons::tinted(BrowserCells::symbol(*node), QSize(int(kIconSide), int(kIconSide)), color,
                               devicePixelRatio(painter));
@@ -208,7 +195,7 @@ BrowserDelegate::Placed BrowserDelegate::drawCell(QPainter* painter, const QStyl
             CellPainter::drawHighlighted(
                 painter, nameArea, node->name,
                 more ? QList<TextSpan>() : m_context.query.highlight(node->name), font,
-                toneColor(more ? CellTone::secondary : CellTone::primary, dark, option), dark);
+                toneColor(more ? Tone::secondary : Tone::primary, dark, option), dark);
         }
         x += shownName;
         if (!pills.isEmpty())
@@ -223,48 +210,44 @@ BrowserDelegate::Placed BrowserDelegate::drawCell(QPainter* painter, const QStyl
             tips->add(text, version.tip);
     } else if (column == QLatin1StringView("details")) {
         dimmed(BrowserCells::opacity(*node));
-        const QRectF text =
-            placeText(painter, area, node->details, UiFont::font(12, std::nullopt, scale),
-                      toneColor(CellTone::secondary, dark, option), trailing, Qt::ElideMiddle);
+        const QRectF text = placeText(painter, area, node->details, UiFont::font(12, std::nullopt, scale),
+                                      toneColor(Tone::secondary, dark, option), trailing, Qt::ElideMiddle);
         if (node->kind == BNode::Kind::library)
             placed.pathText = text;
     } else if (column == QLatin1StringView("modified")) {
         dimmed(BrowserCells::opacity(*node));
         placeText(painter, area, BrowserCells::dateText(*node), UiFont::font(13, std::nullopt, scale),
-                  toneColor(CellTone::primary, dark, option), trailing, Qt::ElideRight);
+                  toneColor(Tone::primary, dark, option), trailing, Qt::ElideRight);
     } else if (column == QLatin1StringView("bar")) {
         if (BrowserCells::isContainer(*node))
             CellPainter::drawSizeBar(painter, CellPainter::sizeBarCellRect(area), BrowserCells::bar(*node),
                                      dark, tips);
     } else if (column == QLatin1StringView("missingFiles") || column == QLatin1StringView("missingPlugins") ||
                column == QLatin1StringView("alerts")) {
-        const QList<BrowserCells::Pill> cells =
+        const QList<TonePill> cells =
             column == QLatin1StringView("missingFiles")     ? BrowserCells::missingFilesPills(*node)
             : column == QLatin1StringView("missingPlugins") ? BrowserCells::pluginPills(*node)
                                                             : BrowserCells::alertPills(*node);
-        const QList<Pill> pills = painted(cells, dark, option);
-        const qreal width = pillsWidth(pills, kPillGap, scale);
-        CellPainter::drawPills(painter,
-                               QRectF(startOf(area, width, trailing), cell.top(), width, cell.height()),
-                               pills, kPillGap, scale, tips);
+        CellPainter::drawPillCell(painter, area, CellPainter::tonedPills(cells, dark, option, kPillOpacity),
+                                  kPillGap, scale, trailing, tips);
     } else {
         // The byte columns.
         QString text;
-        CellTone tone = CellTone::primary;
+        Tone tone = Tone::primary;
         if (column == QLatin1StringView("size")) {
             text = BrowserCells::sizeText(*node);
         } else if (column == QLatin1StringView("optimized")) {
             text = BrowserCells::bytesText(*node, node->optimized);
-            tone = CellTone::teal;
+            tone = Tone::teal;
         } else if (column == QLatin1StringView("proxy")) {
             text = BrowserCells::bytesText(*node, node->proxy);
-            tone = CellTone::purple;
+            tone = Tone::purple;
         } else if (column == QLatin1StringView("render")) {
             text = BrowserCells::bytesText(*node, node->render);
-            tone = CellTone::orange;
+            tone = Tone::orange;
         } else if (column == QLatin1StringView("reclaimable")) {
             text = BrowserCells::reclaimText(*node);
-            tone = CellTone::secondary;
+            tone = Tone::secondary;
         }
         placeText(painter, area, text, CellPainter::digitFont(13, std::nullopt, scale),
                   toneColor(tone, dark, option), trailing, Qt::ElideRight);

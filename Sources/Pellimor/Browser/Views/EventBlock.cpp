@@ -30,7 +30,7 @@ ElidedLabel* text(const QString& words, qreal points, std::optional<QFont::Weigh
     auto* label = new ElidedLabel(words, lines, Qt::ElideRight, parent);
     label->setFont(uiFont(points, weight));
     if (color.isValid())
-        setTextColour(label, color);
+        setTextColor(label, color);
     return label;
 }
 

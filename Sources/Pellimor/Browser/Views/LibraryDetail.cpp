@@ -204,7 +204,7 @@ void LibraryDetail::build() {
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
-    setTextColour(divider, secondaryColor(m_shown.dark));
+    setTextColor(divider, secondaryColor(m_shown.dark));
     layout->addWidget(divider);
     // The window's section (the library's plug-ins) takes no space when there is none.
     if (m_sectionMaker) {
@@ -279,7 +279,7 @@ QWidget* LibraryDetail::buildHeader(QWidget* parent) {
     QLabel* online = label(m_shown.online ? QStringLiteral("Connected") : QStringLiteral("Not connected"), 12,
                            std::nullopt, header);
     online->setObjectName(QStringLiteral("libraryOnline"));
-    setTextColour(online, secondaryColor(dark));
+    setTextColor(online, secondaryColor(dark));
     onlineRow->addWidget(online);
     onlineRow->addStretch(1);
     info->addLayout(onlineRow);
@@ -297,7 +297,7 @@ QWidget* LibraryDetail::buildHeader(QWidget* parent) {
     ElidedLabel* path = lines(library.path, 2, Qt::ElideMiddle, 10, std::nullopt, header);
     path->setObjectName(QStringLiteral("libraryPath"));
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setTextColour(path, secondaryColor(dark));
+    setTextColor(path, secondaryColor(dark));
     column->addWidget(path);
     return header;
 }
@@ -356,7 +356,7 @@ QWidget* LibraryDetail::buildFacts(QWidget* parent) {
     for (const DetailFacts::Fact& fact : m_shown.facts) {
         QLabel* name = label(fact.label, 12, std::nullopt, facts);
         name->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        setTextColour(name, secondaryColor(dark));
+        setTextColor(name, secondaryColor(dark));
         grid->addWidget(name, row, 0, Qt::AlignRight | Qt::AlignTop);
         QWidget* value = nullptr;
         if (row == 0 && fact.label == QStringLiteral("Folder")) {
@@ -426,7 +426,7 @@ QWidget* LibraryDetail::buildBreakdown(QWidget* parent) {
     auto* caption = label(breakdown.caption(), 10, std::nullopt, box);
     caption->setObjectName(QStringLiteral("spaceCaption"));
     caption->setWordWrap(true);
-    setTextColour(caption, secondaryColor(dark));
+    setTextColor(caption, secondaryColor(dark));
     column->addWidget(caption);
     return box;
 }

@@ -1,6 +1,7 @@
 #include "Catalogue/Reader/PlaceholderUnarchiver.h"
 
 #include "Catalogue/Reader/ArchivedObject.h"
+#include "KeyedArchive/BudgetedMemo.h"
 #include "KeyedArchive/KeyedArchivePlist.h"
 #include "KeyedArchive/KeyedArchiveTable.h"
 #include "KeyedArchive/PropertyList.h"
@@ -58,10 +59,9 @@ std::optional<QVariant> scalar(plist_t value) {
     return std::nullopt;
 }
 
-// Decodes objects of one archive. An object is decoded at most once per depth and reused
-// wherever it is referenced again at that depth (the results share their data), so the work
-// stays proportional to the archive, and no reuse can carry a result deeper than maxDepth.
-// `m_used` counts the values of the expanded result, reused ones included.
+// Decodes objects of one archive, each at most once per depth and the expanded result within
+// maxValues (BudgetedMemo.h): the work stays proportional to the archive, and no reuse can
+// carry a result deeper than maxDepth.
 class Unarchiver {
 public:
     explicit Unarchiver(const KeyedArchiveTable& table) : m_table(table) {}
@@ -76,39 +76,22 @@ public:
         }
         if (*index == 0 || *index >= m_table.size() || m_onPath.contains(*index) || depth >= maxDepth)
             return counted(nullValue());
-        const quint64 key = *index * quint64(maxDepth) + quint64(depth);
-        if (const auto found = m_memo.constFind(key); found != m_memo.constEnd()) {
-            if (m_used + found->weight > maxValues)
+        return m_memo.once(*index, depth, nullValue(), [&] {
+            if (m_memo.exhausted())
                 return counted(nullValue());
-            m_used += found->weight;
-            return found->value;
-        }
-        if (m_used >= maxValues)
-            return counted(nullValue());
-
-        m_onPath.insert(*index);
-        const qint64 before = m_used;
-        QVariant result = decodeObject(m_table.object(*index), depth);
-        m_onPath.remove(*index);
-        m_memo.insert(key, Memo{result, m_used - before});
-        return result;
+            m_onPath.insert(*index);
+            QVariant result = decodeObject(m_table.object(*index), depth);
+            m_onPath.remove(*index);
+            return result;
+        });
     }
 
 private:
-    struct Memo {
-        QVariant value;
-        qint64 weight = 0;
-    };
-
     const KeyedArchiveTable& m_table;
-    QHash<quint64, Memo> m_memo;
+    BudgetedMemo m_memo{maxDepth, maxValues};
     QSet<quint64> m_onPath;
-    qint64 m_used = 0;
 
-    QVariant counted(QVariant value) {
-        ++m_used;
-        return value;
-    }
+    QVariant counted(QVariant value) { return m_memo.counted(std::move(value)); }
 
     std::optional<QString> className(plist_t object) const {
         const std::optional<quint64> classIndex = PropertyList::uid(PropertyList::item(object, "$class"));

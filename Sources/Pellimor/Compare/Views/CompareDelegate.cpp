@@ -5,7 +5,7 @@
 #include "Widgets/CellPainter.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/NamedColor.h"
-#include "Widgets/RowColours.h"
+#include "Widgets/RowColors.h"
 #include "Widgets/UiFont.h"
 
 #include <QPainter>
@@ -24,7 +24,7 @@ constexpr qreal kStatusIcon = 13;
 using CellPainter::drawIcon;
 using CellPainter::drawText;
 
-QColor labelColour(const QString& label, const RowColours& c) {
+QColor labelColor(const QString& label, const RowColors& c) {
     // On the selection's colour, orange or green would hardly read: the label takes the text's
     // there, and the group's symbol keeps its colour.
     if (c.selected)
@@ -52,7 +52,7 @@ void CompareDelegate::layout(QPainter* painter, const QStyleOptionViewItem& opti
     const CNode* row = m_model.node(index);
     if (!row)
         return;
-    const RowColours c = RowColours::of(option);
+    const RowColors c = RowColors::of(option);
     const double scale = UiFont::scale();
     const QRectF cell = QRectF(option.rect).adjusted(padX, 0, -padX, 0);
     const Qt::Alignment alignment = m_model.alignment(index.column());
@@ -72,7 +72,7 @@ void CompareDelegate::layout(QPainter* painter, const QStyleOptionViewItem& opti
         }
         drawText(painter, QRectF(x, cell.top(), cell.right() - x, cell.height()), row->label,
                  UiFont::font(12, row->isGroup ? std::optional(QFont::Bold) : std::nullopt, scale),
-                 labelColour(row->label, c), Qt::AlignLeft);
+                 labelColor(row->label, c), Qt::AlignLeft);
         return;
     }
     case CompareColumns::name: {

@@ -1,11 +1,11 @@
 #include "Compare/Views/CompareDetailPanel.h"
 
-#include "Compare/Views/CompareTones.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/ElidedLabel.h"
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/PlainLabel.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
 #include <QEvent>
@@ -30,11 +30,11 @@ constexpr int kNameLines = 3;
 constexpr int kPartsLines = 4;
 
 // A symbol as tall as text of `points`.
-QLabel* symbol(const QString& name, qreal points, const QColor& colour, QWidget* parent) {
+QLabel* symbol(const QString& name, qreal points, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
     const int side = int(std::round(points * UiFont::scale() * 1.2));
     label->setPixmap(
-        Icons::tinted(name, QSize(side, side), colour, parent ? parent->devicePixelRatioF() : 1.0));
+        Icons::tinted(name, QSize(side, side), color, parent ? parent->devicePixelRatioF() : 1.0));
     label->setFixedSize(side, side);
     label->setObjectName(name);
     return label;
@@ -96,7 +96,7 @@ void CompareDetailPanel::build() {
 
     auto* header = new QHBoxLayout;
     header->setSpacing(kHeaderGap);
-    header->addWidget(symbol(m_detail.symbol, 13, toneColour(m_detail.symbolTone, dark), content));
+    header->addWidget(symbol(m_detail.symbol, 13, toneColor(m_detail.symbolTone, dark), content));
     // A long name wraps, anywhere if it must, rather than running past the panel.
     auto* name = new ElidedLabel(m_detail.name, kNameLines, Qt::ElideRight, content);
     name->setObjectName(QStringLiteral("compareDetailName"));
@@ -116,10 +116,10 @@ void CompareDetailPanel::build() {
         block->setSpacing(2);
         auto* heading = new QHBoxLayout;
         heading->setSpacing(4);
-        const QColor colour = toneColour(media.tone, dark);
-        heading->addWidget(symbol(media.symbol, 10, colour, content));
+        const QColor color = toneColor(media.tone, dark);
+        heading->addWidget(symbol(media.symbol, 10, color, content));
         QLabel* line = plainLabel(media.heading, 10, media.bold ? std::optional(QFont::Bold) : std::nullopt,
-                                  colour, content);
+                                  color, content);
         line->setObjectName(QStringLiteral("compareMedia"));
         line->setWordWrap(true);
         heading->addWidget(line, 1);
@@ -137,7 +137,7 @@ void CompareDetailPanel::build() {
         auto* divider = new QFrame(content);
         divider->setFrameShape(QFrame::HLine);
         divider->setFrameShadow(QFrame::Plain);
-        setTextColour(divider, namedColor(NamedColor::quaternary, dark));
+        setTextColor(divider, namedColor(NamedColor::quaternary, dark));
         column->addWidget(divider);
         column->addWidget(plainLabel(QStringLiteral("Projects that differ"), 11, QFont::Bold,
                                      palette().color(QPalette::WindowText), content));
@@ -153,7 +153,7 @@ void CompareDetailPanel::build() {
             auto* parts = new ElidedLabel(diff.parts, kPartsLines, Qt::ElideRight, content);
             parts->setObjectName(QStringLiteral("compareDiffParts"));
             parts->setFont(uiFont(10));
-            setTextColour(parts, toneColour(diff.tone, dark));
+            setTextColor(parts, toneColor(diff.tone, dark));
             parts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row->addWidget(parts, 0, Qt::AlignVCenter);
             column->addLayout(row);

@@ -248,7 +248,7 @@ void CompareView::refont() {
 
     const QColor orange = namedColor(NamedColor::orange, dark);
     m_noticeText->setFont(uiFont(10));
-    setTextColour(m_noticeText, orange);
+    setTextColor(m_noticeText, orange);
     const int noticeSide = int(std::round(12 * scale));
     m_noticeIcon->setPixmap(Icons::tinted(QStringLiteral("info.circle"), QSize(noticeSide, noticeSide),
                                           orange, devicePixelRatioF()));
@@ -258,7 +258,7 @@ void CompareView::refont() {
                                          secondary, devicePixelRatioF()));
     m_emptyTitle->setFont(uiFont(13, QFont::DemiBold));
     m_emptyText->setFont(uiFont(13));
-    setTextColour(m_emptyText, secondary);
+    setTextColor(m_emptyText, secondary);
     // As wide as its text up to 420: a wrapping label left to itself takes a narrow column.
     const int wanted = m_emptyText->fontMetrics().horizontalAdvance(m_emptyText->text()) + 1;
     m_emptyText->setMinimumWidth(std::min(kEmptyTextWidth, wanted));

@@ -43,7 +43,7 @@ constexpr std::chrono::seconds kTrustEvery{1};
 // The symbol, its colour and what a screen reader says for a row's status.
 struct MarkLook {
     QString symbol;
-    NamedColor colour;
+    NamedColor color;
     QString spoken;
 };
 
@@ -124,8 +124,8 @@ QCheckBox* wrappingCheckBox(const QString& text, const char* name, QWidget* pare
     return box;
 }
 
-void showIcon(QLabel* label, const QString& symbol, const QColor& colour, int side) {
-    label->setPixmap(Icons::tinted(symbol, QSize(side, side), colour, label->devicePixelRatioF()));
+void showIcon(QLabel* label, const QString& symbol, const QColor& color, int side) {
+    label->setPixmap(Icons::tinted(symbol, QSize(side, side), color, label->devicePixelRatioF()));
     label->setProperty("symbol", symbol);
 }
 
@@ -263,7 +263,7 @@ QWidget* UpdateSheet::buildSafety() {
     m_savedTo->setObjectName(QStringLiteral("savedTo"));
     m_savedTo->setTextFormat(Qt::PlainText);
     m_savedTo->setFont(uiFont(10));
-    setTextColour(m_savedTo, namedColor(NamedColor::secondary, DarkLook::isDark(this)));
+    setTextColor(m_savedTo, namedColor(NamedColor::secondary, DarkLook::isDark(this)));
     savedToLayout->addWidget(m_savedTo, 1);
     QPushButton* choose = smallButton(QStringLiteral("Choose…"), "choose", m_savedToRow);
     connect(choose, &QPushButton::clicked, this, &UpdateSheet::chooseFolder);
@@ -378,13 +378,12 @@ void UpdateSheet::syncRows() {
         const MarkLook look = markLook(row.mark);
         parts.icon->setVisible(row.mark != Mark::checkbox && row.mark != Mark::busy);
         if (!look.symbol.isEmpty())
-            showIcon(parts.icon, look.symbol, namedColor(look.colour, dark), points(13));
+            showIcon(parts.icon, look.symbol, namedColor(look.color, dark), points(13));
         parts.icon->setAccessibleName(look.spoken);
         parts.spinner->setAccessibleName(look.spoken);
         parts.name->setText(row.name);
         static_cast<ElidedLabel*>(parts.detail)->setFullText(row.detail);
-        setTextColour(parts.detail,
-                      namedColor(row.detailRed ? NamedColor::red : NamedColor::secondary, dark));
+        setTextColor(parts.detail, namedColor(row.detailRed ? NamedColor::red : NamedColor::secondary, dark));
     }
 }
 
@@ -434,7 +433,7 @@ void UpdateSheet::rebuildRows(const QList<UpdateSheetState::Row>& rows) {
         auto* detail = new ElidedLabel(row.detail, 2, Qt::ElideRight, parts.row);
         detail->setObjectName(QStringLiteral("libraryDetail"));
         detail->setFont(uiFont(10));
-        setTextColour(detail, namedColor(NamedColor::secondary, dark));
+        setTextColor(detail, namedColor(NamedColor::secondary, dark));
         parts.detail = detail;
         texts->addWidget(detail);
         layout->addLayout(texts, 1);

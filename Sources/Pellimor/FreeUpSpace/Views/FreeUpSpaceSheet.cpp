@@ -37,7 +37,7 @@ QString css(const QColor& color) {
         .arg(color.alphaF());
 }
 
-void colour(QWidget* widget, const QColor& color) {
+void color(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
@@ -96,7 +96,7 @@ void FreeUpSpaceSheet::build() {
         auto* description = new QLabel(CleanupSheet::kindDescription(kind), item);
         description->setFont(uiFont(10));
         description->setWordWrap(true);
-        colour(description, secondary);
+        color(description, secondary);
         // Beneath the label, not beneath the box.
         description->setContentsMargins(box->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
                                             box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
@@ -222,7 +222,7 @@ void FreeUpSpaceSheet::build() {
     m_progressText = new MiddleElidedLabel(m_progressBox);
     m_progressText->setObjectName(QStringLiteral("progressText"));
     m_progressText->setFont(uiFont(12));
-    colour(m_progressText, secondary);
+    color(m_progressText, secondary);
     progressLayout->addWidget(m_progressText);
     layout->addWidget(m_progressBox);
 
@@ -251,7 +251,7 @@ void FreeUpSpaceSheet::build() {
     permanentLayout->addWidget(skips);
     auto* again = new QLabel(QStringLiteral("Press Delete Permanently again to go ahead."), m_permanentBox);
     again->setFont(uiFont(12));
-    colour(again, secondary);
+    color(again, secondary);
     permanentLayout->addWidget(again);
     layout->addWidget(m_permanentBox);
 
@@ -391,7 +391,7 @@ void FreeUpSpaceSheet::syncEvents() {
             digits.setStyleHint(QFont::Monospace);
             digits.setFamily(QStringLiteral("monospace"));
             size->setFont(digits);
-            colour(size, namedColor(NamedColor::secondary, dark));
+            color(size, namedColor(NamedColor::secondary, dark));
             rowLayout->addWidget(size);
             m_eventLayout->insertWidget(m_eventLayout->count() - 1, row);
             connect(box, &QCheckBox::clicked, this, [this, name](bool on) {
@@ -423,10 +423,10 @@ void FreeUpSpaceSheet::syncPreview() {
         const bool dark = DarkLook::isDark(this);
         if (preview.nothingToRemove) {
             m_summary->setFont(uiFont(13));
-            colour(m_summary, namedColor(NamedColor::secondary, dark));
+            color(m_summary, namedColor(NamedColor::secondary, dark));
         } else {
             m_summary->setFont(uiFont(13, QFont::DemiBold));
-            colour(m_summary, palette().color(QPalette::WindowText));
+            color(m_summary, palette().color(QPalette::WindowText));
         }
     }
     syncBlockers(preview.shows == Shows::plan ? preview.blockers : QStringList(), preview.blockersScroll);

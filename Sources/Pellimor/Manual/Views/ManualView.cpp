@@ -387,7 +387,7 @@ void ManualView::refont() {
     m_close->setFont(uiFont(kPanelPoints));
     const QColor secondary = namedColor(NamedColor::secondary, DarkLook::isDark(this));
     for (QLabel* quiet : {m_writing, m_sourcesLabel, m_noMatch, m_answerNote, m_aiNote, m_version})
-        setTextColour(quiet, secondary);
+        setTextColor(quiet, secondary);
 }
 
 void ManualView::changeEvent(QEvent* event) {

@@ -82,12 +82,6 @@ QColor secondaryText(const QWidget* widget) {
     return namedColor(NamedColor::secondary, DarkLook::isDark(widget));
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 ReportProblemView::ReportProblemView(const Catalog& catalog, QWidget* parent)

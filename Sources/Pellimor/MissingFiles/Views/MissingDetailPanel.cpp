@@ -1,11 +1,11 @@
 #include "MissingFiles/Views/MissingDetailPanel.h"
 
-#include "Browser/Views/ToneColor.h"
 #include "MissingFiles/Views/RoundedFill.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/PlainLabel.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
 #include <QEvent>
@@ -39,7 +39,7 @@ constexpr qreal kText = 10;   // the panel's text
 const QString kQuickLookTip =
     QStringLiteral("Open the found file to see or play it, so you can tell it is the right one.");
 
-QColor colourOf(CellTone tone, const QWidget* widget) {
+QColor colorOf(Tone tone, const QWidget* widget) {
     QStyleOptionViewItem option;
     option.palette = widget->palette();
     return toneColor(tone, DarkLook::isDark(widget), option);
@@ -102,10 +102,10 @@ QPushButton* smallButton(const QString& title, const QString& name, QWidget* par
     return button;
 }
 
-QLabel* symbol(const QString& name, const QColor& colour, QWidget* parent) {
+QLabel* symbol(const QString& name, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
     const int side = int(std::round(UiFont::pixels(kText * UiFont::scale()) * 1.15));
-    label->setPixmap(Icons::tinted(name, QSize(side, side), colour, parent->devicePixelRatioF()));
+    label->setPixmap(Icons::tinted(name, QSize(side, side), color, parent->devicePixelRatioF()));
     label->setFixedSize(side, side);
     label->setObjectName(name);
     return label;
@@ -181,7 +181,7 @@ void MissingDetailPanel::build() {
     const MissingSheet::Detail& detail = *m_detail;
     const QColor secondary = namedColor(NamedColor::secondary, DarkLook::isDark(this));
     const QColor text = palette().color(QPalette::WindowText);
-    const QColor green = colourOf(CellTone::green, this);
+    const QColor green = colorOf(Tone::green, this);
 
     // Made inside the viewport, so its parts see the window's look as they are made.
     auto* content = new QWidget(m_scroll->viewport());
@@ -270,9 +270,9 @@ void MissingDetailPanel::build() {
     if (detail.match) {
         auto* row = new QHBoxLayout;
         row->setSpacing(kRowGap);
-        const QColor colour = colourOf(detail.match->tone, this);
-        row->addWidget(symbol(detail.match->symbol, colour, content), 0, Qt::AlignTop);
-        QLabel* said = plainLabel(detail.match->text, kText, std::nullopt, colour, content);
+        const QColor color = colorOf(detail.match->tone, this);
+        row->addWidget(symbol(detail.match->symbol, color, content), 0, Qt::AlignTop);
+        QLabel* said = plainLabel(detail.match->text, kText, std::nullopt, color, content);
         said->setObjectName(QStringLiteral("matchLine"));
         said->setWordWrap(true);
         row->addWidget(said, 1);
@@ -288,7 +288,7 @@ void MissingDetailPanel::build() {
     }
     if (detail.notFound) {
         QLabel* said = plainLabel(QString::fromUtf8(MissingSheet::kNotFoundInPlaces), kText, std::nullopt,
-                                  colourOf(CellTone::orange, this), content);
+                                  colorOf(Tone::orange, this), content);
         said->setObjectName(QStringLiteral("notFound"));
         column->addWidget(said);
     }

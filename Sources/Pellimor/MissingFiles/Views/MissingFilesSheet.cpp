@@ -16,7 +16,7 @@
 #include "Widgets/MiddleElidedLabel.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/Prompts.h"
-#include "Widgets/RowColours.h"
+#include "Widgets/RowColors.h"
 #include "Widgets/UiFont.h"
 #include "Widgets/UiTextMeasurer.h"
 
@@ -113,7 +113,7 @@ QLabel* label(const QString& text, qreal size, QWidget* parent, bool secondary =
     made->setTextFormat(Qt::PlainText);
     made->setFont(uiFont(size));
     if (secondary)
-        setTextColour(made, namedColor(NamedColor::secondary, DarkLook::isDark(parent)));
+        setTextColor(made, namedColor(NamedColor::secondary, DarkLook::isDark(parent)));
     return made;
 }
 

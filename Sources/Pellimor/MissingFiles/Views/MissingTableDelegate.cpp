@@ -2,10 +2,10 @@
 
 #include "App/AppSettings.h"
 #include "App/Appearance.h"
-#include "Browser/Views/ToneColor.h"
 #include "MissingFiles/MissingSheet.h"
 #include "MissingFiles/Views/MissingTableModel.h"
 #include "Widgets/DarkLook.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
 #include <QFontMetricsF>
@@ -35,7 +35,7 @@ Qt::TextElideMode MissingTableDelegate::elideMode(int column) {
 void MissingTableDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     option->textElideMode = elideMode(index.column());
-    const auto tone = CellTone(index.data(MissingTableModel::kToneRole).toInt());
+    const auto tone = Tone(index.data(MissingTableModel::kToneRole).toInt());
     option->palette.setColor(QPalette::Text, toneColor(tone, DarkLook::isDark(option->palette), *option));
 }
 

@@ -2,7 +2,7 @@
 
 #include "Widgets/DarkLook.h"
 #include "Widgets/NamedColor.h"
-#include "Widgets/RowColours.h"
+#include "Widgets/RowColors.h"
 
 #include <QPainter>
 #include <QWidget>

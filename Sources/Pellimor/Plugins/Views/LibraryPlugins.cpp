@@ -4,13 +4,13 @@
 #include "Plugins/PackHealth.h"
 #include "Plugins/PluginPanel.h"
 #include "Plugins/StatusIcon.h"
-#include "Plugins/Views/PluginTones.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/ElidedLabel.h"
 #include "Widgets/Icons.h"
 #include "Widgets/MiddleElidedLabel.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/PlainLabel.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
 #include <QAbstractButton>
@@ -37,9 +37,9 @@ constexpr int kPlacesMinGap = 4;
 // As many lines as a text takes: these lines wrap, they are not shortened.
 constexpr int kDetailMaxLines = 1000;
 
-QPixmap symbol(const QString& name, qreal points, const QColor& colour, qreal ratio) {
+QPixmap symbol(const QString& name, qreal points, const QColor& color, qreal ratio) {
     const int side = int(std::lround(UiFont::pixels(points) * UiFont::scale()));
-    return Icons::tinted(name, QSize(side, side), colour, ratio);
+    return Icons::tinted(name, QSize(side, side), color, ratio);
 }
 
 // A pack's line: the whole rectangle takes the click; its parts only show.
@@ -111,8 +111,8 @@ void LibraryPlugins::redraw() {
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
-    const QColor textColour = palette().color(QPalette::WindowText);
-    QLabel* title = plainLabel(PluginPanel::title(), 13, QFont::DemiBold, textColour, m_body);
+    const QColor textColor = palette().color(QPalette::WindowText);
+    QLabel* title = plainLabel(PluginPanel::title(), 13, QFont::DemiBold, textColor, m_body);
     title->setObjectName(QStringLiteral("pluginsTitle"));
     column->addWidget(title);
     m_lines.append(title->text());
@@ -120,7 +120,7 @@ void LibraryPlugins::redraw() {
     const PluginPanel::Line summary = PluginPanel::summary(content);
     auto* summaryLabel = new ElidedLabel(summary.text, kDetailMaxLines, Qt::ElideRight, m_body);
     summaryLabel->setFont(uiFont(10));
-    setTextColour(summaryLabel, toneColour(summary.tone, dark));
+    setTextColor(summaryLabel, toneColor(summary.tone, dark));
     summaryLabel->setObjectName(QStringLiteral("pluginsSummary"));
     column->addWidget(summaryLabel);
     m_lines.append(summary.text);
@@ -177,7 +177,7 @@ QWidget* LibraryPlugins::packRow(const PluginPanel::Row& row, bool dark, QWidget
     chevron->setPixmap(symbol(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 10,
                               secondary, ratio));
     auto* status = new QLabel(line);
-    status->setPixmap(symbol(icon.symbol, 12, iconColour(icon.colour, dark), ratio));
+    status->setPixmap(symbol(icon.symbol, 12, toneColor(icon.tone, dark), ratio));
     // The symbol answers its own tip; a click on it still reaches the line.
     status->setToolTip(icon.help);
     // One line; a pack named by a bare identifier gives up its middle, not the panel's width.
@@ -185,7 +185,7 @@ QWidget* LibraryPlugins::packRow(const PluginPanel::Row& row, bool dark, QWidget
     name->setTextFormat(Qt::PlainText);
     name->setFont(uiFont(12));
     name->setToolTip(row.summary.pack);
-    setTextColour(name, palette().color(QPalette::WindowText));
+    setTextColor(name, palette().color(QPalette::WindowText));
     QLabel* kind = plainLabel(row.summary.kind, 10, std::nullopt, secondary, line);
     const QString places = PluginPanel::placesText(row.summary);
     QLabel* count = plainLabel(places, 10, std::nullopt, secondary, line);
@@ -220,7 +220,7 @@ QWidget* LibraryPlugins::packRow(const PluginPanel::Row& row, bool dark, QWidget
             // the panel.
             auto* label = new ElidedLabel(detail.text, kDetailMaxLines, Qt::ElideRight, details);
             label->setFont(uiFont(10));
-            setTextColour(label, toneColour(detail.tone, dark));
+            setTextColor(label, toneColor(detail.tone, dark));
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             lines->addWidget(label);
             m_lines.append(detail.text);

@@ -2,11 +2,11 @@
 
 #include "Plugins/PluginColumns.h"
 #include "Plugins/StatusIcon.h"
-#include "Plugins/Views/PluginTones.h"
 #include "Plugins/Views/PluginsModel.h"
 #include "Widgets/CellPainter.h"
-#include "Widgets/RowColours.h"
+#include "Widgets/RowColors.h"
 #include "Widgets/TipRegions.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
 #include <QPainter>
@@ -35,7 +35,7 @@ void PluginsDelegate::layout(QPainter* painter, const QStyleOptionViewItem& opti
     const PNode* row = m_model.node(index);
     if (!row)
         return;
-    const RowColours c = RowColours::of(option);
+    const RowColors c = RowColors::of(option);
     const double scale = UiFont::scale();
     const QRectF cell = QRectF(option.rect).adjusted(padX, 0, -padX, 0);
     const Qt::Alignment alignment = m_model.alignment(index.column());
@@ -46,7 +46,7 @@ void PluginsDelegate::layout(QPainter* painter, const QStyleOptionViewItem& opti
         const StatusIcon icon = statusIcon(row->status);
         const qreal side = std::round(kStatusIcon * scale);
         const QRectF box(cell.left(), cell.center().y() - side / 2, side, side);
-        drawIcon(painter, icon.symbol, box, iconColour(icon.colour, c.dark));
+        drawIcon(painter, icon.symbol, box, toneColor(icon.tone, c.dark));
         if (tips)
             tips->add(box, icon.help);
         const qreal x = box.right() + kStatusGap;
@@ -54,7 +54,7 @@ void PluginsDelegate::layout(QPainter* painter, const QStyleOptionViewItem& opti
         // text's there, and the symbol keeps its colour.
         drawText(painter, QRectF(x, cell.top(), cell.right() - x, cell.height()),
                  PluginColumns::statusLabel(row->status), UiFont::font(12, std::nullopt, scale),
-                 c.selected ? c.text : toneColour(statusTone(row->status), c.dark), Qt::AlignLeft);
+                 c.selected ? c.text : toneColor(statusTone(row->status), c.dark), Qt::AlignLeft);
         return;
     }
     case PluginColumns::name: {

@@ -5,7 +5,6 @@
 #include "Plugins/PackDigest.h"
 #include "Plugins/PluginColumns.h"
 #include "Plugins/PluginTree.h"
-#include "Plugins/Views/PluginTones.h"
 #include "Plugins/Views/PluginsDelegate.h"
 #include "Plugins/Views/PluginsModel.h"
 #include "Support/WorkPool.h"
@@ -18,6 +17,7 @@
 #include "Widgets/NamedColor.h"
 #include "Widgets/SortIndicatorHeader.h"
 #include "Widgets/TabPage.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/TwoLevelTable.h"
 #include "Widgets/UiFont.h"
 #include "Widgets/UiTextMeasurer.h"
@@ -231,11 +231,11 @@ void PluginsView::refont() {
     const double scale = UiFont::scale();
     m_packs->setFont(uiFont(13, QFont::DemiBold));
     m_busy->setFont(uiFont(12));
-    setTextColour(m_busy, secondary);
+    setTextColor(m_busy, secondary);
     m_missing->setFont(uiFont(13));
     m_incomplete->setFont(uiFont(13));
-    setTextColour(m_missing, toneColour(PluginTone::red, dark));
-    setTextColour(m_incomplete, toneColour(PluginTone::orange, dark));
+    setTextColor(m_missing, toneColor(Tone::red, dark));
+    setTextColor(m_incomplete, toneColor(Tone::orange, dark));
     m_onlyProblems->setFont(uiFont(13));
     m_recheck->setFont(uiFont(12));
     const int side = int(std::round(14 * scale));
@@ -244,7 +244,7 @@ void PluginsView::refont() {
     m_recheck->setIconSize(QSize(side, side));
 
     m_noteText->setFont(uiFont(10));
-    setTextColour(m_noteText, secondary);
+    setTextColor(m_noteText, secondary);
     const int noteSide = int(std::round(12 * scale));
     m_noteIcon->setPixmap(Icons::tinted(QStringLiteral("info.circle"), QSize(noteSide, noteSide), secondary,
                                         devicePixelRatioF()));
@@ -255,7 +255,7 @@ void PluginsView::refont() {
                                          secondary, devicePixelRatioF()));
     m_emptyTitle->setFont(uiFont(13, QFont::DemiBold));
     m_notRead->setFont(uiFont(13));
-    setTextColour(m_notRead, secondary);
+    setTextColor(m_notRead, secondary);
 
     // The rows are as tall as their fonts; the widths are measured at the new size.
     m_table->doItemsLayout();

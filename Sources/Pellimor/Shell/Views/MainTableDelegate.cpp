@@ -2,13 +2,13 @@
 
 #include "App/AppSettings.h"
 #include "App/Appearance.h"
-#include "Browser/Views/ToneColor.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Shell/Views/RowTableModel.h"
 #include "Widgets/CellPainter.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/FavoriteStar.h"
 #include "Widgets/TipRegions.h"
+#include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
 #include <QAbstractItemView>
@@ -24,20 +24,6 @@ namespace pellimor {
 namespace {
 
 using Kind = TableCell::Kind;
-
-QList<Pill> painted(const QList<BrowserCells::Pill>& pills, bool dark, const QStyleOptionViewItem& option) {
-    QList<Pill> list;
-    for (const BrowserCells::Pill& pill : pills)
-        list.append(Pill{pill.label, toneColor(pill.tone, dark, option), pill.tip});
-    return list;
-}
-
-qreal pillsWidth(const QList<Pill>& pills, qreal gap, double scale) {
-    qreal width = 0;
-    for (const Pill& pill : pills)
-        width += CellPainter::pillSize(pill.label, scale).width();
-    return pills.isEmpty() ? 0 : width + gap * qreal(pills.size() - 1);
-}
 
 // Content `width` wide in `area`: from its leading edge, or against its trailing one.
 QRectF placed(const QRectF& area, qreal width, bool trailing) {
@@ -80,7 +66,7 @@ QRectF MainTableDelegate::drawCell(QPainter* painter, const QStyleOptionViewItem
     const bool trailing = column.trailingEdge();
     const QRectF rect = option.rect;
     const QRectF area = rect.adjusted(kPadding, 0, -kPadding, 0);
-    const QColor text = toneColor(CellTone::primary, dark, option);
+    const QColor text = toneColor(Tone::primary, dark, option);
 
     if (painter) {
         painter->save();
@@ -127,13 +113,14 @@ QRectF MainTableDelegate::drawCell(QPainter* painter, const QStyleOptionViewItem
         CellPainter::drawHighlighted(painter, QRectF(x, rect.top(), shownName, rect.height()), cell->text,
                                      m_query.highlight(cell->text), font, text, dark);
         x += shownName;
-        QList<Pill> badges = painted(cell->pills, dark, option);
-        while (!badges.isEmpty() && x + kGap + pillsWidth(badges, kGap, scale) > area.right())
+        QList<Pill> badges = CellPainter::tonedPills(cell->pills, dark, option);
+        while (!badges.isEmpty() && x + kGap + CellPainter::pillsWidth(badges, kGap, scale) > area.right())
             badges.removeLast();
         if (!badges.isEmpty())
             CellPainter::drawPills(
-                painter, QRectF(x + kGap, rect.top(), pillsWidth(badges, kGap, scale), rect.height()), badges,
-                kGap, scale, tips);
+                painter,
+                QRectF(x + kGap, rect.top(), CellPainter::pillsWidth(badges, kGap, scale), rect.height()),
+                badges, kGap, scale, tips);
         break;
     }
     case Kind::highlighted:
@@ -158,9 +145,8 @@ QRectF MainTableDelegate::drawCell(QPainter* painter, const QStyleOptionViewItem
         break;
     }
     case Kind::pills: {
-        const QList<Pill> pills = painted(cell->pills, dark, option);
-        const qreal width = pillsWidth(pills, kPillGap, scale);
-        CellPainter::drawPills(painter, placed(area, width, trailing), pills, kPillGap, scale, tips);
+        CellPainter::drawPillCell(painter, area, CellPainter::tonedPills(cell->pills, dark, option), kPillGap,
+                                  scale, trailing, tips);
         break;
     }
     }

@@ -7,7 +7,7 @@
 #include "Widgets/IconHitArea.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/Pill.h"
-#include "Widgets/RowColours.h"
+#include "Widgets/RowColors.h"
 #include "Widgets/TipRegions.h"
 #include "Widgets/UiFont.h"
 
@@ -72,23 +72,23 @@ using CellPainter::drawIcon;
 
 // The sidebar's texts all stand at the leading edge.
 void drawText(QPainter* painter, const QRectF& area, const QString& text, const QFont& font,
-              const QColor& colour, Qt::TextElideMode elide = Qt::ElideRight) {
-    CellPainter::drawText(painter, area, text, font, colour, Qt::AlignLeft, elide);
+              const QColor& color, Qt::TextElideMode elide = Qt::ElideRight) {
+    CellPainter::drawText(painter, area, text, font, color, Qt::AlignLeft, elide);
 }
 
-void drawCapsule(QPainter* painter, const QRectF& rect, const QColor& colour) {
+void drawCapsule(QPainter* painter, const QRectF& rect, const QColor& color) {
     if (!painter || rect.width() <= 0 || rect.height() <= 0)
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(colour);
+    painter->setBrush(color);
     const qreal radius = std::min(rect.height(), rect.width()) / 2;
     painter->drawRoundedRect(rect, radius, radius);
     painter->restore();
 }
 
-void drawChevron(QPainter* painter, const QRectF& box, bool open, const QColor& colour) {
+void drawChevron(QPainter* painter, const QRectF& box, bool open, const QColor& color) {
     if (!painter)
         return;
     QPainterPath path;
@@ -105,7 +105,7 @@ void drawChevron(QPainter* painter, const QRectF& box, bool open, const QColor& 
     }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(path);
     painter->restore();
@@ -131,7 +131,7 @@ SidebarDelegate::SidebarDelegate(const SidebarModel& model, QObject* parent)
 void SidebarDelegate::layout(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                              TipRegions* tips, QList<Hit>* hits) const {
     const QRectF r = option.rect;
-    const RowColours c = RowColours::of(option);
+    const RowColors c = RowColors::of(option);
     const double scale = UiFont::scale();
 
     if (m_model.isHeader(index)) {
@@ -213,9 +213,9 @@ void SidebarDelegate::layout(QPainter* painter, const QStyleOptionViewItem& opti
         const QRectF pill(right - pillSize.width(), first.center().y() - pillSize.height() / 2,
                           pillSize.width(), pillSize.height());
         // On the selection's colour, green or orange would hardly read: the pill takes the text's.
-        const QColor roleColour =
+        const QColor roleColor =
             c.selected ? c.text : namedColor(drive.isBackup ? NamedColor::orange : NamedColor::green, c.dark);
-        CellPainter::drawPills(painter, pill, {Pill{label, roleColour, QString(), 0.22}}, 0, scale, nullptr);
+        CellPainter::drawPills(painter, pill, {Pill{label, roleColor, QString(), 0.22}}, 0, scale, nullptr);
         addButton(hits, tips, Part::role, pill, true, SidebarDrives::roleTip(drive));
 
         const qreal rescanSide = std::round(kRescanIcon * scale);

@@ -1,0 +1,98 @@
+#pragma once
+
+// A tool's view or sheet tested against its own library, without the main window: a catalogue
+// of its own (CatalogTestEnv) over drives under a volumes root of its own, and a window the
+// view sits in or the sheet opens over. The test feeds the view what the main window would (a
+// catalogue's libraries, a search, a request) and redraws it where the window would.
+//
+//   test::ViewHarness window(QStringLiteral("compare"));
+//   window.create();
+//   window.plugDrive(QStringLiteral("Studio"));
+//   auto* view = new CompareView(window.catalog(), &window.main);
+
+#include "Catalogue/Store/Catalog.h"
+#include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QHeaderView>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <memory>
+
+namespace pellimor::test {
+
+class ViewHarness {
+public:
+    explicit ViewHarness(const QString& hint)
+        : env(hint), volumes(TestEnv::freshDir(hint + QStringLiteral("-volumes"))),
+          volumesRoot("TOVLIN_VOLUMES_ROOT", volumes) {}
+
+    // The catalogue, made once the test's own stand-ins (installed after this object) are in
+    // place, as the application makes it after its services.
+    void create() { m_catalog = env.makeCatalog(); }
+    // The window shown, at the size of a main window's content.
+    void show() {
+        main.resize(1000, 800);
+        main.show();
+        settle();
+    }
+    void start() {
+        create();
+        show();
+    }
+    Catalog& catalog() const { return *m_catalog; }
+
+    // A drive folder under this test's volumes root, plugged in.
+    QString plugDrive(const QString& name) const {
+        const QString path = QDir(volumes).filePath(name);
+        QDir().mkpath(path);
+        m_catalog->recordMounted();
+        return path;
+    }
+    // Lets queued work run for `ms`.
+    static void settle(int ms = 40) { CatalogTestEnv::spin(ms); }
+    // Whether `object`, let go with deleteLater() (a sheet's work once it closes), goes: its
+    // deferred delete runs once the call that let it go has returned to an event loop, which a
+    // test's own waits never are.
+    template <typename T> static bool goesLater(const QPointer<T>& object) {
+        return CatalogTestEnv::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return object.isNull();
+        });
+    }
+
+    CatalogTestEnv env;
+    const QString volumes;
+    ScopedEnvironment volumesRoot;
+
+private:
+    std::unique_ptr<Catalog> m_catalog;
+
+public:
+    // Goes before the catalogue, with the views and sheets in it.
+    QWidget main;
+};
+
+// The ids of a table's shown columns (`declared` in logical order), in the order they stand.
+inline QStringList shownColumns(const QHeaderView& header, const QStringList& declared) {
+    QStringList ids;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int logical = header.logicalIndex(visual);
+        if (!header.isSectionHidden(logical))
+            ids.append(declared.at(logical));
+    }
+    return ids;
+}
+
+// Whether a text-alignment role's value is to the trailing edge.
+inline bool trailing(const QVariant& alignment) {
+    return Qt::Alignment(alignment.toInt()) & Qt::AlignTrailing;
+}
+
+} // namespace pellimor::test
