@@ -61,9 +61,10 @@ QString logText(int libraries, bool typographic, QStringList& named) {
         if (i % 3 == 0) {
             const QString library = libraryName((i * 37) % libraries);
             named.append(library);
-            line += typographic ? QStringLiteral("\u201C") + library +
-                                      QStringLiteral("\u201D couldn\u2019t be read. Is the drive ready?")
-                                : library + QStringLiteral(" could not be read. Is the drive ready?");
+            line += typographic
+                        ? QStringLiteral("\u201C") + library +
+                              QStringLiteral("\u201D couldn\u2019t be read. Is the drive ready?")
+                        : QString(library + QStringLiteral(" could not be read. Is the drive ready?"));
         } else {
             line += typographic ? QStringLiteral("The catalogue couldn\u2019t be saved: the disk is full.")
                                 : QStringLiteral("The catalogue could not be saved: the disk is full.");

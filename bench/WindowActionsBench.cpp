@@ -495,8 +495,8 @@ struct BrowserRows {
 
 class Window {
 public:
-    explicit Window(PellimorApp& app)
-        : app(app), content(app.mainContent()), browser(*content.browserView()) {}
+    explicit Window(PellimorApp& program)
+        : app(program), content(program.mainContent()), browser(*content.browserView()) {}
 
     PellimorApp& app;
     MainContent& content;

@@ -138,7 +138,7 @@ std::optional<Options> parse(const QStringList& args) {
     const bool ok = bench::parseTreeOptions(args, options, [&](const QString& name, const QString& value) {
         if (name == QLatin1String("--tab")) {
             const auto mode = std::find_if(allModes().begin(), allModes().end(),
-                                           [&](Mode mode) { return rawValue(mode) == value; });
+                                           [&](Mode candidate) { return rawValue(candidate) == value; });
             if (mode == allModes().end())
                 return false;
             options.tab = *mode;

@@ -91,6 +91,9 @@ void checkUnarchive(const QByteArray& data, int nesting) {
 
 } // namespace
 
+// libFuzzer's entry point, which it declares nowhere we can include.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
     checkDecode(data);

@@ -91,7 +91,7 @@ std::optional<QString> missingDisplay(int argc, char** argv) {
         tried.append(QStringLiteral("DISPLAY=") + QString::fromLocal8Bit(x));
     if (!wayland.isEmpty())
         tried.append(QStringLiteral("WAYLAND_DISPLAY=") + QString::fromLocal8Bit(wayland));
-    return tried.size() == 1 ? tried.front() + QStringLiteral(" cannot be opened")
+    return tried.size() == 1 ? QString(tried.front() + QStringLiteral(" cannot be opened"))
                              : QStringLiteral("neither ") + tried.join(QStringLiteral(" nor ")) +
                                    QStringLiteral(" can be opened");
 }

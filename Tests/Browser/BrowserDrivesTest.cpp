@@ -163,7 +163,7 @@ TEST(BrowserDrives, ALibraryWhosePathHoldsABarOwnsItsRows) {
         BrowserTree::rowTint(*find(nodes, barred), paint, in, std::nullopt, false);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->hue, RowTint::Hue::blue); // "Media" before "Other"
-    for (const QString& id : {barred + "|Day 1", barred + "|Day 1|Edit"}) {
+    for (const QString& id : QStringList{barred + "|Day 1", barred + "|Day 1|Edit"}) {
         ASSERT_TRUE(find(nodes, id)) << id.toStdString();
         EXPECT_EQ(BrowserTree::rowTint(*find(nodes, id), paint, in, std::nullopt, false), own)
             << id.toStdString();

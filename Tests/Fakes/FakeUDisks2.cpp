@@ -99,7 +99,8 @@ private:
             block.insert(QStringLiteral("org.freedesktop.UDisks2.Block"),
                          {{QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(
                                                         hasDrive ? drive.drive() : QStringLiteral("/")))},
-                          {QStringLiteral("Device"), QFile::encodeName(QStringLiteral("/dev/fake")) + '\0'}});
+                          {QStringLiteral("Device"),
+                           QByteArray(QFile::encodeName(QStringLiteral("/dev/fake")) + '\0')}});
             QByteArrayList points;
             if (drive.mounted)
                 points.append(QFile::encodeName(drive.mount) + '\0');

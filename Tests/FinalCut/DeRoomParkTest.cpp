@@ -579,7 +579,7 @@ TEST(DeRoomPark, PutsBackOnlyTheParkedDeRoomIntoAnAudioUnitsFolder) {
         const char* name;
         std::function<DeRoomPark::Record(Places&)> setup; // the record's places
     };
-    const auto documents = [](const Places& p) { return p.folder + "/home/Documents"; };
+    const auto documents = [](const Places& p) -> QString { return p.folder + "/home/Documents"; };
     const QList<Case> cases = {
         {"the home's Documents as the parked copy",
          [&](Places& p) { return recordOf(p.user(), documents(p)); }},

@@ -42,7 +42,7 @@
 namespace pellimor {
 
 // Readable statuses in failure messages.
-void PrintTo(const LibraryUpdater::Status& status, std::ostream* out) {
+static void PrintTo(const LibraryUpdater::Status& status, std::ostream* out) {
     static const char* const names[] = {"failed",         "waiting",    "safetyCopy", "opening",
                                         "awaitingPrompt", "updating",   "closing",    "done",
                                         "alreadyCurrent", "practiceOK", "skipped"};
@@ -223,18 +223,18 @@ std::pair<qint64, qint64> copiedFiles(const QString& copy) {
 } // namespace
 
 TEST(LibraryUpdaterVersion, TheFirstTwoNumbersOfTheLibraryMustReachTheInstalledOnes) {
-    struct Case {
+    struct VersionCase {
         std::optional<QString> library;
         QString installed;
         bool ok;
     };
-    const Case cases[] = {
+    const VersionCase cases[] = {
         {"11.1", "11.1.1", true}, {"10.4.10", "11.0", false},    {"11.1.2", "11.1", true},
         {"11", "11.0", true},     {std::nullopt, "11.0", false}, {"x.y", "0.0", true},
         {"", "0.0", true},        {"11.0", "11.1", false},       {"12.0", "11.9", true},
         {"10.10", "10.9", true},  {"10.9", "10.10", false},
     };
-    for (const Case& c : cases) {
+    for (const VersionCase& c : cases) {
         EXPECT_EQ(LibraryUpdater::versionOK(c.library, c.installed), c.ok)
             << c.library.value_or("(missing)").toStdString() << " against " << c.installed.toStdString();
     }

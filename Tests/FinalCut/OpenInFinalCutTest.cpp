@@ -531,10 +531,10 @@ struct HeldFlow {
     Flow flow{false};
     const std::shared_ptr<HeldOpens> held = std::make_shared<HeldOpens>();
     const std::shared_ptr<test::FakeFinalCutApp> app = [this] {
-        auto app =
+        auto made =
             test::FakeFinalCutApp::installed(flow.folder + "/Final Cut Pro.app", QStringLiteral("11.1"));
-        app->setProcesses(held);
-        return app;
+        made->setProcesses(held);
+        return made;
     }();
     test::ScopedFinalCutApp scope{app};
 

@@ -364,8 +364,8 @@ TEST(SafetyCopy, aCopyIsNeverMadeInsideTheLibraryItCopies) {
     build(library, plainLibrary());
     ASSERT_TRUE(QFile::link(library, QDir(folder).filePath(QStringLiteral("Shortcut"))));
     const QStringList before = test::treeListing(library);
-    for (const QString& destination : {library, library + QStringLiteral("/Safety"),
-                                       QDir(folder).filePath(QStringLiteral("Shortcut/Safety"))}) {
+    for (const QString& destination : QStringList{library, library + QStringLiteral("/Safety"),
+                                                  QDir(folder).filePath(QStringLiteral("Shortcut/Safety"))}) {
         SCOPED_TRACE(destination.toStdString());
         const SafetyCopy::Outcome made = SafetyCopy::make(library, destination);
         ASSERT_FALSE(made);

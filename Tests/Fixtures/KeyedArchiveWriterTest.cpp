@@ -103,9 +103,8 @@ TEST_P(ArchiveFormats, EveryValueKindRoundTripsWithTheArchiverLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BinaryAndXml, ArchiveFormats,
-                         ::testing::Values(PlistFormat::Binary, PlistFormat::Xml), [](const auto& info) {
-                             return info.param == PlistFormat::Binary ? "Binary" : "Xml";
-                         });
+                         ::testing::Values(PlistFormat::Binary, PlistFormat::Xml),
+                         [](const auto& one) { return one.param == PlistFormat::Binary ? "Binary" : "Xml"; });
 
 // Scalars that are fields of an archived object are stored inline, the way the archiver
 // encodes flags and numbers; everything else is a reference.

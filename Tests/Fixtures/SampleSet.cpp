@@ -72,7 +72,9 @@ QByteArray clipBytes(const QString& extension, const SampleClip& sample) {
         const int along = sample.downwards ? y : x;
         const int length = sample.downwards ? clip.height : clip.width;
         const double t = std::clamp((along + frame) / double(length + clip.frames), 0.0, 1.0);
-        const auto mix = [t](unsigned char a, unsigned char b) { return (unsigned char)(a + (b - a) * t); };
+        const auto mix = [t](unsigned char a, unsigned char b) {
+            return static_cast<unsigned char>(a + (b - a) * t);
+        };
         return ClipWriter::Color{mix(sample.from.red, sample.to.red), mix(sample.from.green, sample.to.green),
                                  mix(sample.from.blue, sample.to.blue)};
     };

@@ -192,8 +192,8 @@ TEST(CleanupPlan, RefusesWhatIsNotALibraryAndAcceptsEitherLibraryFile) {
     const auto app = test::FakeFinalCutApp::installed(folder + "/Final Cut Pro.app", "11.0");
     app->setRunning({77});
     test::ScopedFinalCutApp scope(app);
-    for (const QString& refused :
-         {folder + "/Missing.fcpbundle", plainFile, noExtension, otherExtension, neither, folder}) {
+    for (const QString& refused : QStringList{folder + "/Missing.fcpbundle", plainFile, noExtension,
+                                              otherExtension, neither, folder}) {
         SCOPED_TRACE(refused.toStdString());
         EXPECT_EQ(Cleanup::plan(refused, {"Ev"}, kAllKinds, false), blockedBy(kNotALibrary));
         EXPECT_EQ(Cleanup::plan(refused, {"Ev"}, kAllKinds, true), blockedBy(kNotALibrary))
@@ -441,7 +441,7 @@ TEST(CleanupPlan, OffersOnlyRebuildableMediaAndChangesNothingOnDisk) {
     const QStringList before = test::treeListing(folder);
     ASSERT_GT(before.size(), 40);
     const QStringList events = {"Day 1", "Day 2", "Day 3", "Edit", "Day 1/Edit", "Nope", "..", "."};
-    for (const QString& library : {lib, folder + "/Alias.fcpbundle"}) {
+    for (const QString& library : QStringList{lib, folder + "/Alias.fcpbundle"}) {
         SCOPED_TRACE(library.toStdString());
         const CleanupPlan plan = Cleanup::plan(library, events, kAllKinds, false);
         ASSERT_EQ(plan.targets.size(), 4) << ::testing::PrintToString(plan);

@@ -300,7 +300,9 @@ TEST_F(CleanupRunTest, ChecksEachTargetJustBeforeItGoesAndLogsWhatHappened) {
                      {},
                      {s.folder + QStringLiteral("/Renamed.fcpbundle/Day 1/Render Files/Peaks Data/peak")}};
              },
-         .runLibrary = [](const Scene& s) { return s.folder + QStringLiteral("/Renamed.fcpbundle"); }},
+         .runLibrary = [](const Scene& s) -> QString {
+             return s.folder + QStringLiteral("/Renamed.fcpbundle");
+         }},
         {.what = "the library's path became a link to another library",
          .events = {"Day 1"},
          .kinds = {Kind::render},
@@ -710,7 +712,7 @@ TEST_F(CleanupRunTest, AFolderSwappedForALinkNeverSendsTheRunOutside) {
         QStringList done;   // below "Render Files"
         QStringList errors; // the run's
     };
-    const auto skipped = [](const char* name) {
+    const auto skipped = [](const char* name) -> QString {
         return QStringLiteral("Skipped ") + QLatin1String(name) +
                QStringLiteral(": failed the safety check just before deleting.");
     };

@@ -570,7 +570,7 @@ TEST_F(MissingControllerTest, aPickMustBeOneOfTheFoundFiles) {
     ASSERT_EQ(MissingSheet::choice(state(), file).match->kind, MissingFiles::Match::Kind::unclear);
 
     ASSERT_TRUE(QFile::remove(home + "/y/a.mov"));
-    for (const QString& path : {home + "/y/a.mov", QStringLiteral("a.mov"), home + "/z/a.mov"}) {
+    for (const QString& path : QStringList{home + "/y/a.mov", QStringLiteral("a.mov"), home + "/z/a.mov"}) {
         controller->setPick(file.id(), path);
         EXPECT_TRUE(state().picked.isEmpty()) << path.toStdString();
     }

@@ -99,12 +99,12 @@ struct Scene {
     }
     // What stands under a temporary name in the event folder or its "Original Media".
     QStringList temporaries() const {
-        QStringList found;
-        for (const QString& folder : {library + "/Ev", media})
+        QStringList left;
+        for (const QString& folder : QStringList{library + "/Ev", media})
             for (const QString& name : QDir(folder).entryList({QStringLiteral(".tovlin-*")},
                                                               QDir::AllEntries | QDir::Hidden | QDir::System))
-                found.append(folder + u'/' + name);
-        return found;
+                left.append(folder + u'/' + name);
+        return left;
     }
 };
 

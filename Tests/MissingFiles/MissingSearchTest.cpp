@@ -113,9 +113,10 @@ TEST(MissingCollect, ListsTheBrokenLinksOfEachLibraryInOrderAndChangesNothing) {
 
     // A catalogued path that cannot be one lists nothing, not the broken links of whatever
     // place the system would read it as.
-    for (const QString& path : {firstPath + QChar(0) + QStringLiteral("/x"),
-                                firstPath + QStringLiteral("/../") + QFileInfo(firstPath).fileName(),
-                                QFileInfo(firstPath).fileName()}) {
+    for (const QString& path :
+         QStringList{firstPath + QChar(0) + QStringLiteral("/x"),
+                     firstPath + QStringLiteral("/../") + QFileInfo(firstPath).fileName(),
+                     QFileInfo(firstPath).fileName()}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(MissingFiles::collect({libraryAt(path, "First", "A")}), QList<MissingFile>());
     }

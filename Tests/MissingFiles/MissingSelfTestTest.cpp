@@ -82,7 +82,7 @@ TEST(MissingSelfTest, withoutASampleEveryCheckThatNeedsOneFails) {
     // The walk finds nothing for a.mov and b.mov, so every repair check fails rather than
     // passing for want of something to do; only the checks on texts and records pass.
     const QStringList failing = kChecks.mid(0, 6) + QStringList{kChecks.at(7)} + kChecks.mid(8, 8);
-    for (const QString& where : {plain, folder + QStringLiteral("/missing")}) {
+    for (const QString& where : QStringList{plain, folder + QStringLiteral("/missing")}) {
         SCOPED_TRACE(where.toStdString());
         test::ScopedEnvironment tmpdir("TMPDIR", where);
         const QStringList before = test::treeListing(folder);

@@ -169,7 +169,7 @@ TEST(MissingWalk, NamesThatAreNotUtf8AreNeverMatched) {
     const QString root = TestEnv::freshDir(QStringLiteral("walk-bytes"));
     const QByteArray native = QFile::encodeName(root);
     touchBytes(native + "/bad\xff.mov");
-    ASSERT_EQ(::mkdir((native + "/dir\xfe").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QByteArray(native + "/dir\xfe").constData(), 0755), 0);
     touchBytes(native + "/dir\xfe/ok.mov");
     FixtureFiles::writeRandom(root + "/fine/ok.mov", 5);
     const QStringList before = test::treeListing(root);

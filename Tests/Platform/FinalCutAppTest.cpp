@@ -152,7 +152,7 @@ TEST(SystemFinalCutApp, ReadsTheInformationListOfAnyApplicationFolder) {
     ASSERT_TRUE(unversioned);
     EXPECT_FALSE(unversioned->contains("CFBundleShortVersionString"));
 
-    for (const QString& unreadable : {garbage, arrayRoot, folder + "/Missing.app", folder})
+    for (const QString& unreadable : QStringList{garbage, arrayRoot, folder + "/Missing.app", folder})
         EXPECT_EQ(app->infoDictionary(unreadable), std::nullopt) << unreadable.toStdString();
 }
 
@@ -307,7 +307,7 @@ TEST(SystemFinalCutApp, OpenStartsTheExecutableOrSaysWhyNot) {
     FixtureFiles::makeFolder(noList + "/Contents/MacOS");
 
     QObject context;
-    for (const QString& app : {unnamed, missing, noList, folder + "/Nowhere.app"}) {
+    for (const QString& app : QStringList{unnamed, missing, noList, folder + "/Nowhere.app"}) {
         ScopedAppVariable variable(app);
         std::optional<std::optional<QString>> outcome;
         systemApp()->open(folder + "/A.fcpbundle", &context,

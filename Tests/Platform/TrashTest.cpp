@@ -77,10 +77,10 @@ QByteArray recordedPath(const QString& infoFile) {
 
 // The item as the run hands it over: its folder held open, its name there and its facts now.
 struct Held {
-    explicit Held(const QString& path)
-        : path(path),
-          folder(OpenFolder::open(path.left(path.lastIndexOf(u'/')), OpenFolder::LastLink::followed)),
-          name(QFile::encodeName(path.mid(path.lastIndexOf(u'/') + 1))),
+    explicit Held(const QString& itemPath)
+        : path(itemPath),
+          folder(OpenFolder::open(itemPath.left(itemPath.lastIndexOf(u'/')), OpenFolder::LastLink::followed)),
+          name(QFile::encodeName(itemPath.mid(itemPath.lastIndexOf(u'/') + 1))),
           facts(folder.entryFacts(name).value_or(ItemFacts{})) {}
     platform::TrashItem item() const { return platform::TrashItem{folder, name, path, facts}; }
 

@@ -85,7 +85,8 @@ TEST(UDisksRepliesTest, theFilesystemIsFoundByItsMountPointsBytes) {
     ManagedObjects latin;
     latin.insert(kBlocks + "sde1",
                  block(kDrives + "X", QByteArrayList{QByteArray("/media/ann/Caf\xe9\0", 16)}));
-    EXPECT_EQ(filesystemAt(latin, QByteArray("/media/ann/Caf\xe9")), std::optional(kBlocks + "sde1"));
+    EXPECT_EQ(filesystemAt(latin, QByteArray("/media/ann/Caf\xe9")),
+              std::optional<QString>(kBlocks + "sde1"));
     EXPECT_EQ(filesystemAt(latin, QByteArray("/media/ann/Caf\xc3\xa9")), std::nullopt);
 }
 

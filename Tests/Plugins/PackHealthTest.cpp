@@ -252,7 +252,7 @@ TEST(PackHealthTest, StatusRankAndIconOfEachStatus) {
 // ---- The catalogue's counts ----------------------------------------------------------------
 
 // Lets the catalogue's batches of digests run to their end.
-bool settled(Catalog& catalog) {
+static bool settled(Catalog& catalog) {
     return test::CatalogTestEnv::waitUntil([&] { return !catalog.isWorkingOutPlugins(); });
 }
 

@@ -67,7 +67,7 @@ Outcome runTovlin(const QStringList& arguments, const QString& workingFolder = {
 }
 
 std::string describe(const Outcome& run) {
-    return ("stdout:\n" + run.lines.join('\n') + "\nstderr:\n" + run.errors).toStdString();
+    return QString("stdout:\n" + run.lines.join('\n') + "\nstderr:\n" + run.errors).toStdString();
 }
 
 const QDateTime kStamp(QDate(2024, 5, 1), QTime(10, 0, 0), Qt::UTC);

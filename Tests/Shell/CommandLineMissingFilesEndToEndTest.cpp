@@ -43,7 +43,7 @@ Outcome runTovlin(const QStringList& arguments, const QProcessEnvironment& envir
 }
 
 std::string describe(const Outcome& run) {
-    return ("stdout:\n" + run.lines.join('\n') + "\nstderr:\n" + run.errors).toStdString();
+    return QString("stdout:\n" + run.lines.join('\n') + "\nstderr:\n" + run.errors).toStdString();
 }
 
 // A data folder of the run's own, to show that nothing writes an error log there.

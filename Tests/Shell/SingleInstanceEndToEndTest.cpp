@@ -47,7 +47,8 @@ struct Ended {
 };
 
 std::string describe(const Ended& run) {
-    return ("exit " + QString::number(run.exitCode) + "\nstdout:\n" + run.out + "\nstderr:\n" + run.errors)
+    return QString("exit " + QString::number(run.exitCode) + "\nstdout:\n" + run.out + "\nstderr:\n" +
+                   run.errors)
         .toStdString();
 }
 

@@ -161,7 +161,7 @@ TEST(SingleInstanceTest, oneDataFolderGivesOneSocketNameHoweverItIsSpelled) {
     const QString name = socketName(data);
     EXPECT_TRUE(name.startsWith(QStringLiteral("tovlin-"))) << name.toStdString();
     EXPECT_EQ(name.size(), 7 + 24);
-    for (const QString& spelling : {data + "/", other + "/../data", linked})
+    for (const QString& spelling : QStringList{data + "/", other + "/../data", linked})
         EXPECT_EQ(socketName(spelling), name) << spelling.toStdString();
     EXPECT_NE(socketName(other), name);
     // A folder not made yet: by its path.

@@ -50,12 +50,12 @@ const Entry* find(const DirectoryListing& listing, const QByteArray& name) {
 
 TEST(DirectoryListing, ListsVisibleEntriesWithTheirBytesAndKinds) {
     const QByteArray dir = native(test::TestEnv::freshDir("listing-kinds"));
-    ASSERT_EQ(::mkdir((dir + "/folder").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QByteArray(dir + "/folder").constData(), 0755), 0);
     touch(dir + "/file");
     touch(dir + "/.hidden");
-    ASSERT_EQ(::mkdir((dir + "/.hidden folder").constData(), 0755), 0);
-    ASSERT_EQ(::symlink("folder", (dir + "/link").constData()), 0);
-    ASSERT_EQ(::mkfifo((dir + "/pipe").constData(), 0600), 0);
+    ASSERT_EQ(::mkdir(QByteArray(dir + "/.hidden folder").constData(), 0755), 0);
+    ASSERT_EQ(::symlink("folder", QByteArray(dir + "/link").constData()), 0);
+    ASSERT_EQ(::mkfifo(QByteArray(dir + "/pipe").constData(), 0600), 0);
     touch(dir + "/bad\xff");
 
     const DirectoryListing listing(dir);
@@ -83,12 +83,12 @@ TEST(DirectoryListing, ReadsFoldersLargerThanOneListingBuffer) {
 
 TEST(DirectoryListing, LooksUpItemsFromTheOpenFolder) {
     const QByteArray dir = native(test::TestEnv::freshDir("listing-lookup"));
-    ASSERT_EQ(::mkdir((dir + "/target").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QByteArray(dir + "/target").constData(), 0755), 0);
     touch(dir + "/target/inner");
     setTime(dir + "/target/inner", 1733650000, 250000000);
-    ASSERT_EQ(::symlink("target", (dir + "/link").constData()), 0);
+    ASSERT_EQ(::symlink("target", QByteArray(dir + "/link").constData()), 0);
     setTime(dir + "/link", 1733650100, 0);
-    ASSERT_EQ(::symlink("nothing", (dir + "/dangling").constData()), 0);
+    ASSERT_EQ(::symlink("nothing", QByteArray(dir + "/dangling").constData()), 0);
 
     const DirectoryListing listing(dir);
     // A link is looked up as itself, and followed only when asked whether something is there.
@@ -120,7 +120,7 @@ TEST(DirectoryListing, LooksUpItemsFromTheOpenFolder) {
 TEST(DirectoryListing, WhatCannotBeOpenedIsEmpty) {
     const QByteArray dir = native(test::TestEnv::freshDir("listing-missing"));
     touch(dir + "/file");
-    for (const QByteArray& path : {dir + "/missing", dir + "/file", QByteArray()}) {
+    for (const QByteArray& path : QByteArrayList{dir + "/missing", dir + "/file", QByteArray()}) {
         SCOPED_TRACE(path.constData());
         const DirectoryListing listing(path);
         EXPECT_TRUE(listing.entries().empty());
@@ -136,13 +136,13 @@ TEST(DirectoryListing, AFolderThatCannotBeReadStillAnswersLookups) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not hold for the superuser";
     const QByteArray dir = native(test::TestEnv::freshDir("listing-unreadable"));
-    ASSERT_EQ(::mkdir((dir + "/closed").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QByteArray(dir + "/closed").constData(), 0755), 0);
     touch(dir + "/closed/inside");
-    ASSERT_EQ(::chmod((dir + "/closed").constData(), 0111), 0);
+    ASSERT_EQ(::chmod(QByteArray(dir + "/closed").constData(), 0111), 0);
     const DirectoryListing closed(dir + "/closed");
     EXPECT_TRUE(closed.entries().empty());
     EXPECT_TRUE(closed.item("inside").has_value());
-    ::chmod((dir + "/closed").constData(), 0755);
+    ::chmod(QByteArray(dir + "/closed").constData(), 0755);
 }
 
 TEST(DirectoryListing, FinderOrderWithByteOrderForTextsItCannotTellApart) {

@@ -91,24 +91,24 @@ TEST_F(RefreshSchedulerTest, passesKeepApartWhileScanningByThePeriodOrTheirCost)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ManualRefreshTiming clock;
-        QObject owner;
-        RefreshScheduler scheduler(nullptr, clock.timing());
+        QObject partOwner;
+        RefreshScheduler paced(nullptr, clock.timing());
         int turns = 0;
-        const Part view = scheduler.addPart(&owner, [&] { clock.advance(c.cost); });
-        scheduler.setScanning(c.scanning);
+        const Part view = paced.addPart(&partOwner, [&] { clock.advance(c.cost); });
+        paced.setScanning(c.scanning);
         const std::chrono::nanoseconds start = clock.now();
         while (clock.now() - start < 2s) {
-            scheduler.request(view);
+            paced.request(view);
             clock.turn();
             ++turns;
             clock.advance(10ms);
         }
         const auto elapsed = clock.now() - start;
         if (c.spacing == 0ms) {
-            EXPECT_EQ(scheduler.runs(view), turns);
+            EXPECT_EQ(paced.runs(view), turns);
         } else {
-            EXPECT_LE(scheduler.runs(view), elapsed / c.spacing + 1);
-            EXPECT_GE(scheduler.runs(view), elapsed / c.spacing / 2); // and still draws as it goes
+            EXPECT_LE(paced.runs(view), elapsed / c.spacing + 1);
+            EXPECT_GE(paced.runs(view), elapsed / c.spacing / 2); // and still draws as it goes
         }
     }
 }

@@ -89,8 +89,8 @@ struct DeRoomPark {
 
     // A value, or the error that says why there is none.
     template <typename T> struct Outcome {
-        Outcome(T value) : value(std::move(value)) {}
-        Outcome(ParkError error) : error(std::move(error)) {}
+        Outcome(T result) : value(std::move(result)) {}
+        Outcome(ParkError why) : error(std::move(why)) {}
         std::optional<T> value;
         ParkError error; // when there is no value
         explicit operator bool() const { return value.has_value(); }

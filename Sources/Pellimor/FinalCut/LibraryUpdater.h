@@ -54,7 +54,7 @@ public:
         Case kind = Case::waiting;
         QString text; // the reason, for `failed` only
 
-        Status(Case kind = Case::waiting) : kind(kind) {}
+        Status(Case state = Case::waiting) : kind(state) {}
         static Status failed(QString why);
         bool operator==(const Status&) const = default;
     };

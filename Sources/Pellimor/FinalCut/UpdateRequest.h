@@ -14,8 +14,8 @@ struct UpdateRequest {
     QUuid id;
     QList<LibraryInfo> libraries;
 
-    explicit UpdateRequest(QList<LibraryInfo> libraries)
-        : id(QUuid::createUuid()), libraries(std::move(libraries)) {}
+    explicit UpdateRequest(QList<LibraryInfo> toUpdate)
+        : id(QUuid::createUuid()), libraries(std::move(toUpdate)) {}
 
     bool operator==(const UpdateRequest&) const = default;
 };

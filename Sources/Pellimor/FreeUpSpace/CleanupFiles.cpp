@@ -129,8 +129,8 @@ void walk(const OpenFolder& top, const QByteArray& topPath, bool includeHidden, 
         if (!child || !child.facts().sameItem(*facts) || child.facts().isMountedInside(level.folder.facts()))
             continue;
         std::vector<Named> below = names(child, includeHidden);
-        QByteArray path =
-            level.path.isEmpty() || level.path.endsWith('/') ? level.path + name : level.path + '/' + name;
+        QByteArray path = level.path.isEmpty() || level.path.endsWith('/') ? QByteArray(level.path + name)
+                                                                           : level.path + '/' + name;
         levels.push_back(Level{std::move(child), std::move(path), std::move(below), 0});
     }
 }

@@ -94,7 +94,9 @@ bool anyContains(const QStringList& texts, const QString& text) {
 bool selfTest() {
     const SampleFolder sample;
     const QString root = sample.path();
-    const auto at = [&root](const char* relative) { return root + u'/' + QString::fromUtf8(relative); };
+    const auto at = [&root](const char* relative) -> QString {
+        return root + u'/' + QString::fromUtf8(relative);
+    };
 
     write(at("Test.fcpbundle/CurrentVersion.flexolibrary"), "x");
     write(at("Test.fcpbundle/EventA/CurrentVersion.fcpevent"), "x");

@@ -67,13 +67,13 @@ QString ManualPanel::trimmed(const QString& question) {
 }
 
 bool ManualPanel::begin(const QString& manualText) {
-    const QString question = trimmed(this->question);
-    if (question.isEmpty() || !canAsk())
+    const QString plain = trimmed(question);
+    if (plain.isEmpty() || !canAsk())
         return false;
-    asked = question;
+    asked = plain;
     answer.clear();
     aiNote.reset();
-    matches = ManualSearch::best(question, ManualSearch::sections(manualText), matchLimit);
+    matches = ManualSearch::best(plain, ManualSearch::sections(manualText), matchLimit);
     if (matches.isEmpty())
         return false;
     jumpTo(matches.first().id);

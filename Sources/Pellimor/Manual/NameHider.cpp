@@ -327,7 +327,7 @@ QString NameHider::hideNames(const QString& text) {
 }
 
 QString NameHider::hideQuoted(const QString& text) {
-    return replaceAll(text, quotedPattern(), [this](const QRegularExpressionMatch& match) {
+    return replaceAll(text, quotedPattern(), [this](const QRegularExpressionMatch& match) -> QString {
         const QString whole = match.captured();
         const QString inner = whole.mid(1, whole.size() - 2);
         if (tokenPattern().match(inner).hasMatch())

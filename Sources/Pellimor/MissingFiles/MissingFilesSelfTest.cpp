@@ -300,8 +300,8 @@ bool selfTest() {
         {QStringLiteral("/Volumes/B3/Other.fcpbundle"),
          CataloguedLibrary{QStringLiteral("Other"), QStringLiteral("B3"), false}},
     };
-    const auto entryOf = [](const char* library, const char* event, qint64 size) {
-        return Catalog::MediaEntry2{QString::fromLatin1(library),
+    const auto entryOf = [](const char* libraryPath, const char* event, qint64 size) {
+        return Catalog::MediaEntry2{QString::fromLatin1(libraryPath),
                                     MediaEntry{QStringLiteral("clip.mp4"), size, QString::fromLatin1(event)}};
     };
     // 17

@@ -14,8 +14,8 @@ struct MissingRequest {
     QUuid id;
     QList<LibraryInfo> libraries;
 
-    explicit MissingRequest(QList<LibraryInfo> libraries)
-        : id(QUuid::createUuid()), libraries(std::move(libraries)) {}
+    explicit MissingRequest(QList<LibraryInfo> toCheck)
+        : id(QUuid::createUuid()), libraries(std::move(toCheck)) {}
 
     bool operator==(const MissingRequest&) const = default;
 };

@@ -387,7 +387,7 @@ QHash<QString, double> columnWidths(const QList<Row>& rows, bool searched, const
     put(Column::library, text([](const Row& r) { return r.file.library; }), 13);
     put(Column::drive, text([](const Row& r) { return r.file.drive; }), 13);
     put(Column::wasAt, text([](const Row& r) { return wasAt(r.file); }), 12);
-    put(Column::found, text([&](const Row& r) {
+    put(Column::found, text([&](const Row& r) -> QString {
             if (r.list.isEmpty())
                 return searched ? QStringLiteral("Not found") : QString();
             return r.list.front() + more(r.list);

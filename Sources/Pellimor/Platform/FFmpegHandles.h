@@ -94,7 +94,7 @@ struct Sonames {
 
 // The versions the headers describe, so the table always matches the declarations it uses.
 inline Sonames installedSonames() {
-    const auto soname = [](const char* library, int major) {
+    const auto soname = [](const char* library, int major) -> QByteArray {
         return QByteArray("lib") + library + ".so." + QByteArray::number(major);
     };
     return {soname("avutil", LIBAVUTIL_VERSION_MAJOR), soname("swscale", LIBSWSCALE_VERSION_MAJOR),

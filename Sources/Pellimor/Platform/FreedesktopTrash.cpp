@@ -31,7 +31,7 @@ QString quoted(const QByteArray& path) {
 }
 
 QByteArray joined(const QByteArray& folder, const QByteArray& name) {
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+    return folder.endsWith('/') ? QByteArray(folder + name) : folder + '/' + name;
 }
 
 QString noTrash(const QString& reason) {

@@ -33,7 +33,7 @@ QString loginName() {
 }
 
 QString joined(const QString& folder, QStringView name) {
-    return folder.endsWith(u'/') ? folder + name.toString() : folder + u'/' + name.toString();
+    return folder.endsWith(u'/') ? QString(folder + name.toString()) : folder + u'/' + name.toString();
 }
 
 // The first component of `path` below `rootPath`, or empty when `path` is not below it.

@@ -31,7 +31,7 @@ struct SidebarItem {
     SidebarItem() = default;
     // A smart filter; implicit, so a selection reads `{SidebarItem::Kind::all}`. (Drive and
     // favourite items made this way carry an empty payload; use drive() and favorite().)
-    SidebarItem(Kind kind) : kind(kind) {}
+    SidebarItem(Kind smart) : kind(smart) {}
 
     static SidebarItem drive(const QString& volumeName) { return SidebarItem(Kind::drive, volumeName); }
     static SidebarItem favorite(const QString& path) { return SidebarItem(Kind::favorite, path); }
@@ -43,7 +43,7 @@ struct SidebarItem {
     bool operator==(const SidebarItem&) const = default;
 
 private:
-    SidebarItem(Kind kind, QString payload) : kind(kind), payload(std::move(payload)) {}
+    SidebarItem(Kind itemKind, QString text) : kind(itemKind), payload(std::move(text)) {}
 };
 
 // The kind's position (0 to 9) followed by the payload.

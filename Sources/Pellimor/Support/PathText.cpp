@@ -25,7 +25,7 @@ QString enclosingFolder(const QString& path) {
 }
 
 QString childPath(const QString& folder, const QString& name) {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    return folder.endsWith(u'/') ? QString(folder + name) : folder + u'/' + name;
 }
 
 QString absoluteCleanPath(const QString& path) {

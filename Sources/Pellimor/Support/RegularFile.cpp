@@ -47,7 +47,8 @@ int openJudged(const QByteArray& name) {
     do {
         fd = ::open(name.constData(), flags | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
+    static_assert(EWOULDBLOCK == EAGAIN, "one test of errno covers both names on Linux");
+    if (fd < 0 && errno == EAGAIN) {
         do {
             fd = ::open(name.constData(), flags);
         } while (fd < 0 && errno == EINTR);

@@ -91,11 +91,12 @@ struct ListWalk {
         if (entry.kind != 'd')
             return true;
         if (facts->isMountedInside(parent.facts()))
-            return fail(0, relative.isEmpty()
-                               ? path + QStringLiteral(" is another drive mounted there, so it can't be "
-                                                       "moved to another drive.")
-                               : top + QStringLiteral(" holds another drive mounted inside it (at ") + path +
-                                     QStringLiteral("), so it can't be moved to another drive."));
+            return fail(0,
+                        relative.isEmpty()
+                            ? QString(path + QStringLiteral(" is another drive mounted there, so it can't be "
+                                                            "moved to another drive."))
+                            : top + QStringLiteral(" holds another drive mounted inside it (at ") + path +
+                                  QStringLiteral("), so it can't be moved to another drive."));
         const OpenFolder folder = parent.child(name);
         if (!folder)
             return systemFailure(folder.errorCode(), path);

@@ -30,12 +30,12 @@ protected:
         view.show();
     }
 
-    PathHoverCard::Target target(const QString& path, bool online) const {
-        return {path, path, online, QRect(view.mapToGlobal(QPoint(100, 40)), QSize(120, 16))};
+    PathHoverCard::Target target(const QString& shown, bool online) const {
+        return {shown, shown, online, QRect(view.mapToGlobal(QPoint(100, 40)), QSize(120, 16))};
     }
-    // The pointer rests on the text of `path` for a second.
-    void rest(const QString& path, bool online = true) {
-        card->pointerAt(target(path, online));
+    // The pointer rests on the text of `shown` for a second.
+    void rest(const QString& shown, bool online = true) {
+        card->pointerAt(target(shown, online));
         clock->advance(1s);
     }
     static void enter(QWidget* widget) {

@@ -60,9 +60,9 @@ Walk discover(QList<PendingDir> pending, const Options& options, QStringList fou
     walk.pending = std::move(pending);
     walk.complete = LibraryReader::discover(
         walk.pending, walk.found, options.maxDepth, options.skipSafetyNet, options.skipFCPBackups,
-        [&](const QList<PendingDir>& stack, const QStringList& found) {
+        [&](const QList<PendingDir>& stack, const QStringList& listed) {
             walk.checkpointStacks.append(stack);
-            walk.checkpointFound.append(found);
+            walk.checkpointFound.append(listed);
         },
         [&](const QString& folder) {
             walk.progress.append(folder);
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Walks, LibraryDiscoveryTest,
                                            LookAheadCase{"helpersWithLittleRoom", {2, 1}},
                                            LookAheadCase{"aloneKindsLookedUp", {}, true},
                                            LookAheadCase{"threeHelpersKindsLookedUp", {3}, true}),
-                         [](const ::testing::TestParamInfo<LookAheadCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LookAheadCase>& one) { return one.param.name; });
 
 TEST_P(LibraryDiscoveryTest, RulesDecideWhichLibrariesAreFound) {
     const QString root = test::TestEnv::freshDir(QStringLiteral("discover-rules"));
@@ -282,7 +282,8 @@ TEST_P(LibraryDiscoveryTest, FoldersThatCannotBeListedAreReported) {
     const QString dir = test::TestEnv::freshDir(QStringLiteral("discover-unlisted"));
 
     // A root that is missing, or a file: nothing found, nothing lost, and the root reported.
-    for (const QString& root : {dir + QStringLiteral("/missing"), dir + QStringLiteral("/plain-file")}) {
+    for (const QString& root :
+         QStringList{dir + QStringLiteral("/missing"), dir + QStringLiteral("/plain-file")}) {
         SCOPED_TRACE(root.toStdString());
         if (root.endsWith(QStringLiteral("file")))
             Files::writeBytes(root, "x");

@@ -106,7 +106,7 @@ TEST(LibraryEventTest, SizesAreSortedByTheFolderThatHoldsThem) {
         names.append(entry.name);
         EXPECT_EQ(entry.event, QStringLiteral("Day 1"));
         const QString path = entry.name == u"C003.mp4"
-                                 ? event + QStringLiteral("/Original Media/Card 1/C003.mp4")
+                                 ? QString(event + QStringLiteral("/Original Media/Card 1/C003.mp4"))
                                  : event + QStringLiteral("/Original Media/") + entry.name;
         EXPECT_EQ(entry.size, allocated(path)) << entry.name.toStdString();
     }

@@ -38,7 +38,8 @@ QStringList names(const QStringList& paths) {
 void writeUndecodableHolder(const QString& parent, const QByteArray& name) {
     const QByteArray folder = QFile::encodeName(parent) + '/' + name;
     ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
-    const int fd = ::open((folder + "/CurrentVersion.fcpevent").constData(), O_WRONLY | O_CREAT, 0644);
+    const int fd =
+        ::open(QByteArray(folder + "/CurrentVersion.fcpevent").constData(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
 }
@@ -101,8 +102,9 @@ TEST(LibrarySignatureListing, LinksCountWithTheirOwnTimes) {
 
     // Every item's own time differs from what a link points at, so a followed link shows.
     const QDateTime target = kStamp.addSecs(-3600);
-    for (const QString& path : {outside + "/Elsewhere", outside + "/Elsewhere/" + kMarker,
-                                outside + "/database", outside + "/Renders", outside + "/Renders/one.rnd"})
+    for (const QString& path :
+         QStringList{outside + "/Elsewhere", outside + "/Elsewhere/" + kMarker, outside + "/database",
+                     outside + "/Renders", outside + "/Renders/one.rnd"})
         Files::setModified(path, target);
     int step = 0;
     const auto own = [&](const QString& path) {

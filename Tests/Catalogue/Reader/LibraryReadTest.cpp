@@ -613,8 +613,8 @@ TEST(LibraryRead, SymbolicLinkLoopsAreNeverFollowedForever) {
     ASSERT_FALSE(info.events.isEmpty());
     EXPECT_EQ(info.events[0].name, "Day 1");
     EXPECT_EQ(info.events[0].brokenLinkCount, 1); // "self.mov" leads nowhere
-    for (const EventInfo& event : info.events)
-        EXPECT_GE(event.originalSize, 0);
+    for (const EventInfo& read : info.events)
+        EXPECT_GE(read.originalSize, 0);
     EXPECT_GE(info.extraSize, 0);
 }
 
@@ -638,7 +638,7 @@ TEST(LibraryRead, NamesThatAreNotUtf8AreReadWithoutHarm) {
     const auto cleanUp = qScopeGuard([&] {
         ::unlink(badMedia.constData());
         ::unlink(badExtra.constData());
-        ::unlink((badEvent + "/CurrentVersion.fcpevent").constData());
+        ::unlink(QByteArray(badEvent + "/CurrentVersion.fcpevent").constData());
         ::rmdir(badEvent.constData());
     });
     writeNative(badMedia, fixtures::FixtureFiles::randomBytes(5000, 1));
@@ -719,7 +719,7 @@ TEST(LibraryRead, EventFoldersNamedInBytesThatAreNotUtf8AreCountedSignedAndNamed
         {"a media file grows", [&] { writeNative(clip, 400'000, 6); }},
         {"a render file is added", [&] { writeNative(trip + "/Render Files/peak2", 20'000, 7); }},
         {"a render file is removed",
-         [&] { ASSERT_EQ(::unlink((trip + "/Render Files/peak").constData()), 0); }},
+         [&] { ASSERT_EQ(::unlink(QByteArray(trip + "/Render Files/peak").constData()), 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -37,7 +37,7 @@ std::string described(const std::optional<PluginUse>& use) {
 std::string described(const std::optional<Plugins::AudioUnitCodes>& codes) {
     if (!codes)
         return "nothing";
-    return (codes->type + " " + codes->subtype + " " + codes->manufacturer).toStdString();
+    return QString(codes->type + " " + codes->subtype + " " + codes->manufacturer).toStdString();
 }
 
 QString readText(const QString& path) {

@@ -36,7 +36,7 @@ QSet<QString> setOf(const QStringList& paths) {
 
 TEST(ScanRemoval, OnlyWhatTheWalkCouldHaveSeenAndDidNotIsGone) {
     const QString films = QStringLiteral("/home/me/Films");
-    const auto in = [&](const char* relative) { return films + u'/' + QLatin1String(relative); };
+    const auto in = [&](const char* relative) -> QString { return films + u'/' + QLatin1String(relative); };
     const QString volumes = VolumesRoot::root();
     const QString media = volumes + QStringLiteral("/Media");     // recorded and mounted now
     const QString travel = volumes + QStringLiteral("/Travel");   // recorded, unplugged since

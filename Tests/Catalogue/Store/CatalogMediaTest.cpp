@@ -130,7 +130,7 @@ TEST_F(CatalogMediaTest, FileNamesDifferForPathsThatDifferOnlyInCaseOrATrailingS
                   QFileInfo(catalog->dir()).absoluteFilePath().toStdString());
         const QString name = QFileInfo(file).fileName();
         EXPECT_TRUE(form.match(name).hasMatch()) << name.toStdString();
-        EXPECT_EQ(name.toStdString(), ("media-" + Catalog::hash(variant) + ".json").toStdString());
+        EXPECT_EQ(name.toStdString(), QString("media-" + Catalog::hash(variant) + ".json").toStdString());
         names << name;
     }
     names.removeDuplicates();

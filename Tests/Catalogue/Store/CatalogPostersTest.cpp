@@ -655,7 +655,7 @@ TEST(CatalogPosters, ScanOfTheSampleLibrariesMakesOnePosterPerEventWithVideo) {
         librariesWithVideo += !video.isEmpty();
         for (const EventInfo& event : library.events) {
             ++events;
-            SCOPED_TRACE((relative + " / " + event.name).toStdString());
+            SCOPED_TRACE(QString(relative + " / " + event.name).toStdString());
             if (!video.contains(event.name)) {
                 EXPECT_EQ(event.poster, std::nullopt);
                 continue;

@@ -51,7 +51,7 @@ QList<qint64> otherInstances() {
         const qint64 pid = QByteArray(entry->d_name).toLongLong(&numeric);
         struct stat image {};
         if (!numeric || pid == ::getpid() ||
-            ::stat(("/proc/" + QByteArray::number(pid) + "/exe").constData(), &image) != 0)
+            ::stat(QByteArray("/proc/" + QByteArray::number(pid) + "/exe").constData(), &image) != 0)
             continue;
         if (image.st_dev == self.st_dev && image.st_ino == self.st_ino)
             found.append(pid);

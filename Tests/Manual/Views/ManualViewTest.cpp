@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         Reply{"inventedThenGood", {std::nullopt, kAnswer}, true, kShown, std::nullopt, 2},
         Reply{"inventedTwice", {std::nullopt, std::nullopt}, true, std::nullopt, kInventedTwice, 2},
         Reply{"modelError", {std::nullopt}, false, std::nullopt, kModelFailed, 1}),
-    [](const ::testing::TestParamInfo<Reply>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Reply>& one) { return std::string(one.param.name); });
 
 TEST_F(ManualViewTest, closingWhileWritingHidesTheLateAnswerAndTheNextQuestionStartsClean) {
     script->reply(kAnswer);

@@ -592,8 +592,9 @@ TEST_F(MissingFilesSheetTest, aConfirmedRepairPutsTheFoundFilesBackInEitherWay) 
         window.settle();
 
         const QString media = lib.path + "/Day 1/Original Media/";
-        for (const auto& [link, source] : {std::pair{media + "A001.mov", folder + "/two/A001.mov"},
-                                           std::pair{media + "B.mov", folder + "/B.mov"}}) {
+        for (const auto& [link, source] :
+             {std::pair<QString, QString>{media + "A001.mov", folder + "/two/A001.mov"},
+              std::pair<QString, QString>{media + "B.mov", folder + "/B.mov"}}) {
             if (copy) {
                 EXPECT_FALSE(QFileInfo(link).isSymLink()) << link.toStdString();
                 EXPECT_EQ(test::readAll(link), test::readAll(source)) << link.toStdString();

@@ -98,7 +98,7 @@ TEST_F(CSVExportTest, libraryLinesQuoteTextAndWriteNumbersAndFlagsBare) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(CSVExport::libraries({c.row}).toStdString(),
-                  (kLibrariesHeader + '\n' + c.line).toStdString());
+                  QByteArray(kLibrariesHeader + '\n' + c.line).toStdString());
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(CSVExportTest, projectLengthsAreWholeSecondsTowardZeroOrEmptyWhenNotCount
         const QByteArray line = R"("Main Edit","Day 1","Alpha","Media","/Volumes/Media/Alpha.fcpbundle",)" +
                                 c.field + R"(,"1080p HD 25","1 Jun 2024",1000,123456789012)";
         EXPECT_EQ(CSVExport::projects({project(c.seconds)}).toStdString(),
-                  (kProjectsHeader + '\n' + line).toStdString());
+                  QByteArray(kProjectsHeader + '\n' + line).toStdString());
     }
 }
 
@@ -139,9 +139,9 @@ TEST_F(CSVExportTest, projectTextFieldsAreQuotedLikeTheLibraries) {
     row.format = QStringLiteral("—");
     row.modified = kEpoch;
     EXPECT_EQ(CSVExport::projects({row}).toStdString(),
-              (kProjectsHeader +
-               "\n\"Cut \"\"A\"\", v2\",\"Day\n2\",\"Caf\u00E9 & Co\",\"Media\","
-               "\"/Volumes/Media/Alpha.fcpbundle\",12,\"\u2014\",\"\u2014\",1000,123456789012")
+              QByteArray(kProjectsHeader +
+                         "\n\"Cut \"\"A\"\", v2\",\"Day\n2\",\"Caf\u00E9 & Co\",\"Media\","
+                         "\"/Volumes/Media/Alpha.fcpbundle\",12,\"\u2014\",\"\u2014\",1000,123456789012")
                   .toStdString());
 }
 
@@ -153,13 +153,14 @@ TEST_F(CSVExportTest, linesKeepTheirOrderAndOnlySeparateWithLineFeeds) {
     // Rows in the order given (the table's), each line ended only by the next one.
     LibraryRow zed = library(QStringLiteral("Zed"));
     zed.size = 1;
-    EXPECT_EQ(CSVExport::libraries({zed, library(QStringLiteral("Alpha"))}).toStdString(),
-              (kLibrariesHeader +
-               "\n\"Zed\",\"Media\",\"/Volumes/Media/Zed.fcpbundle\",1,2,3,40,5000000000,\"1 Jun "
-               "2024\",\"11.1\",yes"
-               "\n\"Alpha\",\"Media\",\"/Volumes/Media/Alpha.fcpbundle\",123456789012,2,3,40,5000000000,"
-               "\"1 Jun 2024\",\"11.1\",yes")
-                  .toStdString());
+    EXPECT_EQ(
+        CSVExport::libraries({zed, library(QStringLiteral("Alpha"))}).toStdString(),
+        QByteArray(kLibrariesHeader +
+                   "\n\"Zed\",\"Media\",\"/Volumes/Media/Zed.fcpbundle\",1,2,3,40,5000000000,\"1 Jun "
+                   "2024\",\"11.1\",yes"
+                   "\n\"Alpha\",\"Media\",\"/Volumes/Media/Alpha.fcpbundle\",123456789012,2,3,40,5000000000,"
+                   "\"1 Jun 2024\",\"11.1\",yes")
+            .toStdString());
 
     // UTF-8 without a byte-order mark.
     const QByteArray letters = CSVExport::libraries({library(QStringLiteral("\u00DCn\u00EFcode"))});

@@ -24,7 +24,7 @@ using test::FakeEjector;
 using VolumeEject::Outcome;
 
 namespace pellimor::VolumeEject {
-void PrintTo(const Outcome& outcome, std::ostream* out) {
+static void PrintTo(const Outcome& outcome, std::ostream* out) {
     static const char* const kinds[] = {"refused", "failed", "ejected", "busy"};
     *out << kinds[static_cast<int>(outcome.kind)] << "(" << outcome.message.toStdString() << ")";
 }

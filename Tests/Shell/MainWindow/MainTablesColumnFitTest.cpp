@@ -207,7 +207,7 @@ QHeaderView* headerOf(QAbstractItemView& view) {
 }
 
 std::string describe(const Verdict& verdict) {
-    return ("cut " + verdict.cut.join(u", ") + " while " + verdict.roomy.join(u", ") + " have room")
+    return QString("cut " + verdict.cut.join(u", ") + " while " + verdict.roomy.join(u", ") + " have room")
         .toStdString();
 }
 
@@ -215,7 +215,7 @@ std::string describe(const Verdict& verdict) {
 
 // The tables of `modes` (and the missing-files sheet's with `missingSheet`) at the four sizes,
 // "Larger Text" switched at each: no column cut while another has room it does not need.
-void checkEverySize(MainWindowHarness& window, const QList<Mode>& modes, bool missingSheet) {
+static void checkEverySize(MainWindowHarness& window, const QList<Mode>& modes, bool missingSheet) {
 
     // "Larger Text" is switched at each size, so the columns must follow it without a resize.
     const QSize sizes[] = {{1280, 800}, {1440, 900}, {1600, 1000}, {1920, 1080}};

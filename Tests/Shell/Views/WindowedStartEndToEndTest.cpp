@@ -24,7 +24,7 @@ protected:
     QProcessEnvironment environment;
 
     void start(const QStringList& arguments) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment = QProcessEnvironment::systemEnvironment();
         for (const char* folder : {"home", "share", "config", "Volumes"})
             QDir().mkpath(QDir(root).filePath(QString::fromLatin1(folder)));
         environment.insert(QStringLiteral("HOME"), QDir(root).filePath(QStringLiteral("home")));
@@ -36,7 +36,6 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         process.setProgram(QStringLiteral(TOVLIN_EXECUTABLE));
-        this->environment = environment;
         process.setArguments(arguments);
         process.start();
         ASSERT_TRUE(process.waitForStarted(30000));
@@ -70,8 +69,8 @@ protected:
     }
 
     std::string output() {
-        return (QString::fromUtf8(process.readAllStandardOutput()) + QStringLiteral("\nstderr:\n") +
-                QString::fromUtf8(process.readAllStandardError()))
+        return QString(QString::fromUtf8(process.readAllStandardOutput()) + QStringLiteral("\nstderr:\n") +
+                       QString::fromUtf8(process.readAllStandardError()))
             .toStdString();
     }
 };

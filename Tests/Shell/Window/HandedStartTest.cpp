@@ -25,7 +25,7 @@ TEST(HandedStartTest, carriesOutTheRequestOrSaysWhyNot) {
     for (const QString& path : {films, paused, running})
         QDir().mkpath(path);
 
-    enum class State { idle, paused, scanning };
+    enum class State { idle, onHold, scanning }; // onHold: a scan paused
     struct Case {
         const char* what;
         State state;
@@ -43,13 +43,13 @@ TEST(HandedStartTest, carriesOutTheRequestOrSaysWhyNot) {
          {prog, "--scan", "Films/", paused},
          Outcome::scanStarted,
          {films, paused}},
-        {"paths over a paused scan", State::paused, {prog, "--scan", films}, Outcome::scanStarted, {films}},
+        {"paths over a paused scan", State::onHold, {prog, "--scan", films}, Outcome::scanStarted, {films}},
         {"paths while scanning", State::scanning, {prog, "--scan", films}, Outcome::busy, {running}},
-        {"resume", State::paused, {prog, "--resume"}, Outcome::resumed, {paused}},
+        {"resume", State::onHold, {prog, "--resume"}, Outcome::resumed, {paused}},
         {"resume with nothing paused", State::idle, {prog, "--resume"}, Outcome::nothingToResume, {}},
         {"resume while scanning", State::scanning, {prog, "--resume"}, Outcome::busy, {running}},
         {"resume and paths, something paused",
-         State::paused,
+         State::onHold,
          {prog, "--resume", "--scan", films},
          Outcome::resumedInstead,
          {paused}},
@@ -62,7 +62,7 @@ TEST(HandedStartTest, carriesOutTheRequestOrSaysWhyNot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CatalogTestEnv env;
-        if (c.state == State::paused) {
+        if (c.state == State::onHold) {
             const Result<QByteArray> job = RecordJson::encodeRecordBytes(
                 ScanOptions{}.freshJob({paused}, true, QDateTime::currentDateTimeUtc()),
                 RecordJson::DateForm::Since2001);
@@ -71,7 +71,7 @@ TEST(HandedStartTest, carriesOutTheRequestOrSaysWhyNot) {
             ASSERT_TRUE(AtomicFile::write(QDir(env.dataDir).filePath(QStringLiteral("scanjob.json")), *job));
         }
         std::unique_ptr<Catalog> catalog = env.makeCatalog();
-        ASSERT_EQ(catalog->pausedJob().has_value(), c.state == State::paused);
+        ASSERT_EQ(catalog->pausedJob().has_value(), c.state == State::onHold);
         if (c.state == State::scanning) {
             catalog->scanHost()->job().roots = {running};
             catalog->seed({.scanning = true});

@@ -152,7 +152,7 @@ BrowserDelegate::Placed BrowserDelegate::drawCell(QPainter* painter, const QStyl
             QStyle* style = widget ? widget->style() : QApplication::style();
             style->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, widget);
         }
-        const QRectF area = cell.adjusted(kIndentation * (level + 1), 0, -kPadding, 0);
+        const QRectF indented = cell.adjusted(kIndentation * (level + 1), 0, -kPadding, 0);
         dimmed(BrowserCells::opacity(*node));
         const bool library = node->kind == BNode::Kind::library;
         const QFont font = UiFont::font(13, library ? std::optional(QFont::DemiBold) : std::nullopt, scale);
@@ -164,7 +164,7 @@ BrowserDelegate::Placed BrowserDelegate::drawCell(QPainter* painter, const QStyl
         const qreal nameWidth = QFontMetricsF(font).horizontalAdvance(node->name);
         const qreal pillsRoom = pills.isEmpty() ? 0 : kReasonGap + pillRow;
         const qreal total = fixed + nameWidth + pillsRoom;
-        qreal x = startOf(area, total, trailing);
+        qreal x = startOf(indented, total, trailing);
         const qreal middle = cell.center().y();
         if (library) {
             placed.star = QRectF(x, middle - kIconSide / 2, kIconSide, kIconSide);
@@ -188,7 +188,7 @@ BrowserDelegate::Placed BrowserDelegate::drawCell(QPainter* painter, const QStyl
         }
         // The name comes first: in a narrow column the pills after it are cut off, never the
         // name for them (the accessible text still reads them).
-        const qreal shownName = std::max<qreal>(std::min(nameWidth, area.right() - x), 0);
+        const qreal shownName = std::max<qreal>(std::min(nameWidth, indented.right() - x), 0);
         const QRectF nameArea(x, cell.top(), shownName, cell.height());
         if (painter) {
             const bool more = node->kind == BNode::Kind::more;

@@ -209,7 +209,8 @@ QVariant BrowserModel::data(const QModelIndex& index, int role) const {
         const QString text = BrowserCells::accessibleText(node, column);
         // The triangle the name cell draws.
         if (column == QLatin1StringView("name") && shown->disclosable)
-            return text + (shown->open ? QStringLiteral(", expanded") : QStringLiteral(", collapsed"));
+            return QString(text +
+                           (shown->open ? QStringLiteral(", expanded") : QStringLiteral(", collapsed")));
         return text;
     }
     case Qt::TextAlignmentRole:

@@ -291,11 +291,11 @@ void BrowserView::buildTable() {
                 if (m_syncing)
                     return;
                 currentFollowsSelection(*m_table, selected);
-                const QModelIndexList rows = m_table->selectionModel()->selectedRows();
-                if (rows.isEmpty())
+                const QModelIndexList chosen = m_table->selectionModel()->selectedRows();
+                if (chosen.isEmpty())
                     Q_EMIT selectionEdited(std::nullopt);
                 else
-                    Q_EMIT selectionEdited(rows.first().data(BrowserModel::kIdRole).toString());
+                    Q_EMIT selectionEdited(chosen.first().data(BrowserModel::kIdRole).toString());
             });
     connect(m_table, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { open(index.data(BrowserModel::kIdRole).toString()); });

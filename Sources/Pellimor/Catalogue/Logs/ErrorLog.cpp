@@ -207,7 +207,7 @@ QStringList recent(int count, const QString& file) {
         return lines;
     try {
         std::lock_guard lock(fileLock());
-        for (const QString& name : {file + QStringLiteral(".1"), file}) {
+        for (const QString& name : {QString(file + QStringLiteral(".1")), file}) {
             // Only a regular file: a pipe at the name would hold this lock, and every thread
             // that logs, for good.
             const RegularFile::Contents in = RegularFile::read(name);

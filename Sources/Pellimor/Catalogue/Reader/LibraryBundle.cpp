@@ -204,7 +204,7 @@ qint64 nativeAllocatedSize(const QByteArray& top, std::stop_token stop) {
             if (S_ISREG(item.st_mode))
                 total += allocatedBytes(item);
             else if (S_ISDIR(item.st_mode))
-                folders.push_back(folder.endsWith('/') ? folder + name : folder + '/' + name);
+                folders.push_back(folder.endsWith('/') ? QByteArray(folder + name) : folder + '/' + name);
         }
         ::closedir(listing);
     }

@@ -158,7 +158,7 @@ Database openReadOnly(const QString& path) {
 
     const char* const layer = shortNameLayer();
     const QByteArray uri = layer ? readOnlyUri(kDescriptorFolder + QByteArray::number(folderFd) + '/' + name)
-                                 : readOnlyUri(folder == "/" ? "/" + name : folder + '/' + name);
+                                 : readOnlyUri(folder == "/" ? QByteArray("/" + name) : folder + '/' + name);
     sqlite3* raw = nullptr;
     const int status = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, layer);
     if (!raw) {

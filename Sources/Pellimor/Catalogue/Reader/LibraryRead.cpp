@@ -39,7 +39,7 @@ QString withoutExtension(const QString& name) {
 // The folder with one more component, as a URL appends one: a name from the catalogue is
 // never taken for a path of its own, even when it begins with "/".
 QString child(const QString& folder, const QString& name) {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    return folder.endsWith(QLatin1Char('/')) ? QString(folder + name) : folder + QLatin1Char('/') + name;
 }
 
 // Keywords, markers, share tags, search text and plug-ins of one event from its database.

@@ -242,14 +242,14 @@ void ScanRun::discover() {
                 status->lastPost = now;
             }
             onMainThread([weak, status] {
-                QString folder;
+                QString latest;
                 {
                     const std::lock_guard lock(status->mutex);
-                    folder = status->latest;
+                    latest = status->latest;
                     status->posted = false;
                 }
                 if (const std::shared_ptr<ScanRun> run = weak.lock())
-                    run->catalog->setStatus(QStringLiteral("Searching ") + folder);
+                    run->catalog->setStatus(QStringLiteral("Searching ") + latest);
             });
         };
         const bool complete = LibraryReader::discover(pending, found, maxDepth, skipSafetyNet, skipFCPBackups,

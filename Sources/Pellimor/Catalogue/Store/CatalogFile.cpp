@@ -175,9 +175,9 @@ std::optional<Contents> decodeInPieces(const QByteArray& bytes) {
                 if (document.HasMember("libraries"))
                     continue;
                 RecordReader r(document, DateForm::Since1970);
-                Contents rest;
-                readRest(r, rest);
-                Result<Contents> finished = r.finish(std::move(rest));
+                Contents members;
+                readRest(r, members);
+                Result<Contents> finished = r.finish(std::move(members));
                 if (finished.ok())
                     contents = std::move(finished.value());
                 continue;

@@ -134,7 +134,7 @@ void Catalog::reread(const LibraryInfo& library, std::optional<qint64> previousS
                     self->setStatus(reading.unreadable
                                         ? QStringLiteral("Couldn't read ") + name +
                                               QStringLiteral(" — is the drive ready?")
-                                        : name + QStringLiteral(" isn't reachable — skipped."));
+                                        : QString(name + QStringLiteral(" isn't reachable — skipped.")));
                     return;
                 }
                 LibraryInfo fresh = std::move(*reading.library);

@@ -45,14 +45,15 @@ QVariant CompareModel::data(const QModelIndex& index, int role) const {
         return column == CompareColumns::details ? QVariant(row->details) : QVariant();
     case Qt::AccessibleTextRole:
         if (column == CompareColumns::status && row->isGroup)
-            return (row->rank == 2 ? QStringLiteral("Up to date: ") : QStringLiteral("Needs attention: ")) +
-                   row->label;
+            return QString(
+                (row->rank == 2 ? QStringLiteral("Up to date: ") : QStringLiteral("Needs attention: ")) +
+                row->label);
         if (column == CompareColumns::name && !row->isGroup)
-            return row->name + (row->online ? QStringLiteral(", drive connected")
-                                            : QStringLiteral(", drive not connected"));
+            return QString(row->name + (row->online ? QStringLiteral(", drive connected")
+                                                    : QStringLiteral(", drive not connected")));
         if (column == CompareColumns::open && !row->isGroup)
-            return QStringLiteral("Open the folder; open in Final Cut Pro") +
-                   (row->online ? QString() : QStringLiteral(" (drive not connected)"));
+            return QString(QStringLiteral("Open the folder; open in Final Cut Pro") +
+                           (row->online ? QString() : QStringLiteral(" (drive not connected)")));
         return displayText(*row, column);
     default:
         return {};

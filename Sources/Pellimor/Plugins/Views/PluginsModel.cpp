@@ -179,14 +179,14 @@ QVariant PluginsModel::data(const QModelIndex& index, int role) const {
                                                                            : QVariant();
     case Qt::AccessibleTextRole:
         if (column == PluginColumns::status)
-            return PluginColumns::statusLabel(row->status) + QStringLiteral(": ") +
-                   statusIcon(row->status).help;
+            return QString(PluginColumns::statusLabel(row->status) + QStringLiteral(": ") +
+                           statusIcon(row->status).help);
         if (column == PluginColumns::name && !row->isPack)
-            return row->name + (row->online ? QStringLiteral(", drive connected")
-                                            : QStringLiteral(", drive not connected"));
+            return QString(row->name + (row->online ? QStringLiteral(", drive connected")
+                                                    : QStringLiteral(", drive not connected")));
         if (column == PluginColumns::open && !row->isPack)
-            return PluginColumns::folderTip() + QStringLiteral("; ") + PluginColumns::finalCutTip() +
-                   (row->online ? QString() : QStringLiteral(" (drive not connected)"));
+            return QString(PluginColumns::folderTip() + QStringLiteral("; ") + PluginColumns::finalCutTip() +
+                           (row->online ? QString() : QStringLiteral(" (drive not connected)")));
         return displayText(*row, column);
     default:
         return {};

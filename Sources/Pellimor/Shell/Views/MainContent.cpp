@@ -279,7 +279,7 @@ void MainContent::build() {
     m_detailsPanel->detail()->setHooks(
         {[this]() -> Prompts& { return prompts(); },
          [this](const LibraryInfo& library) { requestCleanup(library); },
-         [this](const QList<LibraryInfo>& libraries) { requestMissing(libraries); }});
+         [this](const QList<LibraryInfo>& toCheck) { requestMissing(toCheck); }});
     // The place after the details' divider belongs to the library's plug-ins.
     m_detailsPanel->detail()->setSectionMaker([this](const LibraryInfo& library, QWidget* parent) {
         return SheetPresenter::libraryPlugins(m_catalog, library, parent);
