@@ -23,7 +23,7 @@
 //   baselines.
 
 #include "Browser/SearchEngine.h"
-#include "Support/TextFold.h"
+#include "Support/Text.h"
 #include "Support/WorkPool.h"
 #include "bench/BenchSupport.h"
 #include "bench/SyntheticCatalogue.h"

@@ -13,7 +13,8 @@
 #      FinalCut, Manual (a tool's engine may include the engine of a tool before it)
 #      Manual/Render, the manual's page laid out with Qt Gui (no widgets), stands above the
 #      tool engines and below Widgets
-#   5  Widgets
+#   5  Widgets, which stands on the Catalogue and below and never includes a tool's engine:
+#      what it paints for a tool is a value from App or the Catalogue
 #   6  tool views (<Tool>/Views), in the same order
 #   7  Shell (the composition root) and main.cpp
 #
@@ -147,6 +148,9 @@ check_floor() {
     own_rank="${rank_of[$own]}"
     if [ "$target_rank" -gt "$own_rank" ]; then
         echo "$where: $who \"$inc\" from the higher floor $target"
+        violations=$((violations + 1))
+    elif [ "$own" = Widgets ] && [ "$target_rank" -ge 40 ] && [ "$target_rank" -lt 50 ]; then
+        echo "$where: $who \"$inc\" from the tool engine $target; move what it needs to App"
         violations=$((violations + 1))
     elif [ "$own_rank" -lt 10 ] && [ "$target" != "$own" ]; then
         echo "$where: $who \"$inc\"; the ground-floor libraries stand alone"

@@ -7,7 +7,7 @@
 #include "Browser/BrowserColumns.h"
 #include "Browser/BrowserWidths.h"
 #include "Catalogue/Records/Fmt.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Fakes/RecordingMeasurer.h"
 #include "Tests/Harness/QtPrinters.h"
 

@@ -1,6 +1,6 @@
 #include "Browser/DetailActions.h"
 
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Browser/DetailFacts.h"
 
 #include "Catalogue/Records/Fmt.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/PinnedLocale.h"
 

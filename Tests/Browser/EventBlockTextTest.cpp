@@ -1,7 +1,7 @@
 #include "Browser/EventBlockText.h"
 
 #include "Catalogue/Records/Fmt.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Harness/PinnedLocale.h"
 
 #include <QLocale>

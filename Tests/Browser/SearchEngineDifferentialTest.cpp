@@ -2,8 +2,7 @@
 // compared with TextFold::contains, no corpus, no blob, no bits.
 
 #include "Browser/SearchEngine.h"
-#include "Support/TextCompare.h"
-#include "Support/TextFold.h"
+#include "Support/Text.h"
 #include "Tests/Browser/SearchEngineFixtures.h"
 #include "Tests/Harness/QtPrinters.h"
 

@@ -1,6 +1,6 @@
 #include "Browser/SpaceBreakdown.h"
 
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

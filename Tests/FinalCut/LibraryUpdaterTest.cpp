@@ -8,7 +8,7 @@
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/FakeAccessibility.h"
 #include "Tests/Fakes/FakeAccessibilityElement.h"

@@ -5,7 +5,7 @@
 #include "FinalCut/SafetyCopy.h"
 
 #include "Platform/Paths.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Fakes/FakeVolumeFacts.h"
 #include "Tests/Fakes/FileSizeLimit.h"
 #include "Tests/Harness/Scopes.h"

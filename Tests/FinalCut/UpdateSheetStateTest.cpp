@@ -7,7 +7,7 @@
 #include "Catalogue/Store/Catalog.h"
 #include "FinalCut/SafetyCopy.h"
 #include "Platform/SettingsStore.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "FreeUpSpace/CleanupSheet.h"
 
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/FreeUpSpace/CleanupPrinters.h"
 
 #include <gtest/gtest.h>

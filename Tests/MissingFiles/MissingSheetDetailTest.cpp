@@ -5,7 +5,7 @@
 
 #include "Catalogue/Records/Fmt.h"
 #include "MissingFiles/MissingFiles.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Support/PathText.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Harness/QtPrinters.h"

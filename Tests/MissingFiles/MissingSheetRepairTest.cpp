@@ -6,7 +6,7 @@
 
 #include "MissingFiles/MissingFiles.h"
 #include "MissingFiles/MissingSheet.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Support/PathText.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Harness/QtPrinters.h"

@@ -5,7 +5,7 @@
 #include "Catalogue/Records/Fmt.h"
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Catalogue/Records/RecordJson.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Fakes/FileGates.h"
 #include "Tests/Fakes/LoopbackModelServer.h"
 #include "Tests/Fixtures/CollectionRow.h"

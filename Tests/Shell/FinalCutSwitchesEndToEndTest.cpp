@@ -1,7 +1,7 @@
 // The built program with "--safetycopy", "--selftest-prefs" and "--selftest-deroom": exactly what
 // it prints, how it exits, what it leaves on disk, and that no switch writes the error log.
 
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/TreeListing.h"

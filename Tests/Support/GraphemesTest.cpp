@@ -1,4 +1,4 @@
-#include "Support/Graphemes.h"
+#include "Support/Text.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -43,6 +43,16 @@ TEST(PathText, absoluteCleanPathAndChildPath) {
     EXPECT_EQ(PathText::childPath("/", "b"), "/b");
 }
 
+TEST(PathText, enclosingFolderDropsTheLastComponent) {
+    const std::pair<QString, QString> cases[] = {
+        {"/Volumes/Media/Wedding.fcpbundle", "/Volumes/Media"},
+        {"/Wedding.fcpbundle", "/"},
+        {"Wedding.fcpbundle", "."},
+    };
+    for (const auto& [path, folder] : cases)
+        EXPECT_EQ(PathText::enclosingFolder(path), folder) << path.toStdString();
+}
+
 TEST(PathText, extensionNeedsADotInsideTheName) {
     const std::pair<QString, QString> cases[] = {
         {"clip.MOV", "MOV"}, {"a.b.fcpbundle", "fcpbundle"}, {".hidden", ""}, {"name.", ""}, {"plain", ""},

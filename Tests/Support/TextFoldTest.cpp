@@ -1,4 +1,4 @@
-#include "Support/TextFold.h"
+#include "Support/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Widgets/CellPainter.h"
 
-#include "Browser/SizeBar.h"
+#include "App/SizeBar.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/IconHitArea.h"
 #include "Widgets/NamedColor.h"

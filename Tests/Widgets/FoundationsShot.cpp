@@ -6,7 +6,7 @@
 //
 // With a second file it also writes every icon at 48 pixels there.
 
-#include "Browser/SizeBar.h"
+#include "App/SizeBar.h"
 #include "Shell/Views/WindowLook.h"
 #include "Widgets/CellPainter.h"
 #include "Widgets/DarkLook.h"

@@ -1,6 +1,6 @@
 #include "App/ColumnWidths.h"
 
-#include "Support/Graphemes.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Browser/BNode.h"
 
-#include "Support/ByteSum.h"
+#include "Support/Numbers.h"
 
 #include <algorithm>
 #include <tuple>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "App/SizeBar.h"
 #include "App/Tone.h"
 #include "Browser/BNode.h"
-#include "Browser/SizeBar.h"
 #include "Browser/VersionCell.h"
 
 #include <QList>

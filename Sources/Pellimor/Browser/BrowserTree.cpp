@@ -1,8 +1,8 @@
 #include "Browser/BrowserTree.h"
 
 #include "Browser/BrowserRowId.h"
-#include "Support/ByteSum.h"
-#include "Support/TextCompare.h"
+#include "Support/Numbers.h"
+#include "Support/Text.h"
 
 #include <QSet>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "Browser/BrowserTree.h"
 #include "Catalogue/Records/RowLibrary.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "Catalogue/Records/Fmt.h"
 #include "Catalogue/Records/RowLibrary.h"
 #include "Platform/VolumesRoot.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "Browser/BrowserCells.h"
 #include "Browser/BrowserColumn.h"
 #include "Catalogue/Records/Fmt.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 
 #include <QStringList>
 #include <algorithm>

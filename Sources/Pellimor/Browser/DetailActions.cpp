@@ -1,7 +1,7 @@
 #include "Browser/DetailActions.h"
 
-#include "Browser/DetailFacts.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
+#include "Support/PathText.h"
 
 namespace pellimor {
 
@@ -31,7 +31,7 @@ DetailActions DetailActions::of(const LibraryInfo& library, bool online) {
                        QStringLiteral("Remove proxy, optimized or render files that Final Cut can rebuild. "
                                       "Originals are never touched."),
                        online && clearable != 0};
-    actions.folderLink = {DetailFacts::folder(library), QString(), kOpenFolderTip, online};
+    actions.folderLink = {PathText::enclosingFolder(library.path), QString(), kOpenFolderTip, online};
     const qint64 broken = library.brokenLinks();
     if (broken >= 1) {
         actions.missing = Control{

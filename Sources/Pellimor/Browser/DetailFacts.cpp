@@ -1,10 +1,9 @@
 #include "Browser/DetailFacts.h"
 
 #include "Catalogue/Records/Fmt.h"
-#include "Support/ByteCount.h"
-#include "Support/ByteSum.h"
+#include "Support/Numbers.h"
+#include "Support/PathText.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 
@@ -31,10 +30,6 @@ QString dateOrDash(const std::optional<QDateTime>& date) {
 Context Context::of(const Catalog& catalog, const LibraryInfo& library) {
     return {catalog.updateStatus(library), catalog.installedFCP().value_or(QString()),
             catalog.comparableLibraries()};
-}
-
-QString folder(const LibraryInfo& library) {
-    return QFileInfo(library.path).path();
 }
 
 QString mediaFiles(qint64 count, qint64 linked) {
@@ -95,7 +90,7 @@ QList<Fact> facts(const LibraryInfo& library, const Context& context) {
     const auto row = [&rows](const QString& label, const QString& value) { rows.append({label, value}); };
     const qint64 broken = eventSum(library, &EventInfo::brokenLinkCount);
 
-    row(QStringLiteral("Folder"), folder(library));
+    row(QStringLiteral("Folder"), PathText::enclosingFolder(library.path));
     row(QStringLiteral("Size"), ByteCount::file(library.totalSize()));
     row(QStringLiteral("Events / projects"), QString::number(library.events.size()) + QStringLiteral(" / ") +
                                                  QString::number(library.projectCount()));

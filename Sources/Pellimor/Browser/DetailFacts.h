@@ -31,9 +31,6 @@ struct Context {
     static Context of(const Catalog& catalog, const LibraryInfo& library);
 };
 
-// The folder that holds the library: its path without the last component.
-QString folder(const LibraryInfo& library);
-
 // "12,345" with the locale's grouping, and "  (2 linked)" when any are linked.
 QString mediaFiles(qint64 count, qint64 linked);
 

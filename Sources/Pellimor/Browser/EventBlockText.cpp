@@ -1,10 +1,8 @@
 #include "Browser/EventBlockText.h"
 
 #include "Catalogue/Records/Fmt.h"
-#include "Support/ByteCount.h"
-#include "Support/ByteSum.h"
-#include "Support/TextCompare.h"
-#include "Support/TextFold.h"
+#include "Support/Numbers.h"
+#include "Support/Text.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,8 +2,7 @@
 
 #include "Browser/SearchEngine.h"
 #include "Support/ParallelChunks.h"
-#include "Support/TextCompare.h"
-#include "Support/TextFold.h"
+#include "Support/Text.h"
 
 #include <QHash>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "Browser/SearchEngine.h"
 #include "Support/ParallelChunks.h"
-#include "Support/TextFold.h"
+#include "Support/Text.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Browser/SearchQuery.h"
 
-#include "Support/TextFold.h"
+#include "Support/Text.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Browser/SearchArea.h"
-#include "Browser/SearchHit.h"
 
+#include <QHashFunctions>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -10,6 +10,17 @@
 #include <QStringList>
 
 namespace pellimor {
+
+// One catalogue text that matched a search: its area and the text as stored (not folded).
+struct SearchHit {
+    SearchArea area = SearchArea::libraryName;
+    QString text;
+    bool operator==(const SearchHit&) const = default;
+};
+
+inline size_t qHash(const SearchHit& hit, size_t seed = 0) noexcept {
+    return qHashMulti(seed, static_cast<int>(hit.area), hit.text);
+}
 
 // The hits of one search run, per library path. Views derive trees and rows from it; `id`
 // tells one run from the next so they can cache what they derive. A plain value; safe to copy

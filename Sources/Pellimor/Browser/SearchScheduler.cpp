@@ -7,7 +7,7 @@
 #include "Catalogue/Logs/UITrace.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
-#include "Support/Graphemes.h"
+#include "Support/Text.h"
 #include "Support/WorkPool.h"
 
 #include <QCoreApplication>

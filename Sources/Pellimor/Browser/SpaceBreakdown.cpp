@@ -1,7 +1,6 @@
 #include "Browser/SpaceBreakdown.h"
 
-#include "Support/ByteCount.h"
-#include "Support/ByteSum.h"
+#include "Support/Numbers.h"
 
 namespace pellimor {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Browser/SizeBar.h"
+#include "App/SizeBar.h"
 #include "Catalogue/Records/LibraryInfo.h"
 
 #include <QList>

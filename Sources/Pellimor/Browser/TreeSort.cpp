@@ -1,6 +1,6 @@
 #include "Browser/TreeSort.h"
 
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "Compare/CompareColumns.h"
 
 #include "Catalogue/Records/Fmt.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 
 #include <algorithm>
 

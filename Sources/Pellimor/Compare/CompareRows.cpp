@@ -3,7 +3,7 @@
 #include "Browser/SearchQuery.h"
 #include "Compare/Comparer.h"
 #include "Support/NodeTree.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Compare/Comparer.h"
 
 #include "Catalogue/Records/RowDate.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <QSet>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "Platform/Accessibility.h"
 #include "Platform/Services.h"
-#include "Support/TextFold.h"
+#include "Support/Text.h"
 
 #include <QStringList>
 #include <utility>

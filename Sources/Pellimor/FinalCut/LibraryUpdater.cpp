@@ -8,10 +8,9 @@
 #include "Platform/Clock.h"
 #include "Platform/FinalCutApp.h"
 #include "Platform/Services.h"
-#include "Support/ByteCount.h"
 #include "Support/LogFile.h"
+#include "Support/Numbers.h"
 #include "Support/PathText.h"
-#include "Support/VersionKey.h"
 #include "Support/WorkPool.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 #include "Platform/Paths.h"
 #include "Platform/Services.h"
 #include "Platform/VolumeFacts.h"
-#include "Support/ByteCount.h"
 #include "Support/FileCopy.h"
+#include "Support/Numbers.h"
 #include "Support/OpenFolder.h"
 #include "Support/PathText.h"
 

@@ -2,7 +2,7 @@
 
 #include "Catalogue/Store/Catalog.h"
 #include "FinalCut/SafetyCopy.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 
 #include <algorithm>
 

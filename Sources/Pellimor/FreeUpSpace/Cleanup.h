@@ -25,9 +25,6 @@
 // look at an item through open folders.
 
 #include "Catalogue/Records/CleanupTarget.h"
-#include "FreeUpSpace/CleanupPlan.h"
-#include "FreeUpSpace/CleanupRunResult.h"
-#include "FreeUpSpace/MissingOriginal.h"
 #include "Support/Result.h"
 
 #include <QDateTime>
@@ -39,7 +36,46 @@
 #include <optional>
 #include <stop_token>
 
+namespace pellimor {
+
+// What a free-up-space run may remove from one library, and why everything else stays. Made
+// by Cleanup::plan before anything is touched, shown to the user, and handed unchanged to the
+// run. Blockers describe what was left alone; they do not stop the other targets.
+struct CleanupPlan {
+    QList<CleanupTarget> targets; // in planning order
+    QStringList blockers;         // one message per refusal or kept item, in planning order
+
+    // The sum of the targets' planned bytes; 0 without targets.
+    qint64 totalBytes() const;
+
+    bool operator==(const CleanupPlan&) const = default;
+};
+
+} // namespace pellimor
+
 namespace pellimor::Cleanup {
+
+// What a free-up-space run did.
+struct Result2 {
+    qint64 freed = 0;         // the planned bytes of the targets removed (not measured again)
+    QStringList done;         // the path of each removed target, in plan order
+    QStringList errors;       // one message per skipped or failed target, in plan order; or only
+                              // "Final Cut Pro is running."
+    qsizetype notReached = 0; // targets left alone because the run was stopped before them
+
+    bool operator==(const Result2&) const = default;
+};
+
+// One linked original whose file is gone: a link in an event's "Original Media" whose
+// destination holds nothing.
+struct MissingOriginal {
+    QString event;  // the event folder's name
+    QString name;   // the link's name inside "Original Media"
+    QString target; // where the link points; a relative destination is appended to the
+                    // "Original Media" path as it stands ("…/Original Media/../x.mov")
+
+    bool operator==(const MissingOriginal&) const = default;
+};
 
 // "Original Media", "Shared Items", "Analysis Files", "Motion Templates.localized": no
 // component of a target below its event may be one of them.

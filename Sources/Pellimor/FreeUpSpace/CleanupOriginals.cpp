@@ -9,7 +9,7 @@
 #include "Support/DirectoryListing.h"
 #include "Support/OpenFolder.h"
 #include "Support/PathText.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <QFile>
 #include <algorithm>

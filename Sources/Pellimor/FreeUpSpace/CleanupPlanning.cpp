@@ -4,6 +4,7 @@
 #include "FreeUpSpace/Cleanup.h"
 #include "FreeUpSpace/CleanupChecks.h"
 #include "FreeUpSpace/CleanupFiles.h"
+#include "Support/Numbers.h"
 #include "Support/OpenFolder.h"
 #include "Support/PathText.h"
 
@@ -146,3 +147,14 @@ CleanupPlan plan(const QString& library, const QStringList& events, const QSet<G
 }
 
 } // namespace pellimor::Cleanup
+
+namespace pellimor {
+
+qint64 CleanupPlan::totalBytes() const {
+    qint64 total = 0;
+    for (const CleanupTarget& target : targets)
+        total = ByteSum::saturatingAdd(total, target.bytes);
+    return total;
+}
+
+} // namespace pellimor

@@ -5,8 +5,8 @@
 #include "FreeUpSpace/CleanupFiles.h"
 #include "Platform/FinalCutApp.h"
 #include "Platform/Services.h"
-#include "Support/ByteSum.h"
 #include "Support/DirectoryListing.h"
+#include "Support/Numbers.h"
 #include "Support/PathText.h"
 
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "FreeUpSpace/CleanupFiles.h"
 #include "Platform/Services.h"
 #include "Platform/Trash.h"
-#include "Support/ByteSum.h"
 #include "Support/LogFile.h"
+#include "Support/Numbers.h"
 #include "Support/OpenFolder.h"
 #include "Support/PathText.h"
 

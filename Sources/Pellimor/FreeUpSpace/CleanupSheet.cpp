@@ -1,7 +1,6 @@
 #include "FreeUpSpace/CleanupSheet.h"
 
-#include "Support/ByteCount.h"
-#include "Support/ByteSum.h"
+#include "Support/Numbers.h"
 
 #include <algorithm>
 

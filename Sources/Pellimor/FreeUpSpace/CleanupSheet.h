@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Catalogue/Records/LibraryInfo.h"
-#include "FreeUpSpace/CleanupRunResult.h"
+#include "FreeUpSpace/Cleanup.h"
 #include "FreeUpSpace/CleanupSheetState.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Catalogue/Records/CleanupTarget.h"
-#include "FreeUpSpace/CleanupPlan.h"
+#include "FreeUpSpace/Cleanup.h"
 
 #include <QSet>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "Manual/ManualDoc.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Services.h"
-#include "Support/Graphemes.h"
+#include "Support/Text.h"
 #include "Support/WorkPool.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,7 @@
 
 #include "Manual/ManualDoc.h"
 #include "Manual/MarkdownHTML.h"
-#include "Support/Graphemes.h"
-#include "Support/QuotedList.h"
+#include "Support/Text.h"
 
 #include <QSet>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "Manual/ManualAI.h"
 #include "Manual/ManualDoc.h"
 #include "Manual/ManualSearch.h"
-#include "Support/TextSpan.h"
+#include "Support/Text.h"
 
 #include <QMap>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Manual/MarkdownHTML.h"
 
-#include "Support/ShortestDouble.h"
+#include "Support/Numbers.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/TextSpan.h"
+#include "Support/Text.h"
 
 #include <QList>
 #include <QMap>

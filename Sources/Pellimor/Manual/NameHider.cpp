@@ -1,6 +1,6 @@
 #include "Manual/NameHider.h"
 
-#include "Support/Graphemes.h"
+#include "Support/Text.h"
 
 #include <QRegularExpression>
 #include <QSet>

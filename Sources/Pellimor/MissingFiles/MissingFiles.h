@@ -2,14 +2,9 @@
 
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Catalogue/Store/Catalog.h"
-#include "MissingFiles/Candidate.h"
 #include "MissingFiles/CataloguedLibrary.h"
-#include "MissingFiles/Found.h"
+#include "MissingFiles/Match.h"
 #include "MissingFiles/MissingFile.h"
-#include "MissingFiles/RepairItem.h"
-#include "MissingFiles/RepairMode.h"
-#include "MissingFiles/RepairResult.h"
-#include "MissingFiles/RepairSeams.h"
 #include "MissingFiles/Stop.h"
 
 #include <QDateTime>
@@ -23,6 +18,62 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+// The values the search, the sheet and the repair hand each other.
+namespace pellimor::MissingFiles {
+
+// Wanted name → the texts found for it, in order of arrival: full paths of files, and leads
+// (paths on drives that are not connected, which could not be checked). Filled only through
+// MissingFiles::add, so a list holds each text once and at most MissingFiles::kMaxFound texts.
+using Found = QHash<QString, QStringList>;
+
+// The file proposed for one broken link, and how it was judged. A match without a path says
+// why nothing is proposed (several different files).
+struct Candidate {
+    std::optional<QString> path;
+    std::optional<Match> match;
+
+    bool operator==(const Candidate&) const = default;
+};
+
+// How a broken link is put right.
+enum class RepairMode {
+    copy, // the link is replaced by a copy of the found file, which stays where it is
+    link, // the link is replaced by a new link to the found file; nothing is copied
+};
+
+// One broken link and the file the user accepted for it.
+struct RepairItem {
+    MissingFile file;
+    QString source; // the found file's path; links in it are followed
+
+    bool operator==(const RepairItem&) const = default;
+};
+
+// What one repair run did.
+struct RepairResult {
+    int done = 0;            // links repaired
+    qint64 bytes = 0;        // bytes copied: the found files' sizes, nothing for a new link
+    QStringList skipped;     // "<link name>: <reason>" per link left alone, or alone the refusal to start
+    QSet<QString> libraries; // the path of every library in which a link was repaired
+
+    bool operator==(const RepairResult&) const = default;
+};
+
+// Places where a test steps into a repair to make the rare failures happen on demand. A run
+// without them behaves as the system does.
+struct RepairSeams {
+    // Called once the new copy or link stands under its temporary name, before it is checked
+    // and put in place.
+    std::function<void(const QString& temporary, const QString& link)> afterMade;
+    // Called after the last check of the link, just before the new item takes its place.
+    std::function<void(const QString& link)> beforePut;
+    // Stands in for the step that puts the new item in the link's place; returns 0 or the
+    // error number.
+    std::function<int(const QString& from, const QString& to)> rename;
+};
+
+} // namespace pellimor::MissingFiles
 
 // Broken links to original media: finding them, searching the catalogue and the disks for
 // files of the same name, and judging those candidates against the old place. Nothing here

@@ -8,10 +8,10 @@
 #include "Platform/Services.h"
 #include "Platform/VolumeFacts.h"
 #include "Support/FileCopy.h"
-#include "Support/IsoTime.h"
 #include "Support/LogFile.h"
 #include "Support/OpenFolder.h"
 #include "Support/PathText.h"
+#include "Support/Time.h"
 
 #include <QDir>
 #include <QFile>

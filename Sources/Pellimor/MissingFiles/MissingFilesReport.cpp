@@ -2,7 +2,7 @@
 
 #include "Catalogue/Records/Fmt.h"
 #include "MissingFiles/MissingFiles.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 

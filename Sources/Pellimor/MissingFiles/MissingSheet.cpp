@@ -5,7 +5,7 @@
 #include "FreeUpSpace/CleanupFiles.h"
 #include "MissingFiles/MissingFiles.h"
 #include "Support/PathText.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <QDir>
 #include <algorithm>

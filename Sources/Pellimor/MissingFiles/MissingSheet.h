@@ -3,9 +3,9 @@
 #include "App/ColumnDecl.h"
 #include "App/ColumnWidths.h"
 #include "App/Tone.h"
-#include "MissingFiles/Candidate.h"
 #include "MissingFiles/Match.h"
 #include "MissingFiles/MissingFile.h"
+#include "MissingFiles/MissingFiles.h"
 #include "MissingFiles/MissingSheetState.h"
 
 #include <QHash>

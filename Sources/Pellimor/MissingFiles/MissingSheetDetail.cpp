@@ -5,7 +5,7 @@
 #include "Catalogue/Records/Fmt.h"
 #include "FreeUpSpace/CleanupFiles.h"
 #include "MissingFiles/MissingFiles.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 
 #include <QDateTime>
 #include <sys/stat.h>

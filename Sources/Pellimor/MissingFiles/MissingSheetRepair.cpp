@@ -3,7 +3,7 @@
 #include "MissingFiles/MissingSheetRepair.h"
 
 #include "MissingFiles/MissingSheet.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Support/PathText.h"
 
 #include <algorithm>

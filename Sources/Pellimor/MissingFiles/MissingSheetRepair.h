@@ -1,11 +1,9 @@
 #pragma once
 
 #include "Catalogue/Records/LibraryInfo.h"
+#include "MissingFiles/MissingFiles.h"
 #include "MissingFiles/MissingSheet.h"
 #include "MissingFiles/MissingSheetState.h"
-#include "MissingFiles/RepairItem.h"
-#include "MissingFiles/RepairMode.h"
-#include "MissingFiles/RepairResult.h"
 
 #include <QList>
 #include <QSet>

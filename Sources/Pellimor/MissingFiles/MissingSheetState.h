@@ -1,8 +1,7 @@
 #pragma once
 
-#include "MissingFiles/Found.h"
 #include "MissingFiles/MissingFile.h"
-#include "MissingFiles/RepairMode.h"
+#include "MissingFiles/MissingFiles.h"
 #include "MissingFiles/Stop.h"
 
 #include <QHash>

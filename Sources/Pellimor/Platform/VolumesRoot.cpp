@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,3 +151,24 @@ QStringList mountPointsUnder(const QString& rootPath, const QByteArray& mountinf
 }
 
 } // namespace pellimor::VolumesRoot
+
+namespace pellimor::platform::StartupVolume {
+
+namespace {
+
+std::optional<dev_t> device(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info.st_dev;
+}
+
+} // namespace
+
+bool holds(const QString& path) {
+    const std::optional<dev_t> own = device(path);
+    const std::optional<dev_t> root = device(QStringLiteral("/"));
+    return own && root && *own == *root;
+}
+
+} // namespace pellimor::platform::StartupVolume

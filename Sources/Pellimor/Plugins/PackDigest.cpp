@@ -2,7 +2,7 @@
 
 #include "Plugins/PackStats.h"
 #include "Plugins/PluginChecker.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 

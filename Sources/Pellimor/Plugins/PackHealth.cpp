@@ -1,7 +1,7 @@
 #include "Plugins/PackHealth.h"
 
 #include "Plugins/PluginChecker.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 

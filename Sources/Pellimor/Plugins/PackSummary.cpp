@@ -1,6 +1,6 @@
 #include "Plugins/PackSummary.h"
 
-#include "Support/ByteSum.h"
+#include "Support/Numbers.h"
 
 namespace pellimor {
 

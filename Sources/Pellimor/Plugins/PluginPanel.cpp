@@ -1,6 +1,6 @@
 #include "Plugins/PluginPanel.h"
 
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Plugins/PluginSort.h"
 
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 

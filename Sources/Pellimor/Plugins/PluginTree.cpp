@@ -1,7 +1,7 @@
 #include "Plugins/PluginTree.h"
 
 #include "Support/NodeTree.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <QHash>
 #include <QSet>

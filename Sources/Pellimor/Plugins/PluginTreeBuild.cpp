@@ -1,7 +1,7 @@
 #include "Plugins/PluginTreeBuild.h"
 
 #include "Plugins/PackDigest.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 

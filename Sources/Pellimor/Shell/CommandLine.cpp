@@ -1,6 +1,6 @@
 #include "Shell/CommandLine.h"
 
-#include "Browser/SizeBar.h"
+#include "App/SizeBar.h"
 #include "Manual/ProblemReport.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Services.h"

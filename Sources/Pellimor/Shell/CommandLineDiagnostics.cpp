@@ -9,9 +9,8 @@
 #include "Catalogue/Records/RecordJson.h"
 #include "FreeUpSpace/Cleanup.h"
 #include "Shell/CommandLine.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Support/PathText.h"
-#include "Support/ShortestDouble.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "FinalCut/FCPPreferencesBackup.h"
 #include "FinalCut/SafetyCopy.h"
 #include "Shell/CommandLine.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 
 #include <QElapsedTimer>
 

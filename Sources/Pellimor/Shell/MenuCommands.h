@@ -7,11 +7,12 @@ class Catalog;
 class Updates;
 } // namespace pellimor
 
-// What a chosen menu item does. The main window's commands are posted through the
-// NotificationHub and never reach into a window; the Scan menu's resume, refresh, pause and
-// stop act on the Catalog; the View menu's toggles and picker write stored settings, but for
-// the sidebar and inspector toggles, which are the window's and posted to it; the Help items
-// and the application menu open windows through `Windows`.
+// What a chosen menu item does; the toolbar's entries for the same commands hand on the menu
+// bar's item (MainToolbar::commandChosen) and take this road too. The main window's commands
+// are posted through the NotificationHub and never reach into a window; the Scan menu's
+// resume, refresh, pause and stop act on the Catalog; the View menu's toggles and picker
+// write stored settings, but for the sidebar and inspector toggles, which are the window's and
+// posted to it; the Help items and the application menu open windows through `Windows`.
 //
 // Main thread only.
 namespace pellimor::MenuCommands {

@@ -3,9 +3,8 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/VolumesRoot.h"
-#include "Support/ByteCount.h"
-#include "Support/ByteSum.h"
-#include "Support/TextCompare.h"
+#include "Support/Numbers.h"
+#include "Support/Text.h"
 
 #include <QHash>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "App/AppSettings.h"
 #include "Browser/SearchQuery.h"
 #include "Catalogue/Store/Catalog.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "FinalCut/DeRoomPark.h"
 #include "Shell/SidebarFilter.h"
 #include "Shell/WindowState.h"
-#include "Support/Graphemes.h"
+#include "Support/Text.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,7 @@
 #include "Browser/SearchQuery.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
-#include "Support/ByteCount.h"
-#include "Support/ByteSum.h"
+#include "Support/Numbers.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Shell/TableCell.h"
 
 #include "Catalogue/Records/Fmt.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "Shell/TextRanks.h"
 
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <QCollator>
 #include <QHash>

@@ -2,7 +2,6 @@
 
 #include "App/ToolbarSegmentRule.h"
 #include "Platform/Services.h"
-#include "Platform/StartupVolume.h"
 #include "Platform/VolumesRoot.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "Support/DirectoryListing.h"
 
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <QFile>
 #include <atomic>

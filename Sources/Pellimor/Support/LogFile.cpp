@@ -1,6 +1,6 @@
 #include "Support/LogFile.h"
 
-#include "Support/IsoTime.h"
+#include "Support/Time.h"
 
 #include <QDir>
 #include <QFile>

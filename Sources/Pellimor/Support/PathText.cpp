@@ -1,6 +1,7 @@
 #include "Support/PathText.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace pellimor::PathText {
 
@@ -17,6 +18,10 @@ bool isAtOrBelow(QStringView path, QStringView folder) {
         return false;
     // "/" and "/Volumes/" already end at a component boundary.
     return folder.endsWith(u'/') || (path.size() > folder.size() && path.at(folder.size()) == u'/');
+}
+
+QString enclosingFolder(const QString& path) {
+    return QFileInfo(path).path();
 }
 
 QString childPath(const QString& folder, const QString& name) {

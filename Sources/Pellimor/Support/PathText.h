@@ -14,6 +14,10 @@ QString lastComponent(QStringView path);
 // counts as lying on "/Volumes/Media". Both are taken as given (clean them first).
 bool isAtOrBelow(QStringView path, QStringView folder);
 
+// The folder that holds `path`: the path without its last component ("/Volumes/Media/A.fcpbundle"
+// → "/Volumes/Media", "/A.fcpbundle" → "/"); "." for a bare name.
+QString enclosingFolder(const QString& path);
+
 // `name` inside `folder`, with exactly one slash between them.
 QString childPath(const QString& folder, const QString& name);
 

@@ -1,4 +1,4 @@
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <QCollator>
 #include <QLocale>

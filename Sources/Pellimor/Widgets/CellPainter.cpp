@@ -1,7 +1,7 @@
 #include "Widgets/CellPainter.h"
 
-#include "Browser/SizeBar.h"
-#include "Support/ByteCount.h"
+#include "App/SizeBar.h"
+#include "Support/Numbers.h"
 #include "Widgets/IconHitArea.h"
 #include "Widgets/Icons.h"
 #include "Widgets/NamedColor.h"

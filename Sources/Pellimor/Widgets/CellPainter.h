@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Tone.h"
-#include "Support/TextSpan.h"
+#include "Support/Text.h"
 #include "Widgets/Pill.h"
 
 #include <QColor>

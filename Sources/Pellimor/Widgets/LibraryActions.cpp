@@ -1,8 +1,8 @@
 #include "Widgets/LibraryActions.h"
 
-#include "Browser/DetailFacts.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
+#include "Support/PathText.h"
 
 #include <QMenu>
 
@@ -10,7 +10,7 @@ namespace pellimor::LibraryActions {
 
 void openFolder(const LibraryInfo& library) {
     if (const std::shared_ptr<platform::FileManagerShell> shell = platform::services().shell)
-        shell->open(DetailFacts::folder(library));
+        shell->open(PathText::enclosingFolder(library.path));
 }
 
 std::unique_ptr<QMenu> menu(QWidget* parent, Catalog& catalog, const LibraryInfo& library) {

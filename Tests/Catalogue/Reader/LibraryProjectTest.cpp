@@ -1,5 +1,5 @@
 #include "Catalogue/Reader/LibraryReader.h"
-#include "Support/FileTimes.h"
+#include "Support/Time.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Harness/TestEnv.h"

@@ -1,5 +1,5 @@
 #include "Catalogue/Reader/LibraryReader.h"
-#include "Support/FileTimes.h"
+#include "Support/Time.h"
 #include "Tests/Fakes/FakeVolumeFacts.h"
 #include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/FixtureFiles.h"

@@ -1,6 +1,5 @@
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Records/EventInfo.h"
-#include "Catalogue/Records/TagData.h"
 #include "Tests/Fixtures/CollectionRow.h"
 #include "Tests/Fixtures/FixtureDatabase.h"
 #include "Tests/Fixtures/FixtureReadBack.h"

@@ -1,7 +1,7 @@
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Records/RecordJson.h"
 #include "Catalogue/Store/Catalog.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/LibraryBuilder.h"

@@ -10,7 +10,7 @@
 #include "Catalogue/Store/Catalog.h"
 #include "FinalCut/LibraryUpdater.h"
 #include "FinalCut/SafetyCopy.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Fakes/FakeFinalCut/FakeFinalCut.h"
 #include "Tests/Fakes/FakeFinalCut/ScriptFromJson.h"
 #include "Tests/Fakes/FakeMainBundle.h"

@@ -8,7 +8,7 @@
 
 #include "Catalogue/Store/Catalog.h"
 #include "FreeUpSpace/CleanupController.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/FakeFinalCutApp.h"
 #include "Tests/Fakes/FakeTrash.h"

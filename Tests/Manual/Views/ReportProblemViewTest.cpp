@@ -6,7 +6,7 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Manual/ProblemReport.h"
 #include "Platform/Services.h"
-#include "Support/Graphemes.h"
+#include "Support/Text.h"
 #include "Tests/Fakes/FakeMachineFacts.h"
 #include "Tests/Fakes/FakeMailComposer.h"
 #include "Tests/Fakes/RecordingFileManager.h"

@@ -6,7 +6,7 @@
 #include "Browser/Views/BrowserView.h"
 #include "Shell/SortKey.h"
 #include "Shell/Views/StatusLine.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/ManualRefreshTiming.h"
 #include "Tests/Fakes/VirtualClock.h"

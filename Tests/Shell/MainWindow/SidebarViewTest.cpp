@@ -8,7 +8,7 @@
 #include "App/AppSettings.h"
 #include "Catalogue/Scan/ScanHost.h"
 #include "Shell/Views/SidebarModel.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Fakes/FakeEjector.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 

@@ -5,6 +5,8 @@
 
 #include "App/NotificationHub.h"
 #include "Catalogue/Logs/ErrorLog.h"
+#include "Shell/MenuModel.h"
+#include "Shell/ToolbarModel.h"
 #include "Shell/Views/AppMenuBar.h"
 #include "Shell/Views/DetailsPanel.h"
 #include "Shell/Views/MainContent.h"
@@ -137,6 +139,81 @@ TEST_F(PellimorAppTest, drivePlugsInAndOutOfTheWholeDriveMenu) {
     app->refreshMenus();
     EXPECT_EQ(app->menus().action("scan.drive:" + media), nullptr);
     EXPECT_TRUE(app->menus().menu(QStringLiteral("scan.entireDrive"))->actions().isEmpty());
+}
+
+// One road per command: what the toolbar offers that the menu bar offers too is handed on as
+// the menu bar's item for the same command and carried out as choosing that item would, so the
+// two can never drift apart (the menu refuses a disabled item; so does the toolbar).
+TEST_F(PellimorAppTest, theToolbarsCommandsTakeTheMenusRoad) {
+    const QString folder = TestEnv::freshDir(QStringLiteral("watched"));
+    app->catalog().seed({.roots = QList<ScanRoot>{ScanRoot{folder, std::nullopt}}});
+    const QString media = QDir(volumes).filePath(QStringLiteral("Media"));
+    QDir().mkpath(media);
+    settle();
+    MainToolbar& toolbar = *app->mainContent().toolBar();
+    QList<MenuModel::Item> chosen;
+    QObject::connect(&toolbar, &MainToolbar::commandChosen,
+                     [&chosen](const MenuModel::Item& item) { chosen.append(item); });
+    test::HubRecorder hub;
+    const auto choose = [](const QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action->trigger();
+        }
+        ADD_FAILURE() << "no " << text.toStdString();
+    };
+    // The last command the toolbar handed on is the menu bar's item `id`, enabled.
+    const auto tookTheMenusRoad = [&](const QString& id) -> ::testing::AssertionResult {
+        const std::optional<MenuModel::Item> item =
+            MenuModel::find(MenuModel::build(MenuModel::currentInputs(app->catalog())), id);
+        if (!item)
+            return ::testing::AssertionFailure() << "the menus have no " << id.toStdString();
+        if (chosen.isEmpty())
+            return ::testing::AssertionFailure() << "the toolbar handed nothing on for " << id.toStdString();
+        const MenuModel::Item& last = chosen.takeLast();
+        if (last.command != item->command || last.argument != item->argument || !last.enabled)
+            return ::testing::AssertionFailure()
+                   << "the toolbar's command is not the menu's " << id.toStdString();
+        return ::testing::AssertionSuccess();
+    };
+
+    choose(toolbar.scanMenu(), QStringLiteral("Add Folder to Watch…"));
+    EXPECT_TRUE(tookTheMenusRoad(QStringLiteral("file.addWatchFolder")));
+    settle();
+    EXPECT_EQ(prompts->folderChoices.size(), 1);
+
+    Q_EMIT toolbar.entireDriveMenu()->aboutToShow();
+    choose(toolbar.entireDriveMenu(), QStringLiteral("Media"));
+    EXPECT_TRUE(tookTheMenusRoad(QStringLiteral("scan.drive:") + media));
+    settle();
+    ASSERT_EQ(hub.posts.size(), 2);
+    EXPECT_EQ(hub.posts[0].first, QStringLiteral("fcp.AddWatchFolder"));
+    EXPECT_EQ(hub.posts[1],
+              std::make_pair(QStringLiteral("fcp.ScanEntireDrive"), std::optional<QString>(media)));
+
+    toolbar.workingDrivesButton()->click();
+    EXPECT_TRUE(tookTheMenusRoad(QStringLiteral("view.workingDrivesOnly")));
+    EXPECT_TRUE(env.settings->flag(QStringLiteral("hideBackupDrives"), false));
+    choose(toolbar.dateButton()->menu(), ToolbarModel::dateChoiceTitle(QStringLiteral("created")));
+    EXPECT_TRUE(tookTheMenusRoad(QStringLiteral("view.dateMode:created")));
+    EXPECT_EQ(env.settings->text(QStringLiteral("dateMode")), QStringLiteral("created"));
+
+    choose(toolbar.scanMenu(), QStringLiteral("Refresh Watched Folders"));
+    EXPECT_TRUE(tookTheMenusRoad(QStringLiteral("scan.refresh")));
+    ASSERT_TRUE(app->catalog().isScanning());
+    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !app->catalog().isScanning(); }));
+
+    // "Pause" and "Stop" are there (and can be clicked) while a scan runs.
+    app->catalog().seed({.scanning = true});
+    settle();
+    toolbar.stopButton()->click();
+    EXPECT_TRUE(tookTheMenusRoad(QStringLiteral("scan.stop")));
+    EXPECT_TRUE(app->catalog().stopDiscardsResume());
+    toolbar.pauseButton()->click();
+    EXPECT_TRUE(tookTheMenusRoad(QStringLiteral("scan.pause")));
+    EXPECT_FALSE(app->catalog().stopDiscardsResume());
+    app->catalog().seed({.scanning = false});
+    EXPECT_TRUE(chosen.isEmpty());
 }
 
 TEST_F(PellimorAppTest, menuItemsPostAndWrite) {

@@ -7,7 +7,7 @@
 #include "Shell/MainTableWidths.h"
 #include "Shell/SidebarFilter.h"
 #include "Shell/TableRows.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Fakes/RecordingMeasurer.h"
 #include "Tests/Harness/PinnedLocale.h"
 #include "Tests/Shell/Window/WindowTestSupport.h"

@@ -5,7 +5,7 @@
 
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Platform/VolumesRoot.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TempFiles.h"

@@ -4,7 +4,7 @@
 
 #include "Shell/TextRanks.h"
 
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "Browser/Views/PosterView.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
+#include "Support/PathText.h"
 #include "Widgets/CellPainter.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/ElidedLabel.h"
@@ -507,7 +508,7 @@ void LibraryDetail::openFolder() {
     const std::optional<LibraryInfo> library = current();
     const std::shared_ptr<platform::FileManagerShell> shell = platform::services().shell;
     if (library && shell && m_catalog.isOnline(*library))
-        shell->open(DetailFacts::folder(*library));
+        shell->open(PathText::enclosingFolder(library->path));
 }
 
 void LibraryDetail::openInFinalCut() {

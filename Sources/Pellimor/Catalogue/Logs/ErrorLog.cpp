@@ -2,9 +2,9 @@
 
 #include "Platform/Paths.h"
 #include "Platform/Services.h"
-#include "Support/IsoTime.h"
 #include "Support/LogFile.h"
 #include "Support/RegularFile.h"
+#include "Support/Time.h"
 
 #include <QDir>
 #include <QFile>

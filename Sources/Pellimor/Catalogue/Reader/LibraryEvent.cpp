@@ -1,7 +1,7 @@
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Platform/VolumesRoot.h"
-#include "Support/FileTimes.h"
 #include "Support/PathText.h"
+#include "Support/Time.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Catalogue/Reader/LibraryReader.h"
 #include "KeyedArchive/KeyedArchivePlist.h"
-#include "Support/FileTimes.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
+#include "Support/Time.h"
 
 #include <QCryptographicHash>
 #include <QDir>

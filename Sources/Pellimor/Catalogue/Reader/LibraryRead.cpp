@@ -3,9 +3,9 @@
 #include "Platform/Services.h"
 #include "Platform/VolumeFacts.h"
 #include "Support/DirectoryListing.h"
-#include "Support/FileTimes.h"
 #include "Support/PathText.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
+#include "Support/Time.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,11 +19,11 @@
 #include "Catalogue/Records/PendingDir.h"
 #include "Catalogue/Records/PluginUse.h"
 #include "Catalogue/Records/ProjectInfo.h"
-#include "Catalogue/Records/TagData.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -34,6 +34,17 @@
 #include <optional>
 #include <stop_token>
 #include <utility>
+
+namespace pellimor {
+
+// Keywords, marker names and share tags of one event or project database.
+struct TagData {
+    QMap<QString, qint64> keywords; // in first-seen spelling → uses
+    QList<QString> markerNames;     // ascending by code points
+    QList<QString> metaTags;        // localized, case-insensitive order
+};
+
+} // namespace pellimor
 
 struct sqlite3;
 

@@ -1,8 +1,8 @@
 #include "Catalogue/Reader/BundleFolders.h"
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Support/DirectoryListing.h"
-#include "Support/FileTimes.h"
 #include "Support/PathText.h"
+#include "Support/Time.h"
 
 #include <QDir>
 #include <QFile>

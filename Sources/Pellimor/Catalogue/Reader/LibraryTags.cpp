@@ -2,7 +2,7 @@
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Reader/PlaceholderUnarchiver.h"
 #include "KeyedArchive/KeyedArchivePlist.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -4,8 +4,8 @@
 #include "Platform/Paths.h"
 #include "Platform/Services.h"
 #include "Support/AtomicFile.h"
-#include "Support/Graphemes.h"
 #include "Support/RegularFile.h"
+#include "Support/Text.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 #include "Catalogue/Records/RecordHash.h"
 #include "Catalogue/Records/RecordReader.h"
 #include "Catalogue/Records/RecordWriter.h"
-#include "Support/ByteSum.h"
+#include "Support/Numbers.h"
 
 namespace pellimor {
 

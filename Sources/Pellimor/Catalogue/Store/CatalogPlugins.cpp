@@ -1,6 +1,6 @@
 #include "Catalogue/Records/RecordJson.h"
 #include "Catalogue/Store/Catalog.h"
-#include "Support/ShortestDouble.h"
+#include "Support/Numbers.h"
 #include "Support/WorkPool.h"
 
 #include <QCoreApplication>

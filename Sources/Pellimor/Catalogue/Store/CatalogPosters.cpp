@@ -5,7 +5,7 @@
 #include "Platform/VideoFrames.h"
 #include "Support/AtomicFile.h"
 #include "Support/OpenFolder.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 #include "Support/WorkPool.h"
 
 #include <QCoreApplication>

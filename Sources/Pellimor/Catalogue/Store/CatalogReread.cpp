@@ -4,7 +4,7 @@
 
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Store/Catalog.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Support/PathText.h"
 #include "Support/WorkPool.h"
 

@@ -1,7 +1,7 @@
 #include "App/AppSettings.h"
 #include "Catalogue/Scan/ScanSettings.h"
 #include "Catalogue/Store/Catalog.h"
-#include "Support/TextCompare.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/FinalCutApp.h"
 #include "Platform/Services.h"
-#include "Support/VersionKey.h"
+#include "Support/Numbers.h"
 
 namespace pellimor {
 

@@ -2,7 +2,7 @@
 
 #include "FreeUpSpace/CleanupController.h"
 #include "FreeUpSpace/CleanupSheet.h"
-#include "Support/ByteCount.h"
+#include "Support/Numbers.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/GrowToFit.h"
 #include "Widgets/IconRow.h"

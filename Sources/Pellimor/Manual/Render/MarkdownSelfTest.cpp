@@ -1,7 +1,7 @@
 #include "Manual/ManualDoc.h"
 #include "Manual/MarkdownHTML.h"
 #include "Manual/Render/MarkdownLayout.h"
-#include "Support/QuotedList.h"
+#include "Support/Text.h"
 
 #include <QSet>
 #include <QTextDocument>

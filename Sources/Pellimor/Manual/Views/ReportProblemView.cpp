@@ -4,7 +4,7 @@
 #include "Manual/ProblemReport.h"
 #include "Platform/MailComposer.h"
 #include "Platform/Services.h"
-#include "Support/Graphemes.h"
+#include "Support/Text.h"
 #include "Widgets/CellPainter.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/NamedColor.h"

@@ -294,13 +294,12 @@ void MainContent::build() {
 void MainContent::buildToolbar() {
     // Hidden until the main window takes it in (addToolBar); a content shown on its own, as in
     // tests, keeps it out of sight.
-    m_toolbar = new MainToolbar(m_catalog, this);
+    m_toolbar = new MainToolbar(this);
     m_toolbar->hide();
     connect(m_toolbar, &MainToolbar::modeChosen, this, [this](Mode mode) {
         if (!m_updating)
             setMode(mode);
     });
-    connect(m_toolbar, &MainToolbar::addFolderChosen, this, &MainContent::chooseFolder);
 
     m_searchField = m_toolbar->searchField();
     m_searchField->setScope(m_state.scope);

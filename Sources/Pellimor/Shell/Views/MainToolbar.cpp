@@ -2,10 +2,7 @@
 
 #include "App/AppAction.h"
 #include "App/AppSettings.h"
-#include "App/NotificationHub.h"
 #include "Browser/Views/SearchField.h"
-#include "Catalogue/Store/Catalog.h"
-#include "Shell/WindowSettings.h"
 #include "Widgets/Icons.h"
 #include "Widgets/LiteralTitle.h"
 #include "Widgets/UiFont.h"
@@ -31,6 +28,15 @@ QColor lightGreen() {
 constexpr int kRegularIcon = 16, kLargeIcon = 20;
 constexpr int kRegularHeight = 26, kLargeHeight = 32;
 
+// The menu bar's item for the same command, as the one road through MenuCommands takes it.
+MenuModel::Item command(MenuModel::Command command, const QString& argument = {}, bool enabled = true) {
+    MenuModel::Item item;
+    item.command = command;
+    item.argument = argument;
+    item.enabled = enabled;
+    return item;
+}
+
 QToolButton* menuButton(const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
@@ -41,7 +47,7 @@ QToolButton* menuButton(const QString& name, QWidget* parent) {
 
 } // namespace
 
-MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), m_catalog(catalog) {
+MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
     setObjectName(QStringLiteral("mainToolbar"));
     setWindowTitle(QStringLiteral("Toolbar"));
     setMovable(false);
@@ -100,7 +106,8 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
         choice->setCheckable(true);
         choice->setData(value);
         dates->addAction(choice);
-        connect(choice, &QAction::triggered, this, [value] { AppSettings::setDateMode(value); });
+        connect(choice, &QAction::triggered, this,
+                [this, value] { Q_EMIT commandChosen(command(MenuModel::Command::setDateMode, value)); });
     }
     connect(m_dateMenu, &QMenu::aboutToShow, this, [this] {
         const QString stored = AppSettings::dateMode() == QStringLiteral("created")
@@ -118,7 +125,7 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
     m_working->setAccessibleName(ToolbarModel::workingDrivesName());
     m_working->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(m_working, &QToolButton::clicked, this,
-            [] { AppSettings::setHideBackups(!AppSettings::hideBackups()); });
+            [this] { Q_EMIT commandChosen(command(MenuModel::Command::toggleWorkingDrivesOnly)); });
     m_items.insert(m_working->objectName(), addWidget(m_working));
 
     auto* gap = new QWidget(this);
@@ -142,14 +149,16 @@ MainToolbar::MainToolbar(Catalog& catalog, QWidget* parent) : QToolBar(parent), 
     m_pause->setText(QStringLiteral("Pause"));
     m_pause->setToolTip(ToolbarModel::pauseTip());
     m_pause->setAutoRaise(true);
-    connect(m_pause, &QToolButton::clicked, this, [this] { m_catalog.pause(); });
+    connect(m_pause, &QToolButton::clicked, this,
+            [this] { Q_EMIT commandChosen(command(MenuModel::Command::pauseScan)); });
     m_pauseItem = addWidget(m_pause);
     m_stop = new QToolButton(this);
     m_stop->setObjectName(QStringLiteral("stopScan"));
     m_stop->setText(QStringLiteral("Stop"));
     m_stop->setToolTip(ToolbarModel::stopTip());
     m_stop->setAutoRaise(true);
-    connect(m_stop, &QToolButton::clicked, this, [this] { m_catalog.stop(); });
+    connect(m_stop, &QToolButton::clicked, this,
+            [this] { Q_EMIT commandChosen(command(MenuModel::Command::stopScan)); });
     m_stopItem = addWidget(m_stop);
 
     // 6. The search field.
@@ -255,27 +264,19 @@ void MainToolbar::changeEvent(QEvent* event) {
 void MainToolbar::buildScanMenu(const ToolbarModel::Toolbar& bar) {
     m_scanMenu->clear();
     using Kind = ToolbarModel::ScanEntry::Kind;
+    using C = MenuModel::Command;
     for (const ToolbarModel::ScanEntry& entry : bar.scanEntries) {
-        QAction* action = nullptr;
-        switch (entry.kind) {
-        case Kind::addFolder:
-            action = m_scanMenu->addAction(entry.title);
-            connect(action, &QAction::triggered, this, &MainToolbar::addFolderChosen);
-            break;
-        case Kind::resume:
-            action = m_scanMenu->addAction(entry.title);
-            connect(action, &QAction::triggered, this, [this] { m_catalog.resumePausedScan(); });
-            break;
-        case Kind::refresh:
-            action = m_scanMenu->addAction(entry.title);
-            connect(action, &QAction::triggered, this,
-                    [this] { m_catalog.rescanAllRoots(WindowSettings::read().scanOptions(), std::nullopt); });
-            break;
-        case Kind::entireDrive:
-            action = m_scanMenu->addMenu(m_drivesMenu);
-            break;
+        if (entry.kind == Kind::entireDrive) {
+            m_scanMenu->addMenu(m_drivesMenu)->setEnabled(entry.enabled);
+            continue;
         }
+        const C chosen = entry.kind == Kind::addFolder ? C::addWatchFolder
+                         : entry.kind == Kind::resume  ? C::resumePausedScan
+                                                       : C::refreshWatchedFolders;
+        QAction* action = m_scanMenu->addAction(entry.title);
         action->setEnabled(entry.enabled);
+        connect(action, &QAction::triggered, this,
+                [this, item = command(chosen, QString(), entry.enabled)] { Q_EMIT commandChosen(item); });
     }
 }
 
@@ -284,8 +285,9 @@ void MainToolbar::buildDrivesMenu() {
     m_drivesMenu->clear();
     for (const ToolbarModel::DriveEntry& drive : ToolbarModel::driveEntries(AppAction::mountedVolumes())) {
         QAction* action = m_drivesMenu->addAction(literalTitle(drive.title));
-        connect(action, &QAction::triggered, this,
-                [path = drive.path] { NotificationHub::shared().post(AppAction::scanEntireDrive(), path); });
+        connect(action, &QAction::triggered, this, [this, path = drive.path] {
+            Q_EMIT commandChosen(command(MenuModel::Command::scanEntireDrive, path));
+        });
     }
 }
 

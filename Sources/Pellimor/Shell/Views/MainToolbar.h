@@ -2,6 +2,7 @@
 
 #include "App/Mode.h"
 #include "Browser/SearchScope.h"
+#include "Shell/MenuModel.h"
 #include "Shell/ToolbarModel.h"
 
 #include <QHash>
@@ -16,21 +17,22 @@ class QToolButton;
 
 namespace pellimor {
 
-class Catalog;
 class SearchField;
 
 // The main window's toolbar: the view picker, the date picker, the "Working drives only"
 // button, the Scan menu, "Pause" and "Stop" while a scan runs, and the search field, less the
 // items the user hid (the View menu's "Customize Toolbar"). It draws
-// what ToolbarModel decides and acts on the stored settings and the Catalog itself; the tab,
-// the folder chooser and the search text are the window's, which hears them through the
-// signals below. The toolbar redraws only when present() is called.
+// what ToolbarModel decides. What the menu bar also offers (the Scan menu's entries, "Pause"
+// and "Stop", the date picker, "Working drives only") it hands on as the menu bar's item for
+// the same command (commandChosen), so both take the one road through MenuCommands; the tab
+// and the search text are the window's, which hears them through the signals below. The
+// toolbar redraws only when present() is called.
 //
-// Main thread only; the catalogue must outlive it.
+// Main thread only.
 class MainToolbar final : public QToolBar {
     Q_OBJECT
 public:
-    explicit MainToolbar(Catalog& catalog, QWidget* parent = nullptr);
+    explicit MainToolbar(QWidget* parent = nullptr);
 
     // Draws `bar` with `mode` checked in the view picker. Drawing what is shown changes
     // nothing.
@@ -58,8 +60,9 @@ public:
 Q_SIGNALS:
     // The user picked a tab in the view picker.
     void modeChosen(Mode mode);
-    // "Add Folder to Watch…" was chosen.
-    void addFolderChosen();
+    // A command the menu bar offers too was chosen: `item` carries its command, argument (the
+    // drive's path, the date mode) and whether the toolbar offered it enabled.
+    void commandChosen(const pellimor::MenuModel::Item& item);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -70,7 +73,6 @@ private:
     void buildDrivesMenu();
     void restyle(const ToolbarModel::Toolbar& bar);
 
-    Catalog& m_catalog;
     ToolbarModel::Toolbar m_shown;
     std::optional<Mode> m_mode;
     bool m_everShown = false;

@@ -63,13 +63,9 @@ PellimorApp::PellimorApp(QStringList arguments, QObject* parent)
     m_main->setAttribute(Qt::WA_QuitOnClose, true);
 
     m_menus = new AppMenuBar(
-        m_main->menuBar(),
-        [this](const MenuModel::Item& item) {
-            MenuCommands::perform(item, *m_catalog, *this);
-            // A picker or toggle chosen again leaves the store as it was; redraw its check mark.
-            scheduleMenuRefresh();
-        },
-        this);
+        m_main->menuBar(), [this](const MenuModel::Item& item) { perform(item); }, this);
+    // The toolbar's commands that the menus offer too take the same road.
+    connect(m_content->toolBar(), &MainToolbar::commandChosen, this, &PellimorApp::perform);
     // A part of the main window's refresh scheduler, so the menus follow a scan at its pace.
     m_menuPart = m_content->refreshScheduler().addPart(this, [this] { refreshMenus(); });
     refreshMenus();
@@ -134,6 +130,12 @@ void PellimorApp::quit() {
     // Closing the windows first lets each one finish as if the user had closed it.
     QApplication::closeAllWindows();
     QCoreApplication::quit();
+}
+
+void PellimorApp::perform(const MenuModel::Item& item) {
+    MenuCommands::perform(item, *m_catalog, *this);
+    // A picker or toggle chosen again leaves the store as it was; redraw its check mark.
+    scheduleMenuRefresh();
 }
 
 void PellimorApp::refreshMenus() {

@@ -75,6 +75,8 @@ public:
     static bool firstShowHandled();
 
 private:
+    // The one road of a chosen command, from the menu bar or the toolbar.
+    void perform(const MenuModel::Item& item);
     void scheduleMenuRefresh();
     void applyLook();
     void onMainWindowShown();

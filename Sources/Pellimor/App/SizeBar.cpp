@@ -1,7 +1,6 @@
-#include "Browser/SizeBar.h"
+#include "App/SizeBar.h"
 
-#include "Support/ByteCount.h"
-#include "Support/ByteSum.h"
+#include "Support/Numbers.h"
 
 #include <QStringList>
 #include <algorithm>

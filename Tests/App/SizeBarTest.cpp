@@ -1,4 +1,4 @@
-#include "Browser/SizeBar.h"
+#include "App/SizeBar.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
-#include "Support/TextFold.h"
+#include "Support/Text.h"
 
 #include <QChar>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -299,3 +300,43 @@ bool localizedCaseInsensitiveContains(const QString& haystack, const QString& ne
 }
 
 } // namespace pellimor::TextFold
+
+namespace pellimor::Graphemes {
+
+qsizetype count(QStringView text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype clusters = 0;
+    while (finder.toNextBoundary() != -1)
+        ++clusters;
+    return clusters;
+}
+
+QString prefix(QStringView text, qsizetype count) {
+    if (count <= 0)
+        return QString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype clusters = 0;
+    qsizetype end = 0;
+    while (clusters < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1)
+            break;
+        end = next;
+        ++clusters;
+    }
+    return text.left(end).toString();
+}
+
+} // namespace pellimor::Graphemes
+
+namespace pellimor {
+
+QString quotedList(const QStringList& items) {
+    QStringList quoted;
+    quoted.reserve(items.size());
+    for (const QString& item : items)
+        quoted.append(u'"' + item + u'"');
+    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+} // namespace pellimor

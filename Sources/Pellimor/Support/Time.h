@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+// Times: those a file system keeps for an item, and a moment written as ISO 8601 text.
+
 // Times of a file or folder straight from the file system. Symbolic links are not followed:
 // the times are those of the item itself.
 namespace pellimor::FileTimes {
@@ -16,3 +18,15 @@ std::optional<QDateTime> modified(const QString& path);
 std::optional<double> modifiedSeconds(const QString& path);
 
 } // namespace pellimor::FileTimes
+
+namespace pellimor::IsoTime {
+
+// ISO 8601 internet date-time in UTC with whole seconds, e.g. "2025-03-01T09:30:00Z".
+// Fractions of a second are dropped (the time is rounded down to its second), as the logs
+// and reports show them. An invalid date gives an empty text.
+QString utc(const QDateTime& time);
+
+// The same for the current moment.
+QString now();
+
+} // namespace pellimor::IsoTime
