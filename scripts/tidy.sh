@@ -8,11 +8,13 @@
 # It reads the build folder's compile_commands.json. Those are gcc's commands, so each is
 # rewritten for clang: the defines, include folders and language standard are kept; warnings,
 # sanitizers, debug and gcc-only flags are dropped; gcc's precompiled header is replaced by one
-# clang builds from the same header list (in <build>/tidy, once). A file found clean is
-# remembered by the hash of what it was checked with (the file, every header of Sources, its
-# flags, .clang-tidy and clang-tidy's version), so a second run checks only what changed.
-# --shard K/N takes every N-th file from the K-th (0-based), so the test command can run the
-# work as N entries beside the other tests; clang-tidy runs at a lower priority than they do.
+# clang builds from the same header list (in <build>/tidy, once). The files of one folder are
+# checked together, as one unit that includes them (they share most of their headers, whose walk
+# is nearly all of the time). A unit found clean is remembered by the hash of what it was checked
+# with (its files, every header of Sources, its flags, .clang-tidy and clang-tidy's version), so
+# a second run checks only what changed. --shard K/N takes every N-th unit from the K-th
+# (0-based), so the test command can run the work as N entries beside the other tests;
+# clang-tidy runs at a lower priority than they do.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 tidy=${CLANG_TIDY:-clang-tidy}
@@ -85,8 +87,22 @@ for entry in json.load(open(database)):
         arguments, pch = clang_arguments(entry.get("command") or shlex.join(entry["arguments"]))
         entries.append((path, arguments, pch))
 entries.sort()
-entries = entries[shard[0]::shard[1]]
-if not entries:
+
+# Nearly all of a file's check time is the walk over the headers it includes (Qt's among them),
+# which the files of one folder share: so the files of a folder built with the same flags are
+# checked together, as one unit that includes them all (at most `group_size` to a unit, so the
+# work still spreads over the cores). Findings still name the file and line they are on. Files
+# that cannot be put together (two of them define one name of their own) are checked one by one.
+group_size = 8
+groups, by_key = [], {}
+for path, arguments, pch in entries:
+    key = (os.path.dirname(path), tuple(arguments), pch)
+    if key not in by_key or len(groups[by_key[key]]) >= group_size:
+        by_key[key] = len(groups)
+        groups.append([])
+    groups[by_key[key]].append((path, arguments, pch))
+groups = groups[shard[0]::shard[1]]
+if not groups:
     sys.exit(0)
 
 work = os.path.join(build, "tidy")
@@ -146,33 +162,53 @@ def clang_pch(hxx, arguments):
     return ["-include-pch", output, "-include", header]
 
 
-def check(entry):
-    path, arguments, pch = entry
-    key = digest(version, config, headers, open(path, "rb").read(), path, *arguments, pch or "")
-    marker = os.path.join(work, "clean", key)
-    if os.path.exists(marker):
-        return path, 0, ""
+def run_tidy(path, arguments, pch):
     extra = clang_pch(pch, arguments) if pch else []
     run = subprocess.run([tidy, "--quiet", path, "--", *arguments, *extra], capture_output=True, text=True)
-    if run.returncode == 0:
-        open(marker, "w").close()
     report = "\n".join(line for line in run.stdout.splitlines() if line.strip())
     if run.returncode != 0 and not report:
         report = run.stderr
-    return path, run.returncode, report
+    return run.returncode, report
+
+
+def check(group):
+    _, arguments, pch = group[0]
+    paths = [path for path, _, _ in group]
+    key = digest(version, config, headers, *paths, *(open(path, "rb").read() for path in paths), *arguments,
+                 pch or "")
+    marker = os.path.join(work, "clean", key)
+    if os.path.exists(marker):
+        return len(paths), 0, ""
+    if len(paths) == 1:
+        status, report = run_tidy(paths[0], arguments, pch)
+    else:
+        # The unit lies in the build folder, below the .clang-tidy of the sources.
+        unit = os.path.join(work, "units", key[:16] + ".cpp")
+        os.makedirs(os.path.dirname(unit), exist_ok=True)
+        with open(unit, "w") as out:
+            out.writelines(f'#include "{path}"\n' for path in paths)
+        status, report = run_tidy(unit, arguments, pch)
+        os.remove(unit)
+        if status != 0 and "clang-diagnostic-error" in report:
+            failures = [result for result in (run_tidy(path, arguments, pch) for path in paths) if result[0] != 0]
+            status = 1 if failures else 0
+            report = "\n".join(text for _, text in failures)
+    if status == 0:
+        open(marker, "w").close()
+    return len(paths), status, report
 
 
 # Below the tests that run beside it: they wait on timers and children, and must not be late.
 os.nice(10)
-failed = 0
+failed, checked = 0, 0
 with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-    for path, status, report in pool.map(check, entries):
+    for count, status, report in pool.map(check, groups):
+        checked += count
         if status != 0:
             failed += 1
             print(report, flush=True)
-checked = len(entries)
 if failed:
-    print(f"tidy: {failed} of {checked} files have findings; fix them or, where a finding is wrong, "
+    print(f"tidy: findings in {failed} groups of the {checked} files checked; fix them or, where a finding is wrong, "
           "say why in a NOLINT(check-name) comment on its line", file=sys.stderr)
     sys.exit(1)
 print(f"tidy: {checked} files clean")
