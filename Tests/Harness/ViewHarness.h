@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QHeaderView>
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
@@ -26,6 +27,20 @@
 #include <memory>
 
 namespace pellimor::test {
+
+// The visible children of `parent` of one type: the sheets open over a window.
+template <typename T> QList<T*> visibleChildren(const QObject& parent) {
+    QList<T*> shown;
+    for (T* child : parent.findChildren<T*>())
+        if (child->isVisible())
+            shown.append(child);
+    return shown;
+}
+// The one visible child of that type; none when there is none or more than one.
+template <typename T> T* theOneVisible(const QObject& parent) {
+    const QList<T*> shown = visibleChildren<T>(parent);
+    return shown.size() == 1 ? shown.first() : nullptr;
+}
 
 class ViewHarness {
 public:

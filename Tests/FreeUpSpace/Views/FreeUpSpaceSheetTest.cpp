@@ -114,16 +114,9 @@ protected:
     }
 
     QList<FreeUpSpaceSheet*> openSheets() const {
-        QList<FreeUpSpaceSheet*> open;
-        for (FreeUpSpaceSheet* sheet : window.main.findChildren<FreeUpSpaceSheet*>())
-            if (sheet->isVisible())
-                open.append(sheet);
-        return open;
+        return test::visibleChildren<FreeUpSpaceSheet>(window.main);
     }
-    FreeUpSpaceSheet* sheet() const {
-        const QList<FreeUpSpaceSheet*> open = openSheets();
-        return open.size() == 1 ? open.first() : nullptr;
-    }
+    FreeUpSpaceSheet* sheet() const { return test::theOneVisible<FreeUpSpaceSheet>(window.main); }
     CleanupController& work() const { return *sheet()->controller(); }
     const CleanupSheetState& state() const { return work().state(); }
 

@@ -123,16 +123,9 @@ protected:
     }
 
     QList<MissingFilesSheet*> openSheets() const {
-        QList<MissingFilesSheet*> open;
-        for (MissingFilesSheet* sheet : window.main.findChildren<MissingFilesSheet*>())
-            if (sheet->isVisible())
-                open.append(sheet);
-        return open;
+        return test::visibleChildren<MissingFilesSheet>(window.main);
     }
-    MissingFilesSheet* sheet() const {
-        const QList<MissingFilesSheet*> open = openSheets();
-        return open.size() == 1 ? open.first() : nullptr;
-    }
+    MissingFilesSheet* sheet() const { return test::theOneVisible<MissingFilesSheet>(window.main); }
     const MissingSheetState& state() const { return sheet()->controller()->state(); }
     template <typename T> T* child(const char* name) const {
         return sheet()->findChild<T*>(QLatin1String(name));

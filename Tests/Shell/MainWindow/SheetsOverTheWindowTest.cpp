@@ -29,11 +29,7 @@ namespace {
 
 // The one visible sheet of type `Sheet` over the window; null when there is none or more.
 template <typename Sheet> Sheet* openOne(const MainWindowHarness& window) {
-    QList<Sheet*> open;
-    for (Sheet* sheet : window.content().window()->findChildren<Sheet*>())
-        if (sheet->isVisible())
-            open.append(sheet);
-    return open.size() == 1 ? open.first() : nullptr;
+    return test::theOneVisible<Sheet>(*window.content().window());
 }
 
 // A Trash that records what is put in it, and a Final Cut Pro that is not there.
