@@ -101,6 +101,8 @@ for path, arguments, pch in entries:
         by_key[key] = len(groups)
         groups.append([])
     groups[by_key[key]].append((path, arguments, pch))
+# Largest units first, dealt in turn, so the shards take about as long as each other.
+groups.sort(key=lambda group: (-len(group), group[0][0]))
 groups = groups[shard[0]::shard[1]]
 if not groups:
     sys.exit(0)
