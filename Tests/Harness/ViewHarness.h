@@ -16,6 +16,7 @@
 #include "Tests/Harness/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QHeaderView>
@@ -40,6 +41,19 @@ template <typename T> QList<T*> visibleChildren(const QObject& parent) {
 template <typename T> T* theOneVisible(const QObject& parent) {
     const QList<T*> shown = visibleChildren<T>(parent);
     return shown.size() == 1 ? shown.first() : nullptr;
+}
+
+// Opens a tool's sheet as the main window does: window-modal, deleted when closed, and its
+// work (owned by the application) told when the sheet has closed; then the work starts.
+template <typename Work> void openSheet(QDialog* sheet, Work* work) {
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<Work> held(work);
+    QObject::connect(sheet, &QDialog::finished, sheet, [held] {
+        if (held)
+            held->close();
+    });
+    sheet->open();
+    work->start();
 }
 
 class ViewHarness {

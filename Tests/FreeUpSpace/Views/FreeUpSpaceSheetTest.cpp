@@ -48,14 +48,7 @@ struct SheetWindow : test::ViewHarness {
     void request(const LibraryInfo& library) {
         auto* controller = new CleanupController(catalog(), library, QCoreApplication::instance());
         auto* opened = new FreeUpSpaceSheet(*controller, &main);
-        opened->setAttribute(Qt::WA_DeleteOnClose);
-        const QPointer<CleanupController> held(controller);
-        QObject::connect(opened, &QDialog::finished, opened, [held] {
-            if (held)
-                held->close();
-        });
-        opened->open();
-        controller->start();
+        test::openSheet(opened, controller);
         settle();
     }
 };

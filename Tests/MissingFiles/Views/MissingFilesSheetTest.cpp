@@ -70,14 +70,7 @@ struct SheetWindow : test::ViewHarness {
             new MissingFilesController(catalog(), MissingRequest(libraries), QCoreApplication::instance());
         auto* opened = new MissingFilesSheet(
             *controller, [this]() -> Prompts& { return currentPrompts(); }, &main);
-        opened->setAttribute(Qt::WA_DeleteOnClose);
-        const QPointer<MissingFilesController> held(controller);
-        QObject::connect(opened, &QDialog::finished, opened, [held] {
-            if (held)
-                held->close();
-        });
-        opened->open();
-        controller->start();
+        test::openSheet(opened, controller);
         settle();
     }
 
