@@ -12,9 +12,11 @@
 #include "Tests/Harness/FitCases.h"
 #include "Tests/Harness/LayoutCheck.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -81,6 +83,14 @@ TEST_P(ManualFitTest, theSectionsOfAQuestionShowTheirWholeTitles) {
 }
 
 TEST_P(ManualFitTest, theContentsWrapALongTitleOntoMoreLines) {
+    // The list's widths are chosen for the wide DejaVu Sans, which the program installs; in a
+    // narrower face (Noto Sans, say) every title may fit on one line, and there would be no
+    // wrapping to look at.
+    const QFont before = QApplication::font();
+    QFont dejaVu = before;
+    dejaVu.setFamilies({QStringLiteral("DejaVu Sans")});
+    QApplication::setFont(dejaVu);
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
     ManualView view;
     view.resize(GetParam().width, 800);
     view.show();
