@@ -298,12 +298,15 @@ TEST(VideoFrames, WithoutTheLibrariesEveryAnswerIsNoneAndTheReasonIsLoggedOnce) 
 
 // The platform layer names no FFmpeg library among those it needs: a start that makes no
 // poster (a walk of the drives from the command line) never loads them and the hundred more
-// they pull in.
+// they pull in. Built as a shared library, the platform layer is that library; built as a
+// static one, it is part of the program that links it, which then must not need them either.
 TEST(VideoFrames, ThePlatformLibraryDoesNotNeedFFmpegToLoad) {
     Dl_info info{};
     const auto make = static_cast<std::shared_ptr<VideoFrames> (*)()>(&platform::makeSystemVideoFrames);
     ASSERT_NE(::dladdr(reinterpret_cast<void*>(make), &info), 0);
-    void* self = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    const bool shared = QString::fromLocal8Bit(info.dli_fname).contains(QLatin1String(".so"));
+    // The program itself is reached through a null name; its own path names no loaded object.
+    void* self = ::dlopen(shared ? info.dli_fname : nullptr, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(self, nullptr) << info.dli_fname;
     link_map* map = nullptr;
     ASSERT_EQ(::dlinfo(self, RTLD_DI_LINKMAP, &map), 0);
@@ -317,8 +320,6 @@ TEST(VideoFrames, ThePlatformLibraryDoesNotNeedFFmpegToLoad) {
         if (entry->d_tag == DT_NEEDED)
             needed.append(QString::fromLatin1(strings + entry->d_un.d_val));
     ::dlclose(self);
-    if (!QString::fromLocal8Bit(info.dli_fname).endsWith(QLatin1String(".so")))
-        GTEST_SKIP() << "the platform layer is linked into the test itself in this build";
     EXPECT_TRUE(needed.contains(QStringLiteral("libQt6Core.so.6"))) << needed.join(' ').toStdString();
     for (const QString& library : needed)
         for (const char* ffmpeg : {"libavformat", "libavcodec", "libswscale", "libavutil"})
