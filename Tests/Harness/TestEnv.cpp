@@ -11,6 +11,8 @@ namespace pellimor::test {
 
 namespace {
 std::unique_ptr<QTemporaryDir> g_root;
+QByteArray g_tmpdirBefore;
+bool g_tmpdirWasSet = false;
 
 QString sub(const char* name) {
     return QDir(g_root->path()).filePath(QString::fromLatin1(name));
@@ -49,8 +51,14 @@ QString TestEnv::freshDir(const QString& hint) {
 void TestEnv::setUp() {
     g_root = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).canonicalPath() +
                                              QStringLiteral("/tovlin-test-XXXXXX"));
-    for (const char* d : {"home", "home/.local/share", "home/.config", "home/.cache", "Volumes", "work"})
+    for (const char* d :
+         {"home", "home/.local/share", "home/.config", "home/.cache", "Volumes", "work", "tmp"})
         QDir().mkpath(sub(d));
+    // What the test and the programs it starts leave in the temporary folder (a local socket of
+    // a killed child, say) goes with the test's own folder.
+    g_tmpdirWasSet = qEnvironmentVariableIsSet("TMPDIR");
+    g_tmpdirBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", sub("tmp").toUtf8());
     qputenv("HOME", home().toUtf8());
     qputenv("XDG_DATA_HOME", dataHome().toUtf8());
     qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
@@ -61,6 +69,10 @@ void TestEnv::setUp() {
 }
 
 void TestEnv::tearDown() {
+    if (g_tmpdirWasSet)
+        qputenv("TMPDIR", g_tmpdirBefore);
+    else
+        qunsetenv("TMPDIR");
     // Removed by its bytes: names that are not valid UTF-8 cannot be removed through Qt's text
     // paths and would otherwise outlive the run.
     std::error_code ignored;

@@ -64,8 +64,12 @@ protected:
             GTEST_SKIP()
                 << "dbus-daemon is not installed (Debian package dbus-daemon): the ejector's private-bus "
                    "test needs it to start a bus of its own";
+        // The bus's socket in a folder of the test's own, which goes with it: the session
+        // bus's own configuration listens in /tmp, where a killed daemon's socket would stay.
         bus = std::make_unique<Child>(daemon,
                                       QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--address=unix:dir=") +
+                                                      test::TestEnv::freshDir(QStringLiteral("bus")),
                                                   QStringLiteral("--print-address")});
         address = bus->firstLine();
         ASSERT_FALSE(address.isEmpty()) << "dbus-daemon gave no address: " << bus->errors().toStdString();
