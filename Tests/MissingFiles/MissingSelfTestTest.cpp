@@ -4,6 +4,7 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "MissingFiles/MissingFiles.h"
 #include "Tests/Harness/CapturedSelfTest.h"
+#include "Tests/Harness/MountFacts.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 using namespace pellimor;
 using test::TestEnv;
@@ -55,6 +58,9 @@ QStringList withMarks(const QStringList& failing) {
 TEST(MissingSelfTest, passesEveryCheckInOrderAndLeavesNoSampleBehind) {
     const QString temp = TestEnv::freshDir(QStringLiteral("missing selftest"));
     const QString data = TestEnv::freshDir(QStringLiteral("missing-selftest-data"));
+    // Its copy checks the room on the sample's drive first.
+    if (const std::optional<std::string> why = test::whyNoMountFacts(temp))
+        GTEST_SKIP() << *why;
     test::ScopedEnvironment tmpdir("TMPDIR", temp);
     test::ScopedEnvironment dataDir("TOVLIN_DATA_DIR", data);
     const bool wasHeadless = ErrorLog::headless();

@@ -4,6 +4,7 @@
 #include "Platform/VolumeProbe.h"
 #include "Platform/VolumesRoot.h"
 #include "Tests/Fakes/FakeVolumeFacts.h"
+#include "Tests/Harness/MountFacts.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/sysmacros.h>
 
 using namespace pellimor;
@@ -181,10 +184,15 @@ TEST(SystemVolumeFacts, AnswersForPathsOnThisMachine) {
     EXPECT_EQ(volumes->facts(dir + "/missing"), std::nullopt);
     EXPECT_EQ(volumes->facts(QString()), std::nullopt);
 
+    const std::optional<std::string> noMountFacts = test::whyNoMountFacts(dir);
+    const bool mountKnown = !noMountFacts;
+
     const std::optional<VolumeFacts::Facts> here = volumes->facts(dir);
     ASSERT_TRUE(here.has_value());
     EXPECT_EQ(here->name, std::optional<QString>("Macintosh HD"));
-    EXPECT_EQ(here->isLocal, std::optional(true)); // the test folders are never on a network share
+    if (mountKnown) { // the test folders are never on a network share
+        EXPECT_EQ(here->isLocal, std::optional(true));
+    }
 
     // A folder under the volumes root stands for a drive: named after it, but the UUID and
     // disk of the file system it happens to lie on are not the drive's.
@@ -195,11 +203,15 @@ TEST(SystemVolumeFacts, AnswersForPathsOnThisMachine) {
     EXPECT_EQ(onDrive->name, std::optional<QString>("Card 01"));
     EXPECT_EQ(onDrive->uuid, std::nullopt);
     EXPECT_EQ(onDrive->isInternal, std::nullopt);
-    EXPECT_EQ(onDrive->isLocal, std::optional(true));
+    if (mountKnown) {
+        EXPECT_EQ(onDrive->isLocal, std::optional(true));
+    }
     EXPECT_TRUE(volumes->mountedVolumes().contains(drive));
     EXPECT_EQ(volumes->mountedVolumes(), VolumesRoot::mountedVolumes());
     QDir(drive).removeRecursively();
 
+    if (noMountFacts)
+        GTEST_SKIP() << *noMountFacts;
     const std::optional<VolumeFacts::Capacity> capacity = volumes->capacity(dir);
     ASSERT_TRUE(capacity.has_value());
     ASSERT_TRUE(capacity->total.has_value());

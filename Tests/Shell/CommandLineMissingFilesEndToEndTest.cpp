@@ -3,6 +3,7 @@
 
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
+#include "Tests/Harness/MountFacts.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/TreeListing.h"
 
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 using namespace pellimor;
 using fixtures::LibraryBuilder;
@@ -131,6 +134,9 @@ TEST(CommandLineMissingFilesEndToEnd, missingSearchPrintsTheListAndChangesNothin
 TEST(CommandLineMissingFilesEndToEnd, selftestCleanupRunsTheThreeSelfTestsInOrderAndCleansUp) {
     const QString temp = TestEnv::freshDir(QStringLiteral("selftest-cleanup-tmp"));
     const QString data = TestEnv::freshDir(QStringLiteral("selftest-cleanup-data"));
+    // The missing-files checks copy a file after checking the room on the sample's drive.
+    if (const std::optional<std::string> why = test::whyNoMountFacts(temp))
+        GTEST_SKIP() << *why;
     const Outcome run = runTovlin({"--selftest-cleanup"}, environmentWith(data, temp));
     EXPECT_EQ(run.exitCode, 0) << describe(run);
     const qsizetype safety = run.lines.indexOf("ALL SAFETY CHECKS PASSED");
