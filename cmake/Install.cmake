@@ -4,6 +4,9 @@
 # program reads its manual from what is compiled into it, so nothing else needs finding.
 
 include(GNUInstallDirs)
+# The documents go under the package's name, as a Debian package's must, not the project's
+# ("Tovlin"), which GNUInstallDirs would take (Qt's own configuration includes it first).
+set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tovlin)
 
 set(TOVLIN_APP_ID app.tovlin.Tovlin)
 set(_desktop ${PROJECT_SOURCE_DIR}/Resources/Desktop)
@@ -42,26 +45,45 @@ install(FILES ${_desktop}/${TOVLIN_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATAD
 install(FILES ${PROJECT_SOURCE_DIR}/Resources/MANUAL.md ${PROJECT_SOURCE_DIR}/Resources/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# What a Debian package carries beside the program: its copyright and its Debian changelog,
+# compressed as Debian's tools compress it (gzip -9n: no name or time inside, so the same
+# sources give the same bytes).
+option(TOVLIN_DEBIAN_DOCS "Install the copyright and changelog a Debian package needs" OFF)
+if(TOVLIN_DEBIAN_DOCS)
+  execute_process(COMMAND date -u -R -d "${TOVLIN_RELEASE_DATE} 12:00:00" OUTPUT_VARIABLE _release_date
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(_changelog ${PROJECT_BINARY_DIR}/debian/changelog.Debian)
+  file(WRITE ${_changelog}
+       "tovlin (${PROJECT_VERSION}-${TOVLIN_BUILD_NUMBER}) unstable; urgency=medium\n\n"
+       "  * Tovlin ${PROJECT_VERSION}; what is new is in /usr/share/doc/tovlin/CHANGELOG.md.\n\n"
+       " -- Tovlin <support@tovlin.app>  ${_release_date}\n")
+  execute_process(COMMAND gzip -9nf ${_changelog} COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${_changelog}.gz ${PROJECT_SOURCE_DIR}/Resources/Debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovlin)
 set(CPACK_PACKAGE_VENDOR Tovlin)
 set(CPACK_PACKAGE_CONTACT "Tovlin <support@tovlin.app>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Catalogue of the video editing libraries on every drive")
+# Lines of at most 80 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tovlin finds every Final Cut Pro library on the drives and folders it is given, keeps what it learns in a catalogue that stays searchable after a drive is unplugged, and reads each library's own databases.")
+    "Tovlin finds every Final Cut Pro library on the drives and folders it is given,\nkeeps what it learns in a catalogue that stays searchable after a drive is\nunplugged, and reads each library's own databases.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A packaged program carries no symbol tables or debug sections.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${TOVLIN_BUILD_NUMBER})
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tovlin.app)
 # The libraries it links, found by dpkg-shlibdeps; and what it reaches at run time without
-# linking it: the display plug-ins, the SVG icon engine, FFmpeg (opened at the first poster
-# frame), the opener of files and links, and the tables' font.
+# linking it: the display plug-ins (X11 and Wayland), the SVG icon engine, FFmpeg (opened at
+# the first poster frame), the opener of files and links, and the tables' font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6svg6, libavformat59, libavcodec59, libswscale6, libavutil57, xdg-utils, fonts-dejavu-core")
+    "qt6-qpa-plugins, qt6-wayland, libqt6svg6, libavformat59, libavcodec59, libswscale6, libavutil57, xdg-utils, fonts-dejavu-core")
 # Ejecting drives asks udisks2; without it the eject says so.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2")
 include(CPack)

@@ -21,11 +21,20 @@ fail() {
 
 program="$base/bin/tovlin"
 [ -x "$program" ] || fail "no program at $program"
+# Installed stripped (cmake --install --strip, or the package): unstripped, the program is ten
+# times the size, all of it symbols and debug sections nobody reads there.
+if [ -x "$program" ] && file -b "$program" | grep -q "not stripped"; then
+  fail "$program is not stripped"
+fi
+[ -f "$base/share/doc/tovlin/MANUAL.md" ] || fail "no manual in $base/share/doc/tovlin"
 
 desktop="$base/share/applications/$id.desktop"
 if [ -f "$desktop" ]; then
   grep -qx "Exec=tovlin" "$desktop" || fail "$desktop does not start tovlin"
   grep -qx "Icon=$id" "$desktop" || fail "$desktop does not name the icon $id"
+  # The class Qt gives the window on X11 (its application name), so a dock ties the window to
+  # its launcher; on Wayland the window names the desktop entry itself.
+  grep -qx "StartupWMClass=Tovlin" "$desktop" || fail "$desktop does not name the window's class Tovlin"
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
   else

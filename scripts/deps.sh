@@ -11,8 +11,10 @@ packages=(
   libsqlite3-dev libplist-dev rapidjson-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev
-  # The window's display plug-ins (xcb, Wayland), only a recommendation of Qt's own packages.
-  qt6-qpa-plugins
+  # The window's display plug-ins, only recommendations of Qt's own packages: X11 (xcb, in
+  # qt6-qpa-plugins) and Wayland (qt6-wayland), without which a Wayland desktop that has no
+  # XWayland cannot show the window at all.
+  qt6-qpa-plugins qt6-wayland
   # The eject tests start a private D-Bus with a stand-in disk service on it.
   dbus-daemon
   # DejaVu Sans draws the tables' numbers: its digits are all one width, on every machine.

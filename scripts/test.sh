@@ -2,7 +2,8 @@
 # Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh clang-format clang-tidy clang python3
+# weston: a headless Wayland compositor, on which a test starts the program.
+scripts/deps.sh clang-format clang-tidy clang python3 weston
 build=${TOVLIN_TEST_BUILD:-build-test}
 # Line tables are all a sanitizer's report needs to name files and lines; full debug info
 # made the build folder 40 % larger (3.8 GB against 2.7) and its build slower. They are kept

@@ -11,12 +11,12 @@
 #include "Shell/Views/MainWindow.h"
 #include "Shell/Views/PellimorApp.h"
 #include "Support/MallocTuning.h"
+#include "Widgets/Icons.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tovlin"));
     // The installed desktop entry and icon, so the desktop groups the window under them.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.tovlin.Tovlin"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.tovlin.Tovlin")));
+    QApplication::setWindowIcon(pellimor::Icons::applicationIcon());
     // Listening before the catalogue loads: a later start may wait for its answer meanwhile,
     // and what comes before the application object exists is served once it does.
     using pellimor::SingleInstance::Request;

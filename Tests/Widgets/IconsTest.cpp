@@ -116,6 +116,19 @@ TEST(Icons, everySymbolTheViewsNameHasAPictureOfOurOwn) {
     }
 }
 
+// A window's icon, and the one a dock shows for it, even where no icon theme is installed.
+TEST(Icons, theProgramHasItsOwnIconWithoutAnIconTheme) {
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({QDir::tempPath() + QStringLiteral("/no-icon-themes")});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const QImage picture = Icons::applicationIcon().pixmap(QSize(64, 64)).toImage();
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(ink(picture).opaque, 64 * 64 / 4);
+}
+
 TEST(Icons, unknownNamesGiveNothing) {
     EXPECT_TRUE(Icons::icon(QStringLiteral("no.such.symbol")).isNull());
     EXPECT_TRUE(Icons::icon(QString()).isNull());

@@ -91,6 +91,11 @@ QString fallbackPath(const QString& symbol) {
     return QStringLiteral(":/icons/") + symbol + QStringLiteral(".svg");
 }
 
+QIcon applicationIcon() {
+    return QIcon::fromTheme(QStringLiteral("app.tovlin.Tovlin"),
+                            QIcon(QStringLiteral(":/app/app.tovlin.Tovlin.svg")));
+}
+
 QStringList symbols() {
     QStringList names;
     for (const Entry& entry : kTable)

@@ -22,6 +22,10 @@ QString themeName(const QString& symbol);
 // Our own picture of `symbol`: the resource path, ":/icons/<symbol>.svg".
 QString fallbackPath(const QString& symbol);
 
+// The program's own icon: the installed theme's (named as the desktop entry names it), else the
+// picture compiled in, so a window has it even where nothing is installed.
+QIcon applicationIcon();
+
 // Every symbol name the table knows, in table order.
 QStringList symbols();
 
