@@ -10,9 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <chrono>
+#include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
-#include <link.h>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
@@ -296,32 +297,71 @@ TEST(VideoFrames, WithoutTheLibrariesEveryAnswerIsNoneAndTheReasonIsLoggedOnce) 
     }
 }
 
+namespace {
+
+// The libraries an ELF file names as needed (its DT_NEEDED entries), read from the file itself:
+// the dynamic section and the string table it links to.
+QStringList neededLibraries(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto at = [&bytes](qint64 offset, qint64 size) -> const char* {
+        return offset >= 0 && size >= 0 && offset + size <= bytes.size() ? bytes.constData() + offset
+                                                                         : nullptr;
+    };
+    Elf64_Ehdr header{};
+    if (const char* h = at(0, sizeof header))
+        std::memcpy(&header, h, sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return {};
+    const auto section = [&](int index) {
+        Elf64_Shdr entry{};
+        if (const char* s = at(qint64(header.e_shoff) + qint64(index) * header.e_shentsize, sizeof entry))
+            std::memcpy(&entry, s, sizeof entry);
+        return entry;
+    };
+    QStringList needed;
+    for (int index = 0; index < header.e_shnum; ++index) {
+        const Elf64_Shdr dynamic = section(index);
+        if (dynamic.sh_type != SHT_DYNAMIC)
+            continue;
+        const Elf64_Shdr strings = section(int(dynamic.sh_link));
+        for (qint64 offset = 0; offset + qint64(sizeof(Elf64_Dyn)) <= qint64(dynamic.sh_size);
+             offset += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry{};
+            const char* e = at(qint64(dynamic.sh_offset) + offset, sizeof entry);
+            if (!e)
+                break;
+            std::memcpy(&entry, e, sizeof entry);
+            if (entry.d_tag == DT_NULL)
+                break;
+            if (entry.d_tag == DT_NEEDED)
+                if (const char* name = at(qint64(strings.sh_offset + entry.d_un.d_val), 1))
+                    needed.append(QString::fromLatin1(name));
+        }
+    }
+    return needed;
+}
+
+} // namespace
+
 // The platform layer names no FFmpeg library among those it needs: a start that makes no
 // poster (a walk of the drives from the command line) never loads them and the hundred more
 // they pull in. Built as a shared library, the platform layer is that library; built as a
-// static one, it is part of the program that links it, which then must not need them either.
+// static one, it is part of the program, which then must not need them either (the test
+// program itself links them, to write its clips).
 TEST(VideoFrames, ThePlatformLibraryDoesNotNeedFFmpegToLoad) {
     Dl_info info{};
     const auto make = static_cast<std::shared_ptr<VideoFrames> (*)()>(&platform::makeSystemVideoFrames);
     ASSERT_NE(::dladdr(reinterpret_cast<void*>(make), &info), 0);
-    const bool shared = QString::fromLocal8Bit(info.dli_fname).contains(QLatin1String(".so"));
-    // The program itself is reached through a null name; its own path names no loaded object.
-    void* self = ::dlopen(shared ? info.dli_fname : nullptr, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(self, nullptr) << info.dli_fname;
-    link_map* map = nullptr;
-    ASSERT_EQ(::dlinfo(self, RTLD_DI_LINKMAP, &map), 0);
-    const char* strings = nullptr;
-    for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry)
-        if (entry->d_tag == DT_STRTAB)
-            strings = reinterpret_cast<const char*>(entry->d_un.d_ptr);
-    ASSERT_NE(strings, nullptr);
-    QStringList needed;
-    for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry)
-        if (entry->d_tag == DT_NEEDED)
-            needed.append(QString::fromLatin1(strings + entry->d_un.d_val));
-    ::dlclose(self);
-    EXPECT_TRUE(needed.contains(QStringLiteral("libQt6Core.so.6"))) << needed.join(' ').toStdString();
+    const QString holder = QFile::decodeName(info.dli_fname);
+    const QString object = holder.contains(QLatin1String(".so")) ? holder : QStringLiteral(TOVLIN_EXECUTABLE);
+    const QStringList needed = neededLibraries(object);
+    EXPECT_TRUE(needed.contains(QStringLiteral("libQt6Core.so.6")))
+        << object.toStdString() << ": " << needed.join(' ').toStdString();
     for (const QString& library : needed)
         for (const char* ffmpeg : {"libavformat", "libavcodec", "libswscale", "libavutil"})
-            EXPECT_FALSE(library.startsWith(QLatin1String(ffmpeg))) << library.toStdString();
+            EXPECT_FALSE(library.startsWith(QLatin1String(ffmpeg)))
+                << object.toStdString() << ": " << library.toStdString();
 }
