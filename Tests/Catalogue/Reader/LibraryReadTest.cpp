@@ -70,7 +70,7 @@ void expectEmptyLists(const EventInfo& event) {
     EXPECT_EQ(event.cameraInfo, std::optional(QList<QString>())) << where;
     EXPECT_EQ(event.roles, std::optional(QList<QString>())) << where;
     EXPECT_EQ(event.plugins, std::optional(QList<PluginUse>())) << where;
-    EXPECT_EQ(event.tagsVersion, std::optional<qint64>(LibraryReader::tagsVersion)) << where;
+    EXPECT_EQ(event.tagsVersion, std::optional<qint64>(5)) << where;
 }
 
 // The library most tests read: three events in an order only a file browser gets right,
@@ -150,7 +150,7 @@ TEST(LibraryRead, FillsTheRecordFromTheBundle) {
     EXPECT_EQ(day1.markerNames, std::optional(QList<QString>{"Kiss"}));
     EXPECT_EQ(day1.metaTags, std::optional(QList<QString>{"Client", "web"}));
     EXPECT_EQ(day1.clipNames, std::optional(QList<QString>{"A001"}));
-    EXPECT_EQ(day1.tagsVersion, std::optional<qint64>(LibraryReader::tagsVersion));
+    EXPECT_EQ(day1.tagsVersion, std::optional<qint64>(5));
     ASSERT_TRUE(day1.plugins.has_value());
     ASSERT_EQ(day1.plugins->size(), 1);
     EXPECT_EQ(day1.plugins->first().id, CollectionRow::audioUnitID("aufx", "RmTm", "Acme"));
@@ -821,7 +821,7 @@ TEST(LibraryRefreshTags, RereadsEventListsAndProjectListsOnlyWhenAsked) {
     EXPECT_EQ(dayRead.clipNames, std::optional(QList<QString>{"Clip 9", "Clip 10"}));
     ASSERT_TRUE(dayRead.plugins.has_value());
     EXPECT_EQ(dayRead.plugins->size(), 1);
-    EXPECT_EQ(dayRead.tagsVersion, std::optional<qint64>(LibraryReader::tagsVersion));
+    EXPECT_EQ(dayRead.tagsVersion, std::optional<qint64>(5));
     expectEmptyLists(eventsOnly.events[1]); // its folder is gone
     for (qsizetype i = 0; i < eventsOnly.events.size(); ++i)
         EXPECT_EQ(eventsOnly.events[i].projects, catalogued.events[i].projects);

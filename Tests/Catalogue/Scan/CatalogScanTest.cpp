@@ -491,6 +491,7 @@ TEST_F(CatalogScanTest, EntriesMissingNewerPartsAreRefreshedWithoutAFullRead) {
     ASSERT_EQ(fresh.path, lib);
     ASSERT_EQ(fresh.events.size(), 1);
     ASSERT_FALSE(fresh.events.first().projects.isEmpty());
+    ASSERT_EQ(fresh.events.first().tagsVersion, std::optional<qint64>(5));
     const QString projectHalf = fresh.signature.left(fresh.signature.indexOf(QStringLiteral("|@size|")));
 
     using Change = std::function<void(LibraryInfo&)>;
@@ -503,8 +504,11 @@ TEST_F(CatalogScanTest, EntriesMissingNewerPartsAreRefreshedWithoutAFullRead) {
         // Written by a catalogue that kept no size half: only the signature is taken over.
         {"no size half", [&](LibraryInfo& l) { l.signature = projectHalf; },
          "Done: 0 new, 0 updated, 1 unchanged, 0 removed."},
-        {"tags of an older reading",
-         [](LibraryInfo& l) { l.events[0].tagsVersion = LibraryReader::tagsVersion - 1; },
+        {"tags of an older reading", [](LibraryInfo& l) { l.events[0].tagsVersion = 4; },
+         "Done: 0 new, 1 updated, 0 unchanged, 0 removed."},
+        // Stored by this program while its reading was numbered 6: read again once, then
+        // stamped 5 like every event read now.
+        {"tags stamped 6", [](LibraryInfo& l) { l.events[0].tagsVersion = 6; },
          "Done: 0 new, 1 updated, 0 unchanged, 0 removed."},
         {"no keywords", [](LibraryInfo& l) { l.events[0].keywords.reset(); },
          "Done: 0 new, 1 updated, 0 unchanged, 0 removed."},
