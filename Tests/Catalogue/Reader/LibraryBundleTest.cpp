@@ -2,6 +2,7 @@
 #include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/CollectionRow.h"
 #include "Tests/Fixtures/FixtureFiles.h"
+#include "Tests/Fixtures/KeyedArchiveWriter.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Fixtures/PlistValue.h"
 #include "Tests/Harness/TestEnv.h"
@@ -151,6 +152,35 @@ TEST(LibraryBundleFacts, UnreadablePropertyListsGiveNothing) {
         EXPECT_EQ(LR::lastHost(bundle), std::nullopt);
     }
     EXPECT_EQ(LR::fcpVersion(fresh("no-bundle") + "/Missing.fcpbundle"), std::nullopt);
+}
+
+// A byte flipped in a text of "CurrentVersion.plist" or ".lock-info" damages the list: its
+// version and host are unknown, never a text with a stand-in character in it.
+TEST(LibraryBundleFacts, PropertyListsWithDamagedTextGiveNothing) {
+    const PlistValue facts = PlistValue::dict(
+        {{"catalogVersion", "Library; 10.4.6 (1)"}, {"user", "anna"}, {"hostname", "Studio-Mac"}});
+    for (PlistFormat format : {PlistFormat::Binary, PlistFormat::Xml}) {
+        SCOPED_TRACE(format == PlistFormat::Binary ? "binary" : "XML");
+        const QByteArray sound = KeyedArchiveWriter::plist(facts, format);
+        LibraryBuilder soundLib(QStringLiteral("Sound"));
+        soundLib.database.damage = FixtureDatabase::Damage::Missing;
+        soundLib.item(Item::bytes("CurrentVersion.plist", sound)).item(Item::bytes(".lock-info", sound));
+        const QString soundBundle = soundLib.write(fresh("sound-text"));
+        ASSERT_EQ(LR::fcpVersion(soundBundle), QStringLiteral("10.4.6"));
+        ASSERT_EQ(LR::lastHost(soundBundle), QStringLiteral("anna@Studio-Mac"));
+
+        // The top bit of one letter of each text flipped, as a failing disk does it.
+        QByteArray damaged = sound;
+        damaged.replace("10.4.6", "10.4.\xb6").replace("Studio", "Studi\xef");
+        ASSERT_EQ(damaged.size(), sound.size());
+        LibraryBuilder lib(QStringLiteral("Damaged"));
+        lib.database.damage = FixtureDatabase::Damage::Missing;
+        lib.catalogVersion.reset();
+        lib.item(Item::bytes("CurrentVersion.plist", damaged)).item(Item::bytes(".lock-info", damaged));
+        const QString bundle = lib.write(fresh("damaged-text"));
+        EXPECT_EQ(LR::fcpVersion(bundle), std::nullopt);
+        EXPECT_EQ(LR::lastHost(bundle), std::nullopt);
+    }
 }
 
 // A pipe never ends; reading one would hang the scan that asked.
@@ -526,6 +556,32 @@ TEST(LibraryBundlePlugins, TenRowsOfOneEffectGiveOneUseOfTen) {
     EXPECT_EQ(uses[0].count, 10);
     EXPECT_EQ(uses[0].name, QStringLiteral("0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3"));
     EXPECT_TRUE(LR::readPlugins(nullptr).isEmpty());
+}
+
+// One flipped bit in a stored effect identifier damages that row, which is passed over: it
+// does not become a second plug-in that the library never used.
+TEST(LibraryBundlePlugins, AnIdentifierWithAFlippedBitInventsNoPlugIn) {
+    const QString uuid = QStringLiteral("0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3");
+    LibraryBuilder lib(QStringLiteral("Flipped"));
+    LibraryBuilder::Project& project = lib.event(QStringLiteral("Day 1")).project(QStringLiteral("Cut"));
+    for (int i = 0; i < 8; ++i)
+        project.row(CollectionRow::fxPlug(uuid));
+    for (PlistFormat format : {PlistFormat::Binary, PlistFormat::Xml}) {
+        CollectionRow row = CollectionRow::fxPlug(uuid);
+        row.format = format;
+        QByteArray blob = *row.blob();
+        const qsizetype at = blob.indexOf("4E5F");
+        ASSERT_GE(at, 0);
+        blob[at + 1] = char(blob[at + 1] | 0x80); // "E" (0x45) becomes 0xC5
+        project.row(CollectionRow::withBlob(row.type, blob));
+    }
+    const QString bundle = lib.write(fresh("flipped"));
+    const LR::Database db = LR::openReadOnly(QDir(bundle).filePath("Day 1/Cut/" + kEventDb));
+    ASSERT_TRUE(db);
+    const QList<PluginUse> uses = LR::readPlugins(db.get());
+    ASSERT_EQ(uses.size(), 1);
+    EXPECT_EQ(uses[0].id, "FxPlug:" + uuid);
+    EXPECT_EQ(uses[0].count, 8);
 }
 
 // ---- Project values -------------------------------------------------------------------------

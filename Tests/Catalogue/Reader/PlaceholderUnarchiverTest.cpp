@@ -215,6 +215,16 @@ TEST(PlaceholderUnarchiverTest, MalformedInputGivesNothing) {
         {"no $top", plistText("<dict><key>$objects</key><array/></dict>")},
         {"$top without root", archive({}).replace("<key>root</key>", "<key>other</key>")},
         {"top level is text", plistText("<string>$objects</string>")},
+        // One damaged text makes the whole archive damaged, wherever the text is kept.
+        {"a text stored as bytes that are not UTF-8",
+         archive({arrayObject({2, 3}, 4),
+                  object({{"NS.bytes", data("Gr\xfc\xdf"
+                                            "e")}},
+                         5),
+                  str("Music"), classDef("NSArray"), classDef("NSMutableString")})},
+        {"a text whose bytes are not UTF-8", archive({arrayObject({2}, 3), str("Music"), classDef("NSArray")})
+                                                 .replace("Music", "Mus\xe9"
+                                                                   "c")},
     };
     for (const auto& [name, data] : cases) {
         SCOPED_TRACE(name);
