@@ -74,7 +74,8 @@ void expectEmptyLists(const EventInfo& event) {
 }
 
 // The library most tests read: three events in an order only a file browser gets right,
-// keywords in two spellings, a marker, share tags, a clip, a non-Apple plug-in and a project.
+// keywords in two spellings, a marker, share tags, a clip, roles archived as Final Cut Pro
+// keeps them, a non-Apple plug-in and a project.
 LibraryBuilder weddingLibrary() {
     LibraryBuilder lib("Wedding.2024");
     lib.identifier = "LIB-0001";
@@ -86,6 +87,7 @@ LibraryBuilder weddingLibrary() {
     day1.keyword("Interview").keywordRange({"interview", "Rings"}).marker("Kiss");
     day1.sequence({.shareTags = PlistValue("web, Client")});
     day1.clip("A001");
+    day1.roles({{"Dialogue", {{"Vows Mic"}}}, {"Band"}});
     day1.row(CollectionRow::audioUnit("aufx", "RmTm", "Acme", QStringLiteral("Room Tamer")));
     day1.project("Main Edit").clips(3).keywordRange({"Vows"}).marker("Start");
     lib.event("Day 2").media("B001.mov", 30'000);
@@ -150,6 +152,7 @@ TEST(LibraryRead, FillsTheRecordFromTheBundle) {
     EXPECT_EQ(day1.markerNames, std::optional(QList<QString>{"Kiss"}));
     EXPECT_EQ(day1.metaTags, std::optional(QList<QString>{"Client", "web"}));
     EXPECT_EQ(day1.clipNames, std::optional(QList<QString>{"A001"}));
+    EXPECT_EQ(day1.roles, std::optional(QList<QString>{"Band", "Vows Mic"}));
     EXPECT_EQ(day1.tagsVersion, std::optional<qint64>(5));
     ASSERT_TRUE(day1.plugins.has_value());
     ASSERT_EQ(day1.plugins->size(), 1);

@@ -182,10 +182,7 @@ private:
     }
 };
 
-} // namespace
-
-std::optional<QVariant> unarchive(const QByteArray& data) {
-    const std::optional<KeyedArchiveTable> table = KeyedArchiveTable::open(data);
+std::optional<QVariant> rootOf(const std::optional<KeyedArchiveTable>& table) {
     if (!table)
         return std::nullopt;
     Unarchiver unarchiver(*table);
@@ -193,6 +190,16 @@ std::optional<QVariant> unarchive(const QByteArray& data) {
     if (unarchiver.damaged())
         return std::nullopt;
     return root;
+}
+
+} // namespace
+
+std::optional<QVariant> unarchive(const QByteArray& data) {
+    return rootOf(KeyedArchiveTable::open(data));
+}
+
+std::optional<QVariant> unarchiveRoleSet(const QByteArray& data) {
+    return rootOf(KeyedArchiveTable::open(data, {"root", "mainRoles"}));
 }
 
 } // namespace pellimor::PlaceholderUnarchiver

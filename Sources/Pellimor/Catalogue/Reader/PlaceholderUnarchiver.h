@@ -42,4 +42,9 @@ inline constexpr qint64 maxValues = 1 << 20;
 // list that carries it (PlistGuard).
 std::optional<QVariant> unarchive(const QByteArray& data);
 
+// A role set (the bytes under "roleSetData"). Final Cut Pro archives its list of roles under
+// "mainRoles" in "$top", where other archives have "root": "root" is read when the archive has
+// one, else "mainRoles". Otherwise as unarchive().
+std::optional<QVariant> unarchiveRoleSet(const QByteArray& data);
+
 } // namespace pellimor::PlaceholderUnarchiver
