@@ -314,17 +314,17 @@ TEST(LibraryBundleFacts, ALibraryIsToldByItsOwnFilesElseByAnEvent) {
     EXPECT_EQ(LR::libraryEvidence(QString()), Evidence::none);
 }
 
-// A library database that is there must open: one that cannot (a named pipe, or a link to
-// one) makes a library that cannot be read, whatever its property list says, so a scan
-// reports it rather than cataloguing it without its database. A folder under that name is no
-// database at all, and the property list decides as it does when the database is missing.
-TEST(LibraryBundleFacts, ADatabaseThatIsThereButCannotBeOpenedMakesTheLibraryUnreadable) {
+// A library database that is no file (a named pipe, or a link to one) never opens, so the
+// library is read around it, as one whose database holds garbage is, and judging it never
+// waits on the pipe. A folder under that name is no database at all, and the property list
+// decides as it does when the database is missing.
+TEST(LibraryBundleFacts, ADatabaseThatIsNoFileLeavesTheLibraryReadable) {
     const struct {
         const char* what;
         bool readable;
     } cases[] = {
-        {"pipe", false},
-        {"link to a pipe", false},
+        {"pipe", true},
+        {"link to a pipe", true},
         {"link to the database", true},
         {"folder", true},
     };

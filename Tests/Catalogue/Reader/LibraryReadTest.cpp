@@ -468,18 +468,17 @@ TEST(LibraryRead, DatabasesThatAreNotSQLiteStillGiveARecord) {
 }
 
 // A named pipe in place of a database never answers; the read goes on without that database
-// as it does without a readable one, and a pipe at the library database makes the library
-// one that cannot be read, never one read with an empty identifier.
+// as it does without a readable one, and a pipe at the library database leaves a library that
+// is read around it, its identifier unknown, as with a database that holds garbage.
 TEST(LibraryRead, PipesInPlaceOfDatabasesAreNotOpenedAndTheReadGoesOn) {
     ScopedFakeVolumes volumes;
     const struct {
         const char* what;
         const char* database; // relative to the bundle
-        bool readable;
     } cases[] = {
-        {"library database", "CurrentVersion.flexolibrary", false},
-        {"event database", "Day 1/CurrentVersion.fcpevent", true},
-        {"project database", "Day 1/Main Edit/CurrentVersion.fcpevent", true},
+        {"library database", "CurrentVersion.flexolibrary"},
+        {"event database", "Day 1/CurrentVersion.fcpevent"},
+        {"project database", "Day 1/Main Edit/CurrentVersion.fcpevent"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -491,14 +490,14 @@ TEST(LibraryRead, PipesInPlaceOfDatabasesAreNotOpenedAndTheReadGoesOn) {
         QList<MediaEntry> media;
         LibraryInfo info;
         LibraryInfo refreshed;
-        bool readable = true;
+        bool readable = false;
         EXPECT_TRUE(test::returnsUnaided({&pipe}, [&] {
             readable = LibraryReader::isReadable(bundle);
             info = LibraryReader::read(bundle, "s", media);
             refreshed =
                 LibraryReader::refreshTags(LibraryReader::refreshProjects(info, bundle), bundle, true);
         }));
-        EXPECT_EQ(readable, c.readable);
+        EXPECT_TRUE(readable);
         ASSERT_EQ(namesOf(info.events), QStringList({"Day 1", "Day 2", "Day 10"}));
         EXPECT_EQ(namesOf(media),
                   QStringList({"Day 1/A001.mov", "Day 1/A002.MOV", "Day 2/B001.mov", "Day 10/C001.mov"}));

@@ -13,6 +13,7 @@
 #include "Platform/VolumesRoot.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/FakeVolumeFacts.h"
+#include "Tests/Fakes/FileGates.h"
 #include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
@@ -894,6 +895,49 @@ TEST_F(CatalogScanTest, FoldersThatCouldNotBeListedKeepTheLibrariesBehindThem) {
     scan(*catalog, jobFor({share, root}));
     EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 1 removed."));
     EXPECT_EQ(pathsOf(catalog->libraries()), sorted({behindShare, behindFolder}));
+}
+
+// A library database that is no file never opens: the library is catalogued without it, as
+// one whose database holds garbage is, and the scan never waits on a pipe.
+TEST_F(CatalogScanTest, ALibraryWhoseDatabaseCannotBeOpenedIsCataloguedWithoutIt) {
+    const QString root = folder(QStringLiteral("Databases"));
+    const QString sound = writeLibrary(root, QStringLiteral("Sound"));
+    std::vector<std::unique_ptr<test::NamedPipe>> pipes;
+    const auto replaceDatabase = [&](const QString& name, const std::function<void(const QString&)>& put) {
+        const QString library = writeLibrary(root, name);
+        const QString database = library + QStringLiteral("/CurrentVersion.flexolibrary");
+        EXPECT_TRUE(QFile::remove(database));
+        put(database);
+        return library;
+    };
+    const QString piped = replaceDatabase(QStringLiteral("Piped"), [&](const QString& database) {
+        pipes.push_back(std::make_unique<test::NamedPipe>(database));
+    });
+    const QString linked = replaceDatabase(QStringLiteral("Linked"), [&](const QString& database) {
+        pipes.push_back(std::make_unique<test::NamedPipe>(database + QStringLiteral(".pipe")));
+        Files::makeLink(database, QStringLiteral("CurrentVersion.flexolibrary.pipe"));
+    });
+    const QString garbage = replaceDatabase(QStringLiteral("Garbage"), [](const QString& database) {
+        Files::writeBytes(database, "not a database");
+    });
+
+    CatalogTestEnv env;
+    const auto catalog = env.makeCatalog();
+    scan(*catalog, jobFor({root}));
+    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 4 new, 0 updated, 0 unchanged, 0 removed."));
+    ASSERT_EQ(pathsOf(catalog->libraries()), sorted({sound, piped, linked, garbage}));
+    EXPECT_TRUE(find(*catalog, sound)->libraryIdentifier.has_value());
+    for (const QString& library : {piped, linked, garbage}) {
+        SCOPED_TRACE(library.toStdString());
+        const LibraryInfo* entry = find(*catalog, library);
+        EXPECT_EQ(entry->libraryIdentifier, std::nullopt);
+        ASSERT_EQ(entry->events.size(), 1);
+        EXPECT_EQ(entry->events.first().mediaFileCount, 2);
+    }
+
+    // The next scan finds them unchanged, without reading them again.
+    scan(*catalog, jobFor({root}));
+    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 4 unchanged, 0 removed."));
 }
 
 TEST_F(CatalogScanTest, APausedFullReadOfALibraryWithoutItsDatabaseChangesNothing) {

@@ -131,12 +131,20 @@ bool isFinalCutBackup(const QString& path) {
 
 bool isReadable(const QString& bundle) {
     const QString database = child(bundle, kLibraryDatabase);
-    // A database that is there must open: a library read without it would be catalogued with
-    // its identifier missing, where the truth is that it cannot be read now.
     struct stat info {};
     if (!database.isEmpty() && ::stat(QFile::encodeName(database).constData(), &info) == 0 &&
-        !S_ISDIR(info.st_mode))
-        return openReadOnly(database) != nullptr;
+        !S_ISDIR(info.st_mode)) {
+        // A database file that is there must open: a library read without it would be
+        // catalogued with its identifier missing, where the truth is that it cannot be read
+        // now (a drive that is not ready).
+        if (S_ISREG(info.st_mode))
+            return openReadOnly(database) != nullptr;
+        // Something that is no file at all (a named pipe, a socket, a device) will never open
+        // as a database, however often a scan comes back to it: the library is read around it,
+        // as one whose database holds garbage is, and it is judged as the file manager judges
+        // it, without being opened (a pipe would wait for a writer).
+        return readableWithAttributes(database);
+    }
     return readableWithAttributes(child(bundle, kVersionList));
 }
 

@@ -102,8 +102,10 @@ std::optional<QString> lastHost(const QString& bundle);
 bool isFinalCutBackup(const QString& path);
 // True when the library database "CurrentVersion.flexolibrary" is there and opens, or, when it
 // is not there at all (missing, a link to nothing, a folder under its name), when
-// "CurrentVersion.plist" is readable. A database that is there but cannot be opened (a named
-// pipe, a file the user may not read) makes the library one that cannot be read.
+// "CurrentVersion.plist" is readable. A database file that is there but cannot be opened (a
+// file the user may not read, a drive that does not answer) makes the library one that cannot
+// be read now. One that is no file (a named pipe, a socket, a device) can never be opened: the
+// library is readable when that item is, and is read without its database, never waiting on it.
 bool isReadable(const QString& bundle);
 // What makes the folder `bundle` a library, as a scan and the command line's diagnostics tell
 // one from what is none: the library's own files (the database "CurrentVersion.flexolibrary"
