@@ -314,6 +314,33 @@ TEST(LibraryBundleFacts, ALibraryIsToldByItsOwnFilesElseByAnEvent) {
     EXPECT_EQ(LR::libraryEvidence(QString()), Evidence::none);
 }
 
+// A name that is not UTF-8 reads as text with U+FFFD in it, and that text leads nowhere; only
+// such a text is taken for it, never a path that is there or one that names nothing at all.
+TEST(LibraryBundleFacts, ANameThatIsNotUtf8IsToldFromOneThatIsNotThere) {
+    const QString folder = fresh("undecodable");
+    const QByteArray native = QFile::encodeName(folder);
+    ASSERT_EQ(::mkdir(QByteArray(native + "/Lib\xff\xfe.fcpbundle").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QByteArray(native + "/Other\xff").constData(), 0755), 0);
+    FixtureFiles::makeFolder(folder + QStringLiteral("/Real \uFFFD.fcpbundle"));
+    const struct {
+        const char* what;
+        QString path;
+        bool undecodable;
+    } cases[] = {
+        {"the name as text", folder + QStringLiteral("/Lib\uFFFD\uFFFD.fcpbundle"), true},
+        {"a folder's name as text", folder + QStringLiteral("/Other\uFFFD"), true},
+        {"a name that is UTF-8 and holds U+FFFD", folder + QStringLiteral("/Real \uFFFD.fcpbundle"), false},
+        {"a text that no name reads as", folder + QStringLiteral("/Lib\uFFFD.fcpbundle"), false},
+        {"nothing there", folder + QStringLiteral("/Gone.fcpbundle"), false},
+        {"in a folder that is not there", folder + QStringLiteral("/Gone/Lib\uFFFD\uFFFD.fcpbundle"), false},
+        {"no path", QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LR::hasUndecodableName(c.path), c.undecodable);
+    }
+}
+
 // A library database that is no file (a named pipe, or a link to one) never opens, so the
 // library is read around it, as one whose database holds garbage is, and judging it never
 // waits on the pipe. A folder under that name is no database at all, and the property list

@@ -3,6 +3,7 @@
 // (a status text, a progress value), or by holding one library's read at the fake volumes'
 // gate while the test changes the disk.
 
+#include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Catalogue/Records/RecordJson.h"
@@ -29,10 +30,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -938,6 +941,49 @@ TEST_F(CatalogScanTest, ALibraryWhoseDatabaseCannotBeOpenedIsCataloguedWithoutIt
     // The next scan finds them unchanged, without reading them again.
     scan(*catalog, jobFor({root}));
     EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 4 unchanged, 0 removed."));
+}
+
+// A folder name that is not UTF-8 cannot be held by the catalogue's paths (texts), nor reached
+// through them: the library is reported found and unreadable, with the reason and the way out,
+// and once renamed the next scan catalogues it.
+TEST_F(CatalogScanTest, ALibraryWhoseNameIsNotUtf8IsReportedWithTheReason) {
+    const bool wasHeadless = ErrorLog::headless();
+    ErrorLog::setHeadless(false);
+    const auto restore = qScopeGuard([&] { ErrorLog::setHeadless(wasHeadless); });
+    const QString root = folder(QStringLiteral("Names"));
+    const QString sound = writeLibrary(root, QStringLiteral("Sound"));
+    const QString written = writeLibrary(root, QStringLiteral("Lib"));
+    const QByteArray undecodable = QFile::encodeName(root) + "/Lib\xff\xfe.fcpbundle";
+    ASSERT_EQ(::rename(QFile::encodeName(written).constData(), undecodable.constData()), 0);
+    const QString asText = QFile::decodeName(undecodable);
+    ASSERT_EQ(asText, root + QStringLiteral("/Lib\uFFFD\uFFFD.fcpbundle"));
+
+    CatalogTestEnv env;
+    const auto catalog = env.makeCatalog();
+    Recorder recorder(*catalog);
+    scan(*catalog, jobFor({root}));
+    const QString done = QStringLiteral("Done: 1 new, 0 updated, 0 unchanged, 0 removed. 1 couldn't be read "
+                                        "(drive not ready?) — use Refresh again.");
+    EXPECT_EQ(catalog->status(), done);
+    EXPECT_TRUE(recorder.inOrder({QStringLiteral("Couldn't read Lib\uFFFD\uFFFD.fcpbundle — its name isn't "
+                                                 "valid UTF-8; rename the folder and scan again."),
+                                  done}))
+        << recorder.statuses.join(u'\n').toStdString();
+    EXPECT_EQ(pathsOf(catalog->libraries()), QStringList{sound});
+    QFile log(ErrorLog::url());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString entries = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(
+        entries.contains(QStringLiteral(" ERROR scan: A library was found but cannot be read: its folder "
+                                        "name isn't valid UTF-8")))
+        << entries.toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("  path: ") + asText)) << entries.toStdString();
+
+    // Renamed, it is a library like any other.
+    ASSERT_EQ(::rename(undecodable.constData(), QFile::encodeName(written).constData()), 0);
+    scan(*catalog, jobFor({root}));
+    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 1 new, 0 updated, 1 unchanged, 0 removed."));
+    EXPECT_EQ(pathsOf(catalog->libraries()), sorted({sound, written}));
 }
 
 TEST_F(CatalogScanTest, APausedFullReadOfALibraryWithoutItsDatabaseChangesNothing) {

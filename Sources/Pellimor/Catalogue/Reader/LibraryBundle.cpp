@@ -6,6 +6,7 @@
 #include "KeyedArchive/PropertyList.h"
 #include "Platform/VolumesRoot.h"
 #include "Support/DirectoryListing.h"
+#include "Support/PathText.h"
 #include "Support/RegularFile.h"
 
 #include <QDir>
@@ -154,6 +155,19 @@ LibraryEvidence libraryEvidence(const QString& bundle) {
             return LibraryEvidence::ownFiles;
     }
     return eventFolders(bundle).isEmpty() ? LibraryEvidence::none : LibraryEvidence::eventsOnly;
+}
+
+bool hasUndecodableName(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(native.constData(), &info) == 0)
+        return false;
+    const QString name = PathText::lastComponent(path);
+    const DirectoryListing folder(QFile::encodeName(PathText::enclosingFolder(path)));
+    return std::any_of(folder.entries().begin(), folder.entries().end(),
+                       [&](const DirectoryListing::Entry& entry) {
+                           return entry.text == name && QFile::encodeName(entry.text) != entry.name;
+                       });
 }
 
 QStringList eventFolders(const QString& bundle) {

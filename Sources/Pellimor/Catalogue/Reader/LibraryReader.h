@@ -114,6 +114,12 @@ bool isReadable(const QString& bundle);
 // such path, or a folder of neither). Whether a library can be read is isReadable's question.
 enum class LibraryEvidence { ownFiles, eventsOnly, none };
 LibraryEvidence libraryEvidence(const QString& bundle);
+// True when nothing stands at `path`, but the folder above it holds an item whose name is not
+// valid UTF-8 and reads as `path`'s last component: `path` is that name as text, which is how
+// a walk reports such a library (discover), and it leads to nothing. Text cannot hold the
+// name's bytes, so no path the catalogue or a tool keeps can reach that item: it is found, but
+// cannot be read until it is renamed.
+bool hasUndecodableName(const QString& path);
 // Event folders (paths) of a bundle, and project folders of an event, in Finder-like order.
 QStringList eventFolders(const QString& bundle);
 QStringList projectFolders(const QString& event);
@@ -195,8 +201,9 @@ struct LookAhead {
     std::function<void(const QString& library)> seen = {};
 };
 
-// Walks `pending` (a stack) depth-first, appending library bundles to `found`. True when the
-// stack ran empty, false when stopped. `checkpoint` gets the stack and the libraries found so
+// Walks `pending` (a stack) depth-first, appending library bundles to `found` (one whose name
+// is not valid UTF-8 as that name reads as text: see hasUndecodableName). True when the stack
+// ran empty, false when stopped. `checkpoint` gets the stack and the libraries found so
 // far whenever more than two seconds have passed on the program's clock since the last one (a
 // folder is never interrupted for it), and once more at the end, so a stopped or interrupted
 // walk resumes where it was. Folders that could not be listed (the root included) are appended
