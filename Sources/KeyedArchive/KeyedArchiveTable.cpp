@@ -3,6 +3,11 @@
 namespace pellimor {
 
 std::optional<KeyedArchiveTable> KeyedArchiveTable::open(const QByteArray& data) {
+    return open(data, {"root"});
+}
+
+std::optional<KeyedArchiveTable> KeyedArchiveTable::open(const QByteArray& data,
+                                                         std::initializer_list<const char*> rootKeys) {
     std::optional<PropertyList> list = PropertyList::parse(data);
     if (!list || !PropertyList::isDict(list->root()))
         return std::nullopt;
@@ -10,7 +15,12 @@ std::optional<KeyedArchiveTable> KeyedArchiveTable::open(const QByteArray& data)
     plist_t top = PropertyList::item(list->root(), "$top");
     if (!PropertyList::isArray(objects) || !PropertyList::isDict(top))
         return std::nullopt;
-    plist_t root = PropertyList::item(top, "root");
+    plist_t root = nullptr;
+    for (const char* key : rootKeys) {
+        root = PropertyList::item(top, key);
+        if (root)
+            break;
+    }
     if (!root)
         return std::nullopt;
     const QList<plist_t> elements = PropertyList::elements(objects);

@@ -11,6 +11,27 @@ namespace {
 // What libplist allocates per node besides its payload (node, data record, list links).
 constexpr quint64 nodeCost = 64;
 
+bool isSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+// Big-endian UTF-16 units with every surrogate in a pair. libplist drops a lone one while it
+// converts the text, so the damage would leave no trace in what it hands back.
+bool validUtf16(const uchar* bytes, quint64 units) {
+    for (quint64 i = 0; i < units; ++i) {
+        const char32_t unit = char32_t(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+        if (!isSurrogate(unit))
+            continue;
+        if (unit >= 0xDC00 || i + 1 == units)
+            return false;
+        const char32_t next = char32_t(bytes[2 * i + 2] << 8 | bytes[2 * i + 3]);
+        if (next < 0xDC00 || next > 0xDFFF)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
 // Binary property list ("bplist00"): objects, then a table of their offsets, then a 32-byte
 // trailer naming the offset and reference widths, the object count, the top object and the
 // table's offset. Every number is big-endian.
@@ -168,13 +189,17 @@ private:
         case 0x3: // date
             return nibble == 3 && fits(at, 8);
         case 0x4: // data
-        case 0x5: // ASCII text
+        case 0x5: // ASCII text, which libplist passes on byte for byte as UTF-8
             if (!readCount(at, nibble, count) || !fits(at, count))
+                return false;
+            if (kind == 0x5 && !validUtf8(reinterpret_cast<const char*>(m_data + at), qsizetype(count)))
                 return false;
             object.payload = count + 1;
             return true;
         case 0x6: // UTF-16 text; libplist turns each unit into up to three bytes of UTF-8
             if (!readCount(at, nibble, count) || count > m_size / 2 || !fits(at, count * 2))
+                return false;
+            if (!validUtf16(m_data + at, count))
                 return false;
             object.payload = count * 3 + 1;
             return true;
@@ -292,10 +317,10 @@ bool nameEnds(const char* at, const char* end) {
     return c == '>' || c == '/' || c == '<' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// XML: only the nesting of arrays and dictionaries matters, since libplist builds the tree
-// without recursion but frees it recursively. The count may run high, never low: an opening
-// tag counts wherever it appears, a closing tag only outside comments, processing
-// instructions, declarations and character data, which libplist skips to the same
+// XML: besides its text, only the nesting of arrays and dictionaries matters, since libplist
+// builds the tree without recursion but frees it recursively. The count may run high, never
+// low: an opening tag counts wherever it appears, a closing tag only outside comments,
+// processing instructions, declarations and character data, which libplist skips to the same
 // terminators as here.
 // A numeric character reference ("&#...;" or "&#x...;") that libplist would decode to NUL, or
 // to no character at all. `at` points at the '&'.
@@ -322,13 +347,18 @@ bool badCharacterReference(const char* at, const char* end) {
         if (value > 0x10FFFF)
             return true;
     }
-    return digits && value == 0;
+    // A surrogate on its own is no character; libplist would write it out as bytes that are
+    // not UTF-8.
+    return digits && (value == 0 || isSurrogate(char32_t(value)));
 }
 
 bool xmlAcceptable(const char* at, const char* end) {
     // libplist aborts on a key with a NUL inside (see BinaryCheck::isKey); in XML one can come
     // as a raw byte or as a character reference.
     if (std::memchr(at, 0, size_t(end - at)))
+        return false;
+    // libplist takes the document's bytes for UTF-8 and copies them into its texts as they are.
+    if (!validUtf8(at, qsizetype(end - at)))
         return false;
     for (const char* amp = find(at, end, "&#"); amp < end; amp = find(amp + 2, end, "&#")) {
         if (badCharacterReference(amp, end))
@@ -377,6 +407,47 @@ bool xmlAcceptable(const char* at, const char* end) {
 }
 
 } // namespace
+
+bool validUtf8(const char* text, qsizetype size) {
+    const auto* at = reinterpret_cast<const uchar*>(text);
+    const uchar* const end = at + size;
+    while (at < end) {
+        const uchar lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        qsizetype length = 0;
+        char32_t least = 0; // the lowest code point of that length: anything below is overlong
+        char32_t code = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            least = 0x80;
+            code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            least = 0x800;
+            code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            least = 0x10000;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (end - at < length)
+            return false;
+        for (qsizetype i = 1; i < length; ++i) {
+            if ((at[i] & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (at[i] & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || isSurrogate(code))
+            return false;
+        at += length;
+    }
+    return true;
+}
 
 bool isBinary(const QByteArray& data) {
     return data.startsWith("bplist00");

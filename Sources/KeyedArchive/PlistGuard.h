@@ -26,7 +26,17 @@ inline constexpr quint64 maxExpandedBytes = 64 * 1024 * 1024;
 // maxNesting and no costlier than maxExpandedBytes once expanded; any other data is taken as
 // XML and must not nest its arrays and dictionaries deeper than maxNesting. Errs on the side
 // of refusing: a refused list is read as no property list at all.
+//
+// Text is part of soundness: a list whose texts are not all valid UTF-8 (a stray byte, an
+// encoded or lone surrogate, an overlong form) is damaged and refused, as a broken offset is.
+// libplist would hand such text on as it stands, and reading it with a stand-in character
+// would turn one flipped bit into a name that was never written (a second plug-in, a host
+// name ending in U+FFFD). An XML document must be valid UTF-8 throughout.
 bool acceptable(const QByteArray& data);
+
+// True when the bytes are well-formed UTF-8: no stray or missing continuation byte, no
+// overlong form, no surrogate, nothing above U+10FFFF.
+bool validUtf8(const char* text, qsizetype size);
 
 // True when `data` begins with the binary property-list signature that libplist dispatches on.
 bool isBinary(const QByteArray& data);

@@ -43,6 +43,8 @@ public:
     static std::optional<qint64> integer(plist_t node);
     // An integer or a real.
     static std::optional<double> number(plist_t node);
+    // Always whole: parse() refuses a list whose texts are not all valid UTF-8 (PlistGuard), so
+    // no character is ever stood in for.
     static std::optional<QString> text(plist_t node);
     static std::optional<bool> boolean(plist_t node);
     // The index of a UID, also in its XML spelling (a dictionary whose one entry is an integer

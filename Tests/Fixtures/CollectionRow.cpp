@@ -195,8 +195,9 @@ PlistValue CollectionRow::roleArchiveRoot(const std::vector<Role>& roles) {
     return PlistValue::array(std::move(objects));
 }
 
-QByteArray CollectionRow::roleSetData(const std::vector<Role>& roles, PlistFormat format) {
-    return KeyedArchiveWriter::archive(roleArchiveRoot(roles), format);
+QByteArray CollectionRow::roleSetData(const std::vector<Role>& roles, PlistFormat format,
+                                      const QString& topKey) {
+    return KeyedArchiveWriter::archive(roleArchiveRoot(roles), format, topKey);
 }
 
 } // namespace pellimor::fixtures

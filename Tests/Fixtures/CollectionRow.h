@@ -31,7 +31,8 @@ struct CollectionRow {
     CollectionRow asXml() const;
 
     // A role of a role set ("roleSetData"): archived as an object of class "FFRole" with
-    // "name" and "subRoles" (a list of the same class).
+    // "name" and "subRoles" (a list of the same class). The set is archived as Final Cut Pro
+    // archives it: the list of roles under "mainRoles" in "$top", not under "root".
     struct Role {
         QString name{};
         std::vector<Role> subRoles{};
@@ -116,9 +117,12 @@ struct CollectionRow {
     static CollectionRow eventProject(const std::vector<Role>& roles); // "FFMediaEventProject"
     static CollectionRow sequenceInfo(const SequenceInfo& fields);
 
-    // The nested archive of a role set: a root array of "FFRole" objects.
+    // The nested archive of a role set: an array of "FFRole" objects, kept in "$top" under
+    // `topKey` (Final Cut Pro's "mainRoles" unless a test asks for another shape).
     static PlistValue roleArchiveRoot(const std::vector<Role>& roles);
-    static QByteArray roleSetData(const std::vector<Role>& roles, PlistFormat format = PlistFormat::Binary);
+    static QByteArray roleSetData(const std::vector<Role>& roles, PlistFormat format = PlistFormat::Binary,
+                                  const QString& topKey = roleSetTopKey);
+    static inline const QString roleSetTopKey = QStringLiteral("mainRoles");
 };
 
 } // namespace pellimor::fixtures

@@ -235,8 +235,9 @@ private:
     plist_t m_objects;
 };
 
-// The resolved root of a keyed archive, or an invalid QVariant when the bytes are not one.
-inline QVariant decodeArchive(const QByteArray& bytes) {
+// The resolved root of a keyed archive (the object "$top" holds under `topKey`), or an invalid
+// QVariant when the bytes are not one.
+inline QVariant decodeArchive(const QByteArray& bytes, const char* topKey = "root") {
     ParsedPlist parsed(bytes);
     if (!parsed.root || plist_get_node_type(parsed.root) != PLIST_DICT)
         return {};
@@ -244,7 +245,7 @@ inline QVariant decodeArchive(const QByteArray& bytes) {
     plist_t top = plist_dict_get_item(parsed.root, "$top");
     if (!objects || !top || plist_get_node_type(objects) != PLIST_ARRAY)
         return {};
-    return ArchiveResolver(objects).resolve(plist_dict_get_item(top, "root"));
+    return ArchiveResolver(objects).resolve(plist_dict_get_item(top, topKey));
 }
 
 // "file:" + percent-encoded path + "?mode=ro&immutable=1", the way the program opens a

@@ -240,8 +240,8 @@ Parts flatten(const PlistValue& root) {
     return std::move(flattener.parts);
 }
 
-QByteArray archive(const PlistValue& root, PlistFormat format) {
-    return rawArchive(flatten(root), format);
+QByteArray archive(const PlistValue& root, PlistFormat format, const QString& topKey) {
+    return rawArchive(flatten(root), format, topKey);
 }
 
 QByteArray rawArchive(const std::vector<PlistValue>& objects, const PlistValue& top, PlistFormat format) {
@@ -256,8 +256,8 @@ QByteArray rawArchive(const std::vector<PlistValue>& objects, const PlistValue& 
     return serialise(dict.get(), format);
 }
 
-QByteArray rawArchive(const Parts& parts, PlistFormat format) {
-    return rawArchive(parts.objects, PlistValue::dict({{"root", PlistValue::uid(parts.root)}}), format);
+QByteArray rawArchive(const Parts& parts, PlistFormat format, const QString& topKey) {
+    return rawArchive(parts.objects, PlistValue::dict({{topKey, PlistValue::uid(parts.root)}}), format);
 }
 
 QByteArray plist(const PlistValue& value, PlistFormat format) {

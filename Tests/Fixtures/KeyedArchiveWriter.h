@@ -28,16 +28,19 @@ struct Parts {
 
 Parts flatten(const PlistValue& root);
 
-// A well-formed keyed archive of `root`.
-QByteArray archive(const PlistValue& root, PlistFormat format = PlistFormat::Binary);
+// A well-formed keyed archive of `root`, kept in "$top" under `topKey` ("root" is the key of
+// the archiver's own root; an object archived by a key of its own has that key there).
+QByteArray archive(const PlistValue& root, PlistFormat format = PlistFormat::Binary,
+                   const QString& topKey = QStringLiteral("root"));
 
 // An archive from caller-given pieces: "$objects" and "$top" are written exactly as given
 // (nothing is added, not even "$null"), with "$version" and "$archiver" beside them.
 QByteArray rawArchive(const std::vector<PlistValue>& objects, const PlistValue& top,
                       PlistFormat format = PlistFormat::Binary);
 
-// rawArchive() of flatten()'s pieces, "$top" being {"root": UID(parts.root)}.
-QByteArray rawArchive(const Parts& parts, PlistFormat format = PlistFormat::Binary);
+// rawArchive() of flatten()'s pieces, "$top" being {topKey: UID(parts.root)}.
+QByteArray rawArchive(const Parts& parts, PlistFormat format = PlistFormat::Binary,
+                      const QString& topKey = QStringLiteral("root"));
 
 // A plain property list of `value` (no archiving).
 QByteArray plist(const PlistValue& value, PlistFormat format = PlistFormat::Binary);

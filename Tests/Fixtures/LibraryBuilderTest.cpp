@@ -228,13 +228,15 @@ TEST(LibraryBuilder, WritesABundleThatReadsBackThroughEveryStatement) {
                                                     {"kMDItemAcquisitionModel", "OC-9"},
                                                     {"kMDItemLensModel", "35mm"},
                                                     {"com.apple.proapps.reel", "A001"}}}}));
-    // "roleSetData" is binary data holding a second archive: a list of role objects.
+    // "roleSetData" is binary data holding a second archive: a list of role objects, under
+    // "mainRoles" as Final Cut Pro keeps it.
     const QVariant expectedRoles =
         QVariantList{roleVariant("Dialogue", {roleVariant("Dialogue-1")}), roleVariant("Vows Audio")};
     for (const QString type : {"FFAnchoredCollection", "FFMediaEventProject"}) {
         const QVariant roleData = only(searchRows, type).value("roleSetData");
         ASSERT_EQ(roleData.typeId(), QMetaType::QByteArray) << type.toStdString();
-        EXPECT_EQ(rb::decodeArchive(roleData.toByteArray()), expectedRoles) << type.toStdString();
+        EXPECT_EQ(rb::decodeArchive(roleData.toByteArray(), "mainRoles"), expectedRoles)
+            << type.toStdString();
     }
 
     // Project database.

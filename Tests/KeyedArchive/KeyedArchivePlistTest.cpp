@@ -239,6 +239,11 @@ TEST(KeyedArchivePlistTest, MalformedInputGivesNothing) {
         {"binary sharing bomb", rawBinary(bomb)},
         {"binary array containing itself", rawBinary({rawArray({0})})},
         {"binary dictionary with an integer key", rawBinary({rawDict({1}, {1}), rawInt(1)})},
+        // An effect identifier with one flipped bit: read with a stand-in character, it would
+        // name a plug-in that was never used.
+        {"a text that is not UTF-8", archive({object({{"effectID", str("FxPlug:0A1B")}}, 2), classDef("X")})
+                                         .replace("0A1B", "0\xc1"
+                                                          "1B")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -42,6 +42,24 @@ QByteArray sharedBinary(int levels) {
     return rawBinary(objects);
 }
 
+// A short text of UTF-16 units, as a binary list stores any text that is not ASCII.
+QByteArray rawUtf16(const std::vector<quint16>& units) {
+    QByteArray encoded(1, char(0x60 | char(units.size())));
+    for (quint16 unit : units) {
+        encoded += char(unit >> 8);
+        encoded += char(unit & 0xFF);
+    }
+    return encoded;
+}
+
+// A list holding one text value, and a dictionary with one text key.
+QByteArray binaryWithText(const QByteArray& text) {
+    return rawBinary({rawArray({1}), text});
+}
+QByteArray binaryWithKey(const QByteArray& key) {
+    return rawBinary({rawDict({1}, {2}), key, rawInt(2)});
+}
+
 struct GuardCase {
     const char* name;
     QByteArray data;
@@ -95,6 +113,33 @@ TEST(PlistGuardTest, AcceptsSoundListsAndRefusesDangerousOnes) {
          false},
         {"XML reference beyond Unicode", plistText("<string>&#x110000;</string>"), false},
         {"XML ordinary references", plistText("<dict><key>a&#65;&#x42;&amp;</key><true/></dict>"), true},
+        // Damaged text: one flipped bit must not read as a text that was never written.
+        {"binary ASCII text", binaryWithText(rawText("FxPlug:0A1B")), true},
+        {"binary text whose bytes are UTF-8", binaryWithText(rawText("caf\xc3\xa9")), true},
+        {"binary text with a flipped high bit",
+         binaryWithText(rawText("FxPlug:0\xc1"
+                                "1B")),
+         false},
+        {"binary text with a stray continuation byte", binaryWithText(rawText("a\x80z")), false},
+        {"binary text cut inside a character", binaryWithText(rawText("caf\xc3")), false},
+        {"binary text with an overlong slash", binaryWithText(rawText("a\xc0\xafz")), false},
+        {"binary text with an encoded surrogate", binaryWithText(rawText("a\xed\xa0\x80z")), false},
+        {"binary text beyond Unicode", binaryWithText(rawText("a\xf4\x90\x80\x80")), false},
+        {"binary key with a flipped high bit", binaryWithKey(rawText("hostn\xe1me")), false},
+        {"binary UTF-16 text", binaryWithText(rawUtf16({0x63, 0xE9, 0xD83C, 0xDFAC})), true},
+        {"binary UTF-16 text with a lone high surrogate", binaryWithText(rawUtf16({0x63, 0xD83C, 0x63})),
+         false},
+        {"binary UTF-16 text ending in a high surrogate", binaryWithText(rawUtf16({0x63, 0xD83C})), false},
+        {"binary UTF-16 text with a lone low surrogate", binaryWithText(rawUtf16({0xDFAC, 0x63})), false},
+        {"binary UTF-16 key with a lone surrogate", binaryWithKey(rawUtf16({0x6B, 0xDC00})), false},
+        {"binary data is not text", binaryWithText(QByteArray(1, char(0x43)) + "\xff\xfe\x80"), true},
+        {"XML text whose bytes are UTF-8", plistText("<string>caf\u00e9 \U0001F3AC</string>"), true},
+        {"XML text with a stray byte", plistText("<string>studio</string>").replace("dio", "di\xff"), false},
+        {"XML comment with a stray byte", plistText("<!-- \u00e9 --><true/>").replace("\xc3\xa9", "\xe9"),
+         false},
+        {"XML reference to a surrogate", plistText("<string>a&#xD83C;b</string>"), false},
+        {"XML reference to a character beyond the basic plane", plistText("<string>&#x1F3AC;</string>"),
+         true},
         {"binary set", rawBinary({QByteArray(1, char(0xC0))}), false},
         {"binary null marker", rawBinary({QByteArray(1, char(0x00))}), false},
         {"binary text longer than the data", rawBinary({QByteArray(1, char(0x5E)) + "abc"}), false},

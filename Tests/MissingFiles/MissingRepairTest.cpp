@@ -191,6 +191,28 @@ TEST_F(MissingRepairTest, everyRoadEndsWithTheLibraryChangedOnlyByWhatWasRepaire
     const auto space = [](std::optional<qint64> available) -> Arrange {
         return [available](MissingRepairTest& test, RepairSeams&) { test.setFree(available); };
     };
+    // A folder on the way to the link ("" for the library's own) taken away before the run, or
+    // replaced by a link to where it went.
+    const auto moveAway = [](const char* relative, bool linkBack = false) -> Arrange {
+        return [relative, linkBack](MissingRepairTest& test, RepairSeams&) {
+            const QString path =
+                *relative ? test.scene.library + u'/' + QString::fromUtf8(relative) : test.scene.library;
+            ASSERT_TRUE(QDir().rename(path, path + QStringLiteral(" moved")));
+            if (linkBack)
+                FixtureFiles::makeLink(path, QFileInfo(path).fileName() + QStringLiteral(" moved"));
+        };
+    };
+    // The library's folder renamed to a name that is not UTF-8, and asked for by that name as
+    // text, as a path that held it would have to be.
+    const Arrange undecodableName = [](MissingRepairTest& test, RepairSeams&) {
+        const QByteArray renamed = QFile::encodeName(test.scene.root) + "/Lib\xff.fcpbundle";
+        ASSERT_EQ(::rename(QFile::encodeName(test.scene.library).constData(), renamed.constData()), 0);
+        test.scene.library = QFile::decodeName(renamed);
+        test.scene.media = test.scene.library + "/Ev/Original Media";
+    };
+    const auto unopened = [](const QString& what, int error) -> QString {
+        return what + QStringLiteral(" can't be opened (") + systemMessage(error) + u')';
+    };
     const qint64 sizeOfA = 12; // "content of a"
     const QString gone = QStringLiteral("the found file is gone");
     const std::vector<Case> cases = {
@@ -212,6 +234,16 @@ TEST_F(MissingRepairTest, everyRoadEndsWithTheLibraryChangedOnlyByWhatWasRepaire
          "the found file is a different type (.mp4)"},
         {"a real file offered as broken", "kept.mov", "A.MOV", RepairMode::copy, {}, kNotBroken},
         {"nothing where the link was", "gone.mov", "A.MOV", RepairMode::link, {}, kNotBroken},
+        // Nothing of the library could be looked at: the reason says why, not that the link was.
+        {"a library that is not there", "a.mov", "A.MOV", RepairMode::copy, moveAway(""),
+         unopened("the library", ENOENT)},
+        {"a library whose folder name is not UTF-8", "a.mov", "A.MOV", RepairMode::copy, undecodableName,
+         "the library's folder name isn't valid UTF-8, so it can't be opened; rename the folder and scan it "
+         "again"},
+        {"an event folder that is not there", "a.mov", "A.MOV", RepairMode::link, moveAway("Ev"),
+         unopened("the event folder", ENOENT)},
+        {"an Original Media folder that is a link", "a.mov", "A.MOV", RepairMode::link,
+         moveAway("Ev/Original Media", true), unopened("the event's Original Media folder", ENOTDIR)},
         {"a working link", "a.mov", "A.MOV", RepairMode::link,
          [](MissingRepairTest& test, RepairSeams&) {
              QFile::remove(test.scene.media + "/a.mov");

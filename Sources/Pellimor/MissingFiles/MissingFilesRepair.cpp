@@ -108,15 +108,36 @@ struct Place {
     OpenFolder event;
     OpenFolder media;
     bool mounted = false; // another drive is mounted at one of them
+    QString unopened;     // why a folder on the way could not be opened; empty when both are open
 };
 
 Place openPlace(const QString& libraryPath, const QByteArray& event) {
     Place place;
+    // Whoever asked for the repair hears why nothing was tried, not that the link was looked at.
+    const auto because = [](const QString& what, const OpenFolder& folder) -> QString {
+        return what + QStringLiteral(" can't be opened (") + folder.errorText() + u')';
+    };
     const OpenFolder library = OpenFolder::open(libraryPath, OpenFolder::LastLink::followed);
+    if (!library) {
+        if (library.errorCode() == ENOENT && LibraryReader::hasUndecodableName(libraryPath))
+            place.unopened = QStringLiteral("the library's folder name isn't valid UTF-8, so it can't be "
+                                            "opened; rename the folder and scan it again");
+        else
+            place.unopened = because(QStringLiteral("the library"), library);
+        return place;
+    }
     place.event = library.child(event);
+    if (!place.event) {
+        place.unopened = because(QStringLiteral("the event folder"), place.event);
+        return place;
+    }
     place.media = place.event.child(kOriginalMedia);
-    place.mounted = place.media && (place.event.facts().isMountedInside(library.facts()) ||
-                                    place.media.facts().isMountedInside(place.event.facts()));
+    if (!place.media) {
+        place.unopened = because(QStringLiteral("the event's Original Media folder"), place.media);
+        return place;
+    }
+    place.mounted = place.event.facts().isMountedInside(library.facts()) ||
+                    place.media.facts().isMountedInside(place.event.facts());
     return place;
 }
 
@@ -325,7 +346,7 @@ RepairResult repair(const QList<RepairItem>& items, RepairMode mode, bool checkF
 
         const Place place = openPlace(file.libraryPath, QFile::encodeName(file.event));
         if (!place.media) {
-            skip(kNotBroken);
+            skip(place.unopened);
             continue;
         }
         if (place.mounted) {

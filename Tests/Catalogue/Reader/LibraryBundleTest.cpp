@@ -2,6 +2,7 @@
 #include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/CollectionRow.h"
 #include "Tests/Fixtures/FixtureFiles.h"
+#include "Tests/Fixtures/KeyedArchiveWriter.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Fixtures/PlistValue.h"
 #include "Tests/Harness/TestEnv.h"
@@ -153,6 +154,35 @@ TEST(LibraryBundleFacts, UnreadablePropertyListsGiveNothing) {
     EXPECT_EQ(LR::fcpVersion(fresh("no-bundle") + "/Missing.fcpbundle"), std::nullopt);
 }
 
+// A byte flipped in a text of "CurrentVersion.plist" or ".lock-info" damages the list: its
+// version and host are unknown, never a text with a stand-in character in it.
+TEST(LibraryBundleFacts, PropertyListsWithDamagedTextGiveNothing) {
+    const PlistValue facts = PlistValue::dict(
+        {{"catalogVersion", "Library; 10.4.6 (1)"}, {"user", "anna"}, {"hostname", "Studio-Mac"}});
+    for (PlistFormat format : {PlistFormat::Binary, PlistFormat::Xml}) {
+        SCOPED_TRACE(format == PlistFormat::Binary ? "binary" : "XML");
+        const QByteArray sound = KeyedArchiveWriter::plist(facts, format);
+        LibraryBuilder soundLib(QStringLiteral("Sound"));
+        soundLib.database.damage = FixtureDatabase::Damage::Missing;
+        soundLib.item(Item::bytes("CurrentVersion.plist", sound)).item(Item::bytes(".lock-info", sound));
+        const QString soundBundle = soundLib.write(fresh("sound-text"));
+        ASSERT_EQ(LR::fcpVersion(soundBundle), QStringLiteral("10.4.6"));
+        ASSERT_EQ(LR::lastHost(soundBundle), QStringLiteral("anna@Studio-Mac"));
+
+        // The top bit of one letter of each text flipped, as a failing disk does it.
+        QByteArray damaged = sound;
+        damaged.replace("10.4.6", "10.4.\xb6").replace("Studio", "Studi\xef");
+        ASSERT_EQ(damaged.size(), sound.size());
+        LibraryBuilder lib(QStringLiteral("Damaged"));
+        lib.database.damage = FixtureDatabase::Damage::Missing;
+        lib.catalogVersion.reset();
+        lib.item(Item::bytes("CurrentVersion.plist", damaged)).item(Item::bytes(".lock-info", damaged));
+        const QString bundle = lib.write(fresh("damaged-text"));
+        EXPECT_EQ(LR::fcpVersion(bundle), std::nullopt);
+        EXPECT_EQ(LR::lastHost(bundle), std::nullopt);
+    }
+}
+
 // A pipe never ends; reading one would hang the scan that asked.
 TEST(LibraryBundleFacts, APipeInPlaceOfAPropertyListIsNotRead) {
     LibraryBuilder lib(QStringLiteral("Pipe"));
@@ -284,17 +314,44 @@ TEST(LibraryBundleFacts, ALibraryIsToldByItsOwnFilesElseByAnEvent) {
     EXPECT_EQ(LR::libraryEvidence(QString()), Evidence::none);
 }
 
-// A library database that is there must open: one that cannot (a named pipe, or a link to
-// one) makes a library that cannot be read, whatever its property list says, so a scan
-// reports it rather than cataloguing it without its database. A folder under that name is no
-// database at all, and the property list decides as it does when the database is missing.
-TEST(LibraryBundleFacts, ADatabaseThatIsThereButCannotBeOpenedMakesTheLibraryUnreadable) {
+// A name that is not UTF-8 reads as text with U+FFFD in it, and that text leads nowhere; only
+// such a text is taken for it, never a path that is there or one that names nothing at all.
+TEST(LibraryBundleFacts, ANameThatIsNotUtf8IsToldFromOneThatIsNotThere) {
+    const QString folder = fresh("undecodable");
+    const QByteArray native = QFile::encodeName(folder);
+    ASSERT_EQ(::mkdir(QByteArray(native + "/Lib\xff\xfe.fcpbundle").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(QByteArray(native + "/Other\xff").constData(), 0755), 0);
+    FixtureFiles::makeFolder(folder + QStringLiteral("/Real \uFFFD.fcpbundle"));
+    const struct {
+        const char* what;
+        QString path;
+        bool undecodable;
+    } cases[] = {
+        {"the name as text", folder + QStringLiteral("/Lib\uFFFD\uFFFD.fcpbundle"), true},
+        {"a folder's name as text", folder + QStringLiteral("/Other\uFFFD"), true},
+        {"a name that is UTF-8 and holds U+FFFD", folder + QStringLiteral("/Real \uFFFD.fcpbundle"), false},
+        {"a text that no name reads as", folder + QStringLiteral("/Lib\uFFFD.fcpbundle"), false},
+        {"nothing there", folder + QStringLiteral("/Gone.fcpbundle"), false},
+        {"in a folder that is not there", folder + QStringLiteral("/Gone/Lib\uFFFD\uFFFD.fcpbundle"), false},
+        {"no path", QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LR::hasUndecodableName(c.path), c.undecodable);
+    }
+}
+
+// A library database that is no file (a named pipe, or a link to one) never opens, so the
+// library is read around it, as one whose database holds garbage is, and judging it never
+// waits on the pipe. A folder under that name is no database at all, and the property list
+// decides as it does when the database is missing.
+TEST(LibraryBundleFacts, ADatabaseThatIsNoFileLeavesTheLibraryReadable) {
     const struct {
         const char* what;
         bool readable;
     } cases[] = {
-        {"pipe", false},
-        {"link to a pipe", false},
+        {"pipe", true},
+        {"link to a pipe", true},
         {"link to the database", true},
         {"folder", true},
     };
@@ -526,6 +583,32 @@ TEST(LibraryBundlePlugins, TenRowsOfOneEffectGiveOneUseOfTen) {
     EXPECT_EQ(uses[0].count, 10);
     EXPECT_EQ(uses[0].name, QStringLiteral("0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3"));
     EXPECT_TRUE(LR::readPlugins(nullptr).isEmpty());
+}
+
+// One flipped bit in a stored effect identifier damages that row, which is passed over: it
+// does not become a second plug-in that the library never used.
+TEST(LibraryBundlePlugins, AnIdentifierWithAFlippedBitInventsNoPlugIn) {
+    const QString uuid = QStringLiteral("0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3");
+    LibraryBuilder lib(QStringLiteral("Flipped"));
+    LibraryBuilder::Project& project = lib.event(QStringLiteral("Day 1")).project(QStringLiteral("Cut"));
+    for (int i = 0; i < 8; ++i)
+        project.row(CollectionRow::fxPlug(uuid));
+    for (PlistFormat format : {PlistFormat::Binary, PlistFormat::Xml}) {
+        CollectionRow row = CollectionRow::fxPlug(uuid);
+        row.format = format;
+        QByteArray blob = *row.blob();
+        const qsizetype at = blob.indexOf("4E5F");
+        ASSERT_GE(at, 0);
+        blob[at + 1] = char(blob[at + 1] | 0x80); // "E" (0x45) becomes 0xC5
+        project.row(CollectionRow::withBlob(row.type, blob));
+    }
+    const QString bundle = lib.write(fresh("flipped"));
+    const LR::Database db = LR::openReadOnly(QDir(bundle).filePath("Day 1/Cut/" + kEventDb));
+    ASSERT_TRUE(db);
+    const QList<PluginUse> uses = LR::readPlugins(db.get());
+    ASSERT_EQ(uses.size(), 1);
+    EXPECT_EQ(uses[0].id, "FxPlug:" + uuid);
+    EXPECT_EQ(uses[0].count, 8);
 }
 
 // ---- Project values -------------------------------------------------------------------------

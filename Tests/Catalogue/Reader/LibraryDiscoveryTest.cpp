@@ -328,10 +328,11 @@ TEST_P(LibraryDiscoveryTest, NamesThatAreNotUtf8AreReportedNotLost) {
 
     const Walk walk = discoverRoot(root, {});
     EXPECT_TRUE(walk.complete);
-    EXPECT_EQ(relative(root, walk.found), QStringList{"ok.fcpbundle"});
-    QStringList unlisted = walk.unlisted;
-    unlisted.sort();
-    EXPECT_EQ(unlisted, (QStringList{QFile::decodeName(badBundle), QFile::decodeName(badFolder)}));
+    // The library is found under its name as text, which its read tells for what it is; the
+    // folder, which the walk cannot enter, is reported as not listed.
+    EXPECT_EQ(walk.found, (QStringList{QFile::decodeName(badBundle), root + "/ok.fcpbundle"}));
+    EXPECT_TRUE(LibraryReader::hasUndecodableName(walk.found.first()));
+    EXPECT_EQ(walk.unlisted, QStringList{QFile::decodeName(badFolder)});
 }
 
 // A tree wide and deep enough that helpers list whole parts of it ahead, and the walk comes to

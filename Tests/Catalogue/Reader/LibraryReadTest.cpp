@@ -70,11 +70,12 @@ void expectEmptyLists(const EventInfo& event) {
     EXPECT_EQ(event.cameraInfo, std::optional(QList<QString>())) << where;
     EXPECT_EQ(event.roles, std::optional(QList<QString>())) << where;
     EXPECT_EQ(event.plugins, std::optional(QList<PluginUse>())) << where;
-    EXPECT_EQ(event.tagsVersion, std::optional<qint64>(LibraryReader::tagsVersion)) << where;
+    EXPECT_EQ(event.tagsVersion, std::optional<qint64>(5)) << where;
 }
 
 // The library most tests read: three events in an order only a file browser gets right,
-// keywords in two spellings, a marker, share tags, a clip, a non-Apple plug-in and a project.
+// keywords in two spellings, a marker, share tags, a clip, roles archived as Final Cut Pro
+// keeps them, a non-Apple plug-in and a project.
 LibraryBuilder weddingLibrary() {
     LibraryBuilder lib("Wedding.2024");
     lib.identifier = "LIB-0001";
@@ -86,6 +87,7 @@ LibraryBuilder weddingLibrary() {
     day1.keyword("Interview").keywordRange({"interview", "Rings"}).marker("Kiss");
     day1.sequence({.shareTags = PlistValue("web, Client")});
     day1.clip("A001");
+    day1.roles({{"Dialogue", {{"Vows Mic"}}}, {"Band"}});
     day1.row(CollectionRow::audioUnit("aufx", "RmTm", "Acme", QStringLiteral("Room Tamer")));
     day1.project("Main Edit").clips(3).keywordRange({"Vows"}).marker("Start");
     lib.event("Day 2").media("B001.mov", 30'000);
@@ -150,7 +152,8 @@ TEST(LibraryRead, FillsTheRecordFromTheBundle) {
     EXPECT_EQ(day1.markerNames, std::optional(QList<QString>{"Kiss"}));
     EXPECT_EQ(day1.metaTags, std::optional(QList<QString>{"Client", "web"}));
     EXPECT_EQ(day1.clipNames, std::optional(QList<QString>{"A001"}));
-    EXPECT_EQ(day1.tagsVersion, std::optional<qint64>(LibraryReader::tagsVersion));
+    EXPECT_EQ(day1.roles, std::optional(QList<QString>{"Band", "Vows Mic"}));
+    EXPECT_EQ(day1.tagsVersion, std::optional<qint64>(5));
     ASSERT_TRUE(day1.plugins.has_value());
     ASSERT_EQ(day1.plugins->size(), 1);
     EXPECT_EQ(day1.plugins->first().id, CollectionRow::audioUnitID("aufx", "RmTm", "Acme"));
@@ -465,18 +468,17 @@ TEST(LibraryRead, DatabasesThatAreNotSQLiteStillGiveARecord) {
 }
 
 // A named pipe in place of a database never answers; the read goes on without that database
-// as it does without a readable one, and a pipe at the library database makes the library
-// one that cannot be read, never one read with an empty identifier.
+// as it does without a readable one, and a pipe at the library database leaves a library that
+// is read around it, its identifier unknown, as with a database that holds garbage.
 TEST(LibraryRead, PipesInPlaceOfDatabasesAreNotOpenedAndTheReadGoesOn) {
     ScopedFakeVolumes volumes;
     const struct {
         const char* what;
         const char* database; // relative to the bundle
-        bool readable;
     } cases[] = {
-        {"library database", "CurrentVersion.flexolibrary", false},
-        {"event database", "Day 1/CurrentVersion.fcpevent", true},
-        {"project database", "Day 1/Main Edit/CurrentVersion.fcpevent", true},
+        {"library database", "CurrentVersion.flexolibrary"},
+        {"event database", "Day 1/CurrentVersion.fcpevent"},
+        {"project database", "Day 1/Main Edit/CurrentVersion.fcpevent"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -488,14 +490,14 @@ TEST(LibraryRead, PipesInPlaceOfDatabasesAreNotOpenedAndTheReadGoesOn) {
         QList<MediaEntry> media;
         LibraryInfo info;
         LibraryInfo refreshed;
-        bool readable = true;
+        bool readable = false;
         EXPECT_TRUE(test::returnsUnaided({&pipe}, [&] {
             readable = LibraryReader::isReadable(bundle);
             info = LibraryReader::read(bundle, "s", media);
             refreshed =
                 LibraryReader::refreshTags(LibraryReader::refreshProjects(info, bundle), bundle, true);
         }));
-        EXPECT_EQ(readable, c.readable);
+        EXPECT_TRUE(readable);
         ASSERT_EQ(namesOf(info.events), QStringList({"Day 1", "Day 2", "Day 10"}));
         EXPECT_EQ(namesOf(media),
                   QStringList({"Day 1/A001.mov", "Day 1/A002.MOV", "Day 2/B001.mov", "Day 10/C001.mov"}));
@@ -821,7 +823,7 @@ TEST(LibraryRefreshTags, RereadsEventListsAndProjectListsOnlyWhenAsked) {
     EXPECT_EQ(dayRead.clipNames, std::optional(QList<QString>{"Clip 9", "Clip 10"}));
     ASSERT_TRUE(dayRead.plugins.has_value());
     EXPECT_EQ(dayRead.plugins->size(), 1);
-    EXPECT_EQ(dayRead.tagsVersion, std::optional<qint64>(LibraryReader::tagsVersion));
+    EXPECT_EQ(dayRead.tagsVersion, std::optional<qint64>(5));
     expectEmptyLists(eventsOnly.events[1]); // its folder is gone
     for (qsizetype i = 0; i < eventsOnly.events.size(); ++i)
         EXPECT_EQ(eventsOnly.events[i].projects, catalogued.events[i].projects);

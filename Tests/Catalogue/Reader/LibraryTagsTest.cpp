@@ -424,7 +424,7 @@ TEST(LibraryTagsTest, FillsClipNamesNotesAndCameraData) {
     for (const SearchTextCase& c : cases) {
         SCOPED_TRACE(c.name);
         const EventInfo info = searchTextOf(c.build);
-        EXPECT_EQ(info.tagsVersion, std::optional<qint64>(LibraryReader::tagsVersion));
+        EXPECT_EQ(info.tagsVersion, std::optional<qint64>(5));
         EXPECT_EQ(info.clipNames, std::optional<QStringList>(c.clipNames));
         EXPECT_EQ(info.notes, std::optional<QStringList>(c.notes));
         EXPECT_EQ(info.cameraInfo, std::optional<QStringList>(c.cameraInfo));
@@ -520,6 +520,37 @@ TEST(LibraryTagsTest, ListsCustomRoles) {
                                      {{"subRoles", PlistValue::array({PlistValue("text sub-role")})}})}))));
          },
          {"Named", "Sub A"}},
+        // Final Cut Pro keeps a role set under "mainRoles" (the builder's shape); an archive
+        // with a root of its own is read by it.
+        {"a role set under \"root\"",
+         [](Event& e) {
+             e.row(roleSetBytes(
+                 CollectionRow::roleSetData({Role{"Score"}}, fixtures::PlistFormat::Binary, "root")));
+         },
+         {"Score"}},
+        {"a role set in XML under \"mainRoles\"",
+         [](Event& e) {
+             e.row(roleSetBytes(CollectionRow::roleSetData({Role{"Score"}}, fixtures::PlistFormat::Xml)));
+         },
+         {"Score"}},
+        {"\"root\" before \"mainRoles\"",
+         [](Event& e) {
+             fixtures::KeyedArchiveWriter::Parts parts =
+                 fixtures::KeyedArchiveWriter::flatten(CollectionRow::roleArchiveRoot({Role{"From Root"}}));
+             const qint64 other = qint64(parts.objects.size());
+             parts.objects.push_back(PlistValue::array({}));
+             e.row(roleSetBytes(fixtures::KeyedArchiveWriter::rawArchive(
+                 parts.objects, PlistValue::dict({{"mainRoles", PlistValue::uid(other)},
+                                                  {"root", PlistValue::uid(parts.root)}}))));
+         },
+         {"From Root"}},
+        {"a role set under any other key gives nothing",
+         [](Event& e) {
+             e.row(roleSetBytes(
+                       CollectionRow::roleSetData({Role{"Lost"}}, fixtures::PlistFormat::Binary, "roles")))
+                 .roles({Role{"Kept"}});
+         },
+         {"Kept"}},
         {"role data that is not an archive of a list gives nothing",
          [](Event& e) {
              e.row(roleSetBytes("garbage"))
@@ -600,9 +631,9 @@ TEST(LibraryTagsTest, UnreadableDatabasesGiveEmptyListsAndTheTagVersion) {
         info.notes = QStringList{"stale"};
         info.cameraInfo = QStringList{"stale"};
         info.roles = QStringList{"stale"};
-        info.tagsVersion = LibraryReader::tagsVersion - 1;
+        info.tagsVersion = 6;
         LibraryReader::fillSearchText(info, db.get());
-        EXPECT_EQ(info.tagsVersion, std::optional<qint64>(LibraryReader::tagsVersion));
+        EXPECT_EQ(info.tagsVersion, std::optional<qint64>(5));
         for (const std::optional<QStringList>& list :
              {info.clipNames, info.notes, info.cameraInfo, info.roles})
             EXPECT_EQ(list, std::optional<QStringList>(QStringList{}));

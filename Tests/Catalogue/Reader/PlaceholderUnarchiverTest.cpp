@@ -144,6 +144,39 @@ QStringList roleChain(const std::vector<qint64>& first) {
     return objects;
 }
 
+// Final Cut Pro archives a role set's list under "mainRoles" in "$top"; only a role set is
+// looked for there, and an archive that has a "root" is read by it.
+TEST(PlaceholderUnarchiverTest, ARoleSetIsReadUnderRootElseUnderMainRoles) {
+    const QStringList roles = {arrayObject({2}, 4), object({{"name", uid(3)}}, 5), str("Music"),
+                               classDef("NSArray"), classDef("FFRole")};
+    const QString rootKey = "<key>root</key>" + uid(1);
+    const auto withTop = [&](const QString& top) {
+        return archive(roles).replace(rootKey.toUtf8(), top.toUtf8());
+    };
+    struct Case {
+        const char* name;
+        QByteArray data;
+        QString roleSet; // unarchiveRoleSet()
+        QString plain;   // unarchive()
+    };
+    const Case cases[] = {
+        {"under root", withTop(rootKey), R"([Obj("Music", -)])", R"([Obj("Music", -)])"},
+        {"under mainRoles", withTop("<key>mainRoles</key>" + uid(1)), R"([Obj("Music", -)])", "none"},
+        {"root first", withTop("<key>mainRoles</key>" + uid(3) + rootKey), R"([Obj("Music", -)])",
+         R"([Obj("Music", -)])"},
+        {"under another key", withTop("<key>roles</key>" + uid(1)), "none", "none"},
+    };
+    for (const Case& c : cases) {
+        for (Form form : bothForms) {
+            SCOPED_TRACE(std::string(c.name) + " (" + formName(form) + ")");
+            const QByteArray data = inForm(c.data, form);
+            const std::optional<QVariant> roleSet = PlaceholderUnarchiver::unarchiveRoleSet(data);
+            EXPECT_EQ(roleSet ? describe(*roleSet) : QStringLiteral("none"), c.roleSet);
+            EXPECT_EQ(unarchived(data), c.plain);
+        }
+    }
+}
+
 TEST(PlaceholderUnarchiverTest, DeepNestingIsCut) {
     // A role and its list take two levels, so from the root role half the depth limit of roles
     // is decoded and the next one is null.
@@ -215,6 +248,16 @@ TEST(PlaceholderUnarchiverTest, MalformedInputGivesNothing) {
         {"no $top", plistText("<dict><key>$objects</key><array/></dict>")},
         {"$top without root", archive({}).replace("<key>root</key>", "<key>other</key>")},
         {"top level is text", plistText("<string>$objects</string>")},
+        // One damaged text makes the whole archive damaged, wherever the text is kept.
+        {"a text stored as bytes that are not UTF-8",
+         archive({arrayObject({2, 3}, 4),
+                  object({{"NS.bytes", data("Gr\xfc\xdf"
+                                            "e")}},
+                         5),
+                  str("Music"), classDef("NSArray"), classDef("NSMutableString")})},
+        {"a text whose bytes are not UTF-8", archive({arrayObject({2}, 3), str("Music"), classDef("NSArray")})
+                                                 .replace("Music", "Mus\xe9"
+                                                                   "c")},
     };
     for (const auto& [name, data] : cases) {
         SCOPED_TRACE(name);

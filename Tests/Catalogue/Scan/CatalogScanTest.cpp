@@ -3,6 +3,7 @@
 // (a status text, a progress value), or by holding one library's read at the fake volumes'
 // gate while the test changes the disk.
 
+#include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Catalogue/Records/RecordJson.h"
@@ -13,6 +14,7 @@
 #include "Platform/VolumesRoot.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/FakeVolumeFacts.h"
+#include "Tests/Fakes/FileGates.h"
 #include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
@@ -28,10 +30,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -491,6 +495,7 @@ TEST_F(CatalogScanTest, EntriesMissingNewerPartsAreRefreshedWithoutAFullRead) {
     ASSERT_EQ(fresh.path, lib);
     ASSERT_EQ(fresh.events.size(), 1);
     ASSERT_FALSE(fresh.events.first().projects.isEmpty());
+    ASSERT_EQ(fresh.events.first().tagsVersion, std::optional<qint64>(5));
     const QString projectHalf = fresh.signature.left(fresh.signature.indexOf(QStringLiteral("|@size|")));
 
     using Change = std::function<void(LibraryInfo&)>;
@@ -503,8 +508,11 @@ TEST_F(CatalogScanTest, EntriesMissingNewerPartsAreRefreshedWithoutAFullRead) {
         // Written by a catalogue that kept no size half: only the signature is taken over.
         {"no size half", [&](LibraryInfo& l) { l.signature = projectHalf; },
          "Done: 0 new, 0 updated, 1 unchanged, 0 removed."},
-        {"tags of an older reading",
-         [](LibraryInfo& l) { l.events[0].tagsVersion = LibraryReader::tagsVersion - 1; },
+        {"tags of an older reading", [](LibraryInfo& l) { l.events[0].tagsVersion = 4; },
+         "Done: 0 new, 1 updated, 0 unchanged, 0 removed."},
+        // Stored by this program while its reading was numbered 6: read again once, then
+        // stamped 5 like every event read now.
+        {"tags stamped 6", [](LibraryInfo& l) { l.events[0].tagsVersion = 6; },
          "Done: 0 new, 1 updated, 0 unchanged, 0 removed."},
         {"no keywords", [](LibraryInfo& l) { l.events[0].keywords.reset(); },
          "Done: 0 new, 1 updated, 0 unchanged, 0 removed."},
@@ -890,6 +898,92 @@ TEST_F(CatalogScanTest, FoldersThatCouldNotBeListedKeepTheLibrariesBehindThem) {
     scan(*catalog, jobFor({share, root}));
     EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 1 removed."));
     EXPECT_EQ(pathsOf(catalog->libraries()), sorted({behindShare, behindFolder}));
+}
+
+// A library database that is no file never opens: the library is catalogued without it, as
+// one whose database holds garbage is, and the scan never waits on a pipe.
+TEST_F(CatalogScanTest, ALibraryWhoseDatabaseCannotBeOpenedIsCataloguedWithoutIt) {
+    const QString root = folder(QStringLiteral("Databases"));
+    const QString sound = writeLibrary(root, QStringLiteral("Sound"));
+    std::vector<std::unique_ptr<test::NamedPipe>> pipes;
+    const auto replaceDatabase = [&](const QString& name, const std::function<void(const QString&)>& put) {
+        const QString library = writeLibrary(root, name);
+        const QString database = library + QStringLiteral("/CurrentVersion.flexolibrary");
+        EXPECT_TRUE(QFile::remove(database));
+        put(database);
+        return library;
+    };
+    const QString piped = replaceDatabase(QStringLiteral("Piped"), [&](const QString& database) {
+        pipes.push_back(std::make_unique<test::NamedPipe>(database));
+    });
+    const QString linked = replaceDatabase(QStringLiteral("Linked"), [&](const QString& database) {
+        pipes.push_back(std::make_unique<test::NamedPipe>(database + QStringLiteral(".pipe")));
+        Files::makeLink(database, QStringLiteral("CurrentVersion.flexolibrary.pipe"));
+    });
+    const QString garbage = replaceDatabase(QStringLiteral("Garbage"), [](const QString& database) {
+        Files::writeBytes(database, "not a database");
+    });
+
+    CatalogTestEnv env;
+    const auto catalog = env.makeCatalog();
+    scan(*catalog, jobFor({root}));
+    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 4 new, 0 updated, 0 unchanged, 0 removed."));
+    ASSERT_EQ(pathsOf(catalog->libraries()), sorted({sound, piped, linked, garbage}));
+    EXPECT_TRUE(find(*catalog, sound)->libraryIdentifier.has_value());
+    for (const QString& library : {piped, linked, garbage}) {
+        SCOPED_TRACE(library.toStdString());
+        const LibraryInfo* entry = find(*catalog, library);
+        EXPECT_EQ(entry->libraryIdentifier, std::nullopt);
+        ASSERT_EQ(entry->events.size(), 1);
+        EXPECT_EQ(entry->events.first().mediaFileCount, 2);
+    }
+
+    // The next scan finds them unchanged, without reading them again.
+    scan(*catalog, jobFor({root}));
+    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 4 unchanged, 0 removed."));
+}
+
+// A folder name that is not UTF-8 cannot be held by the catalogue's paths (texts), nor reached
+// through them: the library is reported found and unreadable, with the reason and the way out,
+// and once renamed the next scan catalogues it.
+TEST_F(CatalogScanTest, ALibraryWhoseNameIsNotUtf8IsReportedWithTheReason) {
+    const bool wasHeadless = ErrorLog::headless();
+    ErrorLog::setHeadless(false);
+    const auto restore = qScopeGuard([&] { ErrorLog::setHeadless(wasHeadless); });
+    const QString root = folder(QStringLiteral("Names"));
+    const QString sound = writeLibrary(root, QStringLiteral("Sound"));
+    const QString written = writeLibrary(root, QStringLiteral("Lib"));
+    const QByteArray undecodable = QFile::encodeName(root) + "/Lib\xff\xfe.fcpbundle";
+    ASSERT_EQ(::rename(QFile::encodeName(written).constData(), undecodable.constData()), 0);
+    const QString asText = QFile::decodeName(undecodable);
+    ASSERT_EQ(asText, root + QStringLiteral("/Lib\uFFFD\uFFFD.fcpbundle"));
+
+    CatalogTestEnv env;
+    const auto catalog = env.makeCatalog();
+    Recorder recorder(*catalog);
+    scan(*catalog, jobFor({root}));
+    const QString done = QStringLiteral("Done: 1 new, 0 updated, 0 unchanged, 0 removed. 1 couldn't be read "
+                                        "(drive not ready?) — use Refresh again.");
+    EXPECT_EQ(catalog->status(), done);
+    EXPECT_TRUE(recorder.inOrder({QStringLiteral("Couldn't read Lib\uFFFD\uFFFD.fcpbundle — its name isn't "
+                                                 "valid UTF-8; rename the folder and scan again."),
+                                  done}))
+        << recorder.statuses.join(u'\n').toStdString();
+    EXPECT_EQ(pathsOf(catalog->libraries()), QStringList{sound});
+    QFile log(ErrorLog::url());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString entries = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(
+        entries.contains(QStringLiteral(" ERROR scan: A library was found but cannot be read: its folder "
+                                        "name isn't valid UTF-8")))
+        << entries.toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("  path: ") + asText)) << entries.toStdString();
+
+    // Renamed, it is a library like any other.
+    ASSERT_EQ(::rename(undecodable.constData(), QFile::encodeName(written).constData()), 0);
+    scan(*catalog, jobFor({root}));
+    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 1 new, 0 updated, 1 unchanged, 0 removed."));
+    EXPECT_EQ(pathsOf(catalog->libraries()), sorted({sound, written}));
 }
 
 TEST_F(CatalogScanTest, APausedFullReadOfALibraryWithoutItsDatabaseChangesNothing) {

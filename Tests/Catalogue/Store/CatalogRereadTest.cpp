@@ -361,10 +361,10 @@ TEST(CatalogReread, RereadOfAnUnreachableLibraryKeepsWhatTheCatalogueKnows) {
     settle();
 }
 
-// A library database that is there but does not open (a pipe in its place, a drive that is not
-// ready) is a library that cannot be read now: the catalogue keeps what it knows and says so,
-// rather than taking in a reading without the database.
-TEST(CatalogReread, RereadOfALibraryWhoseDatabaseDoesNotOpenKeepsWhatTheCatalogueKnows) {
+// A library database that is no file (a pipe in its place) never opens, however often it is
+// tried: the re-read takes the library in without it, as a scan does and as it does a database
+// that holds garbage, and never waits on the pipe.
+TEST(CatalogReread, RereadOfALibraryWhoseDatabaseIsNoFileReadsItWithoutTheDatabase) {
     CatalogTestEnv env;
     auto catalog = env.makeCatalog();
     const QString bundle = writeLibrary(QStringLiteral("Held"), QStringLiteral("reread-held"));
@@ -379,9 +379,10 @@ TEST(CatalogReread, RereadOfALibraryWhoseDatabaseDoesNotOpenKeepsWhatTheCatalogu
         catalog->reread(catalogued, std::nullopt);
         settle();
     }));
-    EXPECT_EQ(catalog->status(), QStringLiteral("Couldn't read Held — is the drive ready?"));
+    EXPECT_TRUE(catalog->status().startsWith(QStringLiteral("Held refreshed. Size ")))
+        << catalog->status().toStdString();
     ASSERT_EQ(catalog->libraries().size(), 1);
-    EXPECT_EQ(catalog->libraries()[0].libraryIdentifier, catalogued.libraryIdentifier);
-    EXPECT_EQ(catalog->libraries()[0].events, catalogued.events);
-    EXPECT_EQ(catalog->libraries()[0].signature, QStringLiteral("0.0")) << "read in full by the next scan";
+    EXPECT_EQ(catalog->libraries()[0].libraryIdentifier, std::nullopt);
+    EXPECT_EQ(catalog->libraries()[0].events.size(), catalogued.events.size());
+    EXPECT_NE(catalog->libraries()[0].signature, QStringLiteral("0.0"));
 }

@@ -6,6 +6,7 @@
 #include "KeyedArchive/PropertyList.h"
 #include "Platform/VolumesRoot.h"
 #include "Support/DirectoryListing.h"
+#include "Support/PathText.h"
 #include "Support/RegularFile.h"
 
 #include <QDir>
@@ -131,12 +132,20 @@ bool isFinalCutBackup(const QString& path) {
 
 bool isReadable(const QString& bundle) {
     const QString database = child(bundle, kLibraryDatabase);
-    // A database that is there must open: a library read without it would be catalogued with
-    // its identifier missing, where the truth is that it cannot be read now.
     struct stat info {};
     if (!database.isEmpty() && ::stat(QFile::encodeName(database).constData(), &info) == 0 &&
-        !S_ISDIR(info.st_mode))
-        return openReadOnly(database) != nullptr;
+        !S_ISDIR(info.st_mode)) {
+        // A database file that is there must open: a library read without it would be
+        // catalogued with its identifier missing, where the truth is that it cannot be read
+        // now (a drive that is not ready).
+        if (S_ISREG(info.st_mode))
+            return openReadOnly(database) != nullptr;
+        // Something that is no file at all (a named pipe, a socket, a device) will never open
+        // as a database, however often a scan comes back to it: the library is read around it,
+        // as one whose database holds garbage is, and it is judged as the file manager judges
+        // it, without being opened (a pipe would wait for a writer).
+        return readableWithAttributes(database);
+    }
     return readableWithAttributes(child(bundle, kVersionList));
 }
 
@@ -146,6 +155,19 @@ LibraryEvidence libraryEvidence(const QString& bundle) {
             return LibraryEvidence::ownFiles;
     }
     return eventFolders(bundle).isEmpty() ? LibraryEvidence::none : LibraryEvidence::eventsOnly;
+}
+
+bool hasUndecodableName(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(native.constData(), &info) == 0)
+        return false;
+    const QString name = PathText::lastComponent(path);
+    const DirectoryListing folder(QFile::encodeName(PathText::enclosingFolder(path)));
+    return std::any_of(folder.entries().begin(), folder.entries().end(),
+                       [&](const DirectoryListing::Entry& entry) {
+                           return entry.text == name && QFile::encodeName(entry.text) != entry.name;
+                       });
 }
 
 QStringList eventFolders(const QString& bundle) {

@@ -77,8 +77,11 @@ struct Rules {
 enum class ChildKind {
     skipped,
     library,
-    folder,          // walked in its turn
-    unrepresentable, // a library or folder whose name does not survive the trip through text
+    folder, // walked in its turn
+    // A library whose name does not survive the trip through text: found under the name as
+    // text, which names no path, so whoever reads it learns that it cannot be read and why.
+    undecodableLibrary,
+    unrepresentable, // a folder whose name does not survive the trip through text
 };
 
 // What a walk makes of `child` of a folder at `level`.
@@ -90,7 +93,7 @@ ChildKind kindOf(const Child& child, qint64 level, const Rules& rules) {
         (child.name == u"Final Cut Backups" || child.name == u"Final Cut Backups.localized"))
         return ChildKind::skipped;
     if (VolumeScanRules::isFinalCutBundle(child.name))
-        return child.representable ? ChildKind::library : ChildKind::unrepresentable;
+        return child.representable ? ChildKind::library : ChildKind::undecodableLibrary;
     if (VolumeScanRules::shouldSkipDirectory(child.name, false, rules.skipSafetyNet))
         return ChildKind::skipped;
     if (rules.maxDepth && level + 1 >= *rules.maxDepth)
@@ -340,6 +343,10 @@ bool discover(QList<PendingDir>& pending, QStringList& found, std::optional<qint
                 found.append(child.path);
                 if (listedHere && lookAhead.seen)
                     lookAhead.seen(child.path);
+                break;
+            case ChildKind::undecodableLibrary:
+                // Never catalogued, so never checked ahead: its read reports it.
+                found.append(child.path);
                 break;
             case ChildKind::folder:
                 pending.append(PendingDir{child.path, entry.level + 1});

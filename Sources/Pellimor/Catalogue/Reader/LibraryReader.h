@@ -102,8 +102,10 @@ std::optional<QString> lastHost(const QString& bundle);
 bool isFinalCutBackup(const QString& path);
 // True when the library database "CurrentVersion.flexolibrary" is there and opens, or, when it
 // is not there at all (missing, a link to nothing, a folder under its name), when
-// "CurrentVersion.plist" is readable. A database that is there but cannot be opened (a named
-// pipe, a file the user may not read) makes the library one that cannot be read.
+// "CurrentVersion.plist" is readable. A database file that is there but cannot be opened (a
+// file the user may not read, a drive that does not answer) makes the library one that cannot
+// be read now. One that is no file (a named pipe, a socket, a device) can never be opened: the
+// library is readable when that item is, and is read without its database, never waiting on it.
 bool isReadable(const QString& bundle);
 // What makes the folder `bundle` a library, as a scan and the command line's diagnostics tell
 // one from what is none: the library's own files (the database "CurrentVersion.flexolibrary"
@@ -112,6 +114,12 @@ bool isReadable(const QString& bundle);
 // such path, or a folder of neither). Whether a library can be read is isReadable's question.
 enum class LibraryEvidence { ownFiles, eventsOnly, none };
 LibraryEvidence libraryEvidence(const QString& bundle);
+// True when nothing stands at `path`, but the folder above it holds an item whose name is not
+// valid UTF-8 and reads as `path`'s last component: `path` is that name as text, which is how
+// a walk reports such a library (discover), and it leads to nothing. Text cannot hold the
+// name's bytes, so no path the catalogue or a tool keeps can reach that item: it is found, but
+// cannot be read until it is renamed.
+bool hasUndecodableName(const QString& path);
 // Event folders (paths) of a bundle, and project folders of an event, in Finder-like order.
 QStringList eventFolders(const QString& bundle);
 QStringList projectFolders(const QString& event);
@@ -138,9 +146,9 @@ QStringList shareTagList(const QVariant& value);
 void fillSearchText(EventInfo& event, sqlite3* db);
 // Final Cut Pro's own role names (lower case), never listed as roles.
 const QSet<QString>& builtInRoles();
-// 6: links written on a Mac to "/Volumes/<drive>/…" count under that drive in the event's
-// external volumes, so an event read before is read again by the next scan.
-inline constexpr qint64 tagsVersion = 6;
+// The version of this reading, stored in every event it fills; a scan refreshes the lists of
+// an event that carries any other (or none).
+inline constexpr qint64 tagsVersion = 5;
 // Prints its failure line and answers false at the first failing check.
 bool selfTestShareTags();
 
@@ -193,8 +201,9 @@ struct LookAhead {
     std::function<void(const QString& library)> seen = {};
 };
 
-// Walks `pending` (a stack) depth-first, appending library bundles to `found`. True when the
-// stack ran empty, false when stopped. `checkpoint` gets the stack and the libraries found so
+// Walks `pending` (a stack) depth-first, appending library bundles to `found` (one whose name
+// is not valid UTF-8 as that name reads as text: see hasUndecodableName). True when the stack
+// ran empty, false when stopped. `checkpoint` gets the stack and the libraries found so
 // far whenever more than two seconds have passed on the program's clock since the last one (a
 // folder is never interrupted for it), and once more at the end, so a stopped or interrupted
 // walk resumes where it was. Folders that could not be listed (the root included) are appended

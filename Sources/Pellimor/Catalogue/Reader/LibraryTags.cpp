@@ -161,7 +161,7 @@ const char* const cameraKeys[] = {
 };
 
 void keepRoles(const QByteArray& roleSetData, CappedSet& roles) {
-    const std::optional<QVariant> root = PlaceholderUnarchiver::unarchive(roleSetData);
+    const std::optional<QVariant> root = PlaceholderUnarchiver::unarchiveRoleSet(roleSetData);
     if (!root || root->metaType() != QMetaType::fromType<QVariantList>())
         return;
     for (const QVariant& element : root->toList()) {

@@ -4,6 +4,7 @@
 #include "KeyedArchive/BudgetedMemo.h"
 #include "KeyedArchive/KeyedArchivePlist.h"
 #include "KeyedArchive/KeyedArchiveTable.h"
+#include "KeyedArchive/PlistGuard.h"
 #include "KeyedArchive/PropertyList.h"
 
 #include <QHash>
@@ -66,6 +67,9 @@ class Unarchiver {
 public:
     explicit Unarchiver(const KeyedArchiveTable& table) : m_table(table) {}
 
+    // A text inside the archive was damaged: the archive as a whole is not to be believed.
+    bool damaged() const { return m_damaged; }
+
     // A field or element, as the archiver stores it: a reference, or a plain scalar.
     QVariant decodeValue(plist_t value, int depth) {
         const std::optional<quint64> index = PropertyList::uid(value);
@@ -90,6 +94,7 @@ private:
     const KeyedArchiveTable& m_table;
     BudgetedMemo m_memo{maxDepth, maxValues};
     QSet<quint64> m_onPath;
+    bool m_damaged = false;
 
     QVariant counted(QVariant value) { return m_memo.counted(std::move(value)); }
 
@@ -133,7 +138,15 @@ private:
         case Kind::Text: {
             if (const auto text = PropertyList::text(PropertyList::item(object, "NS.string")))
                 return counted(*text);
-            return counted(QString::fromUtf8(PropertyList::data(PropertyList::item(object, "NS.bytes"))));
+            const QByteArray bytes = PropertyList::data(PropertyList::item(object, "NS.bytes"));
+            // Text stored as bytes is held to the rule the property list's own texts are
+            // (PlistGuard): bytes that are not UTF-8 make the archive damaged, never a name
+            // with a stand-in character.
+            if (!PlistGuard::validUtf8(bytes.constData(), bytes.size())) {
+                m_damaged = true;
+                return counted(nullValue());
+            }
+            return counted(QString::fromUtf8(bytes));
         }
         case Kind::Data:
             return counted(PropertyList::data(PropertyList::item(object, "NS.data")));
@@ -169,14 +182,24 @@ private:
     }
 };
 
-} // namespace
-
-std::optional<QVariant> unarchive(const QByteArray& data) {
-    const std::optional<KeyedArchiveTable> table = KeyedArchiveTable::open(data);
+std::optional<QVariant> rootOf(const std::optional<KeyedArchiveTable>& table) {
     if (!table)
         return std::nullopt;
     Unarchiver unarchiver(*table);
-    return unarchiver.decodeValue(table->root(), 0);
+    QVariant root = unarchiver.decodeValue(table->root(), 0);
+    if (unarchiver.damaged())
+        return std::nullopt;
+    return root;
+}
+
+} // namespace
+
+std::optional<QVariant> unarchive(const QByteArray& data) {
+    return rootOf(KeyedArchiveTable::open(data));
+}
+
+std::optional<QVariant> unarchiveRoleSet(const QByteArray& data) {
+    return rootOf(KeyedArchiveTable::open(data, {"root", "mainRoles"}));
 }
 
 } // namespace pellimor::PlaceholderUnarchiver

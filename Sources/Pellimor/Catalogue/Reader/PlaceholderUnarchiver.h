@@ -37,7 +37,14 @@ inline constexpr int maxDepth = 32;
 inline constexpr qint64 maxValues = 1 << 20;
 
 // The root object (the one "$top" names under "root"); nothing when the data is not a property
-// list or has no "$objects" list or no "$top" map with "root".
+// list or has no "$objects" list or no "$top" map with "root", or when a text the archive
+// holds as bytes is not valid UTF-8: damaged text damages the archive, as it does the property
+// list that carries it (PlistGuard).
 std::optional<QVariant> unarchive(const QByteArray& data);
+
+// A role set (the bytes under "roleSetData"). Final Cut Pro archives its list of roles under
+// "mainRoles" in "$top", where other archives have "root": "root" is read when the archive has
+// one, else "mainRoles". Otherwise as unarchive().
+std::optional<QVariant> unarchiveRoleSet(const QByteArray& data);
 
 } // namespace pellimor::PlaceholderUnarchiver

@@ -453,6 +453,13 @@ ScanRun::Outcome ScanRun::readLibrary(const ReadInputs& inputs, std::stop_token 
             outcome.failed = true;
             return outcome;
         case LibraryReader::LibraryEvidence::none:
+            // The walk found a library under its name as text, which leads nowhere when the
+            // name is not UTF-8: found, and cannot be read, for a reason no rescan changes.
+            if (LibraryReader::hasUndecodableName(path)) {
+                outcome.failed = true;
+                outcome.undecodableName = true;
+                return outcome;
+            }
             outcome.notALibrary = true;
             return outcome;
         case LibraryReader::LibraryEvidence::eventsOnly:
@@ -545,10 +552,24 @@ void ScanRun::apply(const Outcome& outcome) {
 
     if (outcome.failed && !outcome.notALibrary) {
         ++unreadable;
-        ErrorLog::log(ErrorLog::Level::error, QStringLiteral("scan"),
-                      QStringLiteral("A library could not be read. Is the drive ready?"), outcome.path);
-        catalog->setStatus(QStringLiteral("Couldn't read ") + PathText::lastComponent(outcome.path) +
-                           QStringLiteral(" — is the drive ready?"));
+        const QString folder = PathText::lastComponent(outcome.path);
+        if (outcome.undecodableName) {
+            ErrorLog::log(
+                ErrorLog::Level::error, QStringLiteral("scan"),
+                QStringLiteral("A library was found but cannot be read: its folder name isn't valid "
+                               "UTF-8, so it can't be shown exactly (each \u201C\uFFFD\u201D stands "
+                               "for a byte that isn't text) and no tool can open it. Rename the "
+                               "folder, then scan again."),
+                outcome.path);
+            catalog->setStatus(
+                QStringLiteral("Couldn't read ") + folder +
+                QStringLiteral(" — its name isn't valid UTF-8; rename the folder and scan again."));
+        } else {
+            ErrorLog::log(ErrorLog::Level::error, QStringLiteral("scan"),
+                          QStringLiteral("A library could not be read. Is the drive ready?"), outcome.path);
+            catalog->setStatus(QStringLiteral("Couldn't read ") + folder +
+                               QStringLiteral(" — is the drive ready?"));
+        }
     } else if (!outcome.notALibrary && !outcome.lib) {
         ++unchanged;
     } else {

@@ -39,8 +39,11 @@ public:
         // The media list's file, already written and synced aside by the read, so that taking
         // it costs the main thread a rename; removed unless the outcome is applied.
         std::shared_ptr<AtomicFile::Staged> mediaList;
-        bool cancelled = false;   // the scan was cancelled meanwhile: ignore it
-        bool failed = false;      // the database is there but cannot be read
+        bool cancelled = false; // the scan was cancelled meanwhile: ignore it
+        bool failed = false;    // the database is there but cannot be read
+        // Failed because the walk found it under a name that is not UTF-8, which no path can
+        // hold (LibraryReader::hasUndecodableName).
+        bool undecodableName = false;
         bool notALibrary = false; // neither a database nor event folders
         bool stampOnly = false;   // differs from the entry by its signature only
     };
