@@ -233,13 +233,6 @@ void serve(pellimor::PellimorApp& app, const pellimor::SingleInstance::Request& 
 
 int main(int argc, char** argv) {
     pellimor::MallocTuning::apply();
-    // Decided once, from the program's own arguments, before anything could log. What the
-    // platform layer meets on its own (a setting that could not be saved) goes to the error
-    // log; a headless run leaves that log alone, so there it goes to standard error.
-    if (!pellimor::ErrorLog::decideHeadless(argc, argv))
-        pellimor::platform::ProblemReporter::install(pellimor::ErrorLog::logProblem);
-    // Before anything starts SQLite, or the setting would not take.
-    pellimor::LibraryReader::prepareDatabaseEngine();
 
     // Switches run before any application object exists, so they need no display; a switch
     // whose engine needs an event loop makes its own core application.
@@ -261,6 +254,18 @@ int main(int argc, char** argv) {
                          printUsage(switches, print);
                          return 0;
                      }});
+
+    // Decided once, before anything could log: a self-test or diagnostic prints and exits and
+    // leaves the user's error log alone, while a windowed session keeps it, whatever its
+    // arguments. What the platform layer meets on its own (a setting that could not be saved)
+    // goes to the error log; a headless run sends it to standard error instead.
+    const bool headless = pellimor::CommandLine::runsWithoutWindow(arguments, switches);
+    pellimor::ErrorLog::setHeadless(headless);
+    if (!headless)
+        pellimor::platform::ProblemReporter::install(pellimor::ErrorLog::logProblem);
+    // Before anything starts SQLite, or the setting would not take.
+    pellimor::LibraryReader::prepareDatabaseEngine();
+
     if (const std::optional<int> status =
             pellimor::CommandLine::dispatch(arguments, switches, pellimor::CommandLine::standardOutput()))
         return *status;
