@@ -5,26 +5,30 @@
 #include "Platform/ProblemReporter.h"
 #include "Platform/Services.h"
 #include "Shell/CommandLine.h"
-#include "Shell/HandedStart.h"
 #include "Shell/SingleInstance.h"
-#include "Shell/Views/MainContent.h"
-#include "Shell/Views/MainWindow.h"
+#include "Shell/Views/OneInstance.h"
 #include "Shell/Views/PellimorApp.h"
 #include "Support/MallocTuning.h"
+#include "Widgets/DialogPrompts.h"
 #include "Widgets/Icons.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -207,39 +211,92 @@ void print(const pellimor::SingleInstance::Ending& ending) {
     std::fflush(stream);
 }
 
-// A later start's request, carried out once the window has acted on its own arguments, so
-// its "--scan" and this one's never meet half-way; the window comes forward either way.
-void serve(pellimor::PellimorApp& app, const pellimor::SingleInstance::Request& request,
-           const pellimor::SingleInstance::Server::Answer& answer) {
-    const auto carryOut = [&app, request, answer] {
-        // The asking start has given up and told its user that nothing was changed.
-        if (!answer.stillAsked())
-            return;
-        const pellimor::SingleInstance::Outcome outcome =
-            pellimor::HandedStart::carryOut(app.catalog(), request);
-        pellimor::MainWindow& window = app.mainWindow();
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        app.showMainWindow();
-        answer(outcome);
-    };
-    if (app.mainContent().hasStartedUp())
-        carryOut();
-    else
-        QObject::connect(&app.mainContent(), &pellimor::MainContent::startedUp, &app, carryOut,
-                         Qt::SingleShotConnection);
+// A quitting signal (SIGTERM, SIGINT, SIGHUP) quits the windowed program as its Quit command
+// does, so the lock is let go and the catalogue ends as it would on a quit. The handler only
+// notes the signal and writes a byte into a pipe that the event loop reads.
+int g_quitPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_quitSignal = 0;
+
+void onQuitSignal(int signal) {
+    const int saved = errno;
+    if (g_quitSignal == 0)
+        g_quitSignal = signal;
+    // A second one ends the process at once, as it would have without this.
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    ::sigaction(signal, &plain, nullptr);
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_quitPipe[1], &byte, 1);
+    errno = saved;
 }
 
-} // namespace
+void quitOnSignals() {
+    if (g_quitPipe[0] >= 0 || ::pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        // A signal ignored by whoever started the program (nohup, a shell's background job)
+        // stays ignored.
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
 
-int main(int argc, char** argv) {
+// Once the event loop runs, a signal (also one that came before) quits the program.
+void followQuitSignals(const std::unique_ptr<pellimor::PellimorApp>& app, QObject* parent) {
+    if (g_quitPipe[0] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&app] {
+        char bytes[16];
+        while (::read(g_quitPipe[0], bytes, sizeof(bytes)) > 0) {
+        }
+        if (app)
+            app->quit();
+        // Also ends a question's own loop, should one be open.
+        QCoreApplication::exit(0);
+    });
+}
+
+// With everything let go, the process ends as the signal would have ended it, so whoever
+// started it learns why it ended.
+void endAsSignalled() {
+    if (const int signal = g_quitSignal) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+// The windowed start's claim on the data folder, asking the user before it opens a catalogue
+// locked on another computer. Nothing when this start ends here (with `status`).
+std::optional<pellimor::SingleInstance::Claim> claimAsked(pellimor::SingleInstance::Claim claim,
+                                                          const QString& dataFolder,
+                                                          const pellimor::SingleInstance::Request& request,
+                                                          const pellimor::SingleInstance::Notice& notice,
+                                                          int& status) {
+    using pellimor::SingleInstance::Claim;
+    while (claim.kind == Claim::Kind::foreign) {
+        pellimor::DialogPrompts prompts(nullptr);
+        if (!pellimor::OneInstance::openHereAnyway(prompts, dataFolder, claim))
+            break;
+        claim = pellimor::SingleInstance::claim(dataFolder, request, {}, claim.shownLock, notice);
+    }
+    if (const std::optional<pellimor::SingleInstance::Ending> ending =
+            pellimor::SingleInstance::ending(claim, dataFolder)) {
+        print(*ending);
+        status = ending->status;
+        return std::nullopt;
+    }
+    return claim;
+}
+
+int run(int argc, char** argv) {
     pellimor::MallocTuning::apply();
-    // Decided once, from the program's own arguments, before anything could log. What the
-    // platform layer meets on its own (a setting that could not be saved) goes to the error
-    // log; a headless run leaves that log alone, so there it goes to standard error.
-    if (!pellimor::ErrorLog::decideHeadless(argc, argv))
-        pellimor::platform::ProblemReporter::install(pellimor::ErrorLog::logProblem);
-    // Before anything starts SQLite, or the setting would not take.
-    pellimor::LibraryReader::prepareDatabaseEngine();
 
     // Switches run before any application object exists, so they need no display; a switch
     // whose engine needs an event loop makes its own core application.
@@ -261,23 +318,47 @@ int main(int argc, char** argv) {
                          printUsage(switches, print);
                          return 0;
                      }});
+
+    // Decided once, before anything could log: a self-test or diagnostic prints and exits and
+    // leaves the user's error log alone, while a windowed session keeps it, whatever its
+    // arguments. What the platform layer meets on its own (a setting that could not be saved)
+    // goes to the error log; a headless run sends it to standard error instead.
+    const bool headless = pellimor::CommandLine::runsWithoutWindow(arguments, switches);
+    pellimor::ErrorLog::setHeadless(headless);
+    if (!headless)
+        pellimor::platform::ProblemReporter::install(pellimor::ErrorLog::logProblem);
+    // Before anything starts SQLite, or the setting would not take.
+    pellimor::LibraryReader::prepareDatabaseEngine();
+
     if (const std::optional<int> status =
             pellimor::CommandLine::dispatch(arguments, switches, pellimor::CommandLine::standardOutput()))
         return *status;
 
     // One windowed process per data folder, decided before anything loads the catalogue: a
     // later start hands its arguments to the running one and ends (needing no display). The
-    // lock is held until main() returns, after the catalogue has made its last writes.
+    // lock is held until run() returns, after the catalogue has made its last writes.
     const QString dataFolder = pellimor::Paths::dataFolder();
-    const pellimor::SingleInstance::Claim claim =
-        pellimor::SingleInstance::claim(dataFolder, {arguments, QDir::currentPath()});
-    if (const std::optional<pellimor::SingleInstance::Ending> ending =
-            pellimor::SingleInstance::ending(claim, dataFolder)) {
-        print(*ending);
-        return ending->status;
+    const pellimor::SingleInstance::Request request{arguments, QDir::currentPath()};
+    const pellimor::SingleInstance::Notice notice = [](const QString& line) {
+        print(pellimor::SingleInstance::Ending{0, true, line});
+    };
+    pellimor::SingleInstance::Claim claim =
+        pellimor::SingleInstance::claim(dataFolder, request, {}, {}, notice);
+    const std::optional<QString> noDisplay = missingDisplay(argc, argv);
+    // A lock written on another computer is the user's to judge, in the window; without one
+    // it is only named.
+    if (claim.kind != pellimor::SingleInstance::Claim::Kind::foreign || noDisplay) {
+        if (const std::optional<pellimor::SingleInstance::Ending> ending =
+                pellimor::SingleInstance::ending(claim, dataFolder)) {
+            print(*ending);
+            return ending->status;
+        }
     }
+    // Held: a quitting signal now lets it go, as a quit does.
+    if (claim.kind == pellimor::SingleInstance::Claim::Kind::holder)
+        quitOnSignals();
 
-    if (const std::optional<QString> why = missingDisplay(argc, argv)) {
+    if (noDisplay) {
         // Installed, the command is the program's own name and the packages are named, since
         // the source tree's run command (which installs them) is not there.
         const char* command = runFromBuildFolder()
@@ -287,7 +368,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "Tovlin's window needs a display, but %s. Run it on a virtual display: "
                      "xvfb-run -a -s \"-screen 0 1600x1000x24\" %s\n",
-                     why->toLocal8Bit().constData(), command);
+                     noDisplay->toLocal8Bit().constData(), command);
         return 1;
     }
 
@@ -297,33 +378,52 @@ int main(int argc, char** argv) {
     // The installed desktop entry and icon, so the desktop groups the window under them.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.tovlin.Tovlin"));
     QApplication::setWindowIcon(pellimor::Icons::applicationIcon());
+    int status = 1;
+    std::optional<pellimor::SingleInstance::Claim> held =
+        claimAsked(std::move(claim), dataFolder, request, notice, status);
+    if (!held)
+        return status;
+    quitOnSignals();
+
     // Listening before the catalogue loads: a later start may wait for its answer meanwhile,
     // and what comes before the application object exists is served once it does.
     using pellimor::SingleInstance::Request;
     using Answer = pellimor::SingleInstance::Server::Answer;
     std::unique_ptr<pellimor::PellimorApp> app;
+    followQuitSignals(app, &application);
     QList<std::pair<Request, Answer>> early;
-    pellimor::SingleInstance::Server server([&app, &early](const Request& request, const Answer& answer) {
+    pellimor::SingleInstance::Server server([&app, &early](const Request& handed, const Answer& answer) {
         if (app)
-            serve(*app, request, answer);
+            pellimor::OneInstance::serve(*app, handed, answer);
         else
-            early.append({request, answer});
+            early.append({handed, answer});
     });
-    const pellimor::Result<QString> socket = pellimor::SingleInstance::socketPath(dataFolder);
-    const pellimor::Result<void> listening =
-        socket ? server.listen(*socket) : pellimor::Result<void>(pellimor::Failure{socket.error()});
-    if (!listening) {
-        const QString why =
-            QStringLiteral("Later starts of Tovlin on this catalogue can't reach this one (") +
-            listening.error() + QStringLiteral("); they will say the catalogue is in use.");
-        pellimor::ErrorLog::log(pellimor::ErrorLog::Level::warn, QStringLiteral("start"), why);
-        std::fprintf(stderr, "%s\n", why.toUtf8().constData());
-    }
+    const auto cannotBeReached = [](const QString& why) {
+        const QString line =
+            QStringLiteral("Later starts of Tovlin on this catalogue can't reach this one (") + why +
+            QStringLiteral("); they will say the catalogue is in use.");
+        pellimor::ErrorLog::log(pellimor::ErrorLog::Level::warn, QStringLiteral("start"), line);
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    };
+    QObject::connect(&server, &pellimor::SingleInstance::Server::cannotListen, &server, cannotBeReached);
+    const pellimor::Result<void> listening = held->socketPath.isEmpty()
+                                                 ? pellimor::Result<void>(pellimor::Failure{held->error})
+                                                 : server.listen(held->socketPath);
+    if (!listening)
+        cannotBeReached(listening.error());
     app = std::make_unique<pellimor::PellimorApp>(arguments);
     app->showMainWindow();
-    for (const auto& [request, answer] : std::as_const(early))
-        serve(*app, request, answer);
-    const int status = QApplication::exec();
+    for (const auto& [handed, answer] : std::as_const(early))
+        pellimor::OneInstance::serve(*app, handed, answer);
+    status = QApplication::exec();
     app.reset();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    endAsSignalled();
     return status;
 }

@@ -124,6 +124,34 @@ TEST(CommandLineTest, dispatchRulesOnOrderCountsAndPosition) {
     }
 }
 
+// The fault this guards: any argument beginning with "--" was taken for a self-test's, so a
+// window started with "--scan FOLDER" or "--resume" wrote nothing to the error log for its
+// whole session. Only a run of a switch, which prints and exits, leaves the log alone.
+TEST(CommandLineTest, onlyARunOfASwitchGoesWithoutAWindow) {
+    struct Case {
+        QStringList args;
+        bool withoutWindow;
+    };
+    const QList<Case> cases = {
+        {{"tovlin"}, false},
+        {{"tovlin", "--scan", "/Volumes/Media/Films"}, false},
+        {{"tovlin", "--resume"}, false},
+        {{"tovlin", "--resume", "--scan", "Films"}, false},
+        {{"tovlin", "-platform", "offscreen"}, false},
+        {{"tovlin", "--check"}, false},                      // too few arguments: the window
+        {{"tovlin", "/Volumes/A", "--check", "Lib"}, false}, // not the first argument
+        {{"tovlin", "--Check", "Lib.fcpbundle"}, false},     // compared exactly
+        {{"tovlin", "--check", "Lib.fcpbundle"}, true},
+        {{"tovlin", "--selftest-bar"}, true},
+        {{"tovlin", "--discover", "/Volumes", "2", "--scan"}, true},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CommandLine::runsWithoutWindow(c.args, CommandLine::switches()), c.withoutWindow)
+            << c.args.join(' ').toStdString();
+    }
+}
+
 TEST(CommandLineTest, theActionsExitStatusIsTheProgramsStatus) {
     for (const int wanted : {0, 1}) {
         Recorder recorder;

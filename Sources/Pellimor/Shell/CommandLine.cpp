@@ -93,15 +93,24 @@ const QList<Switch>& switches() {
     return table;
 }
 
-std::optional<int> dispatch(const QStringList& args, const QList<Switch>& table, const Print& print) {
+const Switch* find(const QStringList& args, const QList<Switch>& table) {
     if (args.size() < 2)
-        return std::nullopt;
+        return nullptr;
     const QString& candidate = args.at(1);
     for (const Switch& row : table) {
-        if (args.size() < row.minimumCount || candidate != row.name)
-            continue;
-        return row.run(args, print);
+        if (args.size() >= row.minimumCount && candidate == row.name)
+            return &row;
     }
+    return nullptr;
+}
+
+bool runsWithoutWindow(const QStringList& args, const QList<Switch>& table) {
+    return find(args, table) != nullptr;
+}
+
+std::optional<int> dispatch(const QStringList& args, const QList<Switch>& table, const Print& print) {
+    if (const Switch* row = find(args, table))
+        return row->run(args, print);
     return std::nullopt;
 }
 

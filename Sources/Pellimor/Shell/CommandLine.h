@@ -42,8 +42,16 @@ QStringList arguments(int argc, const char* const* argv);
 // The program's switches, in the order they are tried.
 const QList<Switch>& switches();
 
-// The exit status of the first row of `table` whose name equals args[1] and whose minimum
-// the count reaches, after running it; nothing when no row matches (the windowed start goes on).
+// The first row of `table` whose name equals args[1] and whose minimum the count reaches;
+// null when none does (the windowed start goes on).
+const Switch* find(const QStringList& args, const QList<Switch>& table);
+
+// A run that prints and exits without a window: a switch of `table` matches. Such a run leaves
+// the user's error log alone (ErrorLog::setHeadless); a windowed session keeps it whatever its
+// arguments ("--scan", "--resume", Qt's own).
+bool runsWithoutWindow(const QStringList& args, const QList<Switch>& table);
+
+// The exit status of the row find() gives, after running it; nothing when no row matches.
 std::optional<int> dispatch(const QStringList& args, const QList<Switch>& table, const Print& print);
 std::optional<int> dispatch(const QStringList& args, const Print& print = standardOutput());
 

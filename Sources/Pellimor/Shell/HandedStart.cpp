@@ -4,14 +4,44 @@
 #include "Shell/StartupPlan.h"
 #include "Shell/WindowSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+
 namespace pellimor::HandedStart {
 
 using SingleInstance::Outcome;
 
+namespace {
+
+const QString kScan = QStringLiteral("--scan");
+
+bool fileNameText(const QString& text) {
+    return !text.contains(QChar(0)) && QFile::decodeName(QFile::encodeName(text)) == text;
+}
+
+} // namespace
+
+bool canBeAPath(const QString& text) {
+    return !text.isEmpty() && fileNameText(text);
+}
+
+bool wellFormed(const SingleInstance::Request& request) {
+    if (!canBeAPath(request.workingFolder) || !QDir::isAbsolutePath(request.workingFolder))
+        return false;
+    const QStringList& arguments = request.arguments;
+    if (!std::all_of(arguments.begin(), arguments.end(), fileNameText))
+        return false;
+    const qsizetype scanAt = arguments.indexOf(kScan);
+    return scanAt < 0 || std::all_of(arguments.begin() + scanAt + 1, arguments.end(), canBeAPath);
+}
+
 Outcome carryOut(Catalog& catalog, const SingleInstance::Request& request) {
+    if (!wellFormed(request))
+        return Outcome::notAPath;
     const QStringList& arguments = request.arguments;
     const bool wantsResume = arguments.contains(QStringLiteral("--resume"));
-    const qsizetype scanAt = arguments.indexOf(QStringLiteral("--scan"));
+    const qsizetype scanAt = arguments.indexOf(kScan);
     const bool wantsScan = scanAt >= 0 && scanAt + 1 < arguments.size();
     if (!wantsResume && !wantsScan)
         return Outcome::broughtForward;

@@ -231,27 +231,6 @@ TEST_F(ErrorLogTest, PlatformProblemsBecomeEntries) {
         << got[1].toStdString();
 }
 
-TEST_F(ErrorLogTest, HeadlessWhenAnyArgumentAfterTheProgramBeginsWithTwoDashes) {
-    struct Case {
-        std::vector<const char*> args;
-        bool headless;
-    };
-    const std::vector<Case> cases{
-        {{"tovlin"}, false},
-        {{"tovlin", "--check"}, true},
-        {{"tovlin", "--resume"}, true},
-        {{"tovlin", "/Volumes/A", "--scan"}, true},
-        {{"tovlin", "-psn_0_1234", "scan"}, false},
-        {{"--tovlin"}, false}, // the program's own path does not count
-        {{}, false},
-    };
-    for (const Case& c : cases) {
-        const bool decided = ErrorLog::decideHeadless(int(c.args.size()), c.args.data());
-        EXPECT_EQ(decided, c.headless) << (c.args.empty() ? "(none)" : c.args.back());
-        EXPECT_EQ(ErrorLog::headless(), c.headless);
-    }
-}
-
 TEST_F(ErrorLogTest, StartLineIsWrittenOncePerProcess) {
     ErrorLog::started("Tovlin 1.2 (7)");
     ErrorLog::started("Tovlin 9.9 (99)");

@@ -91,16 +91,18 @@ TEST_F(WindowedStartEndToEndTest, checkWithoutItsLibraryStartsTheWindowedProgram
     ASSERT_TRUE(waitFor([&] { return QFileInfo(QDir(dataDir).filePath(QStringLiteral("posters"))).isDir(); }))
         << output();
     EXPECT_EQ(process.state(), QProcess::Running);
-    // Any "--" argument keeps the error log silent, the windowed program included. A second
-    // start hands itself over to the running one, which answers from its event loop: by then
-    // its window has had its first showing, where the log would have begun.
+    // A windowed session keeps the error log whatever its arguments: only a switch that runs
+    // leaves it alone. A second start hands itself over to the running one, which answers from
+    // its event loop: by then its window has had its first showing, where the log begins.
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(QStringLiteral(TOVLIN_EXECUTABLE), {});
     ASSERT_TRUE(second.waitForFinished(90000));
     ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_TRUE(second.readAllStandardOutput().contains("its window was brought forward"));
-    EXPECT_FALSE(QFileInfo::exists(QDir(dataDir).filePath(QStringLiteral("error-log.txt"))));
+    QFile log(QDir(dataDir).filePath(QStringLiteral("error-log.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(" INFO start: Tovlin"));
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
 }
 

@@ -89,3 +89,41 @@ TEST(HandedStartTest, carriesOutTheRequestOrSaysWhyNot) {
         ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
     }
 }
+
+// The fault this guards: a "--scan" path with a NUL was scanned cut at the NUL and stored
+// whole as a watched folder. A request comes over a socket, where any text can arrive.
+TEST(HandedStartTest, aRequestWithAnythingThatCannotBeAPathIsRefusedWhole) {
+    const QString folder = TestEnv::freshDir(QStringLiteral("not-a-path"));
+    const QString films = QDir(folder).filePath(QStringLiteral("Films"));
+    QDir().mkpath(films);
+    const QString nul(QChar(0));
+    const QString prog = QStringLiteral("tovlin");
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QString workingFolder;
+    };
+    const QList<Case> cases = {
+        {"a NUL in a path", {prog, "--scan", films + nul + "x"}, folder},
+        {"a NUL in a relative path", {prog, "--scan", "Films" + nul}, folder},
+        {"one good path, one empty", {prog, "--scan", films, ""}, folder},
+        {"half a surrogate pair", {prog, "--scan", films + QChar(0xD800)}, folder},
+        {"a NUL in another argument", {prog, "--resume" + nul, "--scan", films}, folder},
+        {"a NUL in the working folder", {prog, "--scan", "Films"}, folder + nul + "x"},
+        {"a relative working folder", {prog, "--scan", "Films"}, "work"},
+        {"no working folder", {prog, "--scan", films}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CatalogTestEnv env;
+        std::unique_ptr<Catalog> catalog = env.makeCatalog();
+        EXPECT_EQ(HandedStart::carryOut(*catalog, {c.arguments, c.workingFolder}), Outcome::notAPath);
+        EXPECT_FALSE(catalog->isScanning());
+        EXPECT_TRUE(catalog->roots().isEmpty());
+    }
+
+    // What a path can be: anything else but empty, with a NUL or half a pair.
+    for (const QString& path : {films, QStringLiteral("relative"), QStringLiteral(" "),
+                                QStringLiteral("Café “Jobs”\n2025"), QStringLiteral("\U0001F3AC")})
+        EXPECT_TRUE(HandedStart::canBeAPath(path)) << path.toStdString();
+}

@@ -246,16 +246,6 @@ void setHeadless(bool headless) {
     g_headless.store(headless);
 }
 
-bool decideHeadless(int argc, const char* const* argv) {
-    bool decided = false;
-    for (int i = 1; i < argc && argv != nullptr; ++i) {
-        if (argv[i] != nullptr && std::strncmp(argv[i], "--", 2) == 0)
-            decided = true;
-    }
-    setHeadless(decided);
-    return decided;
-}
-
 void started(const QString& appVersion) {
     std::call_once(g_startOnce, [&] {
         log(Level::info, QStringLiteral("start"), appVersion);

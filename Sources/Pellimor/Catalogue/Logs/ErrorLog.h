@@ -55,14 +55,12 @@ QStringList recent(int count, const QString& file);
 // manager.
 void reveal();
 
-// True while the program runs a self-test or diagnostic (any "--" argument), which must leave
-// the user's error log alone. False until decided or set.
+// True while the program runs a self-test or diagnostic, which prints and exits and must
+// leave the user's error log alone. main() decides it once, before anything could log, from
+// whether its arguments run a switch: a windowed session keeps the log whatever its
+// arguments. False until set.
 bool headless();
 void setHeadless(bool headless);
-
-// Decides headless() from the program's arguments: true when any argument after argv[0]
-// begins with "--". main() calls it once. Returns the decision.
-bool decideHeadless(int argc, const char* const* argv);
 
 // Once per process (later calls do nothing): writes the INFO "start" entry with `appVersion`
 // as its message unless headless, and installs the handler of uncaught exceptions, which

@@ -798,9 +798,17 @@ void MainContent::updateDrive(const QString& volumeName) {
         m_questions->schedule();
 }
 
+bool MainContent::questionOpen() const {
+    return m_questions->questionWaiting();
+}
+
 void MainContent::addPromptKinds() {
     m_questions = new PromptQueue(this);
     connect(m_questions, &PromptQueue::turnTaken, this, &MainContent::refresh);
+    connect(m_questions, &PromptQueue::turnTaken, this, [this] {
+        if (!questionOpen())
+            Q_EMIT questionsAnswered();
+    });
     // In this order of precedence.
     m_questions->addQuestion(
         [this] { return bool(m_state.pendingDrive); },

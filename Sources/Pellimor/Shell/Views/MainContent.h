@@ -150,6 +150,9 @@ public:
     bool isIdle() const;
     // The first appearance's start-up has run (startedUp() announces it once).
     bool hasStartedUp() const { return m_startedUp; }
+    // A question waits for the user's answer (or for its turn): "Refresh the scan?", a
+    // confirmation, a chooser or save panel. A tool's sheet is no question.
+    bool questionOpen() const;
 
     // How many index pre-builds the window has handed to its pool (for tests).
     qint64 prebuilds() const;
@@ -157,6 +160,8 @@ public:
 Q_SIGNALS:
     // Once, when the first appearance's start-up (the mounted set, "--resume", "--scan") has run.
     void startedUp();
+    // A question was answered and none is open any more (questionOpen()).
+    void questionsAnswered();
     // The sidebar or the inspector column was shown or hidden (the View menu checks them).
     void columnsChanged();
 

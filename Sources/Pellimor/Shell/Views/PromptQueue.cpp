@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace pellimor {
@@ -12,6 +13,11 @@ void PromptQueue::addQuestion(Pending pending, std::function<void()> ask) {
 
 void PromptQueue::addSheet(Pending pending, ShowSheet show) {
     m_kinds.append(Kind{std::move(pending), {}, std::move(show)});
+}
+
+bool PromptQueue::questionWaiting() const {
+    return m_presenting || std::any_of(m_kinds.begin(), m_kinds.end(),
+                                       [](const Kind& kind) { return kind.ask && kind.pending(); });
 }
 
 void PromptQueue::schedule() {

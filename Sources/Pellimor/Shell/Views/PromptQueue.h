@@ -41,6 +41,9 @@ public:
     // No turn waits to be taken and no question is being asked; an open sheet is not waiting.
     bool isIdle() const { return !m_scheduled && !m_presenting; }
     bool sheetOpen() const { return m_sheetOpen; }
+    // A question is being asked (or a dialog of the window's own holds the queue), or one waits
+    // for its turn; a sheet, open or waiting, is no question.
+    bool questionWaiting() const;
 
 Q_SIGNALS:
     // After a turn (or an open sheet's close): what the window shows may have changed.
