@@ -31,6 +31,8 @@ public:
         Answer unmount = Answer::done;
         Answer eject = Answer::done;
         Vanish vanish = Vanish::onUnmount;
+        QString unmountDetail = {}; // the disk service's words with each answer
+        QString ejectDetail = {};
     };
 
     void script(const QString& mount, Script script) { m_scripts.insert(QDir::cleanPath(mount), script); }
@@ -51,14 +53,14 @@ public:
         m_calls.append(QStringLiteral("unmount ") + mount);
         const QString key = QDir::cleanPath(mount);
         if (!m_scripts.contains(key)) {
-            deliver([reply] { reply(Answer::noDiskObject); });
+            deliver([reply] { reply(Answer::noDiskObject, QString()); });
             return;
         }
         const Script script = m_scripts.value(key);
         deliver([reply, key, script] {
             if (script.vanish == Vanish::onUnmount)
                 QDir(key).removeRecursively();
-            reply(script.unmount);
+            reply(script.unmount, script.unmountDetail);
         });
     }
 
@@ -69,7 +71,7 @@ public:
         deliver([reply, key, script] {
             if (script.vanish == Vanish::onEject)
                 QDir(key).removeRecursively();
-            reply(script.eject);
+            reply(script.eject, script.ejectDetail);
         });
     }
 

@@ -14,6 +14,7 @@
 #include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TestEnv.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -95,7 +96,7 @@ TEST(FakeFinalCutProcess, TheSystemOpensListsAndEndsTheApplicationsOwnProcesses)
     EXPECT_EQ(finalCut()->running(), QList<qint64>{pid});
     EXPECT_FALSE(finalCut()->terminate(copyPid));
 
-    // A second open reaches the running instance: the process it starts hands the library over.
+    // A second open reaches the running instance over its socket.
     EXPECT_EQ(openAndWait(second), std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return log(pid).contains("open " + second); }));
     ASSERT_TRUE(test::waitUntil([&] { return finalCut()->running() == QList<qint64>{pid}; }));
@@ -222,14 +223,115 @@ TEST(FakeFinalCutProcess, ASocketThatFailsOrTalksNonsenseIsUnreadable) {
         workPool()->start([&] { windows = test::SocketFinalCut::accessibility()->windows(pid); });
         ASSERT_TRUE(test::waitUntil([&] { return windows.has_value(); }));
         EXPECT_FALSE(windows->has_value());
-
-        const auto app = test::SocketFinalCut::finalCutApp();
-        QObject context;
-        std::optional<bool> answered;
-        app->answers(pid, 20s, &context, [&](bool yes) { answered = yes; });
-        ASSERT_TRUE(test::waitUntil([&] { return answered.has_value(); }));
-        EXPECT_FALSE(*answered);
     }
     // Nobody there at all.
     EXPECT_FALSE(test::SocketFinalCut::accessibility()->windows(pid).has_value());
+}
+
+namespace {
+
+// The lines of the fake program's start log: one per start.
+QStringList launches(const QString& launchLog) {
+    QFile file(launchLog);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// A library for a Final Cut Pro that runs goes to it; only when none runs is one started, and
+// two opens in a row start one between them.
+TEST(FakeFinalCutProcess, ARunningInstanceIsHandedTheLibraryAndNoOtherStarts) {
+    const QString folder = test::TestEnv::freshDir("fcp-handover");
+    const QString launchLog = folder + "/launches.txt";
+    const QString app = test::SocketFinalCut::installApp(folder, "11.1", {{"launchLog", launchLog}});
+    ASSERT_FALSE(app.isEmpty());
+    const QString first = writeLibrary(folder, "One", "11.1");
+    const QString second = writeLibrary(folder, "Two", "11.1");
+    const QString third = writeLibrary(folder, "Three", "11.1");
+    test::ScopedSocketFinalCut scope(app);
+
+    const qint64 pid = openFirst(first);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(openAndWait(second), std::nullopt);
+    EXPECT_TRUE(log(pid).contains("open " + second)) << "taken by the time the open succeeded";
+    EXPECT_EQ(launches(launchLog).size(), 1) << launches(launchLog).join(" | ").toStdString();
+    EXPECT_EQ(finalCut()->running(), QList<qint64>{pid});
+
+    EXPECT_TRUE(finalCut()->forceTerminate(pid));
+    ASSERT_TRUE(test::waitUntil([&] { return finalCut()->running().isEmpty(); }));
+    QObject context;
+    int succeeded = 0;
+    for (const QString& library : {second, third}) {
+        finalCut()->open(library, &context, [&](const std::optional<QString>& error) {
+            EXPECT_EQ(error, std::nullopt);
+            ++succeeded;
+        });
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return succeeded == 2; }));
+    EXPECT_EQ(launches(launchLog).size(), 2) << launches(launchLog).join(" | ").toStdString();
+    const QList<qint64> running = finalCut()->running();
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_TRUE(log(running.at(0)).contains("open " + second));
+    EXPECT_TRUE(log(running.at(0)).contains("open " + third));
+}
+
+// "Opened" is said only once an instance took the library: its refusal, or its silence, is a
+// failure with the reason.
+TEST(FakeFinalCutProcess, AnOpenSucceedsOnlyWhenTheApplicationTookTheLibrary) {
+    const struct {
+        const char* openAnswer;
+        QString error;
+    } cases[] = {
+        {"error:The library is locked by another user.", "The library is locked by another user."},
+        {"never", "Final Cut Pro started but didn’t take the library."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.openAnswer);
+        // The hand-over's minute passes in three seconds; the program starts in real time.
+        test::ScopedScaledClock clock(20);
+        const QString folder = test::TestEnv::freshDir("fcp-refuses");
+        const QString app = test::SocketFinalCut::installApp(folder, "11.1", {{"openAnswer", c.openAnswer}});
+        const QString library = writeLibrary(folder, "One", "11.1");
+        test::ScopedSocketFinalCut scope(app);
+        EXPECT_EQ(openAndWait(library), c.error);
+    }
+}
+
+// Another program that took an instance's socket name is not that instance: it is handed no
+// library and its word is not taken for the instance's.
+TEST(FakeFinalCutProcess, AnImpostorOnTheSocketIsNeitherHandedNorBelieved) {
+    const QString folder = test::TestEnv::freshDir("fcp-impostor");
+    const QString app = test::SocketFinalCut::installApp(folder, "11.1", {});
+    const QString first = writeLibrary(folder, "One", "11.1");
+    const QString second = writeLibrary(folder, "Two", "11.1");
+    test::ScopedSocketFinalCut scope(app);
+    const qint64 pid = openFirst(first);
+    ASSERT_GT(pid, 0);
+
+    QLocalServer impostor;
+    const QString name = test::FakeFinalCutWire::serverName(pid);
+    QLocalServer::removeServer(name);
+    ASSERT_TRUE(impostor.listen(name));
+    QByteArray heard;
+    QObject::connect(&impostor, &QLocalServer::newConnection, &impostor, [&] {
+        QLocalSocket* socket = impostor.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, &heard] {
+            heard += socket->readAll();
+            socket->write("{\"ok\": true, \"name\": \"Final Cut Pro\"}\n");
+        });
+    });
+
+    const std::optional<QString> error = openAndWait(second);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error,
+              QStringLiteral("Final Cut Pro is open but didn’t take the library. Quit it, then try again."));
+    QObject context;
+    std::optional<bool> answered;
+    finalCut()->answers(pid, 20s, &context, [&](bool yes) { answered = yes; });
+    ASSERT_TRUE(test::waitUntil([&] { return answered.has_value(); }));
+    EXPECT_FALSE(*answered);
+    EXPECT_TRUE(heard.isEmpty()) << heard.toStdString();
+    EXPECT_EQ(finalCut()->running(), QList<qint64>{pid}) << "no second copy either";
 }

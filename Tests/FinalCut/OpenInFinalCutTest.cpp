@@ -722,3 +722,24 @@ TEST(OpenInFinalCut, ARealOpenStartsTheApplicationWithTheLibrary) {
         return reply && reply->value("log").toArray().contains(QJsonValue("open " + library.path));
     }));
 }
+
+// "Open Anyway" on a risky library with the stand-in program: it says it took the library, and
+// when it then stops answering the hang watch asks whether to park DeRoom and reopen.
+TEST(OpenInFinalCut, TheHangWatchAsksTheRealApplicationAndOffersRecovery) {
+    Flow flow(false);
+    // 45 s of watching and 25 s of asking pass in a few seconds; the program runs in real time.
+    test::ScopedScaledClock clock(20);
+    const QString app =
+        test::SocketFinalCut::installApp(flow.folder + "/Applications", "11.1", {{"hang", true}});
+    ASSERT_FALSE(app.isEmpty());
+    test::ScopedSocketFinalCut scope(app);
+    flow.questions->answers = {"Open Anyway"};
+
+    flow.flow->openInFCP(flow.library(100));
+    ASSERT_TRUE(test::waitUntil([&] { return flow.questions->asked.size() == 2; }));
+    EXPECT_EQ(flow.questions->messages(),
+              (QStringList{"Acme Promo can freeze Final Cut Pro", "Final Cut Pro hasn’t answered"}));
+    EXPECT_EQ(flow.statuses.filter(QStringLiteral("Opened Acme Promo in Final Cut Pro.")).size(), 1)
+        << flow.statuses.join(" | ").toStdString();
+    EXPECT_EQ(flow.catalog->status(), QStringLiteral("Still waiting on Final Cut Pro."));
+}

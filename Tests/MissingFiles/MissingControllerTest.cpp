@@ -392,25 +392,24 @@ TEST_F(MissingControllerTest, aSaveWritesOnlyTheChosenFileWholeOrNotAtAll) {
     const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     controller->save(taken);
     ErrorLog::setHeadless(wasHeadless);
-    // One sentence of what failed, naming the file and the system's reason, then what is safe.
+    // The user has just chosen the file: the note and the log line give the system's reason,
+    // each once, and neither repeats the path.
     ASSERT_TRUE(state().note);
     const QString note = *state().note;
-    const QString head = QStringLiteral("Couldn\u2019t save \u201C%1\u201D: ").arg(taken);
-    const QString tail = QStringLiteral(". Any earlier version of the file is unchanged.");
-    EXPECT_TRUE(note.startsWith(head) && note.endsWith(tail)) << note.toStdString();
-    const QString reason = note.mid(head.size(), note.size() - head.size() - tail.size());
+    const QString head = QStringLiteral("Couldn't save the list: ");
+    EXPECT_TRUE(note.startsWith(head)) << note.toStdString();
+    const QString reason = note.mid(head.size());
     EXPECT_FALSE(reason.isEmpty() || reason.contains(QStringLiteral("save"), Qt::CaseInsensitive) ||
-                 reason.contains(u'.'))
+                 reason.contains(folder) || reason.contains(QStringLiteral("missing files.txt")))
         << note.toStdString();
     EXPECT_EQ(test::treeListing(taken), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names);
     const QStringList log = test::lines(ErrorLog::url());
     ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log.first().contains(QStringLiteral(" ERROR missing-files: The list could not be saved: ")))
+    EXPECT_TRUE(
+        log.first().endsWith(QStringLiteral(" ERROR missing-files: The list could not be saved: ") + reason))
         << log.first().toStdString();
-    EXPECT_FALSE(log.first().contains(QStringLiteral("  path: ")));
-    EXPECT_TRUE(log.first().endsWith(QStringLiteral(": The list could not be saved: ") + note))
-        << log.first().toStdString();
+    EXPECT_FALSE(log.first().contains(folder)) << log.first().toStdString();
 
     // Headless, the failure is only in the note.
     ErrorLog::setHeadless(true);

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -57,7 +60,7 @@ TEST(SettingsStore, SignalsOnlyRealChanges) {
     EXPECT_EQ(spy.at(0).at(0).toString(), "autoRefresh");
 }
 
-TEST(SettingsStore, DamagedFileStartsEmptyAndBadEntriesAreDropped) {
+TEST(SettingsStore, DamagedFileStartsEmptyAndBadEntriesReadAsAbsent) {
     const QString dir = test::TestEnv::freshDir("settings-bad");
     const QString garbage = QDir(dir).filePath("garbage.json");
     QFile g(garbage);
@@ -77,6 +80,94 @@ TEST(SettingsStore, DamagedFileStartsEmptyAndBadEntriesAreDropped) {
     EXPECT_FALSE(s.contains("frac"));
     EXPECT_FALSE(s.contains("wrong"));
     EXPECT_FALSE(s.contains("bare"));
+}
+
+namespace {
+
+QJsonObject jsonOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+void writeJson(const QString& path, const QJsonObject& root) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(root).toJson());
+}
+
+} // namespace
+
+// An entry the store cannot read (damaged by hand or by a disk, or written by a later version)
+// stays in the file through every save, is named in the log once at load, and reads as absent;
+// one it can read but would write in another form is written back as it was.
+TEST(SettingsStore, EntriesItCannotReadOrRewriteExactlyOutliveASave) {
+    const auto entry = [](const char* type, const QJsonValue& value) {
+        return QJsonObject{{"type", QString::fromLatin1(type)}, {"value", value}};
+    };
+    const struct {
+        const char* what;
+        QJsonValue stored;
+        bool readable;
+    } cases[] = {
+        {"an integer with a fraction", entry("integer", 2.5), false},
+        {"an integer beyond 64 bits", entry("integer", 1e30), false},
+        {"a flag that is a word", entry("flag", "yes"), false},
+        {"a date that is no date", entry("date", "yesterday"), false},
+        {"data that is no base64", entry("data", "not*base64!"), false},
+        {"a type of a later version", entry("colour", "#ff0000"), false},
+        {"no type", QJsonObject{{"value", 3}}, false},
+        {"a bare value", QJsonValue(true), false},
+        {"a flag with a note beside it", QJsonObject{{"type", "flag"}, {"value", true}, {"note", "by hand"}},
+         true},
+        {"a date without milliseconds", entry("date", "2024-01-01T00:00:00Z"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = QDir(test::TestEnv::freshDir("settings-entries")).filePath("settings.json");
+        writeJson(file, {{"scanThreads", entry("integer", 4)}, {"odd", c.stored}});
+
+        QList<ProblemReporter::Problem> reported;
+        ProblemReporter::Scoped sink([&](const ProblemReporter::Problem& p) { reported.append(p); });
+        SettingsStore s(file);
+        EXPECT_EQ(s.contains("odd"), c.readable);
+        EXPECT_EQ(s.integer("scanThreads", 2), 4);
+        if (c.readable) {
+            EXPECT_TRUE(reported.isEmpty());
+        } else {
+            ASSERT_EQ(reported.size(), 1);
+            EXPECT_EQ(reported[0].level, ProblemReporter::Level::warn);
+            EXPECT_EQ(reported[0].area, "settings");
+            EXPECT_EQ(reported[0].path, file);
+            EXPECT_TRUE(reported[0].message.contains(QStringLiteral("“odd”")))
+                << reported[0].message.toStdString();
+            EXPECT_FALSE(reported[0].message.contains(QStringLiteral("scanThreads")));
+        }
+
+        s.setFlag("makePosters", false);
+        const QJsonObject saved = jsonOf(file);
+        EXPECT_EQ(saved.value("odd"), c.stored) << QJsonDocument(saved).toJson().toStdString();
+        EXPECT_EQ(saved.value("scanThreads"), entry("integer", 4));
+        EXPECT_EQ(reported.size(), c.readable ? 0 : 1) << "named at load, not at each save";
+        EXPECT_FALSE(SettingsStore(file).flag("makePosters", true));
+    }
+}
+
+// Setting such a key gives it the new value; removing it asks for the default, so it goes.
+TEST(SettingsStore, SettingOrRemovingAnUnreadableEntryReplacesIt) {
+    const QString file = QDir(test::TestEnv::freshDir("settings-replace")).filePath("settings.json");
+    const QJsonObject bad{{"type", "integer"}, {"value", 2.5}};
+    writeJson(file, {{"scanThreads", bad}, {"folderDepth", bad}});
+    ProblemReporter::Scoped quiet([](const ProblemReporter::Problem&) {});
+    SettingsStore s(file);
+    QSignalSpy spy(&s, &SettingsStore::changed);
+    s.setInteger("scanThreads", 3);
+    s.remove("folderDepth");
+    EXPECT_EQ(spy.count(), 1) << "folderDepth read as absent before and after";
+    const QJsonObject saved = jsonOf(file);
+    EXPECT_EQ(saved.value("scanThreads"), (QJsonObject{{"type", "integer"}, {"value", 3}}));
+    EXPECT_FALSE(saved.contains("folderDepth"));
 }
 
 // A save fails while a regular file stands where the settings' folder should be (the tests

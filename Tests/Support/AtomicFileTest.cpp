@@ -55,6 +55,24 @@ TEST(AtomicFile, FailuresAreReportedAndLeaveOldFilesAlone) {
     EXPECT_FALSE(AtomicFile::write(QString(), "data").ok());
 }
 
+// A caller with a sentence of its own gets only the reason: the one the full sentence gives,
+// without the file's name.
+TEST(AtomicFile, TheReasonAloneIsTheOneTheSentenceGives) {
+    const QString folder = QDir(test::TestEnv::freshDir("atomic-reason")).filePath("a folder");
+    QDir().mkpath(folder + "/child");
+    for (const auto durability : {AtomicFile::Durability::synced, AtomicFile::Durability::unsynced}) {
+        const Result<void> sentence = AtomicFile::write(folder, "data", durability);
+        const Result<void> reason = AtomicFile::writeGivingReason(folder, "data", durability);
+        ASSERT_FALSE(sentence.ok() || reason.ok());
+        EXPECT_FALSE(reason.error().isEmpty());
+        EXPECT_FALSE(reason.error().contains(folder)) << reason.error().toStdString();
+        EXPECT_EQ(sentence.error(), QStringLiteral("Couldn\u2019t save \u201C") + folder +
+                                        QStringLiteral("\u201D: ") + reason.error() +
+                                        QStringLiteral(". Any earlier version of the file is unchanged."));
+        EXPECT_TRUE(QFileInfo(folder + "/child").isDir());
+    }
+}
+
 // Both kinds of replacement give readers whole files and leave nothing beside them, and fail
 // the same way.
 TEST(AtomicFile, UnsyncedReplacementIsAsWholeAsASyncedOne) {

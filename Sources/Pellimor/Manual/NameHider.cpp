@@ -70,10 +70,14 @@ QString pathExtension(QStringView path) {
 // A path's first name may begin with anything a folder's name begins with ("2024-05-12 …",
 // "Übergabe", "_Archive", "#recycle", "(Backup)"), but not with what follows a lone slash in a
 // sentence: a blank, a slash, a closing bracket or quote, or a comma, a colon and the like, so
-// "the start-up disk (/)" and "at /, the start-up disk" stay readable.
+// "the start-up disk (/)" and "at /, the start-up disk" stay readable. A slash after a colon or
+// another slash starts none (a web address), except the path of a file link ("file:///Volumes/…"
+// or "file:/Volumes/…"), which is hidden from its first folder on while "file://" stays.
 const QRegularExpression& pathPattern() {
     static const QRegularExpression pattern(
-        QStringLiteral(R"((?<![\w<.:/~])~?/[^\s\p{Z}\p{Cc}\p{Pe}\p{Pf}/,;:?"'<>][^\n]*$)"), kOptions);
+        QStringLiteral(
+            R"((?:(?<=\bfile:)|(?<=\bfile://)|(?<![\w<.:/~]))~?/[^\s\p{Z}\p{Cc}\p{Pe}\p{Pf}/,;:?"'<>][^\n]*$)"),
+        kOptions);
     return pattern;
 }
 
@@ -158,7 +162,7 @@ QString key(QStringView value) {
     return fold(value).text;
 }
 
-// Letters, digits and marks make up words; an underscore, like a space, divides them.
+// Letters, digits and marks make up words; an underscore or a hyphen, like a space, divides them.
 bool isWordCharacter(char32_t c) {
     switch (QChar::category(c)) {
     case QChar::Letter_Uppercase:
@@ -276,16 +280,18 @@ QString NameHider::hideNames(const QString& text) {
     const auto untaken = [&](qsizetype start, qsizetype end) {
         return std::none_of(taken.begin() + start, taken.begin() + end, [](bool t) { return t; });
     };
-    // Not part of a longer word, and never touching a stand-in from within.
+    // Not part of a longer word, and never touching a stand-in from within. A hyphen divides
+    // words ("Acme-old" is the library "Acme" renamed); stand-ins are taken, so one's own
+    // hyphen ("<drive-1>") never lets a name in.
     const auto standsAlone = [&](qsizetype start, qsizetype end) {
         if (start > 0 && !taken[size_t(start - 1)]) {
             const char32_t before = codePointBefore(text, start);
-            if (isWordCharacter(before) || before == U'<' || before == U'-')
+            if (isWordCharacter(before) || before == U'<')
                 return false;
         }
         if (end < text.size() && !taken[size_t(end)]) {
             const char32_t after = codePointAt(text, end);
-            if (isWordCharacter(after) || after == U'>' || after == U'-')
+            if (isWordCharacter(after) || after == U'>')
                 return false;
         }
         return true;

@@ -30,11 +30,11 @@ public:
     explicit NameHider(const QList<Name>& names = {});
 
     // The hidden text. Three passes, each over the result of the one before: absolute paths
-    // (to the end of their line; a path ending in a short extension keeps it visible), the
-    // names, then quoted names that are not a stand-in already. A name is found however the
-    // text spells it (letter case, normal form, either apostrophe) and replaced as it stands
-    // there; only as a whole word, where "_" divides words as a space does and "-" joins
-    // them; never inside a stand-in, nor inside a character with its combining marks.
+    // (to the end of their line, also in a "file://" link; a path ending in a short extension
+    // keeps it visible), the names, then quoted names that are not a stand-in already. A name
+    // is found however the text spells it (letter case, normal form, either apostrophe) and
+    // replaced as it stands there; only as a whole word, where "_" and "-" divide words as a
+    // space does; never inside a stand-in, nor inside a character with its combining marks.
     QString hide(const QString& text);
 
     // The kept names, longest value first.

@@ -297,12 +297,11 @@ void MissingFilesController::repairArrived(MissingFiles::RepairMode mode,
 void MissingFilesController::save(const QString& path) {
     const QString text = MissingFiles::report(files(), m_state.found, m_state.searchedIn, m_state.picked);
     // Replaced whole or not at all: a failure leaves an earlier file of that name as it was.
-    if (const Result<void> written = AtomicFile::write(path, text.toUtf8()); written) {
+    if (const Result<void> written = AtomicFile::writeGivingReason(path, text.toUtf8()); written) {
         m_state.note = MissingSheet::savedNote(QFileInfo(path).fileName());
     } else {
-        // The write's own sentence names the file, the reason and that an earlier file is
-        // unchanged; a lead of ours before it would say it twice.
-        m_state.note = written.error();
+        // The user just chose the file, so the note and the log line give only the reason.
+        m_state.note = MissingSheet::saveFailedNote(written.error());
         ErrorLog::log(ErrorLog::Level::error, QStringLiteral("missing-files"),
                       MissingSheet::saveFailedMessage(written.error()));
     }

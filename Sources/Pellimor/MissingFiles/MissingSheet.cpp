@@ -235,6 +235,10 @@ QString savedNote(const QString& fileName) {
     return QStringLiteral("Saved the list to ") + fileName + u'.';
 }
 
+QString saveFailedNote(const QString& description) {
+    return QStringLiteral("Couldn't save the list: ") + description;
+}
+
 QString saveFailedMessage(const QString& description) {
     return QStringLiteral("The list could not be saved: ") + description;
 }

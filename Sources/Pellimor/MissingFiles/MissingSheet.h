@@ -106,8 +106,8 @@ QString suggestedName(const MissingSheetState& state);
 // The kind of file the save panel lets the user choose: the list is plain text.
 QString listNameFilter();
 QString savedNote(const QString& fileName);
-// The error-log message of a failed save. (The note is the failure's own sentence, which names
-// the file, the reason and what is safe.)
+// The note and the error-log message of a failed save, given the system's description of why.
+QString saveFailedNote(const QString& description);
 QString saveFailedMessage(const QString& description);
 
 // The most the "Where to look" pane grows to, in points before the font scale.

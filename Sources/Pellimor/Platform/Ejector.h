@@ -26,7 +26,9 @@ public:
         unsupported,  // the drive can be neither ejected nor powered off
         other,        // any other failure
     };
-    using Reply = std::function<void(Answer answer)>;
+    // `detail` is the disk service's own words for a failure, as it gave them (for
+    // `noConnection`, the bus's); empty for `done` and when there were none.
+    using Reply = std::function<void(Answer answer, const QString& detail)>;
 
     virtual ~Ejector() = default;
 

@@ -26,6 +26,20 @@ public:
     // What the user is told wherever Final Cut Pro is needed and not installed.
     static QString notInstalledText() { return QStringLiteral("Final Cut Pro isn't installed on this Mac."); }
 
+    // The hand-over socket. This platform has no workspace that hands a document to a running
+    // application, so the application says where it listens: the information list's text
+    // under this key is a local socket's name (a name without "/" lies in the temporary
+    // folder), with handOverPid standing for the instance's process id, as each instance
+    // listens on its own. Only the process `pid` itself is believed to listen there. One JSON
+    // object per line each way:
+    //   {"op": "open", "path": P}  →  {"ok": true} once it has taken the library, or
+    //                                  {"error": TEXT} when it will not open it
+    //   {"op": "name"}             →  {"name": TEXT} while it answers
+    static constexpr const char* handOverSocketKey = "TovlinHandOverSocket";
+    static constexpr const char* handOverPid = "{pid}";
+    // How long a hand-over waits for an instance to listen and to say it took the library.
+    static constexpr std::chrono::seconds handOverLimit{60};
+
     // The application folder, or nothing when Final Cut Pro is not installed.
     virtual std::optional<QString> location() const = 0;
     // The information list ("Contents/Info.plist") of an application folder; nothing when
@@ -43,17 +57,25 @@ public:
     virtual bool terminate(qint64 pid) const = 0;
     virtual bool forceTerminate(qint64 pid) const = 0;
 
-    // Hands a library to Final Cut Pro, starting it when it does not run. `completion` gets
-    // nothing on success or the reason it failed, on the main thread, once or never (a
-    // request the application never answers); never after `context` is gone. Returns at once.
-    // Main thread only.
+    // Hands a library to Final Cut Pro. `completion` gets nothing on success or the reason it
+    // failed, on the main thread, once or never; never after `context` is gone. Returns at
+    // once. Main thread only.
+    //
+    // An application that names a hand-over socket in its information list (handOverSocketKey)
+    // is handed the library over it: a running instance gets it and no other copy starts; when
+    // none runs, one is started without arguments and handed the library once it listens.
+    // Success then means that an instance said it took the library (it may still be loading
+    // it). An application that names no socket is started with the library as its argument,
+    // whether or not one runs, and success means only that the program started.
     using OpenCompletion = std::function<void(const std::optional<QString>& error)>;
     virtual void open(const QString& library, QObject* context, OpenCompletion completion) = 0;
 
     // Whether the instance `pid` answers a request within `limit`; asked off the main thread,
     // `done` gets the answer on the main thread, never after `context` is gone. Main thread
-    // only. Where nothing can ask another program, it reports answered: a guess must never
-    // make the program offer to force an application to quit.
+    // only. The instance is asked its name over its hand-over socket and has `limit` and 5 s
+    // more to reply; one that no longer runs counts as answering (it hangs no more). An
+    // application that names no socket cannot be asked, so it counts as answering: a guess
+    // must never make the program offer to force an application to quit.
     virtual void answers(qint64 pid, std::chrono::seconds limit, QObject* context,
                          std::function<void(bool answered)> done) = 0;
 };

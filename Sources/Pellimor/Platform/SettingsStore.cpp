@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStringList>
 #include <cmath>
 #include <utility>
 
@@ -16,7 +17,7 @@ namespace pellimor::platform {
 namespace {
 
 // Each entry is stored as {"type": ..., "value": ...}; dates as ISO 8601 with milliseconds,
-// data as base64. Entries that do not decode are dropped, the rest of the file is kept.
+// data as base64.
 const QString kType = QStringLiteral("type");
 const QString kValue = QStringLiteral("value");
 
@@ -38,37 +39,61 @@ QString typeName(SettingsStore::Type t) {
     return {};
 }
 
-std::optional<SettingsStore::Value> decodeEntry(const QJsonValue& json) {
+// A value, or why the entry cannot be read (a few words for the warning that names it).
+struct Decoded {
+    std::optional<SettingsStore::Value> value;
+    QString why;
+};
+
+Decoded unreadable(QString why) {
+    return {std::nullopt, std::move(why)};
+}
+
+Decoded decodeEntry(const QJsonValue& json) {
     if (!json.isObject())
-        return std::nullopt;
+        return unreadable(QStringLiteral("not a type and a value"));
     const QJsonObject o = json.toObject();
-    const QString t = o.value(kType).toString();
+    const QJsonValue typeJson = o.value(kType);
+    if (!typeJson.isString())
+        return unreadable(QStringLiteral("no type"));
+    const QString t = typeJson.toString();
     const QJsonValue v = o.value(kValue);
     using T = SettingsStore::Type;
-    if (t == QLatin1String("flag") && v.isBool())
-        return SettingsStore::Value{T::Flag, v.toBool()};
-    if (t == QLatin1String("integer") && v.isDouble()) {
+    const Decoded invalid = unreadable(QStringLiteral("no valid ") + t);
+    if (t == QLatin1String("flag"))
+        return v.isBool() ? Decoded{SettingsStore::Value{T::Flag, v.toBool()}, {}} : invalid;
+    if (t == QLatin1String("integer")) {
+        // A number with a fraction, or one beyond 64 bits, parses as a double.
         const QVariant n = v.toVariant();
         bool ok = false;
         const qint64 i = n.toLongLong(&ok);
-        if (ok && n.typeId() != QMetaType::Double)
-            return SettingsStore::Value{T::Integer, i};
-        return std::nullopt;
+        if (v.isDouble() && ok && n.typeId() != QMetaType::Double)
+            return {SettingsStore::Value{T::Integer, i}, {}};
+        return invalid;
     }
-    if (t == QLatin1String("double") && v.isDouble())
-        return SettingsStore::Value{T::Double, v.toDouble()};
-    if (t == QLatin1String("text") && v.isString())
-        return SettingsStore::Value{T::Text, v.toString()};
-    if (t == QLatin1String("date") && v.isString()) {
-        QDateTime d = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-        if (!d.isValid())
-            return std::nullopt;
-        return SettingsStore::Value{T::Date, d.toUTC()};
+    if (t == QLatin1String("double"))
+        return v.isDouble() ? Decoded{SettingsStore::Value{T::Double, v.toDouble()}, {}} : invalid;
+    if (t == QLatin1String("text"))
+        return v.isString() ? Decoded{SettingsStore::Value{T::Text, v.toString()}, {}} : invalid;
+    if (t == QLatin1String("date")) {
+        const QDateTime d = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+        if (!v.isString() || !d.isValid())
+            return invalid;
+        return {SettingsStore::Value{T::Date, d.toUTC()}, {}};
     }
-    if (t == QLatin1String("data") && v.isString())
-        return SettingsStore::Value{T::Data, QByteArray::fromBase64(v.toString().toLatin1())};
-    return std::nullopt;
+    if (t == QLatin1String("data")) {
+        // Lenient decoding would read damaged base64 as other bytes.
+        const QByteArray::FromBase64Result bytes =
+            QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!v.isString() || !bytes)
+            return invalid;
+        return {SettingsStore::Value{T::Data, *bytes}, {}};
+    }
+    return unreadable(QStringLiteral("unknown type “") + t + QStringLiteral("”"));
 }
+
+// The warning names this many entries at most; a file of thousands would make a line nobody reads.
+constexpr int kNamedAtMost = 20;
 
 QJsonValue encodeValue(const SettingsStore::Value& v) {
     using T = SettingsStore::Type;
@@ -117,9 +142,26 @@ void SettingsStore::loadLocked(std::vector<ProblemReporter::Problem>& problems) 
             why = QStringLiteral("it holds no JSON object");
         } else {
             const QJsonObject root = doc.object();
+            QStringList named;
+            int notRead = 0;
             for (auto it = root.begin(); it != root.end(); ++it) {
-                if (auto v = decodeEntry(it.value()))
-                    m_values.insert(it.key(), *v);
+                m_asRead.insert(it.key(), it.value());
+                Decoded d = decodeEntry(it.value());
+                if (d.value) {
+                    m_values.insert(it.key(), *d.value);
+                } else if (++notRead <= kNamedAtMost) {
+                    named.append(QStringLiteral("“") + it.key() + QStringLiteral("” (") + d.why +
+                                 QStringLiteral(")"));
+                }
+            }
+            if (notRead > 0) {
+                QString message = QStringLiteral("Settings that could not be read are kept in the file as "
+                                                 "they were and read as their defaults: ") +
+                                  named.join(QStringLiteral(", "));
+                if (notRead > kNamedAtMost)
+                    message += QStringLiteral(" and %1 more").arg(notRead - kNamedAtMost);
+                problems.push_back({ProblemReporter::Level::warn, QStringLiteral("settings"),
+                                    message + QStringLiteral("."), m_file});
             }
             return;
         }
@@ -166,7 +208,11 @@ std::optional<QString> SettingsStore::saveLocked(std::vector<ProblemReporter::Pr
         }
     }
     QJsonObject root;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+    for (auto it = m_asRead.cbegin(); it != m_asRead.cend(); ++it)
+        root.insert(it.key(), it.value());
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        if (m_asRead.contains(it.key()))
+            continue;
         QJsonObject entry;
         entry.insert(kType, typeName(it.value().type));
         entry.insert(kValue, encodeValue(it.value()));
@@ -281,6 +327,7 @@ void SettingsStore::set(const QString& key, Value v) {
         if (it != m_values.end() && *it == v)
             return;
         m_values.emplace(key, std::move(v));
+        m_asRead.remove(key);
         failure = saveLocked(problems);
     }
     report(problems, failure);
@@ -290,14 +337,19 @@ void SettingsStore::set(const QString& key, Value v) {
 void SettingsStore::remove(const QString& key) {
     std::vector<ProblemReporter::Problem> problems;
     std::optional<QString> failure;
+    bool held = false;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_values.remove(key))
+        held = m_values.remove(key);
+        // An entry that could not be read goes too: removing a key asks for its default.
+        if (!m_asRead.remove(key) && !held)
             return;
         failure = saveLocked(problems);
     }
     report(problems, failure);
-    Q_EMIT changed(key);
+    // One that could not be read already read as absent: nothing a reader sees has changed.
+    if (held)
+        Q_EMIT changed(key);
 }
 
 } // namespace pellimor::platform

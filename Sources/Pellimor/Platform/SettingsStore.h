@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonValue>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -25,8 +26,13 @@ namespace pellimor::platform {
 // A file that cannot be read (not JSON, not an object, not a regular file) is moved aside as
 // "<file>.unreadable-<UTC time>" before anything is saved in its place, with a warning naming
 // it; the store starts from the defaults. When it cannot be moved, nothing is saved over it,
-// and the move is tried again at each change. Entries of a readable file that do not decode
-// are dropped.
+// and the move is tried again at each change.
+//
+// Each entry of a readable file is written back exactly as it was read until the program sets
+// or removes its key, so a save never rewrites what this version does not understand. An entry
+// whose type or value the store cannot read (an integer with a fraction, a type of a later
+// version, a date that is no date) reads as absent, stays in the file, and is named in one
+// warning at load.
 //
 // Thread-safe: reads and writes may come from any thread. `changed` is emitted on the
 // thread that made the change; connect with the default connection type to have it
@@ -84,6 +90,9 @@ private:
     QString m_file;
     mutable std::mutex m_mutex;
     QHash<QString, Value> m_values;
+    // The entries as the file held them, written back as they were until their key is set
+    // or removed; an entry that could not be read is only here.
+    QHash<QString, QJsonValue> m_asRead;
     bool m_saveFailing = false;       // the last save failed
     bool m_unreadableInPlace = false; // the file could not be read, nor moved aside: keep off it
 };

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -118,9 +119,17 @@ Replies::ManagedObjects managedObjects(const QDBusMessage& reply) {
     return objects;
 }
 
-Answer answerOf(const QDBusMessage& reply) {
-    return reply.type() == QDBusMessage::ErrorMessage ? Replies::answerForError(reply.errorName())
-                                                      : Answer::done;
+// A step's reply handed on: its category, and the service's words when it failed.
+void answer(const Ejector::Reply& reply, const QDBusMessage& message) {
+    if (message.type() == QDBusMessage::ErrorMessage)
+        reply(Replies::answerForError(message.errorName()), message.errorMessage());
+    else
+        reply(Answer::done, QString());
+}
+
+// The bus cannot be reached: what it said, for the log line that reports it.
+void noConnection(const Ejector::Reply& reply, const QDBusConnection& connection) {
+    later([reply, why = connection.lastError().message()] { reply(Answer::noConnection, why); });
 }
 
 class SystemEjector final : public Ejector {
@@ -128,7 +137,7 @@ public:
     void unmount(const QString& mount, Reply reply) override {
         const QDBusConnection connection = bus();
         if (!connection.isConnected()) {
-            later([reply] { reply(Answer::noConnection); });
+            noConnection(reply, connection);
             return;
         }
         const QDBusMessage find = QDBusMessage::createMethodCall(
@@ -136,15 +145,15 @@ public:
             QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
         send(connection, find, [connection, mount, reply, drives = m_drives](const QDBusMessage& found) {
             if (found.type() == QDBusMessage::ErrorMessage) {
-                reply(Replies::meansNoService(found.errorName())
-                          ? Answer::noConnection
-                          : Replies::answerForError(found.errorName()));
+                reply(Replies::meansNoService(found.errorName()) ? Answer::noConnection
+                                                                 : Replies::answerForError(found.errorName()),
+                      found.errorMessage());
                 return;
             }
             const Replies::ManagedObjects objects = managedObjects(found);
             const std::optional<QString> block = Replies::filesystemAt(objects, QFile::encodeName(mount));
             if (!block) {
-                reply(Answer::noDiskObject);
+                reply(Answer::noDiskObject, QString());
                 return;
             }
             // Once unmounted, the volume no longer names its drive: remember it for eject().
@@ -155,7 +164,7 @@ public:
                 QString(Replies::kService), *block, QString(Replies::kFilesystem), QStringLiteral("Unmount"));
             call << Replies::unmountOptions();
             call.setInteractiveAuthorizationAllowed(true);
-            send(connection, call, [reply](const QDBusMessage& unmounted) { reply(answerOf(unmounted)); });
+            send(connection, call, [reply](const QDBusMessage& unmounted) { answer(reply, unmounted); });
         });
     }
 
@@ -163,16 +172,16 @@ public:
         const std::optional<Drive> drive =
             m_drives->contains(mount) ? std::optional(m_drives->take(mount)) : std::nullopt;
         if (!drive) {
-            later([reply] { reply(Answer::noDiskObject); });
+            later([reply] { reply(Answer::noDiskObject, QString()); });
             return;
         }
         if (drive->step == Replies::DriveStep::unsupported || !drive->path) {
-            later([reply] { reply(Answer::unsupported); });
+            later([reply] { reply(Answer::unsupported, QString()); });
             return;
         }
         const QDBusConnection connection = bus();
         if (!connection.isConnected()) {
-            later([reply] { reply(Answer::noConnection); });
+            noConnection(reply, connection);
             return;
         }
         const QString method = drive->step == Replies::DriveStep::powerOff ? QStringLiteral("PowerOff")
@@ -181,7 +190,7 @@ public:
                                                            QString(Replies::kDrive), method);
         call << QVariantMap();
         call.setInteractiveAuthorizationAllowed(true);
-        send(connection, call, [reply](const QDBusMessage& ejected) { reply(answerOf(ejected)); });
+        send(connection, call, [reply](const QDBusMessage& ejected) { answer(reply, ejected); });
     }
 
 private:

@@ -157,7 +157,7 @@ EjectReport finishEject(Catalog& catalog, const VolumeEject::Outcome& outcome, c
     const EjectReport told = report(outcome, name);
     catalog.setStatus(told.status);
     if (told.logsError)
-        ErrorLog::log(ErrorLog::Level::error, QString(kEjectLogArea), QString(kEjectLogLine));
+        ErrorLog::log(ErrorLog::Level::error, QString(kEjectLogArea), outcome.message);
     return told;
 }
 

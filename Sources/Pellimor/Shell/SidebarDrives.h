@@ -78,10 +78,9 @@ EjectQuestion ejectQuestion(const std::optional<DriveSummary>& pending, bool sta
 // ---- After an eject ---------------------------------------------------------------------------
 
 inline constexpr QLatin1StringView kEjectLogArea{"eject"};
-inline constexpr QLatin1StringView kEjectLogLine{"A drive could not be ejected and was left mounted."};
 
 // What one outcome reports: the status line always; an alert for everything but `ejected`;
-// an error-log line for `failed`.
+// an error-log line for `failed`, which is the failure's sentence: it names the drive and why.
 struct EjectReport {
     QString status;
     std::optional<QString> alertTitle; // with alertText; none for `ejected`

@@ -89,10 +89,33 @@ QString unmountedOnlySentence(const QString& name) {
            QStringLiteral(". The disk itself did not eject, and it was not forced.");
 }
 
-std::optional<Outcome> afterUnmount(bool stillMounted, Answer answer, const QString& name) {
+QString reasonSentence(Answer answer, const QString& detail) {
+    if (answer == Answer::noConnection)
+        return QStringLiteral("No disk service (udisks2) runs on this computer.");
+    const QString words = detail.simplified();
+    if (!words.isEmpty()) {
+        const bool ended = words.endsWith(u'.') || words.endsWith(u'!') || words.endsWith(u'?');
+        return QStringLiteral("The disk service answered: ") + words +
+               (ended ? QString() : QStringLiteral("."));
+    }
+    if (answer == Answer::done)
+        return QStringLiteral("The disk service said it was done, but the drive is still mounted.");
+    return QStringLiteral("The disk service gave no reason.");
+}
+
+namespace {
+
+Outcome couldNot(const QString& name, Answer answer, const QString& detail) {
+    return Outcome::failed(couldNotSentence(name) + u' ' + reasonSentence(answer, detail));
+}
+
+} // namespace
+
+std::optional<Outcome> afterUnmount(bool stillMounted, Answer answer, const QString& name,
+                                    const QString& detail) {
     switch (answer) {
     case Answer::noConnection:
-        return Outcome::failed(couldNotSentence(name));
+        return couldNot(name, answer, detail);
     case Answer::noDiskObject:
         return Outcome::refused(cannotSentence(name));
     case Answer::done:
@@ -110,15 +133,15 @@ std::optional<Outcome> afterUnmount(bool stillMounted, Answer answer, const QStr
         return Outcome::busy();
     if (answer == Answer::notPermitted)
         return Outcome::refused(cannotSentence(name));
-    return Outcome::failed(couldNotSentence(name));
+    return couldNot(name, answer, detail);
 }
 
-Outcome afterEject(bool stillMounted, Answer answer, const QString& name) {
+Outcome afterEject(bool stillMounted, Answer answer, const QString& name, const QString& detail) {
     if (stillMounted)
-        return answer == Answer::busy ? Outcome::busy() : Outcome::failed(couldNotSentence(name));
+        return answer == Answer::busy ? Outcome::busy() : couldNot(name, answer, detail);
     if (answer == Answer::done || answer == Answer::unsupported || answer == Answer::notMounted)
         return Outcome::ejected();
-    return Outcome::failed(unmountedOnlySentence(name));
+    return Outcome::failed(unmountedOnlySentence(name) + u' ' + reasonSentence(answer, detail));
 }
 
 void eject(const QString& mount, const QString& name, Completion completion, QObject* guard) {
@@ -133,20 +156,20 @@ void eject(const QString& mount, const QString& name, Completion completion, QOb
     const auto request = std::make_shared<Request>(
         Request{mount, name, std::move(completion), QPointer<QObject>(guard), platform::services().ejector});
     if (!request->ejector) {
-        request->completion(Outcome::failed(couldNotSentence(name)));
+        request->completion(couldNot(name, Answer::noConnection, QString()));
         return;
     }
-    request->ejector->unmount(mount, [request](Answer unmounted) {
+    request->ejector->unmount(mount, [request](Answer unmounted, const QString& detail) {
         if (!wanted(request))
             return;
         if (const std::optional<Outcome> outcome =
-                afterUnmount(isMounted(request->mount), unmounted, request->name)) {
+                afterUnmount(isMounted(request->mount), unmounted, request->name, detail)) {
             finish(request, *outcome);
             return;
         }
-        request->ejector->eject(request->mount, [request](Answer ejected) {
+        request->ejector->eject(request->mount, [request](Answer ejected, const QString& ejectDetail) {
             if (wanted(request))
-                finish(request, afterEject(isMounted(request->mount), ejected, request->name));
+                finish(request, afterEject(isMounted(request->mount), ejected, request->name, ejectDetail));
         });
     });
 }

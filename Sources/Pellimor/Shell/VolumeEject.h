@@ -9,7 +9,8 @@
 
 // Ejecting a drive the way the desktop does: the volume is unmounted, then the drive ejected,
 // neither step forced, through the platform's ejector (platform::services().ejector). Every
-// answer becomes one of four outcomes with a sentence that names the drive. It also answers
+// answer becomes one of four outcomes with a sentence that names the drive; a failure's
+// sentence also says why, in the disk service's own words when it gave some. It also answers
 // the two questions asked before an eject is offered: is this the start-up disk, and is it
 // mounted at all.
 //
@@ -51,19 +52,24 @@ QString notMountedSentence(const QString& name);    // "NAME is not mounted."
 QString cannotSentence(const QString& name);        // "NAME can’t be ejected, so it was left mounted."
 QString couldNotSentence(const QString& name);      // "Couldn’t eject NAME. It was left mounted."
 QString unmountedOnlySentence(const QString& name); // "Unmounted NAME. The disk itself did not eject, …"
+// Why a step failed: that no disk service runs, the disk service's own words ("The disk service
+// answered: …"), or, when it gave none, what the answer and the volume say.
+QString reasonSentence(platform::Ejector::Answer answer, const QString& detail);
 
 // ---- The decisions ------------------------------------------------------------------------
 // Each takes whether the volume is still mounted, asked afresh when the answer came, and the
-// ejector's answer. Still mounted or not decides before the answer does: a volume that went
-// away despite a dissent was ejected, one that stayed despite a success was not.
+// ejector's answer with its detail. Still mounted or not decides before the answer does: a
+// volume that went away despite a dissent was ejected, one that stayed despite a success was not.
 
 // After the unmount: nothing when the drive is to be ejected next, else the outcome. An answer
 // that the disk service cannot be reached, or knows no such volume, comes before anything was
 // tried and decides alone.
-std::optional<Outcome> afterUnmount(bool stillMounted, platform::Ejector::Answer answer, const QString& name);
+std::optional<Outcome> afterUnmount(bool stillMounted, platform::Ejector::Answer answer, const QString& name,
+                                    const QString& detail = {});
 
 // After the eject.
-Outcome afterEject(bool stillMounted, platform::Ejector::Answer answer, const QString& name);
+Outcome afterEject(bool stillMounted, platform::Ejector::Answer answer, const QString& name,
+                   const QString& detail = {});
 
 // ---- The eject ----------------------------------------------------------------------------
 using Completion = std::function<void(const Outcome& outcome)>;

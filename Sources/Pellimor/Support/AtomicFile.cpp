@@ -25,7 +25,12 @@ QString quoted(const QString& path) {
     return u'\u201C' + QDir::toNativeSeparators(path) + u'\u201D';
 }
 
+// The helpers below fail with the bare reason; the public functions word it here.
+const QString kNoName = QStringLiteral("no file name was given");
+
 Failure cannotSave(const QString& path, const QString& reason) {
+    if (path.isEmpty())
+        return Failure{QStringLiteral("Couldn\u2019t save a file: ") + kNoName + u'.'};
     return Failure{QStringLiteral("Couldn\u2019t save %1: %2. Any earlier version of the file is unchanged.")
                        .arg(quoted(path), reason)};
 }
@@ -61,10 +66,10 @@ void endStaging(const QString& temporary) {
 
 Result<void> checkTarget(const QString& path) {
     if (path.isEmpty())
-        return Failure{QStringLiteral("Couldn\u2019t save a file: no file name was given.")};
+        return Failure{kNoName};
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        return cannotSave(path, QStringLiteral("the folder %1 could not be created").arg(quoted(folder)));
+        return Failure{QStringLiteral("the folder %1 could not be created").arg(quoted(folder))};
     return {};
 }
 
@@ -79,13 +84,13 @@ Result<QString> writeAside(const QString& path, const QByteArray& bytes, bool sy
             break;
         endStaging(file.fileName());
         if (attempt == 8 || !QFileInfo::exists(file.fileName()))
-            return cannotSave(path, file.errorString());
+            return Failure{file.errorString()};
     }
     const auto failed = [&](const QString& reason) -> Result<QString> {
         file.close();
         QFile::remove(file.fileName());
         endStaging(file.fileName());
-        return cannotSave(path, reason);
+        return Failure{reason};
     };
     if (file.write(bytes) != bytes.size() || !file.flush())
         return failed(file.errorString());
@@ -104,15 +109,14 @@ Result<void> replace(const QString& temporary, const QString& path) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temporary);
         endStaging(temporary);
-        return cannotSave(path, reason);
+        return Failure{reason};
     }
     endStaging(temporary);
     return {};
 }
 
-} // namespace
-
-Result<void> write(const QString& path, const QByteArray& bytes, Durability durability) {
+// write(), failing with the bare reason.
+Result<void> writeFile(const QString& path, const QByteArray& bytes, Durability durability) {
     if (const Result<void> target = checkTarget(path); !target.ok())
         return target;
 
@@ -125,23 +129,36 @@ Result<void> write(const QString& path, const QByteArray& bytes, Durability dura
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return cannotSave(path, file.errorString());
+        return Failure{file.errorString()};
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return cannotSave(path, reason);
+        return Failure{reason};
     }
     if (!file.commit())
-        return cannotSave(path, file.errorString());
+        return Failure{file.errorString()};
     return {};
+}
+
+} // namespace
+
+Result<void> write(const QString& path, const QByteArray& bytes, Durability durability) {
+    const Result<void> written = writeFile(path, bytes, durability);
+    if (!written.ok())
+        return cannotSave(path, written.error());
+    return {};
+}
+
+Result<void> writeGivingReason(const QString& path, const QByteArray& bytes, Durability durability) {
+    return writeFile(path, bytes, durability);
 }
 
 Result<std::shared_ptr<Staged>> stage(const QString& path, const QByteArray& bytes) {
     if (const Result<void> target = checkTarget(path); !target.ok())
-        return Failure{target.error()};
+        return cannotSave(path, target.error());
     const Result<QString> aside = writeAside(path, bytes, true);
     if (!aside.ok())
-        return Failure{aside.error()};
+        return cannotSave(path, aside.error());
     return std::shared_ptr<Staged>(new Staged(path, aside.value()));
 }
 
@@ -182,7 +199,10 @@ Result<void> Staged::commit() {
     if (m_temporary.isEmpty())
         return cannotSave(m_path, QStringLiteral("it was saved once already"));
     const QString temporary = std::exchange(m_temporary, QString());
-    return replace(temporary, m_path);
+    const Result<void> replaced = replace(temporary, m_path);
+    if (!replaced.ok())
+        return cannotSave(m_path, replaced.error());
+    return {};
 }
 
 } // namespace pellimor::AtomicFile

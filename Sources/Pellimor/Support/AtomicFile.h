@@ -30,6 +30,12 @@ enum class Durability {
 // is a sentence naming the file and the reason. Safe from any thread for different paths.
 Result<void> write(const QString& path, const QByteArray& bytes, Durability durability = Durability::synced);
 
+// The same, for a caller that words the failure in a sentence of its own: the error is only the
+// reason, as the system gives it ("No space left on device"), without the file's name or what
+// is safe.
+Result<void> writeGivingReason(const QString& path, const QByteArray& bytes,
+                               Durability durability = Durability::synced);
+
 // A synced replacement in two steps, for work that prepares a file on one thread and decides
 // on another whether it is wanted: `stage` writes and syncs the bytes to a temporary file
 // beside `path` (creating missing parent folders), `commit` gives it the name. A staged file

@@ -1,7 +1,8 @@
 // "fake-finalcut [LIBRARY]": a stand-in Final Cut Pro for tests that drive a real process. It
 // reads its script from "../Resources/fake-finalcut.json" beside its own folder (none: the
 // defaults), hands LIBRARY to an instance of the same program that already runs, or else
-// opens it itself and serves its socket until it quits. SIGTERM is a normal quit request;
+// opens it itself and serves its socket until it quits. Started without LIBRARY, it serves its
+// socket and waits to be handed one there. SIGTERM is a normal quit request;
 // SIGKILL ends it.
 
 #include "Tests/Fakes/FakeFinalCut/FakeFinalCutModel.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -99,6 +101,14 @@ int main(int argc, char** argv) {
         script = *read;
     }
 
+    if (!script.launchLog.isEmpty()) {
+        QFile launches(script.launchLog);
+        if (launches.open(QIODevice::Append)) {
+            launches.write(QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
+                           arguments.join(QLatin1Char(' ')).toUtf8() + '\n');
+        }
+    }
+
     if (!library.isEmpty() && handOver(library))
         return 0;
 
@@ -130,13 +140,18 @@ int main(int argc, char** argv) {
         while (QLocalSocket* socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, &model] {
+                // An open is answered later, when the connection may have closed.
+                const QPointer<QLocalSocket> to(socket);
+                const auto reply = [to](const QJsonObject& message) {
+                    if (to)
+                        to->write(FakeFinalCutWire::line(message));
+                };
                 while (socket->canReadLine()) {
                     const std::optional<QJsonObject> request = FakeFinalCutWire::parse(socket->readLine());
-                    const std::optional<QJsonObject> reply =
-                        request ? FakeFinalCutWire::answer(model, *request)
-                                : QJsonObject{{"error", QStringLiteral("not a JSON object")}};
-                    if (reply)
-                        socket->write(FakeFinalCutWire::line(*reply));
+                    if (request)
+                        FakeFinalCutWire::answer(model, *request, reply);
+                    else
+                        reply(QJsonObject{{"error", QStringLiteral("not a JSON object")}});
                 }
             });
         }

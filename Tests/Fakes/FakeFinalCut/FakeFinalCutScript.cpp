@@ -51,6 +51,7 @@ std::optional<FakeFinalCutScript> FakeFinalCutScript::fromJson(const QJsonObject
     std::optional<QString> version;
     std::optional<QString> answer;
     std::optional<QString> omit;
+    std::optional<QString> launchLog;
     const bool read =
         readText(object, "version", version, error) && readText(object, "openAnswer", answer, error) &&
         readInt(object, "openAnswerMs", script.openAnswerMs, error) &&
@@ -68,7 +69,7 @@ std::optional<FakeFinalCutScript> FakeFinalCutScript::fromJson(const QJsonObject
         readBool(object, "dialogAfterUpdate", script.dialogAfterUpdate, error) &&
         readBool(object, "ignoreQuit", script.ignoreQuit, error) &&
         readInt(object, "quitDelayMs", script.quitDelayMs, error) &&
-        readBool(object, "hang", script.hang, error);
+        readBool(object, "hang", script.hang, error) && readText(object, "launchLog", launchLog, error);
     if (!read)
         return std::nullopt;
     const QJsonValue pressError = object.value(QLatin1String("pressError"));
@@ -81,6 +82,7 @@ std::optional<FakeFinalCutScript> FakeFinalCutScript::fromJson(const QJsonObject
     }
     if (version)
         script.version = *version;
+    script.launchLog = launchLog.value_or(QString());
     if (answer) {
         if (*answer == QLatin1String("ok")) {
             script.openAnswer = OpenAnswer::ok;
@@ -142,6 +144,8 @@ QJsonObject FakeFinalCutScript::toJson() const {
         object.insert("promptText", *promptText);
     if (!omit.isEmpty())
         object.insert("omit", omit);
+    if (!launchLog.isEmpty())
+        object.insert("launchLog", launchLog);
     return object;
 }
 

@@ -28,6 +28,8 @@ namespace pellimor::test {
 //   "ignoreQuit", "quitDelayMs"   a quit request is ignored, or acted on after a delay; a forced
 //                                 quit always works at once
 //   "hang"                        it never answers whether it is responsive
+//   "launchLog"                   a file each start of the program adds a line to: its process
+//                                 id and its arguments, joined by spaces
 struct FakeFinalCutScript {
     enum class OpenAnswer { ok, error, never };
 
@@ -52,6 +54,7 @@ struct FakeFinalCutScript {
     bool ignoreQuit = false;
     int quitDelayMs = 0;
     bool hang = false;
+    QString launchLog;
 
     // Nothing, with the reason in `error`, for a key of the wrong kind or a value out of range.
     static std::optional<FakeFinalCutScript> fromJson(const QJsonObject& object, QString* error = nullptr);

@@ -1,5 +1,7 @@
 #include "Tests/Fakes/FakeFinalCut/FakeFinalCutWire.h"
 
+#include "Platform/FinalCutApp.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -27,8 +29,12 @@ QJsonObject elementJson(const FakeFinalCutModel& model, int id) {
 
 } // namespace
 
+QString serverPattern() {
+    return QStringLiteral("tovlin-fake-finalcut-") + QLatin1String(platform::FinalCutApp::handOverPid);
+}
+
 QString serverName(qint64 pid) {
-    return QStringLiteral("tovlin-fake-finalcut-%1").arg(pid);
+    return serverPattern().replace(QLatin1String(platform::FinalCutApp::handOverPid), QString::number(pid));
 }
 
 QByteArray line(const QJsonObject& message) {
@@ -43,28 +49,36 @@ std::optional<QJsonObject> parse(const QByteArray& line) {
     return document.object();
 }
 
-std::optional<QJsonObject> answer(FakeFinalCutModel& model, const QJsonObject& request) {
+void answer(FakeFinalCutModel& model, const QJsonObject& request,
+            const std::function<void(const QJsonObject&)>& reply) {
     const QString op = request.value("op").toString();
     if (op == QLatin1String("name")) {
-        if (model.hangs())
-            return std::nullopt;
-        return QJsonObject{{"name", "Final Cut Pro"}};
+        if (!model.hangs())
+            reply(QJsonObject{{"name", "Final Cut Pro"}});
+        return;
     }
     if (op == QLatin1String("open")) {
-        model.open(request.value("path").toString(), [](const std::optional<QString>&) {});
-        return QJsonObject{{"ok", true}};
+        model.open(request.value("path").toString(), [reply](const std::optional<QString>& error) {
+            reply(error ? QJsonObject{{"error", *error}} : QJsonObject{{"ok", true}});
+        });
+        return;
     }
     if (op == QLatin1String("windows")) {
         QJsonArray windows;
         for (const int window : model.windows())
             windows.append(elementJson(model, window));
-        return QJsonObject{{"windows", windows}};
+        reply(QJsonObject{{"windows", windows}});
+        return;
     }
-    if (op == QLatin1String("press"))
-        return QJsonObject{{"code", model.press(request.value("id").toInt())}};
-    if (op == QLatin1String("log"))
-        return QJsonObject{{"log", QJsonArray::fromStringList(model.log())}};
-    return QJsonObject{{"error", QStringLiteral("unknown request")}};
+    if (op == QLatin1String("press")) {
+        reply(QJsonObject{{"code", model.press(request.value("id").toInt())}});
+        return;
+    }
+    if (op == QLatin1String("log")) {
+        reply(QJsonObject{{"log", QJsonArray::fromStringList(model.log())}});
+        return;
+    }
+    reply(QJsonObject{{"error", QStringLiteral("unknown request")}});
 }
 
 } // namespace pellimor::test::FakeFinalCutWire

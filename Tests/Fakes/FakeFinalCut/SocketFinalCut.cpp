@@ -86,44 +86,6 @@ public:
     }
 };
 
-// The system's application, but asking an instance whether it answers over its socket.
-class SocketFinalCutApp final : public platform::FinalCutApp {
-public:
-    SocketFinalCutApp() : m_system(platform::Services::system().finalCut) {}
-
-    std::optional<QString> location() const override { return m_system->location(); }
-    std::optional<QVariantMap> infoDictionary(const QString& appPath) const override {
-        return m_system->infoDictionary(appPath);
-    }
-    QList<qint64> running() const override { return m_system->running(); }
-    bool terminate(qint64 pid) const override { return m_system->terminate(pid); }
-    bool forceTerminate(qint64 pid) const override { return m_system->forceTerminate(pid); }
-    void open(const QString& library, QObject* context, OpenCompletion completion) override {
-        m_system->open(library, context, std::move(completion));
-    }
-    void answers(qint64 pid, std::chrono::seconds limit, QObject* context,
-                 std::function<void(bool)> done) override {
-        const QPointer<QObject> guard(context);
-        workPool()->start([pid, limit, guard, done = std::move(done)] {
-            const std::optional<QJsonObject> reply =
-                SocketFinalCut::request(pid, {{"op", "name"}}, limit + std::chrono::seconds(5));
-            const bool answered = reply && reply->value("name").isString();
-            // The context may go meanwhile on the main thread: the answer goes there through
-            // the application object, which outlives every request, and is dropped there.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, done, answered] {
-                    if (guard)
-                        done(answered);
-                },
-                Qt::QueuedConnection);
-        });
-    }
-
-private:
-    std::shared_ptr<platform::FinalCutApp> m_system;
-};
-
 } // namespace
 
 std::optional<QJsonObject> SocketFinalCut::request(qint64 pid, const QJsonObject& message,
@@ -154,12 +116,22 @@ std::shared_ptr<platform::Accessibility> SocketFinalCut::accessibility() {
 }
 
 std::shared_ptr<platform::FinalCutApp> SocketFinalCut::finalCutApp() {
-    return std::make_shared<SocketFinalCutApp>();
+    return platform::Services::system().finalCut;
 }
 
 QString SocketFinalCut::installApp(const QString& folder, const QString& version, const QJsonObject& script) {
     const QString app = QDir(folder).filePath(QStringLiteral("Final Cut Pro.app"));
     fixtures::FixtureFiles::writeFinalCutApp(app, version);
+    // The program listens where its information list says, as the system's hand-over expects.
+    fixtures::FixtureFiles::writePlist(
+        app + QStringLiteral("/Contents/Info.plist"),
+        fixtures::PlistValue::dict(
+            {{"CFBundleIdentifier", platform::FinalCutApp::bundleIdentifier},
+             {"CFBundleName", "Final Cut Pro"},
+             {"CFBundleExecutable", "Final Cut Pro"},
+             {"CFBundleShortVersionString", version},
+             {"CFBundleVersion", version},
+             {platform::FinalCutApp::handOverSocketKey, FakeFinalCutWire::serverPattern()}}));
     const QString executable = app + QStringLiteral("/Contents/MacOS/Final Cut Pro");
     QFile::remove(executable);
     if (!QFile::copy(QStringLiteral(TOVLIN_FAKE_FINALCUT), executable))

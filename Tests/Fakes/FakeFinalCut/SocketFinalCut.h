@@ -27,12 +27,13 @@ std::optional<QJsonObject> request(qint64 pid, const QJsonObject& message,
 // presses its buttons, over that instance's socket.
 std::shared_ptr<platform::Accessibility> accessibility();
 
-// The system's Final Cut Pro (finding, listing, opening and quitting real processes) whose
-// answer probe asks the instance its name over the socket, giving up after the limit and 5 s.
+// The system's Final Cut Pro: finding, listing and quitting real processes, and handing over
+// libraries and asking whether an instance answers over the socket its application names.
 std::shared_ptr<platform::FinalCutApp> finalCutApp();
 
-// Builds "Final Cut Pro.app" in `folder`: the information list of `version` with the fake
-// program copied (not linked) over its executable and `script` as its script. Its path.
+// Builds "Final Cut Pro.app" in `folder`: the information list of `version`, naming the fake
+// program's socket as its hand-over socket, with the fake program copied (not linked) over its
+// executable and `script` as its script. Its path.
 QString installApp(const QString& folder, const QString& version, const QJsonObject& script);
 
 } // namespace SocketFinalCut

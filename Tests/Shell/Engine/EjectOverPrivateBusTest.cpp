@@ -125,9 +125,11 @@ TEST_F(EjectOverPrivateBusTest, drivesEjectStayInUseOrAreRefusedAsTheServiceAnsw
     const QString locked = plug(QStringLiteral("Locked"));
     const QString loop = plug(QStringLiteral("Loop"));
     const QString loose = plug(QStringLiteral("Loose")); // a folder the service knows nothing of
+    const QString stuck = plug(QStringLiteral("Stuck"));
     serve({studio + QStringLiteral("|ok|ok|poweroff"), disc + QStringLiteral("|ok|ok|eject"),
            busy + QStringLiteral("|DeviceBusy|ok|poweroff"),
-           locked + QStringLiteral("|NotAuthorized|ok|poweroff"), loop + QStringLiteral("|ok|ok|nodrive")});
+           locked + QStringLiteral("|NotAuthorized|ok|poweroff"), loop + QStringLiteral("|ok|ok|nodrive"),
+           stuck + QStringLiteral("|Failed|ok|poweroff")});
 
     struct Case {
         QString mount;
@@ -144,6 +146,11 @@ TEST_F(EjectOverPrivateBusTest, drivesEjectStayInUseOrAreRefusedAsTheServiceAnsw
         {loop, QStringLiteral("Loop"), Outcome::ejected(), false}, // unmounted; no drive to power off
         {loose, QStringLiteral("Loose"),
          Outcome::refused(QStringLiteral("Loose can’t be ejected, so it was left mounted.")), true},
+        // The service's own words for the failure come through.
+        {stuck, QStringLiteral("Stuck"),
+         Outcome::failed(QStringLiteral(
+             "Couldn’t eject Stuck. It was left mounted. The disk service answered: Scripted answer.")),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -161,22 +168,27 @@ TEST_F(EjectOverPrivateBusTest, drivesEjectStayInUseOrAreRefusedAsTheServiceAnsw
         QStringLiteral("Unmount ") + busy + QStringLiteral(" options="),
         QStringLiteral("Unmount ") + locked + QStringLiteral(" options="),
         QStringLiteral("Unmount ") + loop + QStringLiteral(" options="),
+        QStringLiteral("Unmount ") + stuck + QStringLiteral(" options="),
     };
     EXPECT_EQ(test::lines(log), expected);
 }
 
 TEST_F(EjectOverPrivateBusTest, aBusWithoutTheDiskServiceLeavesTheDriveMountedAndSaysItCouldNot) {
     const QString studio = plug(QStringLiteral("Studio"));
-    EXPECT_EQ(eject(studio, QStringLiteral("Studio")),
-              Outcome::failed(QStringLiteral("Couldn’t eject Studio. It was left mounted.")));
+    EXPECT_EQ(
+        eject(studio, QStringLiteral("Studio")),
+        Outcome::failed(QStringLiteral(
+            "Couldn’t eject Studio. It was left mounted. No disk service (udisks2) runs on this computer.")));
     EXPECT_TRUE(VolumeEject::isMounted(studio));
 }
 
 TEST_F(EjectOverPrivateBusTest, noBusAtAllLeavesTheDriveMountedAndSaysItCouldNot) {
     const QString studio = plug(QStringLiteral("Studio"));
     bus.reset(); // the bus goes away before the first eject connects
-    EXPECT_EQ(eject(studio, QStringLiteral("Studio")),
-              Outcome::failed(QStringLiteral("Couldn’t eject Studio. It was left mounted.")));
+    EXPECT_EQ(
+        eject(studio, QStringLiteral("Studio")),
+        Outcome::failed(QStringLiteral(
+            "Couldn’t eject Studio. It was left mounted. No disk service (udisks2) runs on this computer.")));
     EXPECT_TRUE(VolumeEject::isMounted(studio));
 }
 

@@ -44,9 +44,19 @@ const QList<Answer> kAnswers = {Answer::done,        Answer::noConnection, Answe
 
 const QString kName = QStringLiteral("Studio");
 const Outcome kCannot = Outcome::refused(QStringLiteral("Studio can’t be ejected, so it was left mounted."));
-const Outcome kCouldNot = Outcome::failed(QStringLiteral("Couldn’t eject Studio. It was left mounted."));
+// A failure says why: that no disk service runs, or what the disk service said, or that it
+// said nothing.
+const QString kNoService = QStringLiteral("No disk service (udisks2) runs on this computer.");
+const QString kNoReason = QStringLiteral("The disk service gave no reason.");
+const Outcome kCouldNot =
+    Outcome::failed(QStringLiteral("Couldn’t eject Studio. It was left mounted. ") + kNoReason);
+const Outcome kNoDiskService =
+    Outcome::failed(QStringLiteral("Couldn’t eject Studio. It was left mounted. ") + kNoService);
+const Outcome kStayed =
+    Outcome::failed(QStringLiteral("Couldn’t eject Studio. It was left mounted. The disk "
+                                   "service said it was done, but the drive is still mounted."));
 const Outcome kUnmountedOnly = Outcome::failed(
-    QStringLiteral("Unmounted Studio. The disk itself did not eject, and it was not forced."));
+    QStringLiteral("Unmounted Studio. The disk itself did not eject, and it was not forced. ") + kNoReason);
 
 // A volumes root of the test's own, with drive folders plugged in on demand, and a scripted
 // ejector in place of the system's.
@@ -119,7 +129,7 @@ TEST_F(VolumeEjectTest, afterTheUnmountStillMountedDecidesBeforeTheAnswer) {
     };
     const Case cases[] = {
         {Answer::done, std::nullopt, std::nullopt},
-        {Answer::noConnection, kCouldNot, kCouldNot}, // nothing was tried
+        {Answer::noConnection, kNoDiskService, kNoDiskService}, // nothing was tried
         {Answer::noDiskObject, kCannot, kCannot},
         {Answer::busy, Outcome::busy(), Outcome::ejected()},
         {Answer::notPermitted, kCannot, Outcome::ejected()},
@@ -138,12 +148,54 @@ TEST_F(VolumeEjectTest, afterTheUnmountStillMountedDecidesBeforeTheAnswer) {
 TEST_F(VolumeEjectTest, afterTheEjectStillMountedDecidesBeforeTheAnswer) {
     for (const Answer answer : kAnswers) {
         SCOPED_TRACE(answerName(answer));
-        EXPECT_EQ(VolumeEject::afterEject(true, answer, kName),
-                  answer == Answer::busy ? Outcome::busy() : kCouldNot);
+        const Outcome stayed = answer == Answer::busy           ? Outcome::busy()
+                               : answer == Answer::done         ? kStayed
+                               : answer == Answer::noConnection ? kNoDiskService
+                                                                : kCouldNot;
+        EXPECT_EQ(VolumeEject::afterEject(true, answer, kName), stayed);
         const bool gone =
             answer == Answer::done || answer == Answer::unsupported || answer == Answer::notMounted;
-        EXPECT_EQ(VolumeEject::afterEject(false, answer, kName), gone ? Outcome::ejected() : kUnmountedOnly);
+        const Outcome unmountedOnly =
+            answer == Answer::noConnection
+                ? Outcome::failed(QStringLiteral("Unmounted Studio. The disk itself did not eject, and it "
+                                                 "was not forced. ") +
+                                  kNoService)
+                : kUnmountedOnly;
+        EXPECT_EQ(VolumeEject::afterEject(false, answer, kName), gone ? Outcome::ejected() : unmountedOnly);
     }
+}
+
+// The disk service's own words are the reason, on one line and ended as a sentence; with no
+// disk service there are none to give, whatever the bus said.
+TEST_F(VolumeEjectTest, aFailureGivesTheDiskServicesOwnWords) {
+    const QString lead = QStringLiteral("Couldn’t eject Studio. It was left mounted. ");
+    struct Case {
+        Answer answer;
+        QString detail;
+        QString reason;
+    };
+    const Case cases[] = {
+        {Answer::other, QStringLiteral("Error unmounting /dev/sdb1:\n  target is busy"),
+         QStringLiteral("The disk service answered: Error unmounting /dev/sdb1: target is busy.")},
+        {Answer::notMounted, QStringLiteral("Device /dev/sdb1 is not mounted."),
+         QStringLiteral("The disk service answered: Device /dev/sdb1 is not mounted.")},
+        {Answer::other, QStringLiteral("  "), kNoReason},
+        {Answer::noConnection, QStringLiteral("The name org.freedesktop.UDisks2 was not provided"),
+         kNoService},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail.toStdString());
+        EXPECT_EQ(VolumeEject::afterUnmount(true, c.answer, kName, c.detail),
+                  Outcome::failed(lead + c.reason));
+        if (c.answer != Answer::noConnection) {
+            EXPECT_EQ(VolumeEject::afterEject(true, c.answer, kName, c.detail),
+                      Outcome::failed(lead + c.reason));
+        }
+    }
+    EXPECT_EQ(
+        VolumeEject::afterEject(false, Answer::other, kName, QStringLiteral("Drive is locked")),
+        Outcome::failed(QStringLiteral("Unmounted Studio. The disk itself did not eject, and it was not "
+                                       "forced. The disk service answered: Drive is locked.")));
 }
 
 TEST_F(VolumeEjectTest, outcomesAreEqualByCaseAndText) {
@@ -201,6 +253,14 @@ TEST_F(VolumeEjectTest, everyScriptedRoadEndsInItsOneOutcome) {
         {"in use", {Answer::busy, Answer::done, Vanish::never}, {Outcome::busy()}, {"unmount"}, true},
         {"not allowed", {Answer::notPermitted, Answer::done, Vanish::never}, {kCannot}, {"unmount"}, true},
         {"other failure", {Answer::other, Answer::done, Vanish::never}, {kCouldNot}, {"unmount"}, true},
+        {"other failure, in the service's words",
+         {Answer::other, Answer::done, Vanish::never,
+          QStringLiteral("Error unmounting /dev/sdb1: target is busy")},
+         {Outcome::failed(
+             QStringLiteral("Couldn’t eject Studio. It was left mounted. The disk service answered: "
+                            "Error unmounting /dev/sdb1: target is busy."))},
+         {"unmount"},
+         true},
         {"gone despite a dissent",
          {Answer::busy, Answer::done, Vanish::onUnmount},
          {Outcome::ejected()},
@@ -208,7 +268,7 @@ TEST_F(VolumeEjectTest, everyScriptedRoadEndsInItsOneOutcome) {
          false},
         {"no disk service",
          {Answer::noConnection, Answer::done, Vanish::never},
-         {kCouldNot},
+         {kNoDiskService},
          {"unmount"},
          true},
         {"unknown to the disk service",
@@ -218,7 +278,7 @@ TEST_F(VolumeEjectTest, everyScriptedRoadEndsInItsOneOutcome) {
          true},
         {"unmount said done, volume stayed",
          {Answer::done, Answer::done, Vanish::never},
-         {kCouldNot},
+         {kStayed},
          {"unmount", "eject"},
          true},
         {"the eject found it in use",

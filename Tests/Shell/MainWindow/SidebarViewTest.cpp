@@ -411,9 +411,24 @@ TEST_F(SidebarViewTest, ejectAsksFirstThenReportsEveryOutcome) {
          QStringLiteral("Archive"),
          QStringLiteral("Eject"),
          {Answer::noConnection, Answer::done, FakeEjector::Vanish::never},
-         QStringLiteral("Couldn’t eject Archive. It was left mounted."),
+         QStringLiteral("Couldn’t eject Archive. It was left mounted. No disk service (udisks2) runs on this "
+                        "computer."),
          {{QStringLiteral("Couldn’t eject Archive"),
-           QStringLiteral("Couldn’t eject Archive. It was left mounted.")}},
+           QStringLiteral(
+               "Couldn’t eject Archive. It was left mounted. No disk service (udisks2) runs on this "
+               "computer.")}},
+         true},
+        {"the disk service's own words",
+         QStringLiteral("Archive"),
+         QStringLiteral("Eject"),
+         {Answer::other, Answer::done, FakeEjector::Vanish::never,
+          QStringLiteral("Error unmounting /dev/sdc1")},
+         QStringLiteral(
+             "Couldn’t eject Archive. It was left mounted. The disk service answered: Error unmounting "
+             "/dev/sdc1."),
+         {{QStringLiteral("Couldn’t eject Archive"),
+           QStringLiteral("Couldn’t eject Archive. It was left mounted. The disk service answered: Error "
+                          "unmounting /dev/sdc1.")}},
          true},
         {"cancelled", QStringLiteral("Field"), QStringLiteral("Cancel"), {}, QString(), {}, false},
         {"dismissed", QStringLiteral("Field"), std::nullopt, {}, QString(), {}, false},

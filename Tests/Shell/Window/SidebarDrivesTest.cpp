@@ -272,7 +272,8 @@ TEST_F(SidebarDrivesTest, everyEjectOutcomeIsReportedByItsRow) {
         bool logs;
     };
     const QString refusal = QStringLiteral("Studio can’t be ejected, so it was left mounted.");
-    const QString failure = QStringLiteral("Couldn’t eject Studio. It was left mounted.");
+    const QString failure = QStringLiteral(
+        "Couldn’t eject Studio. It was left mounted. The disk service answered: target is busy.");
     const Case cases[] = {
         {"ejected", Outcome::ejected(), QStringLiteral("Ejected Studio."), std::nullopt, QString(), false},
         {"busy", Outcome::busy(), QStringLiteral("Studio is in use, so it was left mounted."),
@@ -299,9 +300,9 @@ TEST_F(SidebarDrivesTest, everyEjectOutcomeIsReportedByItsRow) {
             EXPECT_FALSE(catalog->mounted().contains(mountOf(QStringLiteral("Studio"))));
             const QStringList lines = test::lines(ErrorLog::url());
             if (c.logs && !headless) {
+                // The line names the drive and says why, as the alert does.
                 ASSERT_EQ(lines.size(), 1);
-                EXPECT_TRUE(lines[0].endsWith(
-                    QStringLiteral(" ERROR eject: A drive could not be ejected and was left mounted.")))
+                EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" ERROR eject: ") + failure))
                     << lines[0].toStdString();
             } else {
                 EXPECT_TRUE(lines.isEmpty());
