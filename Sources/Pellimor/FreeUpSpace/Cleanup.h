@@ -194,13 +194,17 @@ using Progress = std::function<void(int index, qint64 bytesBefore, const Cleanup
 // originalsStillThere()), by the event's "Original Media" as read once per event in a run,
 // when the event's first such target comes. A target that fails is skipped and stays in
 // place; one that passes is moved to the Trash, or deleted for good when `permanent`, through
-// the platform's Trash. A skipped or failed target never ends the run.
+// the platform's Trash. A skipped or failed target never ends the run. Targets for the Trash
+// are handed over in batches (the first of one target, each next twice the last, up to 1024),
+// each checked whole before any of it moves, so that the Trash makes their records durable
+// together; what became of each is still told in plan order.
 //
 // With `checkFCP` and Final Cut Pro running nothing is touched or logged, and the only error
 // is "Final Cut Pro is running.".
 //
-// Once `stop` is requested the run ends before the next target (the one under way is finished,
-// never left half moved); the targets it did not reach are counted in `notReached`.
+// Once `stop` is requested the run ends before the next target (the targets under way, those
+// checked for the batch being moved, are finished, never left half moved); the targets it did
+// not reach are counted in `notReached`.
 //
 // Each removal ("TRASHED"/"DELETED <kind> <bytes> bytes  <path>") and each failure ("FAILED
 // <path>: <description>") is appended to the deletion log at `logPath` (none: not written)
