@@ -775,6 +775,59 @@ TEST_F(CleanupRunTest, AKillDuringARunToTheTrashLeavesNoItemTwiceInTheTrash) {
     }
 }
 
+// A proxy in two events under two names of one file (a hard link) is freed only when both
+// names go: the run reports its bytes once when both events' proxy folders went, and nothing
+// when either stayed, whichever it was.
+TEST_F(CleanupRunTest, AFileWithSeveralNamesIsFreedOnlyWhenEveryTargetHoldingOneGoes) {
+    struct Case {
+        const char* what;
+        QString failing; // the event whose proxy folder the Trash fails
+        bool sharedFreed;
+    };
+    const Case cases[] = {
+        {"every target went", {}, true},
+        {"the second holder stayed", QStringLiteral("Day 3"), false},
+        {"the first holder stayed", QStringLiteral("Day 2"), false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryBuilder builder(QStringLiteral("Lib"));
+        builder.event(QStringLiteral("Day 1"))
+            .media(QStringLiteral("B.mov"), 40'000)
+            .proxy(QStringLiteral("B.mov"), 8000);
+        for (const char* day : {"Day 2", "Day 3"})
+            builder.event(QLatin1String(day))
+                .media(QStringLiteral("C.mov"), 40'000)
+                .proxy(QStringLiteral("C.mov"), 8000);
+        const QString lib = builder.write(TestEnv::freshDir(QStringLiteral("shared%1").arg(index++)));
+        const auto folderOf = [&](const QString& event) -> QString {
+            return lib + u'/' + event + QStringLiteral("/Transcoded Media/Proxy Media");
+        };
+        const QString second = folderOf(QStringLiteral("Day 3")) + QStringLiteral("/C.mov");
+        ASSERT_TRUE(QFile::remove(second));
+        ASSERT_EQ(
+            ::link(
+                QFile::encodeName(folderOf(QStringLiteral("Day 2")) + QStringLiteral("/C.mov")).constData(),
+                QFile::encodeName(second).constData()),
+            0);
+        const qint64 own = FixtureFiles::allocatedSize(folderOf(QStringLiteral("Day 1")));
+        const qint64 shared = FixtureFiles::allocatedSize(second);
+        const CleanupPlan plan = Cleanup::plan(lib, {"Day 1", "Day 2", "Day 3"}, {Kind::proxy}, false);
+        ASSERT_EQ(plan.targets.size(), 3);
+        ASSERT_EQ(plan.totalBytes(), own + shared);
+
+        const auto trash = std::make_shared<test::FakeTrash>();
+        if (!c.failing.isEmpty())
+            trash->fail(folderOf(c.failing), QStringLiteral("Invalid cross-device link"));
+        platform::ScopedServices scope(test::FakeTrash::services(trash));
+        const Cleanup::Result2 result = Cleanup::run(plan, lib, false, false, std::nullopt);
+
+        EXPECT_EQ(result.done.size(), c.failing.isEmpty() ? 3 : 2);
+        EXPECT_EQ(result.freed, own + (c.sharedFreed ? shared : 0));
+    }
+}
+
 namespace {
 
 // A Trash that acts as the system's does, relative to the folder it is handed and only on the

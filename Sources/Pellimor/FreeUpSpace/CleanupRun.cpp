@@ -139,6 +139,7 @@ Result2 run(const CleanupPlan& plan, const QString& library, bool permanent, boo
     const OpenFolder libraryFolder = OpenFolder::open(lib);
     const std::shared_ptr<platform::Trash> trash = platform::services().trash;
     std::optional<EventInRun> event;
+    std::vector<bool> removed(size_t(plan.targets.size()), false);
 
     // What became of a target, told in plan order: in the result and both logs.
     const auto skipped = [&](const CleanupTarget& target, const QString& why, const QString& logged) {
@@ -153,6 +154,7 @@ Result2 run(const CleanupPlan& plan, const QString& library, bool permanent, boo
             logError(QStringLiteral("A file could not be removed: ") + gone.error(), target.url);
             return;
         }
+        removed[size_t(index)] = true;
         result.freed = ByteSum::saturatingAdd(result.freed, target.bytes);
         result.done.append(target.url);
         // The line is only made when there is a log to take it.
@@ -240,6 +242,17 @@ Result2 run(const CleanupPlan& plan, const QString& library, bool permanent, boo
     }
     flush();
 
+    // A file with several names was counted on the first of its targets: it is freed only if
+    // every target holding one of its names went.
+    const auto wasRemoved = [&](qsizetype index) {
+        return index >= 0 && index < qsizetype(removed.size()) && removed[size_t(index)];
+    };
+    for (const CleanupPlan::SharedFile& shared : plan.sharedFiles) {
+        if (shared.targets.isEmpty() || !wasRemoved(shared.targets.first()))
+            continue;
+        if (!std::all_of(shared.targets.begin(), shared.targets.end(), wasRemoved))
+            result.freed = std::max<qint64>(0, result.freed - shared.bytes);
+    }
     return result;
 }
 
