@@ -2,7 +2,12 @@
 // folder holds an orphan, so that each proxy file is a target of its own. Prints its figures;
 // never fails on speed.
 //
-//   bench_cleanup_run [--sizes N,N,...] [--rounds N] [--baseline-up-to N]
+//   bench_cleanup_run [--sizes N,N,...] [--rounds N] [--baseline-up-to N] [--dir FOLDER]
+//
+// Last, for each size, the same run with the system's own Trash on the file system of FOLDER
+// (default the temporary folder; its kind is printed, since a Trash in memory syncs nothing):
+// the targets moved to the Trash against the same targets deleted for good, each round on a
+// tree written afresh and a Trash emptied beforehand, both the medians of their rounds.
 //
 // For each size the run goes to a Trash that says every item went and touches nothing, so the
 // same plan runs again each round. It is measured against listing the targets in the same run
@@ -26,7 +31,10 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +49,7 @@ struct Options {
     std::vector<int> sizes{1000, 10'000, 100'000};
     int rounds = 3;
     int baselineUpTo = 2000;
+    QString dir = QDir::tempPath();
 };
 
 bool parse(const QStringList& args, Options& options) {
@@ -61,6 +70,9 @@ bool parse(const QStringList& args, Options& options) {
             options.rounds = value.toInt(&ok);
         } else if (name == QLatin1String("--baseline-up-to")) {
             options.baselineUpTo = value.toInt(&ok);
+        } else if (name == QLatin1String("--dir")) {
+            options.dir = QDir(value).absolutePath();
+            ok = QDir(options.dir).exists();
         } else {
             return false;
         }
@@ -154,6 +166,91 @@ void lookupsAlone(const std::vector<QByteArray>& names, int proxiesFd) {
     }
 }
 
+// The kind of file system `folder` lies on, as far as it matters here.
+QString fileSystemKind(const QString& folder) {
+    struct statfs facts {};
+    if (::statfs(QFile::encodeName(folder).constData(), &facts) != 0)
+        return QStringLiteral("unknown");
+    switch (static_cast<unsigned long>(facts.f_type)) {
+    case EXT4_SUPER_MAGIC:
+        return QStringLiteral("ext4");
+    case BTRFS_SUPER_MAGIC:
+        return QStringLiteral("btrfs");
+    case XFS_SUPER_MAGIC:
+        return QStringLiteral("xfs");
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+        return QStringLiteral("in memory: nothing is synced, so this says little");
+    default:
+        return QStringLiteral("type %1").arg(static_cast<unsigned long>(facts.f_type), 0, 16);
+    }
+}
+
+// One round with the system's Trash: a tree written afresh in `folder`, the Trash under
+// `dataHome` emptied, and the run's own time, or nothing when it did not remove every target.
+std::optional<double> realRound(const QString& folder, const QString& dataHome, int size, bool permanent) {
+    QDir(folder).removeRecursively();
+    QDir(dataHome + QStringLiteral("/Trash")).removeRecursively();
+    QDir().mkpath(folder);
+    const QString lib = writeLibrary(folder, size);
+    const CleanupPlan plan = Cleanup::plan(lib, {QStringLiteral("Ev")}, {GeneratedKind::proxy}, false);
+    // What writing the tree left to the disk is not the run's to write.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+    Cleanup::Result2 result;
+    const double time =
+        millisecondsOf([&] { result = Cleanup::run(plan, lib, permanent, false, std::nullopt); });
+    if (result.done.size() != size || !result.errors.isEmpty()) {
+        std::fprintf(stderr, "the run %s over %d targets removed %lld: %s\n",
+                     permanent ? "deleting for good" : "to the Trash", size,
+                     static_cast<long long>(result.done.size()), qPrintable(result.errors.value(0)));
+        return std::nullopt;
+    }
+    return time;
+}
+
+struct RealFigures {
+    double permanent = 0;
+    double trash = 0;
+};
+
+// The medians of `rounds` rounds each way, taking turns, on the file system of `options.dir`.
+std::optional<RealFigures> realTrash(const Options& options, int size) {
+    QTemporaryDir temporary(QDir(options.dir).filePath(QStringLiteral("tovlin-bench-trash-XXXXXX")));
+    const QString dataHome = temporary.path() + QStringLiteral("/share");
+    const QString folder = temporary.path() + QStringLiteral("/tree");
+    // The Trash of the home file system, on the same one as the tree, so the items are renamed.
+    const std::optional<QByteArray> oldDataHome =
+        qEnvironmentVariableIsSet("XDG_DATA_HOME") ? std::optional(qgetenv("XDG_DATA_HOME")) : std::nullopt;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    platform::ScopedServices scope([] {
+        platform::Services services;
+        services.trash = platform::Services::system().trash;
+        return services;
+    }());
+    std::vector<double> permanent;
+    std::vector<double> trash;
+    bool ok = true;
+    for (int round = 0; round < options.rounds && ok; ++round) {
+        for (const bool forGood : {true, false}) {
+            const std::optional<double> time = realRound(folder, dataHome, size, forGood);
+            ok = ok && time;
+            if (time)
+                (forGood ? permanent : trash).push_back(*time);
+        }
+    }
+    if (oldDataHome)
+        qputenv("XDG_DATA_HOME", *oldDataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    if (!ok)
+        return std::nullopt;
+    return RealFigures{bench::median(permanent), bench::median(trash)};
+}
+
 struct Figures {
     int size = 0;
     double listing = 0;
@@ -170,8 +267,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Options options;
     if (!parse(QCoreApplication::arguments(), options)) {
-        std::fprintf(stderr,
-                     "usage: bench_cleanup_run [--sizes N,N,...] [--rounds N] [--baseline-up-to N]\n");
+        std::fprintf(stderr, "usage: bench_cleanup_run [--sizes N,N,...] [--rounds N] [--baseline-up-to N] "
+                             "[--dir FOLDER]\n");
         return 2;
     }
     platform::ScopedServices scope([] {
@@ -268,6 +365,18 @@ int main(int argc, char** argv) {
                             *lastOld->old * 1000.0 / lastOld->size,
                             (*lastOld->old / lastOld->size) / (*first.old / first.size));
         }
+    }
+
+    std::printf("the system's Trash against deleting for good, on %s (%s):\n", qPrintable(options.dir),
+                qPrintable(fileSystemKind(options.dir)));
+    for (const int size : options.sizes) {
+        const std::optional<RealFigures> real = realTrash(options, size);
+        if (!real)
+            return 1;
+        std::printf(
+            "  %d targets: deleted for good %.1f ms, to the Trash %.1f ms: %.2fx (goal: at most 5x)\n", size,
+            real->permanent, real->trash, real->trash / std::max(0.001, real->permanent));
+        std::fflush(stdout);
     }
     return 0;
 }

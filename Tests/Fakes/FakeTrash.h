@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace pellimor::test {
 
@@ -71,6 +72,26 @@ public:
         if (const std::optional<QString> failure = enter(QStringLiteral("moveToTrash "), item.path))
             return Failure{*failure};
         return m_inner->moveToTrash(item);
+    }
+
+    // Each item recorded, held and failed as a call of its own, in order; the rest handed on
+    // together, as the Trash in force takes them.
+    std::vector<Result<void>> moveAllToTrash(const std::vector<platform::TrashItem>& items) override {
+        std::vector<Result<void>> results(items.size());
+        std::vector<platform::TrashItem> passed;
+        std::vector<size_t> at;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (const std::optional<QString> failure = enter(QStringLiteral("moveToTrash "), items[i].path)) {
+                results[i] = Failure{*failure};
+                continue;
+            }
+            passed.push_back(items[i]);
+            at.push_back(i);
+        }
+        std::vector<Result<void>> moved = m_inner->moveAllToTrash(passed);
+        for (size_t k = 0; k < at.size(); ++k)
+            results[at[k]] = std::move(moved[k]);
+        return results;
     }
 
     Result<void> remove(const platform::TrashItem& item) override {

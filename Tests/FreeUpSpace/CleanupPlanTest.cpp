@@ -356,6 +356,97 @@ TEST(CleanupPlan, LeavesLinkedAndOriginlessMediaAlone) {
                                                            GeneratedKind::proxy, "Loops")}));
 }
 
+// A proxy that is another name of an original, or of another event's proxy (a hard link),
+// frees nothing while that other name stays: it counts only where every name it has goes in
+// the same plan, and then once, on the first target holding one of its names.
+TEST(CleanupPlan, CountsAFileWithOtherNamesOnlyWhereEveryNameGoes) {
+    const QString folder = TestEnv::freshDir(QStringLiteral("hardlinks"));
+    LibraryBuilder builder(QStringLiteral("Lib"));
+    builder.event(QStringLiteral("Day 1"))
+        .media(QStringLiteral("A.mov"), 300'000)
+        .media(QStringLiteral("B.mov"), 300'000)
+        .proxy(QStringLiteral("A.mov"), 40'000)
+        .proxy(QStringLiteral("B.mov"), 40'000)
+        .render(QStringLiteral("Peaks Data/peak"), 9000);
+    builder.event(QStringLiteral("Day 2"))
+        .media(QStringLiteral("C.mov"), 300'000)
+        .proxy(QStringLiteral("C.mov"), 40'000);
+    builder.event(QStringLiteral("Day 3"))
+        .media(QStringLiteral("C.mov"), 300'000)
+        .proxy(QStringLiteral("C.mov"), 40'000);
+    builder.event(QStringLiteral("Day 4"))
+        .media(QStringLiteral("D.mov"), 300'000)
+        .proxy(QStringLiteral("D.mov"), 40'000)
+        .proxy(QStringLiteral("orphan.mov"), 40'000);
+    const QString lib = builder.write(folder);
+    const auto proxy = [&](const char* event, const char* name) -> QString {
+        return lib + u'/' + QLatin1String(event) + QStringLiteral("/Transcoded Media/Proxy Media/") +
+               QLatin1String(name);
+    };
+    const auto original = [&](const char* event, const char* name) -> QString {
+        return lib + u'/' + QLatin1String(event) + QStringLiteral("/Original Media/") + QLatin1String(name);
+    };
+    // `name` made another name of `existing`.
+    const auto hardLink = [](const QString& existing, const QString& name) {
+        ASSERT_TRUE(QFile::remove(name)) << name.toStdString();
+        ASSERT_EQ(::link(QFile::encodeName(existing).constData(), QFile::encodeName(name).constData()), 0)
+            << name.toStdString();
+    };
+    hardLink(original("Day 1", "A.mov"), proxy("Day 1", "A.mov"));
+    hardLink(proxy("Day 2", "C.mov"), proxy("Day 3", "C.mov"));
+    hardLink(original("Day 4", "D.mov"), proxy("Day 4", "D.mov"));
+    const QString peaks = lib + QStringLiteral("/Day 1/Render Files/Peaks Data");
+    ASSERT_EQ(::link(QFile::encodeName(peaks + "/peak").constData(),
+                     QFile::encodeName(peaks + "/peak 2").constData()),
+              0);
+    const qint64 proxyB = FixtureFiles::allocatedSize(proxy("Day 1", "B.mov"));
+    const qint64 proxyC = FixtureFiles::allocatedSize(proxy("Day 2", "C.mov"));
+    const qint64 peak = FixtureFiles::allocatedSize(peaks + "/peak");
+    ASSERT_GT(proxyC, 0);
+    const auto folderOf = [&](const char* event) -> QString {
+        return lib + u'/' + QLatin1String(event) + QStringLiteral("/Transcoded Media/Proxy Media");
+    };
+
+    struct Case {
+        const char* what;
+        QStringList events;
+        QSet<GeneratedKind> kinds;
+        QList<CleanupTarget> targets;
+    };
+    const Case cases[] = {
+        {"a proxy that is another name of its original",
+         {"Day 1"},
+         {GeneratedKind::proxy},
+         {{folderOf("Day 1"), GeneratedKind::proxy, "Day 1", proxyB}}},
+        {"a proxy that is another name of a proxy of an event left alone",
+         {"Day 2"},
+         {GeneratedKind::proxy},
+         {{folderOf("Day 2"), GeneratedKind::proxy, "Day 2", 0}}},
+        {"both names planned: counted once, on the first",
+         {"Day 3", "Day 2"},
+         {GeneratedKind::proxy},
+         {{folderOf("Day 3"), GeneratedKind::proxy, "Day 3", proxyC},
+          {folderOf("Day 2"), GeneratedKind::proxy, "Day 2", 0}}},
+        {"a proxy file of its own, another name of its original",
+         {"Day 4"},
+         {GeneratedKind::proxy},
+         {{proxy("Day 4", "D.mov"), GeneratedKind::proxy, "Day 4", 0}}},
+        {"two names of one file in one render item",
+         {"Day 1"},
+         {GeneratedKind::render},
+         {{peaks, GeneratedKind::render, "Day 1", peak}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CleanupPlan plan = Cleanup::plan(lib, c.events, c.kinds, false);
+        EXPECT_EQ(plan.targets, c.targets);
+        qint64 total = 0;
+        for (const CleanupTarget& target : c.targets)
+            total += target.bytes;
+        EXPECT_EQ(plan.totalBytes(), total);
+    }
+}
+
 TEST(CleanupPlan, BuildsEveryTargetFromTheLibrarysResolvedPath) {
     const QString folder = TestEnv::freshDir(QStringLiteral("alias"));
     LibraryBuilder builder(QStringLiteral("Lib"));

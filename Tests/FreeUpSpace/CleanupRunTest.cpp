@@ -3,6 +3,8 @@
 
 #include "Catalogue/Logs/ErrorLog.h"
 #include "FreeUpSpace/Cleanup.h"
+#include "Platform/FreedesktopTrash.h"
+#include "Support/PathText.h"
 #include "Tests/Fakes/FakeFinalCutApp.h"
 #include "Tests/Fakes/FakeTrash.h"
 #include "Tests/Fixtures/FixtureFiles.h"
@@ -18,13 +20,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -625,6 +631,201 @@ TEST_F(CleanupRunTest, LogsARemovalOnlyAfterTheItemIsGone) {
     EXPECT_EQ(result.done, QStringList{scene.proxy1()});
     EXPECT_FALSE(QFileInfo::exists(scene.proxy1()));
     EXPECT_EQ(texts(deletionLog()), QStringList{removedLine("TRASHED", scene.plan.targets.front())});
+}
+
+namespace {
+
+// A library whose one event "Day 1" holds an original and `count` render items "R01", "R02", ...,
+// each a target of its own.
+struct RenderScene {
+    QString lib;
+    QStringList items; // the render items' paths, in plan order
+    CleanupPlan plan;
+};
+
+RenderScene buildRenderScene(const QString& hint, int count) {
+    RenderScene scene;
+    LibraryBuilder builder(QStringLiteral("Lib"));
+    auto& day = builder.event(QStringLiteral("Day 1")).media(QStringLiteral("A.mov"), 4000);
+    for (int i = 1; i <= count; ++i)
+        day.render(QStringLiteral("R%1/render.mov").arg(i, 2, 10, QLatin1Char('0')), 4000);
+    scene.lib = builder.write(TestEnv::freshDir(hint));
+    scene.plan = Cleanup::plan(scene.lib, {"Day 1"}, {Kind::render}, false);
+    for (const CleanupTarget& target : scene.plan.targets)
+        scene.items.append(target.url);
+    return scene;
+}
+
+// The system's Trash, killing its process just before the `killAt`-th item it renames.
+class KillingTrash final : public platform::Trash {
+public:
+    explicit KillingTrash(int killAt) : m_killAt(killAt) {}
+
+    Result<void> moveToTrash(const platform::TrashItem& item) override {
+        std::vector<Result<void>> results = moveAllToTrash({item});
+        return std::move(results.front());
+    }
+    std::vector<Result<void>> moveAllToTrash(const std::vector<platform::TrashItem>& items) override {
+        platform::FreedesktopTrash::Settings settings;
+        settings.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        settings.uid = ::geteuid();
+        settings.deletedAt = QDateTime::currentDateTime();
+        settings.beforeRename = [this] {
+            if (++m_renames == m_killAt)
+                ::kill(::getpid(), SIGKILL);
+        };
+        return platform::FreedesktopTrash::moveAllToTrash(items, settings);
+    }
+    Result<void> remove(const platform::TrashItem&) override { return Failure{QStringLiteral("not here")}; }
+
+private:
+    const int m_killAt;
+    int m_renames = 0;
+};
+
+} // namespace
+
+// Targets go to the Trash in batches, yet what became of each is told in plan order, in the
+// result and in both logs: every other item fails in the Trash and every other one between
+// them has gone since planning.
+TEST_F(CleanupRunTest, WhatBecameOfEachTargetIsToldInPlanOrderWhateverTheBatches) {
+    RenderScene scene = buildRenderScene(QStringLiteral("order"), 9);
+    ASSERT_EQ(scene.items.size(), 9);
+    const auto trash = std::make_shared<test::FakeTrash>();
+    platform::ScopedServices scope(test::FakeTrash::services(trash));
+    const QString why = QStringLiteral("Invalid cross-device link");
+    QStringList errors;
+    QStringList errorLog;
+    QStringList logged;
+    QStringList done;
+    for (qsizetype i = 0; i < scene.items.size(); ++i) {
+        const QString& item = scene.items.at(i);
+        const CleanupTarget& target = scene.plan.targets.at(i);
+        const QString name = PathText::lastComponent(item);
+        if (i % 4 == 1) {
+            trash->fail(item, why);
+            errors.append(name + QStringLiteral(": ") + why);
+            errorLog.append(errorEntry(QStringLiteral("A file could not be removed: ") + why, item));
+            logged.append(QStringLiteral("FAILED ") + item + QStringLiteral(": ") + why);
+        } else if (i % 4 == 2) {
+            ASSERT_TRUE(QDir(item).removeRecursively());
+            errors.append(QStringLiteral("Skipped ") + name +
+                          QStringLiteral(": failed the safety check just before deleting."));
+            errorLog.append(errorEntry(kSafety, item));
+        } else {
+            done.append(item);
+            logged.append(removedLine("TRASHED", target));
+        }
+    }
+
+    const Cleanup::Result2 result = Cleanup::run(scene.plan, scene.lib, false, false, deletionLog());
+
+    EXPECT_EQ(result.errors, errors);
+    EXPECT_EQ(result.done, done);
+    EXPECT_EQ(texts(deletionLog()), logged);
+    EXPECT_EQ(errorEntries(), errorLog);
+}
+
+// A run to the Trash killed in the middle of its items (in a child process, as the Trash is
+// about to rename its tenth item) leaves records without their items, at most those of the
+// batch under way. The next run into that Trash removes them before it writes its own, so each
+// item lies in the Trash once, under its own name, with one record that names it.
+TEST_F(CleanupRunTest, AKillDuringARunToTheTrashLeavesNoItemTwiceInTheTrash) {
+    RenderScene scene = buildRenderScene(QStringLiteral("killed"), 40);
+    ASSERT_EQ(scene.items.size(), 40);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ErrorLog::setHeadless(true);
+        platform::Services services;
+        services.trash = std::make_shared<KillingTrash>(10);
+        platform::ScopedServices scope(services);
+        (void)Cleanup::run(scene.plan, scene.lib, false, false, std::nullopt);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    const QStringList movedBeforeTheKill = trashed();
+    ASSERT_EQ(movedBeforeTheKill.size(), 9);
+    const QStringList records = QDir(trashInfo()).entryList(QDir::Files);
+    EXPECT_GT(records.size(), movedBeforeTheKill.size()) << "the kill left records without items";
+
+    const CleanupPlan rest = Cleanup::plan(scene.lib, {"Day 1"}, {Kind::render}, false);
+    ASSERT_EQ(rest.targets.size(), 31);
+    const Cleanup::Result2 result = Cleanup::run(rest, scene.lib, false, false, std::nullopt);
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'\n').toStdString();
+    EXPECT_EQ(result.done.size(), 31);
+
+    QStringList names;
+    QStringList recordNames;
+    for (const QString& item : scene.items) {
+        names.append(PathText::lastComponent(item));
+        recordNames.append(names.last() + QStringLiteral(".trashinfo"));
+    }
+    EXPECT_EQ(trashed(), names);
+    EXPECT_EQ(QDir(trashInfo()).entryList(QDir::Files | QDir::Hidden, QDir::Name), recordNames);
+    for (const QString& item : scene.items) {
+        const QString record =
+            trashInfo() + u'/' + PathText::lastComponent(item) + QStringLiteral(".trashinfo");
+        EXPECT_TRUE(
+            test::readAll(record).contains(QByteArray("\nPath=" + QUrl::toPercentEncoding(item, "/") + '\n')))
+            << item.toStdString();
+    }
+}
+
+// A proxy in two events under two names of one file (a hard link) is freed only when both
+// names go: the run reports its bytes once when both events' proxy folders went, and nothing
+// when either stayed, whichever it was.
+TEST_F(CleanupRunTest, AFileWithSeveralNamesIsFreedOnlyWhenEveryTargetHoldingOneGoes) {
+    struct Case {
+        const char* what;
+        QString failing; // the event whose proxy folder the Trash fails
+        bool sharedFreed;
+    };
+    const Case cases[] = {
+        {"every target went", {}, true},
+        {"the second holder stayed", QStringLiteral("Day 3"), false},
+        {"the first holder stayed", QStringLiteral("Day 2"), false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryBuilder builder(QStringLiteral("Lib"));
+        builder.event(QStringLiteral("Day 1"))
+            .media(QStringLiteral("B.mov"), 40'000)
+            .proxy(QStringLiteral("B.mov"), 8000);
+        for (const char* day : {"Day 2", "Day 3"})
+            builder.event(QLatin1String(day))
+                .media(QStringLiteral("C.mov"), 40'000)
+                .proxy(QStringLiteral("C.mov"), 8000);
+        const QString lib = builder.write(TestEnv::freshDir(QStringLiteral("shared%1").arg(index++)));
+        const auto folderOf = [&](const QString& event) -> QString {
+            return lib + u'/' + event + QStringLiteral("/Transcoded Media/Proxy Media");
+        };
+        const QString second = folderOf(QStringLiteral("Day 3")) + QStringLiteral("/C.mov");
+        ASSERT_TRUE(QFile::remove(second));
+        ASSERT_EQ(
+            ::link(
+                QFile::encodeName(folderOf(QStringLiteral("Day 2")) + QStringLiteral("/C.mov")).constData(),
+                QFile::encodeName(second).constData()),
+            0);
+        const qint64 own = FixtureFiles::allocatedSize(folderOf(QStringLiteral("Day 1")));
+        const qint64 shared = FixtureFiles::allocatedSize(second);
+        const CleanupPlan plan = Cleanup::plan(lib, {"Day 1", "Day 2", "Day 3"}, {Kind::proxy}, false);
+        ASSERT_EQ(plan.targets.size(), 3);
+        ASSERT_EQ(plan.totalBytes(), own + shared);
+
+        const auto trash = std::make_shared<test::FakeTrash>();
+        if (!c.failing.isEmpty())
+            trash->fail(folderOf(c.failing), QStringLiteral("Invalid cross-device link"));
+        platform::ScopedServices scope(test::FakeTrash::services(trash));
+        const Cleanup::Result2 result = Cleanup::run(plan, lib, false, false, std::nullopt);
+
+        EXPECT_EQ(result.done.size(), c.failing.isEmpty() ? 3 : 2);
+        EXPECT_EQ(result.freed, own + (c.sharedFreed ? shared : 0));
+    }
 }
 
 namespace {

@@ -23,11 +23,16 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace pellimor;
 using test::TestEnv;
@@ -339,6 +344,145 @@ TEST_F(TrashTest, AnItemSwappedAtTheLastMomentGoesBackWhereItStoodAndItsRecordIs
     EXPECT_EQ(test::readAll(aside + QStringLiteral("/render.mov")), "render");
     EXPECT_TRUE(entries(trashFiles()).isEmpty());
     EXPECT_TRUE(entries(trashInfo()).isEmpty());
+}
+
+// A move killed between its record and its rename (in a child process, killed at that step)
+// leaves a record without its item, which Trash tools would list and fail to restore. The next
+// move into that Trash removes such a record when it is one of the program's and its item still
+// stands where the record says (on a drive, a path relative to the drive's top), so the item
+// trashed again has one record, not two; a record whose item has gone or been replaced since
+// says nothing sure and stays, as do the whole moves.
+TEST_F(TrashTest, ARecordAKillLeftWithoutItsItemIsRemovedBeforeTheTrashIsWrittenAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& killed, const QString& dir)> afterKill;
+        bool recordRemoved;
+        bool onDrive; // in the Trash at the top of a drive, whose records hold relative paths
+    };
+    const auto none = [](const QString&, const QString&) {};
+    const Case cases[] = {
+        {"the item still in its place", none, true, false},
+        {"the item moved elsewhere since",
+         [](const QString& killed, const QString& dir) {
+             ASSERT_TRUE(QDir().rename(killed, dir + QStringLiteral("/moved.mov")));
+         },
+         false, false},
+        {"another item put in its place",
+         [](const QString& killed, const QString& dir) {
+             ASSERT_TRUE(QDir().rename(killed, dir + QStringLiteral("/aside.mov")));
+             FixtureFiles::writeBytes(killed, "another");
+         },
+         false, false},
+        {"the item still in its place on another drive", none, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(homeTrash()).removeRecursively();
+        std::optional<Drive> drive;
+        if (c.onDrive) {
+            drive.emplace(Drive::make(QStringLiteral("trash-killed-drive")));
+            if (!drive->mount)
+                GTEST_SKIP() << drive->mount.reason().toStdString();
+        }
+        const QString dir = c.onDrive ? drive->top : TestEnv::freshDir(QStringLiteral("trash-killed"));
+        const QString trashFolder = c.onDrive ? drive->userTrash() : homeTrash();
+        const QString info = trashFolder + QStringLiteral("/info");
+        const QString files = trashFolder + QStringLiteral("/files");
+        const QString whole = dir + QStringLiteral("/A/whole.mov");
+        const QString killed = dir + QStringLiteral("/B/clip.mov");
+        const QString next = dir + QStringLiteral("/C/next.mov");
+        FixtureFiles::writeBytes(whole, "whole");
+        FixtureFiles::writeBytes(killed, "media");
+        FixtureFiles::writeBytes(next, "next");
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::FreedesktopTrash::Settings settings;
+            settings.dataHome = QFileInfo(homeTrash()).path();
+            settings.uid = ::geteuid();
+            settings.deletedAt = QDateTime::currentDateTime();
+            if (!platform::FreedesktopTrash::moveToTrash(Held(whole).item(), settings))
+                ::_exit(1);
+            settings.beforeRename = [] { ::kill(::getpid(), SIGKILL); };
+            (void)platform::FreedesktopTrash::moveToTrash(Held(killed).item(), settings);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        ASSERT_EQ(entries(info), (QStringList{"clip.mov.trashinfo", "whole.mov.trashinfo"}));
+        ASSERT_EQ(entries(files), QStringList{"whole.mov"});
+        c.afterKill(killed, dir);
+
+        if (c.recordRemoved) {
+            ASSERT_TRUE(moveToTrash(killed).ok());
+            EXPECT_EQ(entries(files), (QStringList{"clip.mov", "whole.mov"}));
+            EXPECT_EQ(entries(info), (QStringList{"clip.mov.trashinfo", "whole.mov.trashinfo"}));
+            EXPECT_EQ(test::readAll(files + QStringLiteral("/clip.mov")), "media");
+            EXPECT_EQ(recordedPath(info + QStringLiteral("/clip.mov.trashinfo")),
+                      c.onDrive ? QByteArray("B/clip.mov") : QFile::encodeName(killed));
+        } else {
+            ASSERT_TRUE(moveToTrash(next).ok());
+            EXPECT_EQ(entries(files), (QStringList{"next.mov", "whole.mov"}));
+            EXPECT_EQ(entries(info),
+                      (QStringList{"clip.mov.trashinfo", "next.mov.trashinfo", "whole.mov.trashinfo"}));
+        }
+        EXPECT_EQ(test::readAll(files + QStringLiteral("/whole.mov")), "whole");
+        EXPECT_EQ(entries(trashFolder), (QStringList{"files", "info"}));
+    }
+}
+
+// Many items in one call: every record is on the disk before the first item moves (so a kill
+// can leave no more records without items than the call made), each item gets its own answer
+// in order, two items of one name get a name each, and the call leaves nothing of its own
+// behind in the Trash.
+TEST_F(TrashTest, ManyItemsAreAllRecordedBeforeTheFirstMovesAndEachIsAnsweredInTurn) {
+    const QString dir = TestEnv::freshDir(QStringLiteral("trash-many"));
+    const QStringList paths{dir + QStringLiteral("/A/clip.mov"), dir + QStringLiteral("/B/clip.mov"),
+                            dir + QStringLiteral("/C/gone.mov"), dir + QStringLiteral("/D/Render Files")};
+    FixtureFiles::writeBytes(paths[0], "A");
+    FixtureFiles::writeBytes(paths[1], "B");
+    FixtureFiles::writeBytes(paths[2], "C");
+    FixtureFiles::writeBytes(paths[3] + QStringLiteral("/render.mov"), "D");
+    std::vector<std::unique_ptr<Held>> held;
+    std::vector<platform::TrashItem> items;
+    for (const QString& path : paths) {
+        held.push_back(std::make_unique<Held>(path));
+        items.push_back(held.back()->item());
+    }
+    ASSERT_TRUE(QFile::remove(paths[2]));
+
+    platform::FreedesktopTrash::Settings settings;
+    settings.dataHome = QFileInfo(homeTrash()).path();
+    settings.uid = ::geteuid();
+    settings.deletedAt = QDateTime::currentDateTime();
+    std::optional<QStringList> recordsAtFirstMove;
+    std::optional<QStringList> filesAtFirstMove;
+    settings.beforeRename = [&] {
+        if (recordsAtFirstMove)
+            return;
+        recordsAtFirstMove = entries(trashInfo());
+        filesAtFirstMove = entries(trashFiles());
+    };
+    const std::vector<Result<void>> moved = platform::FreedesktopTrash::moveAllToTrash(items, settings);
+
+    ASSERT_EQ(moved.size(), items.size());
+    EXPECT_TRUE(moved[0].ok()) << moved[0].error().toStdString();
+    EXPECT_TRUE(moved[1].ok()) << moved[1].error().toStdString();
+    EXPECT_EQ(moved[2].error(), QStringLiteral("No such file or directory"));
+    EXPECT_TRUE(moved[3].ok()) << moved[3].error().toStdString();
+    const QStringList records{"Render Files.trashinfo", "clip 2.mov.trashinfo", "clip.mov.trashinfo"};
+    EXPECT_EQ(recordsAtFirstMove, records);
+    EXPECT_EQ(filesAtFirstMove, QStringList());
+    EXPECT_EQ(entries(trashInfo()), records);
+    EXPECT_EQ(entries(trashFiles()), (QStringList{"Render Files", "clip 2.mov", "clip.mov"}));
+    EXPECT_EQ(recordedPath(trashInfo() + QStringLiteral("/clip.mov.trashinfo")), QFile::encodeName(paths[0]));
+    EXPECT_EQ(recordedPath(trashInfo() + QStringLiteral("/clip 2.mov.trashinfo")),
+              QFile::encodeName(paths[1]));
+    EXPECT_EQ(test::readAll(trashFiles() + QStringLiteral("/clip 2.mov")), "B");
+    EXPECT_EQ(test::readAll(trashFiles() + QStringLiteral("/Render Files/render.mov")), "D");
+    EXPECT_EQ(entries(homeTrash()), (QStringList{"files", "info"}));
 }
 
 TEST_F(TrashTest, AnItemOnAnotherDriveGoesToThatDrivesOwnTrashOnlyWhenItPassesItsChecks) {

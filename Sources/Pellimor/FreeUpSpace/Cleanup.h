@@ -35,6 +35,7 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <utility>
 
 namespace pellimor {
 
@@ -42,8 +43,23 @@ namespace pellimor {
 // by Cleanup::plan before anything is touched, shown to the user, and handed unchanged to the
 // run. Blockers describe what was left alone; they do not stop the other targets.
 struct CleanupPlan {
+    // A file with several names (hard links) spread over more than one target, every name of
+    // which the plan removes: its bytes are counted once, on the first of those targets, and are
+    // freed only if every one of them goes.
+    struct SharedFile {
+        qint64 bytes = 0;
+        QList<qsizetype> targets; // the indices of the targets holding its names, in plan order
+
+        bool operator==(const SharedFile&) const = default;
+    };
+
+    CleanupPlan() = default;
+    CleanupPlan(QList<CleanupTarget> planned, QStringList refusals, QList<SharedFile> shared = {})
+        : targets(std::move(planned)), blockers(std::move(refusals)), sharedFiles(std::move(shared)) {}
+
     QList<CleanupTarget> targets; // in planning order
     QStringList blockers;         // one message per refusal or kept item, in planning order
+    QList<SharedFile> sharedFiles;
 
     // The sum of the targets' planned bytes; 0 without targets.
     qint64 totalBytes() const;
@@ -57,7 +73,9 @@ namespace pellimor::Cleanup {
 
 // What a free-up-space run did.
 struct Result2 {
-    qint64 freed = 0;         // the planned bytes of the targets removed (not measured again)
+    qint64 freed = 0;         // the planned bytes of the targets removed (not measured again), less
+                              // those of a shared file (CleanupPlan::SharedFile) some of whose
+                              // targets stayed
     QStringList done;         // the path of each removed target, in plan order
     QStringList errors;       // one message per skipped or failed target, in plan order; or only
                               // "Final Cut Pro is running."
@@ -172,6 +190,11 @@ std::optional<QString> missingOriginalsReport(const QString& library, const QStr
 // library's resolved path, and measured through folders opened from the event's one step at a
 // time, so a candidate reached through another mount, or holding one, is left alone ("“<event>”:
 // <name> holds another drive mounted inside it, so it was left alone.").
+//
+// A target's bytes are what removing it frees. A file with other names (hard links: a proxy
+// linked to its original, or to another event's proxy) frees its blocks only with its last
+// name, so it counts once, on the first target holding one of its names, when every name it
+// has lies in the plan's targets, and nothing when a name stays outside them.
 CleanupPlan plan(const QString& library, const QStringList& events, const QSet<GeneratedKind>& kinds,
                  bool checkFCP);
 
@@ -194,13 +217,17 @@ using Progress = std::function<void(int index, qint64 bytesBefore, const Cleanup
 // originalsStillThere()), by the event's "Original Media" as read once per event in a run,
 // when the event's first such target comes. A target that fails is skipped and stays in
 // place; one that passes is moved to the Trash, or deleted for good when `permanent`, through
-// the platform's Trash. A skipped or failed target never ends the run.
+// the platform's Trash. A skipped or failed target never ends the run. Targets for the Trash
+// are handed over in batches (the first of one target, each next twice the last, up to 1024),
+// each checked whole before any of it moves, so that the Trash makes their records durable
+// together; what became of each is still told in plan order.
 //
 // With `checkFCP` and Final Cut Pro running nothing is touched or logged, and the only error
 // is "Final Cut Pro is running.".
 //
-// Once `stop` is requested the run ends before the next target (the one under way is finished,
-// never left half moved); the targets it did not reach are counted in `notReached`.
+// Once `stop` is requested the run ends before the next target (the targets under way, those
+// checked for the batch being moved, are finished, never left half moved); the targets it did
+// not reach are counted in `notReached`.
 //
 // Each removal ("TRASHED"/"DELETED <kind> <bytes> bytes  <path>") and each failure ("FAILED
 // <path>: <description>") is appended to the deletion log at `logPath` (none: not written)

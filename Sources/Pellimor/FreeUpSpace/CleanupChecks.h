@@ -13,8 +13,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 #include <vector>
 
 namespace pellimor::Cleanup {
@@ -27,16 +29,27 @@ enum class Refusal {
     mount,   // it is, holds, or is reached through another mount (another drive or a bind mount)
 };
 
+// A regular file met by a measure that has other names as well (hard links): its blocks are
+// freed only when the last of its names goes.
+struct LinkedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t links = 0; // its names, this one included
+    qint64 bytes = 0;        // allocated
+};
+
 // An item of an open folder, measured.
 struct Measured {
     std::optional<ItemFacts> facts; // the item itself; none when nothing is there
     qint64 bytes = 0;               // allocated bytes of the file, or of every regular file below it
     Refusal refusal = Refusal::none;
+    std::vector<LinkedFile> linked; // the files among them with other names, each met once per name
 };
 
 // The item `name` of `folder`: a file's allocated bytes, or a folder's with everything below
 // it (hidden items too), refused when it is a link, lies on another mount than `folder`, or
-// holds either anywhere. Something that is neither file nor folder measures 0.
+// holds either anywhere. Something that is neither file nor folder measures 0. Files with more
+// than one name count in `bytes` like any other, and are listed in `linked` besides.
 Measured measure(const OpenFolder& folder, const QByteArray& name);
 
 // The components of `target` below "<base>/<event>/", judged by the text alone: the first

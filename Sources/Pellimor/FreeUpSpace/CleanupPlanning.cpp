@@ -8,6 +8,12 @@
 #include "Support/OpenFolder.h"
 #include "Support/PathText.h"
 
+#include <QHash>
+#include <QPair>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace pellimor::Cleanup {
 
 namespace {
@@ -65,6 +71,52 @@ std::optional<QString> refusalText(Refusal refusal, const QString& candidate) {
     return std::nullopt;
 }
 
+// The bytes of a measured item that are its own: all but those of files with other names.
+qint64 ownBytes(const Measured& measured) {
+    qint64 bytes = measured.bytes;
+    for (const LinkedFile& file : measured.linked)
+        bytes -= file.bytes;
+    return std::max<qint64>(bytes, 0);
+}
+
+// A file with other names frees its blocks only with the last of them, so it counts where
+// every name it has lies in the plan's targets, and then once, on the first target holding one;
+// with a name left outside what the plan removes (the original it was linked from, a proxy of
+// another event), it counts nothing. `linked` holds, for each target, the files with other
+// names it was measured with.
+void countLinkedFiles(CleanupPlan& plan, const std::vector<std::vector<LinkedFile>>& linked) {
+    struct Names {
+        qint64 bytes = 0;
+        std::uint64_t links = 0;
+        std::uint64_t met = 0;
+        QList<qsizetype> targets; // holding its names, in plan order
+    };
+    QHash<QPair<quint64, quint64>, qsizetype> at;
+    std::vector<Names> files;
+    for (size_t target = 0; target < linked.size(); ++target) {
+        for (const LinkedFile& file : linked[target]) {
+            const QPair<quint64, quint64> key{quint64(file.device), quint64(file.inode)};
+            auto found = at.constFind(key);
+            if (found == at.constEnd()) {
+                found = at.insert(key, qsizetype(files.size()));
+                files.push_back(Names{file.bytes, file.links, 0, {}});
+            }
+            Names& names = files[size_t(*found)];
+            ++names.met;
+            if (names.targets.isEmpty() || names.targets.last() != qsizetype(target))
+                names.targets.append(qsizetype(target));
+        }
+    }
+    for (const Names& names : files) {
+        if (names.met < names.links)
+            continue;
+        CleanupTarget& first = plan.targets[names.targets.first()];
+        first.bytes = ByteSum::saturatingAdd(first.bytes, names.bytes);
+        if (names.targets.size() > 1)
+            plan.sharedFiles.append(CleanupPlan::SharedFile{names.bytes, names.targets});
+    }
+}
+
 } // namespace
 
 CleanupPlan plan(const QString& library, const QStringList& events, const QSet<GeneratedKind>& kinds,
@@ -78,6 +130,11 @@ CleanupPlan plan(const QString& library, const QStringList& events, const QSet<G
             QStringLiteral("Quit Final Cut Pro first — it must not be running while files are deleted."));
 
     CleanupPlan plan;
+    std::vector<std::vector<LinkedFile>> linked; // beside each target
+    const auto add = [&](const QString& url, GeneratedKind kind, const QString& event, const Measured& size) {
+        plan.targets.append(CleanupTarget{url, kind, event, ownBytes(size)});
+        linked.push_back(size.linked);
+    };
     // Every candidate is measured through folders held open from here, so what is measured is
     // the item found, and no step down crosses a link or another mount.
     const OpenFolder libraryFolder = OpenFolder::open(lib);
@@ -112,20 +169,20 @@ CleanupPlan plan(const QString& library, const QStringList& events, const QSet<G
                     pieces ? openParent(eventFolder, *pieces) : Reached{{}, Refusal::missing};
                 const Measured size = parent.folder
                                           ? measure(parent.folder, CleanupFiles::native(pieces->last()))
-                                          : Measured{std::nullopt, 0, parent.refusal};
+                                          : Measured{std::nullopt, 0, parent.refusal, {}};
                 if (const std::optional<QString> refused = refusalText(size.refusal, candidate)) {
                     plan.blockers.append(prefix + *refused);
                     continue;
                 }
                 if (kind == GeneratedKind::render) {
-                    plan.targets.append(CleanupTarget{candidate, kind, name, size.bytes});
+                    add(candidate, kind, name, size);
                     continue;
                 }
                 // A proxy or optimized file goes only while its original is in the event:
                 // without it Final Cut Pro could not make the file again.
                 const SortedFiles sorted = sortByOriginal(candidate, event);
                 if (sorted.orphans.isEmpty()) {
-                    plan.targets.append(CleanupTarget{candidate, kind, name, size.bytes});
+                    add(candidate, kind, name, size);
                     continue;
                 }
                 // Each file measured in the folder that was measured as a whole.
@@ -137,12 +194,13 @@ CleanupPlan plan(const QString& library, const QStringList& events, const QSet<G
                     const Measured fileSize =
                         measure(folder, CleanupFiles::native(PathText::lastComponent(file)));
                     if (fileSize.refusal == Refusal::none)
-                        plan.targets.append(CleanupTarget{file, kind, name, fileSize.bytes});
+                        add(file, kind, name, fileSize);
                 }
                 plan.blockers.append(keptText(name, kind, sorted.orphans));
             }
         }
     }
+    countLinkedFiles(plan, linked);
     return plan;
 }
 

@@ -32,6 +32,11 @@ QString kindFolder(GeneratedKind kind) {
     return kRenderFiles;
 }
 
+void noteLinked(Measured& measured, const ItemFacts& file) {
+    if (file.links > 1)
+        measured.linked.push_back(LinkedFile{file.device, file.inode, file.links, file.allocated});
+}
+
 } // namespace
 
 const QSet<QString>& protectedNames() {
@@ -132,6 +137,7 @@ Measured measure(const OpenFolder& folder, const QByteArray& name) {
     }
     if (facts.isRegularFile()) {
         measured.bytes = facts.allocated;
+        noteLinked(measured, facts);
         return measured;
     }
     if (!facts.isFolder())
@@ -153,8 +159,10 @@ Measured measure(const OpenFolder& folder, const QByteArray& name) {
             measured.refusal = Refusal::mount;
             return false;
         }
-        if (entry.facts.isRegularFile())
+        if (entry.facts.isRegularFile()) {
             total = ByteSum::saturatingAdd(total, entry.facts.allocated);
+            noteLinked(measured, entry.facts);
+        }
         return true;
     });
     if (measured.refusal == Refusal::none)

@@ -11,13 +11,25 @@
 #include "Support/OpenFolder.h"
 #include "Support/PathText.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace pellimor::Cleanup {
 
 namespace {
 
 const QString kArea = QStringLiteral("free-up-space");
+
+// Items go to the Trash in batches, whose records the Trash makes durable together: the first
+// batch is one item, each next one twice the last, up to this many. A batch is checked whole
+// before any of it moves, and a kill leaves at most one batch of records without items (which
+// the Trash removes before it is next written); a small first batch keeps a short run, and the
+// start of a long one, moving and stopping item by item, while long runs pay for a sync once
+// per thousand items rather than once per item.
+constexpr qsizetype kLargestBatch = 1024;
 
 // A line of the deletion log. One that cannot be written is lost: the log only ever grows, and
 // the removal it records has happened all the same.
@@ -39,14 +51,14 @@ struct EventInRun {
     OpenFolder folder;
     std::optional<QSet<QString>> originals;
     // The folder of the last target, held for the next one in the same folder, with its path
-    // as the plan wrote it.
+    // as the plan wrote it; shared with the targets of the batch under way that lie in it.
     QString parentPath;
-    OpenFolder parent;
+    std::shared_ptr<const OpenFolder> parent;
 };
 
 // A target as its check found it through the open folders, ready to be handed to the Trash.
 struct Checked {
-    const OpenFolder* folder = nullptr;
+    std::shared_ptr<const OpenFolder> folder;
     QString text;    // its name as text
     QByteArray name; // and as the file system's bytes
     ItemFacts facts;
@@ -81,21 +93,22 @@ std::optional<Checked> check(const CleanupTarget& target, const QString& lib, co
         if (!pieces)
             return std::nullopt;
         event->parentPath = parentPath.toString();
-        event->parent = openParent(event->folder, *pieces).folder;
+        OpenFolder parent = openParent(event->folder, *pieces).folder;
         // What the run reports and logs by path must be what it removes: a folder reached by
         // its path as another folder (swapped since the plan) is not used.
         const std::optional<ItemFacts> atPath =
             itemFactsAt(AT_FDCWD, CleanupFiles::native(event->parentPath));
-        if (event->parent && (!atPath || !atPath->sameItem(event->parent.facts())))
-            event->parent = OpenFolder();
+        if (parent && (!atPath || !atPath->sameItem(parent.facts())))
+            parent = OpenFolder();
+        event->parent = parent ? std::make_shared<const OpenFolder>(std::move(parent)) : nullptr;
     }
     if (!event->parent)
         return std::nullopt;
     const QByteArray name = CleanupFiles::native(itemName);
-    const Measured measured = measure(event->parent, name);
+    const Measured measured = measure(*event->parent, name);
     if (measured.refusal != Refusal::none)
         return std::nullopt;
-    return Checked{&event->parent, itemName, name, *measured.facts};
+    return Checked{event->parent, itemName, name, *measured.facts};
 }
 
 // Whether a proxy or optimized target still has its originals: a folder only files that do, a
@@ -126,6 +139,73 @@ Result2 run(const CleanupPlan& plan, const QString& library, bool permanent, boo
     const OpenFolder libraryFolder = OpenFolder::open(lib);
     const std::shared_ptr<platform::Trash> trash = platform::services().trash;
     std::optional<EventInRun> event;
+    std::vector<bool> removed(size_t(plan.targets.size()), false);
+
+    // What became of a target, told in plan order: in the result and both logs.
+    const auto skipped = [&](const CleanupTarget& target, const QString& why, const QString& logged) {
+        result.errors.append(QStringLiteral("Skipped ") + PathText::lastComponent(target.url) + why);
+        logError(logged, target.url);
+    };
+    const auto outcome = [&](qsizetype index, const Result<void>& gone) {
+        const CleanupTarget& target = plan.targets.at(index);
+        if (!gone) {
+            result.errors.append(PathText::lastComponent(target.url) + QStringLiteral(": ") + gone.error());
+            logLine(logPath, QStringLiteral("FAILED ") + target.url + QStringLiteral(": ") + gone.error());
+            logError(QStringLiteral("A file could not be removed: ") + gone.error(), target.url);
+            return;
+        }
+        removed[size_t(index)] = true;
+        result.freed = ByteSum::saturatingAdd(result.freed, target.bytes);
+        result.done.append(target.url);
+        // The line is only made when there is a log to take it.
+        if (logPath)
+            logLine(logPath, (permanent ? QStringLiteral("DELETED ") : QStringLiteral("TRASHED ")) +
+                                 rawValue(target.kind) + u' ' + QString::number(target.bytes) +
+                                 QStringLiteral(" bytes  ") + target.url);
+    };
+
+    // The batch for the Trash: targets checked and waiting to move, with the skips among them
+    // (a target without `item`), told when the batch has moved so that all is told in order.
+    struct Queued {
+        qsizetype index = 0;
+        std::optional<Checked> item;
+        QString why;
+        QString logged;
+    };
+    std::vector<Queued> queued;
+    qsizetype waiting = 0;
+    qsizetype batch = 1;
+    const auto flush = [&] {
+        std::vector<platform::TrashItem> items;
+        for (const Queued& q : queued) {
+            if (q.item)
+                items.push_back(platform::TrashItem{*q.item->folder, q.item->name,
+                                                    plan.targets.at(q.index).url, q.item->facts});
+        }
+        const std::vector<Result<void>> moved =
+            items.empty() ? std::vector<Result<void>>() : trash->moveAllToTrash(items);
+        size_t next = 0;
+        for (const Queued& q : queued) {
+            if (!q.item) {
+                skipped(plan.targets.at(q.index), q.why, q.logged);
+                continue;
+            }
+            outcome(q.index, next < moved.size()
+                                 ? moved[next]
+                                 : Result<void>(Failure{QStringLiteral("The Trash did not answer.")}));
+            ++next;
+        }
+        queued.clear();
+        if (waiting > 0)
+            batch = std::min(batch * 2, kLargestBatch);
+        waiting = 0;
+    };
+    const auto skip = [&](qsizetype index, const QString& why, const QString& logged) {
+        if (queued.empty())
+            skipped(plan.targets.at(index), why, logged);
+        else
+            queued.push_back(Queued{index, std::nullopt, why, logged});
+    };
 
     qint64 before = 0;
     for (qsizetype index = 0; index < plan.targets.size(); ++index) {
@@ -138,39 +218,40 @@ Result2 run(const CleanupPlan& plan, const QString& library, bool permanent, boo
             progress(int(index), before, target);
         before = ByteSum::saturatingAdd(before, target.bytes);
 
-        const QString name = PathText::lastComponent(target.url);
-        const std::optional<Checked> checked = check(target, lib, libraryFolder, event);
+        std::optional<Checked> checked = check(target, lib, libraryFolder, event);
         if (!checked) {
-            result.errors.append(QStringLiteral("Skipped ") + name +
-                                 QStringLiteral(": failed the safety check just before deleting."));
-            logError(QStringLiteral("Skipped a file: it failed the safety check just before deleting."),
-                     target.url);
+            skip(index, QStringLiteral(": failed the safety check just before deleting."),
+                 QStringLiteral("Skipped a file: it failed the safety check just before deleting."));
             continue;
         }
         // Final Cut Pro rebuilds proxy and optimized media only from their originals; render
         // files need none.
         if (target.kind != GeneratedKind::render && !stillHasOriginals(target, *checked, *event, lib)) {
-            result.errors.append(QStringLiteral("Skipped ") + name +
-                                 QStringLiteral(": its original is no longer in the event."));
-            logError(QStringLiteral("Skipped a file: its original is no longer in the event."), target.url);
+            skip(index, QStringLiteral(": its original is no longer in the event."),
+                 QStringLiteral("Skipped a file: its original is no longer in the event."));
             continue;
         }
+        if (permanent) {
+            outcome(index, trash->remove(platform::TrashItem{*checked->folder, checked->name, target.url,
+                                                             checked->facts}));
+            continue;
+        }
+        queued.push_back(Queued{index, std::move(checked), {}, {}});
+        if (++waiting >= batch)
+            flush();
+    }
+    flush();
 
-        const platform::TrashItem item{*checked->folder, checked->name, target.url, checked->facts};
-        const Result<void> removed = permanent ? trash->remove(item) : trash->moveToTrash(item);
-        if (!removed) {
-            result.errors.append(name + QStringLiteral(": ") + removed.error());
-            logLine(logPath, QStringLiteral("FAILED ") + target.url + QStringLiteral(": ") + removed.error());
-            logError(QStringLiteral("A file could not be removed: ") + removed.error(), target.url);
+    // A file with several names was counted on the first of its targets: it is freed only if
+    // every target holding one of its names went.
+    const auto wasRemoved = [&](qsizetype index) {
+        return index >= 0 && index < qsizetype(removed.size()) && removed[size_t(index)];
+    };
+    for (const CleanupPlan::SharedFile& shared : plan.sharedFiles) {
+        if (shared.targets.isEmpty() || !wasRemoved(shared.targets.first()))
             continue;
-        }
-        result.freed = ByteSum::saturatingAdd(result.freed, target.bytes);
-        result.done.append(target.url);
-        // The line is only made when there is a log to take it.
-        if (logPath)
-            logLine(logPath, (permanent ? QStringLiteral("DELETED ") : QStringLiteral("TRASHED ")) +
-                                 rawValue(target.kind) + u' ' + QString::number(target.bytes) +
-                                 QStringLiteral(" bytes  ") + target.url);
+        if (!std::all_of(shared.targets.begin(), shared.targets.end(), wasRemoved))
+            result.freed = std::max<qint64>(0, result.freed - shared.bytes);
     }
     return result;
 }

@@ -2,9 +2,9 @@
 // never a library call that retries without end. An item on the home file system goes to
 // $XDG_DATA_HOME/Trash (else ~/.local/share/Trash); one on another drive to that drive's
 // ".Trash/$uid" or ".Trash-$uid", when they pass their checks. Its record is on the disk before
-// the item is renamed; nothing is ever copied. Deleting for good walks the item's open folders
-// and never leaves its mount (TreeRemoval). Nothing is started for it: no daemon, no child
-// process.
+// the item is renamed (the records of many items synced together); nothing is ever copied.
+// Deleting for good walks the item's open folders and never leaves its mount (TreeRemoval).
+// Nothing is started for it: no daemon, no child process.
 
 #include "Platform/Clock.h"
 #include "Platform/FreedesktopTrash.h"
@@ -45,17 +45,26 @@ Result<void> removalResult(const TreeRemoval::Outcome& outcome) {
 class SystemTrash final : public Trash {
 public:
     Result<void> moveToTrash(const TrashItem& item) override {
-        FreedesktopTrash::Settings settings;
-        settings.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        settings.uid = ::geteuid();
-        settings.deletedAt = services().clock->now();
-        return FreedesktopTrash::moveToTrash(item, settings);
+        return FreedesktopTrash::moveToTrash(item, settings());
+    }
+
+    std::vector<Result<void>> moveAllToTrash(const std::vector<TrashItem>& items) override {
+        return FreedesktopTrash::moveAllToTrash(items, settings());
     }
 
     Result<void> remove(const TrashItem& item) override {
         if (Result<void> still = checkStillTheItem(item); !still)
             return still;
         return removalResult(TreeRemoval::remove(item.folder, item.name, item.facts));
+    }
+
+private:
+    static FreedesktopTrash::Settings settings() {
+        FreedesktopTrash::Settings settings;
+        settings.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        settings.uid = ::geteuid();
+        settings.deletedAt = services().clock->now();
+        return settings;
     }
 };
 

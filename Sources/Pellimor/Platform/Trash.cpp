@@ -21,6 +21,14 @@ Result<void> checkStillTheItem(const TrashItem& item) {
     return {};
 }
 
+std::vector<Result<void>> Trash::moveAllToTrash(const std::vector<TrashItem>& items) {
+    std::vector<Result<void>> results;
+    results.reserve(items.size());
+    for (const TrashItem& item : items)
+        results.push_back(moveToTrash(item));
+    return results;
+}
+
 QString changedSinceChecked() {
     return QStringLiteral("It changed since it was checked, so it was left alone.");
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 namespace pellimor::platform {
 
@@ -37,6 +38,13 @@ public:
     // and deleted. An item whose name is already in the Trash gets a name of its own there and
     // never replaces the other.
     virtual Result<void> moveToTrash(const TrashItem& item) = 0;
+
+    // Moves several items as moveToTrash() moves one, with an answer for each, in their order.
+    // Their records are written and made durable together before the first of them moves, so a
+    // kill in the middle leaves at most these records without their items; the next call into
+    // the same Trash removes those (only its own, and only while their items stand where the
+    // records say). The base moves them one at a time.
+    virtual std::vector<Result<void>> moveAllToTrash(const std::vector<TrashItem>& items);
 
     // Deletes the item for good, a folder with everything below it. A link is removed itself,
     // never what it points to, also when it lies inside a removed folder. Never leaves the

@@ -27,6 +27,7 @@ ItemFacts fromStatx(const struct statx& x) {
         (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (x.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     facts.size = qint64(x.stx_size);
     facts.allocated = qint64(x.stx_blocks) * 512;
+    facts.links = x.stx_nlink;
     facts.modifiedNanoseconds = qint64(x.stx_mtime.tv_sec) * 1'000'000'000 + x.stx_mtime.tv_nsec;
     return facts;
 }

@@ -21,7 +21,8 @@ struct ItemFacts {
     std::uint64_t mountId = 0; // 0 when the kernel does not say
     bool mountRoot = false;    // the item is the top of a mount
     qint64 size = 0;
-    qint64 allocated = 0; // st_blocks × 512
+    qint64 allocated = 0;    // st_blocks × 512
+    std::uint64_t links = 0; // the names it has (hard links): its blocks are freed with the last
     qint64 modifiedNanoseconds = 0;
 
     bool isFolder() const;
