@@ -6,8 +6,10 @@
 set -euo pipefail
 package=${1:?usage: check-package.sh PACKAGE.deb}
 cd "$(dirname "$0")/.."
-lintian --fail-on error "$package"
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$root" "$scratch"' EXIT
+# lintian leaves a working file of its own in the temporary folder; this one goes with the run.
+TMPDIR="$scratch" lintian --fail-on error "$package"
 dpkg-deb -x "$package" "$root"
 scripts/check-install.sh "$root" /usr
