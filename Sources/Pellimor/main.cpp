@@ -337,6 +337,10 @@ int run(int argc, char** argv) {
     // One windowed process per data folder, decided before anything loads the catalogue: a
     // later start hands its arguments to the running one and ends (needing no display). The
     // lock is held until run() returns, after the catalogue has made its last writes.
+    if (const std::optional<QString> why = pellimor::CommandLine::unusableScanPath(argc, argv)) {
+        std::fprintf(stderr, "%s\n", why->toUtf8().constData());
+        return 2;
+    }
     const QString dataFolder = pellimor::Paths::dataFolder();
     const pellimor::SingleInstance::Request request{arguments, QDir::currentPath()};
     const pellimor::SingleInstance::Notice notice = [](const QString& line) {

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace pellimor;
@@ -149,6 +150,38 @@ TEST(CommandLineTest, onlyARunOfASwitchGoesWithoutAWindow) {
     for (const Case& c : cases) {
         EXPECT_EQ(CommandLine::runsWithoutWindow(c.args, CommandLine::switches()), c.withoutWindow)
             << c.args.join(' ').toStdString();
+    }
+}
+
+// A path the windowed start would scan and watch is one it can keep: not empty (that scans the
+// working folder) and a name that comes back from its text.
+TEST(CommandLineTest, theWindowedStartRefusesAScanPathItCannotKeep) {
+    struct Case {
+        std::vector<QByteArray> args;
+        const char* refused; // a word of the line, or nothing when taken
+    };
+    const std::vector<Case> cases = {
+        {{"tovlin"}, nullptr},
+        {{"tovlin", "--scan", "/Volumes/Media", "Films"}, nullptr},
+        {{"tovlin", "--scan", "/Volumes/Médias"}, nullptr},
+        {{"tovlin", "--scan"}, nullptr},
+        {{"tovlin", "", "--resume"}, nullptr}, // not a path of the scan
+        {{"tovlin", "--scan", "/Volumes/Media", ""}, "empty path"},
+        {{"tovlin", "--scan", "/Volumes/Lib\xff\xfe"}, "valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv;
+        for (const QByteArray& arg : c.args)
+            argv.push_back(arg.constData());
+        const std::optional<QString> why = CommandLine::unusableScanPath(int(argv.size()), argv.data());
+        const std::string shown = c.args.size() > 2 ? c.args.back().toStdString() : std::string();
+        if (!c.refused) {
+            EXPECT_EQ(why, std::nullopt) << shown;
+            continue;
+        }
+        ASSERT_TRUE(why.has_value()) << shown;
+        EXPECT_TRUE(why->contains(QLatin1String(c.refused))) << why->toStdString();
+        EXPECT_TRUE(why->endsWith(QStringLiteral("nothing was started."))) << why->toStdString();
     }
 }
 

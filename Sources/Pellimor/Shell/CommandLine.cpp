@@ -6,6 +6,7 @@
 #include "Platform/Services.h"
 #include "Shell/VolumeEject.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <cstdio>
@@ -63,6 +64,26 @@ QStringList arguments(int argc, const char* const* argv) {
     for (int i = 0; i < argc; ++i)
         args.append(QFile::decodeName(argv[i]));
     return args;
+}
+
+std::optional<QString> unusableScanPath(int argc, const char* const* argv) {
+    bool afterScan = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        if (!afterScan) {
+            afterScan = bytes == "--scan";
+            continue;
+        }
+        if (bytes.isEmpty())
+            return QStringLiteral("Tovlin was given an empty path after --scan; nothing was started.");
+        const QString text = QFile::decodeName(bytes);
+        if (QFile::encodeName(text) != bytes)
+            return QStringLiteral("Tovlin can’t scan “") + text +
+                   QStringLiteral(
+                       "”: its name isn’t valid UTF-8, so it can’t be kept in the catalogue. Rename "
+                       "it and try again; nothing was started.");
+    }
+    return std::nullopt;
 }
 
 const QList<Switch>& switches() {

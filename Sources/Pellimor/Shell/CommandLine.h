@@ -39,6 +39,12 @@ Print standardOutput();
 // The program's arguments as texts (file names decoded the way the system encodes them).
 QStringList arguments(int argc, const char* const* argv);
 
+// Why the windowed start cannot take a path given after "--scan", or nothing when it can take
+// them all: an empty path (which would scan the working folder and watch it), or a name whose
+// bytes do not come back from its text (not valid UTF-8: the scan would look for, and watch,
+// a folder of another name). Said as a line for the user, naming the path as it reads.
+std::optional<QString> unusableScanPath(int argc, const char* const* argv);
+
 // The program's switches, in the order they are tried.
 const QList<Switch>& switches();
 

@@ -106,4 +106,13 @@ TEST_F(WindowedStartEndToEndTest, checkWithoutItsLibraryStartsTheWindowedProgram
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
 }
 
+// An empty path after "--scan" would have scanned the working folder and watched it.
+TEST_F(WindowedStartEndToEndTest, aScanPathThatCannotBeKeptIsRefusedBeforeAnythingStarts) {
+    start({QStringLiteral("--scan"), QString()});
+    ASSERT_TRUE(process.waitForFinished(90000)) << output();
+    EXPECT_EQ(process.exitCode(), 2) << output();
+    EXPECT_TRUE(process.readAllStandardError().contains("empty path after --scan"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(dataDir).filePath(QStringLiteral("catalog.json"))));
+}
+
 } // namespace
