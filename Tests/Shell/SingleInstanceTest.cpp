@@ -123,6 +123,27 @@ private:
     std::optional<Request> m_request;
 };
 
+// A catalogue in `root` held by a listening holder, as a running window holds its own: a private
+// runtime folder, the data folder, its lock taken and a server at the socket's place.
+struct HeldCatalogue {
+    HeldCatalogue(const QString& root, Server::Limits limits)
+        : runtime(root), data(QDir(root).filePath(QStringLiteral("data"))), lock(lockFilePath(data)) {
+        const Result<QString> path =
+            QDir().mkpath(data) ? socketPath(data) : Result<QString>(Failure{QString()});
+        if (!runtime.made || !path.ok() || !lock.tryLock(0))
+            return;
+        socket = *path;
+        holder = std::make_unique<ListeningHolder>(socket, Outcome::broughtForward, limits);
+    }
+    bool ready() const { return holder && holder->listening(); }
+
+    const PrivateRuntime runtime;
+    const QString data;
+    QLockFile lock;
+    QString socket;
+    std::unique_ptr<ListeningHolder> holder;
+};
+
 } // namespace
 
 // The fault this guards: with no runtime folder the socket's folder had a fixed name in the
@@ -522,23 +543,15 @@ TEST(SingleInstanceTest, aHolderWhoseSocketPathWouldBeTooLongListensWhereItsLock
 // The fault this guards: idle connections were never closed, so a local process could hold
 // open as many as the holder had descriptors for, and its server then closed for good.
 TEST(SingleInstanceTest, idleConnectionsAreClosedAndOnlyAFewAreKeptOpen) {
-    const QString root = TestEnv::freshDir(QStringLiteral("idle"));
-    const PrivateRuntime runtime(root);
-    ASSERT_TRUE(runtime.made);
-    const QString data = QDir(root).filePath(QStringLiteral("data"));
-    ASSERT_TRUE(QDir().mkpath(data));
-    const Result<QString> socket = socketPath(data);
-    ASSERT_TRUE(socket.ok());
-    QLockFile held(lockFilePath(data));
-    ASSERT_TRUE(held.tryLock(0));
-    const ListeningHolder holder(*socket, Outcome::broughtForward, Server::Limits{200, 4, 60000});
-    ASSERT_TRUE(holder.listening());
+    const HeldCatalogue held(TestEnv::freshDir(QStringLiteral("idle")), Server::Limits{200, 4, 60000});
+    ASSERT_TRUE(held.ready());
+    const QString& data = held.data;
 
     // Half say nothing, half stop in the middle of their request.
     std::vector<std::unique_ptr<QLocalSocket>> idle;
     for (int i = 0; i < 12; ++i) {
         auto& client = idle.emplace_back(std::make_unique<QLocalSocket>());
-        client->connectToServer(*socket);
+        client->connectToServer(held.socket);
         ASSERT_TRUE(client->waitForConnected(10000));
         if (i % 2 == 1)
             client->write(R"({"arguments":["tovlin","--scan")");
@@ -556,31 +569,25 @@ TEST(SingleInstanceTest, idleConnectionsAreClosedAndOnlyAFewAreKeptOpen) {
 // The fault this guards: a server that stopped listening (its socket gone, or closed by Qt
 // after a failed accept) stayed silent, and every later start said the catalogue was in use.
 TEST(SingleInstanceTest, aServerThatStopsListeningListensAgain) {
-    const QString root = TestEnv::freshDir(QStringLiteral("again"));
-    const PrivateRuntime runtime(root);
-    ASSERT_TRUE(runtime.made);
-    const QString data = QDir(root).filePath(QStringLiteral("data"));
-    ASSERT_TRUE(QDir().mkpath(data));
-    const Result<QString> socket = socketPath(data);
-    ASSERT_TRUE(socket.ok());
-    QLockFile held(lockFilePath(data));
-    ASSERT_TRUE(held.tryLock(0));
-    const ListeningHolder holder(*socket, Outcome::broughtForward, Server::Limits{5000, 32, 20});
-    ASSERT_TRUE(holder.listening());
+    const HeldCatalogue held(TestEnv::freshDir(QStringLiteral("again")), Server::Limits{5000, 32, 20});
+    ASSERT_TRUE(held.ready());
+    const QString& data = held.data;
+    const QString& socket = held.socket;
+    const PrivateRuntime& runtime = held.runtime;
 
     struct Case {
         const char* what;
         std::function<void()> stop;
     };
     const QList<Case> cases = {
-        {"its socket removed", [&] { QFile::remove(*socket); }},
+        {"its socket removed", [&] { QFile::remove(socket); }},
         {"its folder removed with it", [&] { QDir(runtime.folder).removeRecursively(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.stop();
-        ASSERT_FALSE(QFileInfo::exists(*socket));
-        ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(*socket); }));
+        ASSERT_FALSE(QFileInfo::exists(socket));
+        ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(socket); }));
         EXPECT_EQ(modeOf(runtime.folder) & 0777, 0700u);
         const Claim handed = claim(data, {{QStringLiteral("tovlin")}, QStringLiteral("/w")}, kQuick);
         EXPECT_EQ(handed.kind, Claim::Kind::handedOver);
