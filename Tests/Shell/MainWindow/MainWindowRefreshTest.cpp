@@ -4,6 +4,8 @@
 
 #include "Browser/Views/BrowserModel.h"
 #include "Browser/Views/BrowserView.h"
+#include "Catalogue/Store/Catalog.h"
+#include "Platform/Paths.h"
 #include "Shell/SortKey.h"
 #include "Shell/Views/StatusLine.h"
 #include "Support/Numbers.h"
@@ -54,7 +56,8 @@ class MainWindowRefreshTest : public ::testing::Test {
 protected:
     void SetUp() override {
         media = window.plugDrive(QStringLiteral("Media"));
-        catalog = std::make_unique<Catalog>();
+        catalog = std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()});
+        catalog->openAndWait();
         content = std::make_unique<MainContent>(*catalog, QStringList{QStringLiteral("tovlin")}, nullptr,
                                                 time.timing());
         content->resize(1000, 700);
