@@ -178,7 +178,13 @@ MainContent::MainContent(Catalog& catalog, QStringList arguments, QWidget* paren
     refresh();
 }
 
-MainContent::~MainContent() = default;
+MainContent::~MainContent() {
+    // The window's parts go while the refresh scheduler they ask for redraws still stands: on
+    // its way out a part may still change the catalogue (the browser puts back the status text
+    // it wrote), and the parts that follow the catalogue ask the scheduler to redraw. Qt would
+    // delete the scheduler, made first, before them.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 void MainContent::setPrompts(std::shared_ptr<Prompts> prompts) {
     m_prompts = std::move(prompts);
@@ -319,9 +325,13 @@ QWidget* MainContent::buildLoadingState() {
     page->setObjectName(QStringLiteral("loadingState"));
     QVBoxLayout* layout = CentredPage::layout(page, 14);
     CentredPage::add(layout, CentredPage::symbol(QStringLiteral("film.stack"), 54, page));
-    CentredPage::add(layout, CentredPage::label(kLoadingTitle, page, 17, QFont::Bold));
-    CentredPage::add(layout, CentredPage::secondaryLabel(
-                                 QStringLiteral("Your libraries appear here as soon as it is read."), page));
+    QLabel* title = CentredPage::label(kLoadingTitle, page, 17, QFont::Bold);
+    QLabel* explanation = CentredPage::secondaryLabel(
+        QStringLiteral("Your libraries appear here as soon as it is read."), page);
+    for (QLabel* label : {title, explanation}) {
+        CentredPage::fit(label);
+        CentredPage::add(layout, label);
+    }
     layout->addStretch();
     return page;
 }
@@ -460,7 +470,9 @@ void MainContent::refreshContent() {
 
     m_searchField->setText(m_state.search);
     m_searchField->setScope(m_state.scope);
-    m_status->setSummary(StatusTexts::summary(visible, m_catalog, settings.hideBackups));
+    // Counts of a catalogue still loading would read as an empty one.
+    m_status->setSummary(m_catalog.isOpen() ? StatusTexts::summary(visible, m_catalog, settings.hideBackups)
+                                            : QString());
 
     // The content: the first rule that applies.
     const std::optional<QString> notice = SidebarFilter::hiddenBackupDrive(m_catalog, m_state.sidebar);
