@@ -297,6 +297,21 @@ TEST_F(MainWindowRefreshTest, browserRebuildsOnlyTheLibrariesReadAgainAndKeepsWh
               QStringLiteral("Created"));
 }
 
+// The window closed while the browser says it is busy: on its way out the browser puts back the
+// status text it wrote, and the parts that follow the catalogue still find the scheduler they
+// ask to redraw them.
+TEST_F(MainWindowRefreshTest, closingWhileTheBrowserSaysItIsBusyPutsTheStatusBack) {
+    test::ScopedVirtualClock clock;
+    catalog->setStatus(QStringLiteral("before"));
+    catalog->seed(
+        {.libraries = QList<LibraryInfo>{library(QStringLiteral("A")), library(QStringLiteral("B"))}});
+    time.turn();                             // the browser asks the pool for its rows
+    clock->advance(std::chrono::seconds(1)); // and says it is busy before they come back
+    ASSERT_EQ(catalog->status(), QStringLiteral("Listing 2 libraries…"));
+    content.reset();
+    EXPECT_EQ(catalog->status(), QStringLiteral("before"));
+}
+
 TEST_F(MainWindowRefreshTest, tableRowsThatLineUpChangeInPlace) {
     LibraryInfo alpha = library(QStringLiteral("Alpha"));
     const LibraryInfo beta = library(QStringLiteral("Beta"));
