@@ -24,6 +24,7 @@
 #include "Browser/TreeFacts.h"
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/Paths.h"
 #include "Shell/TableRows.h"
 #include "bench/BenchSupport.h"
 #include "bench/SyntheticCatalogue.h"
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
         library.path = volumes + library.path.mid(QStringLiteral("/Volumes").size());
         QDir().mkpath(library.path);
     }
-    auto catalog = std::make_unique<Catalog>();
+    auto catalog = std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()});
+    catalog->openAndWait();
     catalog->seed({.libraries = libraries});
     catalog->recordMounted();
     TreeFacts queries = TreeFacts::take(*catalog, catalog->libraries());

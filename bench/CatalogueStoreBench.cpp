@@ -27,6 +27,7 @@
 #include "Catalogue/Records/RecordJson.h"
 #include "Catalogue/Records/RecordReader.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/Paths.h"
 #include "Support/AtomicFile.h"
 #include "Support/Result.h"
 #include "Support/WorkPool.h"
@@ -184,7 +185,8 @@ int growthLine(int size, int rounds) {
 
     double save = 0;
     {
-        auto writer = std::make_unique<Catalog>();
+        auto writer = std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()});
+        writer->openAndWait();
         settle();
         writer->seed({.libraries = libraries});
         save = measure(rounds, [&] { writer->save(); });
@@ -193,7 +195,10 @@ int growthLine(int size, int rounds) {
     qsizetype loaded = 0;
     const double load = measureTimed(rounds, [&] {
         std::unique_ptr<Catalog> reader;
-        const double ms = millisecondsOf([&] { reader = std::make_unique<Catalog>(); });
+        const double ms = millisecondsOf([&] {
+            reader = std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()});
+            reader->openAndWait();
+        });
         loaded = reader->libraries().size();
         settle();
         return ms;
@@ -209,7 +214,8 @@ int growthLine(int size, int rounds) {
 
     // The lists are written as the store writes them, without waiting for the disk: only
     // their load is measured here.
-    auto catalog = std::make_unique<Catalog>();
+    auto catalog = std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()});
+    catalog->openAndWait();
     settle();
     for (int l = 0; l < size; ++l) {
         const Result<QByteArray> bytes = RecordJson::encodeListBytes(
@@ -313,7 +319,8 @@ int main(int argc, char** argv) {
     // ---- "catalog.json"
     double save = 0;
     {
-        auto writer = std::make_unique<Catalog>();
+        auto writer = std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()});
+        writer->openAndWait();
         settle();
         writer->seed({.libraries = libraries});
         save = measure(o.rounds, [&] { writer->save(); });
@@ -332,7 +339,10 @@ int main(int argc, char** argv) {
     qsizetype loaded = 0;
     const double load = measureTimed(o.rounds, [&] {
         std::unique_ptr<Catalog> reader;
-        const double ms = millisecondsOf([&] { reader = std::make_unique<Catalog>(); });
+        const double ms = millisecondsOf([&] {
+            reader = std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()});
+            reader->openAndWait();
+        });
         loaded = reader->libraries().size();
         settle();
         return ms;
@@ -396,7 +406,8 @@ int main(int argc, char** argv) {
         const qint64 count = o.media / o.libraries + (l < o.media % o.libraries ? 1 : 0);
         lists.append(bench::syntheticMedia(l, count));
     }
-    auto catalog = std::make_unique<Catalog>();
+    auto catalog = std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()});
+    catalog->openAndWait();
     settle();
     const double saveMedia = measure(o.rounds, [&] {
         for (int l = 0; l < o.libraries; ++l)

@@ -20,6 +20,7 @@
 
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/Paths.h"
 #include "Shell/CSVExport.h"
 #include "Shell/MainTableWidths.h"
 #include "Shell/MainTables.h"
@@ -196,7 +197,8 @@ int main(int argc, char** argv) {
         media.append({library.path, bench::syntheticMedia(i % libraries.size(), 1).first()});
         media.last().entry.name = QStringLiteral("A%1_C%2.mov").arg(i % 1000, 3, 10, QLatin1Char('0')).arg(i);
     }
-    auto catalog = std::make_unique<Catalog>();
+    auto catalog = std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()});
+    catalog->openAndWait();
     catalog->seed({.libraries = libraries});
     catalog->seed({.media = media});
     catalog->recordMounted();

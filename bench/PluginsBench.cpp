@@ -31,6 +31,7 @@
 #include "App/ColumnWidths.h"
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/Paths.h"
 #include "Plugins/PackDigest.h"
 #include "Plugins/PackHealth.h"
 #include "Plugins/PackStats.h"
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(installed);
     const QList<LibraryInfo> libraries =
         syntheticLibraries(o, sandbox.path(QStringLiteral("volumes")), installed);
-    auto catalog = std::make_unique<Catalog>();
+    auto catalog = std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()});
+    catalog->openAndWait();
     // The old way first: counts made on the main thread when asked.
     Catalog::PluginCounter onTheMainThread = PackStats::counter();
     onTheMainThread.work = nullptr;

@@ -19,6 +19,7 @@
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Records/PendingDir.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/Paths.h"
 #include "Support/WorkPool.h"
 #include "bench/BenchSupport.h"
 #include "bench/SyntheticScan.h"
@@ -74,7 +75,8 @@ struct ScanTime {
 
 ScanTime timeScan(const QString& dataDir, const QString& root, int concurrency) {
     qputenv("TOVLIN_DATA_DIR", dataDir.toUtf8());
-    Catalog catalog;
+    Catalog catalog(Catalog::Options{Paths::dataFolder()});
+    catalog.openAndWait();
     // Let the start-up's own background work (media lists, free space) settle first.
     bench::settleBackgroundWork();
 
@@ -123,7 +125,8 @@ double readsMilliseconds(const QStringList& libraries, int threads) {
 // One save of the catalogue a first scan left in `dataDir`, on the main thread.
 double saveMilliseconds(const QString& dataDir, int rounds) {
     qputenv("TOVLIN_DATA_DIR", dataDir.toUtf8());
-    Catalog catalog;
+    Catalog catalog(Catalog::Options{Paths::dataFolder()});
+    catalog.openAndWait();
     workPool()->waitForDone();
     QCoreApplication::sendPostedEvents();
     return measure(rounds, [&] { catalog.save(); });
@@ -239,7 +242,8 @@ int growthLine(int libraries, const QString& tree, int rounds, const QString& to
 // data folder, its start-up's background work settled, the scan run to its end.
 int rescanProcess(const QString& dataDir, const QString& root) {
     qputenv("TOVLIN_DATA_DIR", dataDir.toUtf8());
-    Catalog catalog;
+    Catalog catalog(Catalog::Options{Paths::dataFolder()});
+    catalog.openAndWait();
     bench::settleBackgroundWork();
     bench::runScan(catalog, bench::scanJob(root, 4));
     return 0;

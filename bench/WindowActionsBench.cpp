@@ -64,6 +64,7 @@
 #include "Catalogue/Scan/ScanHost.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Catalogue/Store/CatalogFile.h"
+#include "Platform/Paths.h"
 #include "Plugins/Views/PluginsModel.h"
 #include "Plugins/Views/PluginsView.h"
 #include "Shell/SortKey.h"
@@ -816,7 +817,8 @@ int startupWriteChild(const Options& o) {
     QDir().mkpath(startupVolumes(o.dir));
     const double writing = bench::millisecondsOf([&] {
         const QList<LibraryInfo> libraries = catalogue(o.size, startupVolumes(o.dir));
-        Catalog catalog;
+        Catalog catalog(Catalog::Options{Paths::dataFolder()});
+        catalog.openAndWait();
         bench::settleBackgroundWork();
         catalog.seed({.libraries = libraries});
         catalog.save();

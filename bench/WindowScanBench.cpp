@@ -22,6 +22,7 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/Paths.h"
 #include "Shell/Views/MainContent.h"
 #include "Shell/Views/PellimorApp.h"
 #include "Shell/WindowSettings.h"
@@ -99,7 +100,8 @@ void drainEvents() {
 
 double scanAlone(const QString& dataDir, const QString& root, int concurrency) {
     qputenv("TOVLIN_DATA_DIR", dataDir.toUtf8());
-    Catalog catalog;
+    Catalog catalog(Catalog::Options{Paths::dataFolder()});
+    catalog.openAndWait();
     bench::settleBackgroundWork();
     return bench::runScan(catalog, bench::scanJob(root, concurrency));
 }

@@ -36,7 +36,14 @@ public:
     CatalogTestEnv(const CatalogTestEnv&) = delete;
     CatalogTestEnv& operator=(const CatalogTestEnv&) = delete;
 
-    std::unique_ptr<Catalog> makeCatalog() const { return std::make_unique<Catalog>(); }
+    // The catalogue of this data folder.
+    Catalog::Options options() const { return Catalog::Options{dataDir}; }
+    // A catalogue of this data folder, open: what the folder holds is loaded when it returns.
+    std::unique_ptr<Catalog> makeCatalog() const {
+        auto catalog = std::make_unique<Catalog>(options());
+        catalog->openAndWait();
+        return catalog;
+    }
 
     // See EventLoop.h.
     static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {

@@ -87,7 +87,7 @@ TEST(RegularFile, RefusesFilesLargerThanTheLimit) {
     write(dir.filePath("ten"), "0123456789");
     EXPECT_EQ(RegularFile::read(dir.filePath("ten"), 10).bytes, "0123456789");
     const RegularFile::Contents over = RegularFile::read(dir.filePath("ten"), 9);
-    EXPECT_EQ(over.status, Status::unreadable);
+    EXPECT_EQ(over.status, Status::tooLarge);
     EXPECT_TRUE(over.bytes.isEmpty());
     EXPECT_TRUE(over.reason.contains("10 bytes")) << over.reason.toStdString();
 
@@ -95,5 +95,5 @@ TEST(RegularFile, RefusesFilesLargerThanTheLimit) {
     ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
     ASSERT_TRUE(sparse.resize(RegularFile::defaultMaxBytes + 1)); // costs no disk
     sparse.close();
-    EXPECT_EQ(RegularFile::read(sparse.fileName()).status, Status::unreadable);
+    EXPECT_EQ(RegularFile::read(sparse.fileName()).status, Status::tooLarge);
 }

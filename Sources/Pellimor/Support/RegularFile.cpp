@@ -34,7 +34,8 @@ QString notAFile(mode_t mode) {
 }
 
 Contents tooLarge(qint64 size) {
-    return unreadable(QStringLiteral("at %1 bytes it is far larger than such a file ever is").arg(size));
+    return Contents{Status::tooLarge, QByteArray(),
+                    QStringLiteral("at %1 bytes it is far larger than such a file ever is").arg(size)};
 }
 
 // Opens a file already judged regular. Without waiting first, so that a pipe put there in the

@@ -15,6 +15,7 @@ enum class Status {
     ok,         // a regular file, read whole
     missing,    // nothing at all stands at the path (a link to nothing does stand there)
     unreadable, // something stands there, but not a regular file that could be read
+    tooLarge,   // a regular file larger than the reader would take
 };
 
 // Far beyond anything the program writes or a bundle's small files hold; a larger file is
@@ -24,7 +25,8 @@ inline constexpr qint64 defaultMaxBytes = qint64(1) << 30;
 struct Contents {
     Status status = Status::missing;
     QByteArray bytes; // the whole file, when ok
-    QString reason;   // why not, when unreadable, as a user reads it ("it is a named pipe, not a file")
+    QString reason;   // why not, when unreadable or too large, as a user reads it ("it is a named pipe, not a
+                      // file")
 };
 
 // What stands at `path`, judged without opening it: ok for a regular file, or a link that

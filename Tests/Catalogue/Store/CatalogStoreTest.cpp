@@ -584,22 +584,91 @@ TEST_F(CatalogStoreTest, PipesInPlaceOfTheStoredFilesNeverHoldTheStart) {
     }
 }
 
-// Reading a file this large whole would risk the program's memory; it is kept aside unread.
-TEST_F(CatalogStoreTest, EnormousFileIsKeptAsideUnread) {
+// The program reads back whatever it saves: a catalogue of tens of thousands of libraries
+// runs past the gigabyte that other files of ours are held to, and still loads.
+TEST_F(CatalogStoreTest, CatalogueLargerThanAGigabyteLoads) {
     CatalogTestEnv env;
     ASSERT_TRUE(QDir().mkpath(env.dataDir));
+    const QByteArray stored = bytesOf(goodStore());
     {
+        // Whitespace between the tokens: a catalogue of any size at the cost of writing it.
         QFile file(catalogFile(env));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize((qint64(1) << 30) + 1)); // sparse: costs no disk
+        ASSERT_EQ(file.write("{"), 1);
+        const QByteArray spaces(64 << 20, ' ');
+        for (int i = 0; i < 17; ++i)
+            ASSERT_EQ(file.write(spaces), spaces.size());
+        ASSERT_EQ(file.write(stored.mid(1)), stored.size() - 1);
     }
-    auto catalog = env.makeCatalog();
-    EXPECT_TRUE(catalog->libraries().isEmpty());
-    const QStringList aside = keptAside(env);
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(QFileInfo(QDir(env.dataDir).filePath(aside.at(0))).size(), (qint64(1) << 30) + 1);
-    ASSERT_EQ(errorLines(env).size(), 1);
-    EXPECT_TRUE(errorLines(env).at(0).contains(kCouldNotRead));
+    ASSERT_GT(QFileInfo(catalogFile(env)).size(), qint64(1) << 30);
+    {
+        auto catalog = env.makeCatalog();
+        ASSERT_EQ(catalog->libraries().size(), 1);
+        EXPECT_EQ(catalog->libraries().at(0).path, QStringLiteral("/Users/me/Movies/A.fcpbundle"));
+        EXPECT_FALSE(catalog->isTooLargeToRead());
+    }
+    EXPECT_TRUE(errorLines(env).isEmpty());
+    EXPECT_TRUE(keptAside(env).isEmpty());
+    QFile::remove(catalogFile(env));
+}
+
+// A catalogue too large for this computer to read is still the user's catalogue: it stays
+// where it is, the window says why the list is empty, and nothing (a change, a save, a scan)
+// is saved over it.
+TEST_F(CatalogStoreTest, CatalogueTooLargeToReadIsKeptInPlaceAndNeverSavedOver) {
+    CatalogTestEnv env;
+    const QByteArray stored = bytesOf(goodStore());
+    writeFile(catalogFile(env), stored);
+    const QString watched = test::TestEnv::freshDir(QStringLiteral("too-large-watched"));
+    Catalog::Options options = env.options();
+    options.maxFileBytes = stored.size() - 1;
+    Catalog catalog(options);
+    catalog.openAndWait();
+
+    EXPECT_TRUE(catalog.libraries().isEmpty());
+    EXPECT_TRUE(catalog.isTooLargeToRead());
+    EXPECT_TRUE(catalog.status().contains(QStringLiteral("too large to read")))
+        << catalog.status().toStdString();
+    EXPECT_TRUE(keptAside(env).isEmpty());
+
+    catalog.setBackup(true, std::nullopt, QStringLiteral("Archive"));
+    catalog.toggleFavorite(QStringLiteral("/nowhere.fcpbundle"));
+    catalog.save();
+    catalog.rescan(ScanRoot{watched, std::nullopt}, ScanOptions());
+    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog.isScanning(); }));
+    catalog.finishWrites();
+    EXPECT_EQ(readAll(catalogFile(env)), stored) << "nothing was saved over it";
+
+    const QStringList lines = errorLines(env);
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.at(0).contains(QStringLiteral("too large to read"))) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral("  path: ") + catalogFile(env)))
+        << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("ERROR catalogue: The catalogue could not be saved: ")))
+        << "the refusal, logged once";
+}
+
+// The bound the load keeps is checked by every save first: a catalogue grown past it keeps the
+// last file that can be read back, rather than writing one the next start refuses.
+TEST_F(CatalogStoreTest, ASaveTooLargeToReadBackKeepsTheLastFile) {
+    CatalogTestEnv env;
+    const QByteArray stored = bytesOf(goodStore());
+    writeFile(catalogFile(env), stored);
+    Catalog::Options options = env.options();
+    options.maxFileBytes = stored.size() + 100;
+    Catalog catalog(options);
+    catalog.openAndWait();
+    ASSERT_EQ(catalog.libraries().size(), 1);
+
+    QList<LibraryInfo> grown = catalog.libraries();
+    for (int i = 0; i < 5; ++i)
+        grown.append(library(QStringLiteral("/Users/me/Movies/Grown %1.fcpbundle").arg(i)));
+    catalog.seed({.libraries = grown});
+    catalog.save();
+    EXPECT_EQ(readAll(catalogFile(env)), stored);
+    const QStringList lines = errorLines(env);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.at(0).contains(QStringLiteral("too large to read back"))) << lines.at(0).toStdString();
 }
 
 // A catalogue file that is there but cannot be read at all is no different from one that does
@@ -690,8 +759,9 @@ TEST_F(CatalogStoreTest, DataFolderThatCannotBeCreatedLeavesTheProgramRunning) {
     const QString blocker =
         QDir(test::TestEnv::freshDir(QStringLiteral("blocked"))).filePath(QStringLiteral("file"));
     writeFile(blocker, "not a folder");
-    qputenv("TOVLIN_DATA_DIR", QDir(blocker).filePath(QStringLiteral("data")).toUtf8());
-    auto catalog = env.makeCatalog();
+    auto catalog =
+        std::make_unique<Catalog>(Catalog::Options{QDir(blocker).filePath(QStringLiteral("data"))});
+    catalog->openAndWait();
     EXPECT_TRUE(catalog->libraries().isEmpty());
     catalog->setBackup(true, std::nullopt, QStringLiteral("Archive"));
     EXPECT_EQ(catalog->driveRoles().value(QStringLiteral("Archive")), QStringLiteral("backup"));

@@ -4,6 +4,8 @@
 
 #include "Browser/Views/BrowserModel.h"
 #include "Browser/Views/BrowserView.h"
+#include "Catalogue/Store/Catalog.h"
+#include "Platform/Paths.h"
 #include "Shell/SortKey.h"
 #include "Shell/Views/StatusLine.h"
 #include "Support/Numbers.h"
@@ -54,7 +56,8 @@ class MainWindowRefreshTest : public ::testing::Test {
 protected:
     void SetUp() override {
         media = window.plugDrive(QStringLiteral("Media"));
-        catalog = std::make_unique<Catalog>();
+        catalog = std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()});
+        catalog->openAndWait();
         content = std::make_unique<MainContent>(*catalog, QStringList{QStringLiteral("tovlin")}, nullptr,
                                                 time.timing());
         content->resize(1000, 700);
@@ -292,6 +295,21 @@ TEST_F(MainWindowRefreshTest, browserRebuildsOnlyTheLibrariesReadAgainAndKeepsWh
     }
     EXPECT_EQ(model.headerData(model.columnOf(QStringLiteral("modified")), Qt::Horizontal).toString(),
               QStringLiteral("Created"));
+}
+
+// The window closed while the browser says it is busy: on its way out the browser puts back the
+// status text it wrote, and the parts that follow the catalogue still find the scheduler they
+// ask to redraw them.
+TEST_F(MainWindowRefreshTest, closingWhileTheBrowserSaysItIsBusyPutsTheStatusBack) {
+    test::ScopedVirtualClock clock;
+    catalog->setStatus(QStringLiteral("before"));
+    catalog->seed(
+        {.libraries = QList<LibraryInfo>{library(QStringLiteral("A")), library(QStringLiteral("B"))}});
+    time.turn();                             // the browser asks the pool for its rows
+    clock->advance(std::chrono::seconds(1)); // and says it is busy before they come back
+    ASSERT_EQ(catalog->status(), QStringLiteral("Listing 2 libraries…"));
+    content.reset();
+    EXPECT_EQ(catalog->status(), QStringLiteral("before"));
 }
 
 TEST_F(MainWindowRefreshTest, tableRowsThatLineUpChangeInPlace) {

@@ -79,10 +79,12 @@ public:
         app.reset();
     }
 
-    // The application with these arguments (after the program's path), not shown yet.
+    // The application with these arguments (after the program's path), not shown yet, its
+    // catalogue open (loaded on a worker).
     void create(const QStringList& arguments = {}) {
         app = std::make_unique<PellimorApp>(QStringList{QStringLiteral("tovlin")} + arguments);
         content().setPrompts(prompts);
+        ASSERT_TRUE(CatalogTestEnv::waitUntil([this] { return app->catalog().isOpen(); }));
     }
     // Shows the main window and lets its first appearance (and any question) run.
     void show() {

@@ -46,7 +46,11 @@ protected:
     std::unique_ptr<PellimorApp> app = std::make_unique<PellimorApp>();
     const std::shared_ptr<test::ScriptedPrompts> prompts = std::make_shared<test::ScriptedPrompts>();
 
-    HelpMenuWindowsTest() { app->mainContent().setPrompts(prompts); }
+    HelpMenuWindowsTest() {
+        app->mainContent().setPrompts(prompts);
+        // The catalogue loads on a worker; the menus and windows are looked at once it is open.
+        EXPECT_TRUE(CatalogTestEnv::waitUntil([this] { return app->catalog().isOpen(); }));
+    }
 
     // The item as the menu bar holds it, triggered as a click on it would be.
     void choose(const QString& id) {

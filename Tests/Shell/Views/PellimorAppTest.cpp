@@ -49,7 +49,11 @@ protected:
     // The main window's questions are answered as dismissed dialogs, never waited for.
     const std::shared_ptr<test::ScriptedPrompts> prompts = std::make_shared<test::ScriptedPrompts>();
 
-    PellimorAppTest() { app->mainContent().setPrompts(prompts); }
+    PellimorAppTest() {
+        app->mainContent().setPrompts(prompts);
+        // The catalogue loads on a worker; the menus and windows are looked at once it is open.
+        EXPECT_TRUE(CatalogTestEnv::waitUntil([this] { return app->catalog().isOpen(); }));
+    }
 
     QAction* action(const QString& id) const {
         QAction* found = app->menus().action(id);

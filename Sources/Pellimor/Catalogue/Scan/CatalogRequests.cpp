@@ -22,6 +22,8 @@ bool existsOnDisk(const QString& path) {
 } // namespace
 
 void Catalog::resumePausedScan() {
+    if (heldUntilOpen([this] { resumePausedScan(); }))
+        return;
     if (m_isScanning || !m_pausedJob)
         return;
     // run() clears the paused job, so it is handed over as a copy.
@@ -30,6 +32,8 @@ void Catalog::resumePausedScan() {
 }
 
 void Catalog::rescanAllRoots(const ScanOptions& options, const std::optional<QString>& only) {
+    if (heldUntilOpen([this, options, only] { rescanAllRoots(options, only); }))
+        return;
     recordMounted();
 
     const std::optional<QString> under =
@@ -56,6 +60,8 @@ void Catalog::rescanAllRoots(const ScanOptions& options, const std::optional<QSt
 }
 
 void Catalog::rescan(const ScanRoot& root, const ScanOptions& options) {
+    if (heldUntilOpen([this, root, options] { rescan(root, options); }))
+        return;
     // Whether the folder is there is the scan run's business: it skips an unreachable root.
     const QString path = PathText::absoluteCleanPath(root.path);
     if (m_isScanning)
@@ -64,6 +70,8 @@ void Catalog::rescan(const ScanRoot& root, const ScanOptions& options) {
 }
 
 void Catalog::rescan(const QString& mount, const QString& driveName, const ScanOptions& options) {
+    if (heldUntilOpen([this, mount, driveName, options] { rescan(mount, driveName, options); }))
+        return;
     if (m_isScanning)
         return;
     recordMounted();
@@ -101,6 +109,8 @@ void Catalog::rescan(const QString& mount, const QString& driveName, const ScanO
 }
 
 void Catalog::removeRoot(const ScanRoot& root) {
+    if (heldUntilOpen([this, root] { removeRoot(root); }))
+        return;
     QList<ScanRoot> kept;
     kept.reserve(m_roots.size());
     for (const ScanRoot& watched : m_roots) {
@@ -112,6 +122,8 @@ void Catalog::removeRoot(const ScanRoot& root) {
 }
 
 void Catalog::forget(const LibraryInfo& library) {
+    if (heldUntilOpen([this, library] { forget(library); }))
+        return;
     // A copy: `library` may be the catalogue's own record, gone once the list is replaced.
     const QString path = library.path;
     if (m_favorites.contains(path)) {

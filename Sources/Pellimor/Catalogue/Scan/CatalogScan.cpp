@@ -101,6 +101,9 @@ std::unique_ptr<ScanHost> Catalog::scanHost() {
 }
 
 void Catalog::run(const ScanJob& job) {
+    // A run before the catalogue is open would save over the stored catalogue with an empty one.
+    if (heldUntilOpen([this, job] { run(job); }))
+        return;
     // One scan at a time: the running one wins, as every request already makes sure. Two
     // runs would write the same job and catalogue over each other.
     if (m_scan || m_isScanning)

@@ -6,11 +6,15 @@
 #include "Platform/Paths.h"
 #include "Support/AtomicFile.h"
 #include "Support/KeptAside.h"
+#include "Support/Numbers.h"
 #include "Support/RegularFile.h"
+#include "Support/WorkPool.h"
 #include "Support/WriteQueue.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QVariant>
 #include <algorithm>
 
@@ -24,10 +28,8 @@ const QString kArea = QStringLiteral("catalogue");
 const QString kCouldNotRead =
     QStringLiteral("The catalogue file could not be read, so the list starts empty.");
 const QString kCouldNotSave = QStringLiteral("The catalogue could not be saved: ");
-
-// A file this large is not a catalogue we wrote; reading it whole on the main thread could
-// exhaust memory, so it is treated like a file that does not decode.
-constexpr qint64 kMaxFileBytes = RegularFile::defaultMaxBytes;
+const QString kTooLargeStatus =
+    QStringLiteral("The catalog file is too large to read, so the list is empty. Nothing is saved over it.");
 
 bool sameJob(const ScanJob& a, const ScanJob& b) {
     return a.roots == b.roots && a.maxDepth == b.maxDepth && a.remember == b.remember &&
@@ -46,24 +48,13 @@ bool sameMedia(const QList<Catalog::MediaEntry2>& a, const QList<Catalog::MediaE
 
 } // namespace
 
-Catalog::Catalog(QObject* parent) : QObject(parent), m_writes(std::make_unique<WriteQueue>()) {
+Catalog::Catalog(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_writes(std::make_unique<WriteQueue>()) {
     // The job a scan starts from when nothing has run yet.
     m_currentJob.concurrency = 2;
     m_currentJob.updatedAt = QDateTime::currentDateTimeUtc();
-
-    m_dir = Paths::dataFolder();
+    m_dir = m_options.dataDir;
     m_posterDir = QDir(m_dir).filePath(QStringLiteral("posters"));
-    // Also creates the data folder. A failure shows up, and is reported, where a file is
-    // written later.
-    QDir().mkpath(m_posterDir);
-
-    // No scan of this catalogue runs yet; scans of other catalogues of this process keep what
-    // they stage.
-    removeStagedLeftovers();
-    load();
-    loadJob();
-
-    recordMounted();
 }
 
 // Releases the members and saves nothing of its own, but every write already asked for is made
@@ -113,6 +104,9 @@ void Catalog::finishWrites() {
 }
 
 void Catalog::seed(Seed seed) {
+    // A catalogue built in memory needs no file: it is open with what it is given.
+    if (!m_open && !m_opening)
+        m_open = true;
     if (seed.libraries)
         setLibraries(std::move(*seed.libraries));
     if (seed.roots)
@@ -256,60 +250,178 @@ void Catalog::setPausedJob(std::optional<ScanJob> job) {
 
 // ---- Store -----------------------------------------------------------------------------------
 
-void Catalog::load() {
-    const QString file = QDir(m_dir).filePath(QStringLiteral("catalog.json"));
-    // Only a regular file is read: a pipe at that name would hold the start for good.
-    const RegularFile::Contents read = RegularFile::read(file, kMaxFileBytes);
+// ---- Opening ---------------------------------------------------------------------------------
+
+struct Catalog::Loaded {
+    QString file; // "catalog.json"
+    RegularFile::Status status = RegularFile::Status::missing;
+    QString why;                 // why the file could not be read
+    bool tooLarge = false;       // ... because of its size: it stays where it is
+    std::optional<QString> kept; // where an unreadable file was moved aside
     std::optional<CatalogFile::Contents> store;
-    QString why = read.reason;
+    std::optional<ScanJob> job;
+    QHash<QString, Derived> derived;
+    qsizetype safetyNetCopies = 0;
+    qsizetype fcpBackupCopies = 0;
+    QHash<QString, QString> mediaFiles;
+};
+
+std::shared_ptr<Catalog::Loaded> Catalog::readStore(const Options& options) {
+    auto loaded = std::make_shared<Loaded>();
+    const QString& dir = options.dataDir;
+    // Also creates the data folder. A failure shows up, and is reported, where a file is
+    // written later.
+    QDir().mkpath(QDir(dir).filePath(QStringLiteral("posters")));
+    // No scan of this catalogue runs yet (scans wait for the catalogue to open); scans of other
+    // catalogues of this process keep what they stage.
+    removeStagedLeftovers(dir);
+
+    loaded->file = QDir(dir).filePath(QStringLiteral("catalog.json"));
+    // Only a regular file is read: a pipe at that name would hold the start for good.
+    const RegularFile::Contents read = RegularFile::read(loaded->file, options.maxFileBytes);
+    loaded->status = read.status;
+    loaded->why = read.reason;
+    loaded->tooLarge = read.status == RegularFile::Status::tooLarge;
     if (read.status == RegularFile::Status::ok) {
         Result<CatalogFile::Contents> decoded = CatalogFile::decode(read.bytes);
         if (decoded.ok())
-            store = std::move(decoded.value());
+            loaded->store = std::move(decoded.value());
         else
-            why = decoded.error();
+            loaded->why = decoded.error();
     }
 
-    if (store) {
-        QList<LibraryInfo> libraries;
-        libraries.reserve(store->libraries.size());
+    if (CatalogFile::Contents* store = loaded->store ? &*loaded->store : nullptr) {
         QSet<QString> livePaths;
+        livePaths.reserve(store->libraries.size());
+        // Bundles inside a "CacheClip" folder are caches, not libraries the user keeps.
+        store->libraries.removeIf(
+            [](const LibraryInfo& library) { return library.path.contains(QStringLiteral("/CacheClip/")); });
+        loaded->derived.reserve(store->libraries.size());
+        loaded->mediaFiles.reserve(store->libraries.size());
         for (LibraryInfo& library : store->libraries) {
-            // Bundles inside a "CacheClip" folder are caches, not libraries the user keeps.
-            if (library.path.contains(QStringLiteral("/CacheClip/")))
-                continue;
             // A problem belongs to the read that met it; the next scan finds it again if it stays.
             library.problem.reset();
             livePaths.insert(library.path);
-            libraries.append(std::move(library));
+            // Worked out here rather than as the list is published, where it would hold the
+            // main thread for every library of the catalogue.
+            const Derived derived = derivedOf(library);
+            loaded->safetyNetCopies += derived.safetyNet ? 1 : 0;
+            loaded->fcpBackupCopies += derived.fcpBackup ? 1 : 0;
+            loaded->derived.insert(library.path, derived);
+            loaded->mediaFiles.insert(library.path, mediaFileIn(dir, library.path));
         }
-        setLibraries(std::move(libraries));
-        setRoots(std::move(store->roots));
-        setDriveRoles(store->driveRoles.value_or(QMap<QString, QString>()));
-        setFavorites(FavoriteBook::trimmed(store->favorites.value_or(QMap<QString, QDateTime>()), livePaths));
-    } else if (read.status != RegularFile::Status::missing) {
+        store->favorites =
+            FavoriteBook::trimmed(store->favorites.value_or(QMap<QString, QDateTime>()), livePaths);
+    } else if (read.status != RegularFile::Status::missing && !loaded->tooLarge) {
         // The next save would replace the only copy of the user's catalogue with an empty one,
-        // so the file goes aside first, where the user (or support) can still recover it.
-        const QString message = kCouldNotRead + QStringLiteral(" Reason: ") + why;
-        if (const std::optional<QString> kept = KeptAside::move(file)) {
-            m_unreadableInPlace.clear();
-            ErrorLog::log(ErrorLog::Level::error, kArea, message, *kept);
+        // so the file goes aside first, where the user (or support) can still recover it. One
+        // too large to read is our own catalogue grown past what this computer can take: it
+        // stays where it is, and nothing is saved over it.
+        loaded->kept = KeptAside::move(loaded->file);
+    }
+    loaded->job = readJob(dir);
+    return loaded;
+}
+
+void Catalog::open() {
+    if (m_open || m_opening)
+        return;
+    m_opening = true;
+    // The guard is made and read on the main thread only; the worker just carries it. The
+    // result goes through the application object, which outlives every catalogue.
+    QPointer<Catalog> guard(this);
+    workPool()->start([options = m_options, guard = std::move(guard)]() mutable {
+        std::shared_ptr<Loaded> loaded = readStore(options);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard = std::move(guard), loaded = std::move(loaded)] {
+                if (guard)
+                    guard->takeIn(*loaded);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Catalog::openAndWait() {
+    if (m_open || m_opening)
+        return;
+    m_opening = true;
+    takeIn(*readStore(m_options));
+}
+
+void Catalog::takeIn(Loaded& loaded) {
+    if (loaded.store) {
+        // Worked out on the worker: publishing the list finds every entry standing.
+        m_derived = std::move(loaded.derived);
+        m_safetyNetCopies = loaded.safetyNetCopies;
+        m_fcpBackupCopies = loaded.fcpBackupCopies;
+        m_mediaFiles = std::move(loaded.mediaFiles);
+        setLibraries(std::move(loaded.store->libraries));
+        setRoots(std::move(loaded.store->roots));
+        setDriveRoles(loaded.store->driveRoles.value_or(QMap<QString, QString>()));
+        setFavorites(loaded.store->favorites.value_or(QMap<QString, QDateTime>()));
+    } else if (loaded.tooLarge) {
+        m_tooLarge = loaded.file;
+        ErrorLog::log(
+            ErrorLog::Level::error, kArea,
+            QStringLiteral("The catalogue file is too large to read (%1), so the list starts empty. "
+                           "It is kept as it is, and nothing is saved over it.")
+                .arg(ByteCount::file(QFileInfo(loaded.file).size())),
+            loaded.file);
+    } else if (loaded.status != RegularFile::Status::missing) {
+        const QString message = kCouldNotRead + QStringLiteral(" Reason: ") + loaded.why;
+        if (loaded.kept) {
+            ErrorLog::log(ErrorLog::Level::error, kArea, message, *loaded.kept);
         } else {
-            m_unreadableInPlace = file;
+            m_unreadableInPlace = loaded.file;
             m_unreadableRefusalLogged = false;
-            ErrorLog::log(ErrorLog::Level::error, kArea, message, file);
+            ErrorLog::log(ErrorLog::Level::error, kArea, message, loaded.file);
         }
     }
+    if (loaded.job)
+        setPausedJob(std::move(*loaded.job));
 
+    recordMounted();
     loadAllMedia();
+    m_open = true;
+    m_opening = false;
+    if (!m_tooLarge.isEmpty())
+        setStatus(kTooLargeStatus);
+    Q_EMIT opened();
+    // In the order asked; a held call may hold nothing more, since the catalogue is open now.
+    const QList<std::function<void()>> held = std::exchange(m_heldUntilOpen, {});
+    for (const std::function<void()>& call : held)
+        call();
+}
+
+bool Catalog::heldUntilOpen(std::function<void()> call) {
+    if (m_open)
+        return false;
+    m_heldUntilOpen.append(std::move(call));
+    return true;
 }
 
 void Catalog::save() {
+    // Before the catalogue is open its lists are empty, and saving them would lose it.
+    if (heldUntilOpen([this] { save(Timing::now); }))
+        return;
     save(Timing::now);
 }
 
 void Catalog::save(Timing timing) {
     const QString file = QDir(m_dir).filePath(QStringLiteral("catalog.json"));
+    if (!m_open)
+        return;
+    if (!m_tooLarge.isEmpty()) {
+        if (!m_unreadableRefusalLogged) {
+            m_unreadableRefusalLogged = true;
+            ErrorLog::log(ErrorLog::Level::error, kArea,
+                          kCouldNotSave + QStringLiteral("the catalogue file was too large to read, so "
+                                                         "nothing is saved over it."),
+                          m_tooLarge);
+        }
+        return;
+    }
 
     const QString inPlace = m_unreadableInPlace;
     if (!inPlace.isEmpty()) {
@@ -340,8 +452,18 @@ void Catalog::save(Timing timing) {
     const auto failed = [](const QString& error) {
         ErrorLog::log(ErrorLog::Level::error, kArea, kCouldNotSave + error);
     };
+    // What is saved must read back at the next start: a catalogue past the bound keeps the
+    // last file that does.
+    const auto readableBack = [max = m_options.maxFileBytes](Result<QByteArray> bytes) {
+        if (bytes.ok() && bytes.value().size() > max)
+            return Result<QByteArray>::failure(
+                QStringLiteral(
+                    "at %1 it would be too large to read back, so the last catalogue saved is kept.")
+                    .arg(ByteCount::file(bytes.value().size())));
+        return bytes;
+    };
     if (timing == Timing::now && m_writes->idle()) {
-        const Result<QByteArray> bytes = CatalogFile::encode(contents);
+        const Result<QByteArray> bytes = readableBack(CatalogFile::encode(contents));
         if (!bytes.ok())
             failed(bytes.error());
         else if (const Result<void> written = AtomicFile::write(file, bytes.value()); !written.ok())
@@ -353,8 +475,8 @@ void Catalog::save(Timing timing) {
     // just as well.
     m_writes->write(
         file,
-        [contents = std::move(contents)] {
-            return CatalogFile::encode(contents, CatalogFile::kEncodeSpreadFrom);
+        [contents = std::move(contents), readableBack] {
+            return readableBack(CatalogFile::encode(contents, CatalogFile::kEncodeSpreadFrom));
         },
         AtomicFile::Durability::synced, WriteQueue::Place::inPlace, failed);
 }

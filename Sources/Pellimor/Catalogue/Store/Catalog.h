@@ -10,7 +10,7 @@
 // a change signal; `changed()` follows every published change, for views that simply redraw.
 //
 // The implementation is split by concern:
-//   Store/Catalog.cpp          construction, load() and save() of "catalog.json"
+//   Store/Catalog.cpp          construction, open() and save() of "catalog.json"
 //   Store/CatalogRoles.cpp     drive roles, favourites, shown libraries (and FavoriteBook)
 //   Store/CatalogVolumes.cpp   mounted volumes, online test, comparable libraries, free space
 //   Store/CatalogUpdate.cpp    update status against the installed Final Cut Pro
@@ -131,11 +131,36 @@ public:
         std::function<std::shared_ptr<PluginWork>(quint64 generation)> work;
     };
 
-    // Resolves the data folder (TOVLIN_DATA_DIR, else Application Support "Pellimor"),
-    // creates "posters", loads "catalog.json", takes a paused scan from "scanjob.json",
-    // records the mounted volumes and refreshes free space.
-    explicit Catalog(QObject* parent = nullptr);
+    static constexpr qint64 kMaxFileBytes = qint64(64) << 30;
+    // What the creator decides for the catalogue; the catalogue itself reads no environment.
+    struct Options {
+        // The data folder: "catalog.json", "scanjob.json", the media lists and "posters".
+        QString dataDir;
+        // A "catalog.json" larger than this is neither read nor saved over, and no save writes
+        // one: far above anything a catalogue of a million libraries needs, it only keeps a file
+        // that is not ours from being read whole into memory.
+        qint64 maxFileBytes = kMaxFileBytes;
+    };
+
+    // Touches nothing on disk: the published members start empty until open() has loaded them.
+    explicit Catalog(Options options, QObject* parent = nullptr);
     ~Catalog() override;
+
+    // Loads the catalogue on a worker: creates "posters", reads "catalog.json" and the paused
+    // scan of "scanjob.json", then (back on the main thread) publishes them, records the
+    // mounted volumes, refreshes free space, loads the media lists and says opened(). Until
+    // then the requests that read or change the stored catalogue (scans, saves, removals, roles,
+    // favourites, a tool's changes) are held and carried out, in the order asked, once it is
+    // open. Call it once.
+    void open();
+    // The same load on the calling thread, for a tool or a test without a window: the
+    // catalogue is open when it returns. Never on the window's main thread, which never waits.
+    void openAndWait();
+    // open() has ended (whether or not there was a catalogue to read).
+    bool isOpen() const { return m_open; }
+    // "catalog.json" is there but too large to read: it is kept as it is and nothing is saved
+    // over it.
+    bool isTooLargeToRead() const { return !m_tooLarge.isEmpty(); }
 
     // ---- Published members ---------------------------------------------------------------
     const QList<LibraryInfo>& libraries() const { return m_libraries; }
@@ -170,7 +195,8 @@ public:
     // ---- Seeding -------------------------------------------------------------------------
     // A catalogue's state set in one step, for tests and tools that build a catalogue in memory
     // rather than scan for it: each member given replaces that published member through its
-    // setter, signals included, in the order listed; nothing is saved.
+    // setter, signals included, in the order listed; nothing is saved. A catalogue seeded
+    // before it was opened counts as open, with nothing read from its data folder.
     struct Seed {
         std::optional<QList<LibraryInfo>> libraries = std::nullopt;
         std::optional<QList<ScanRoot>> roots = std::nullopt;
@@ -332,6 +358,8 @@ Q_SIGNALS:
     void pluginDigestsChanged();
     // After any published member changed.
     void changed();
+    // open() has ended: the published members hold the stored catalogue.
+    void opened();
 
 private:
     // Setters of published members: assign, then signal (only when the value differs).
@@ -352,7 +380,12 @@ private:
     void setFavorites(QMap<QString, QDateTime> favorites);
     void setPausedJob(std::optional<ScanJob> job);
 
-    void load();
+    // What open() reads, worked out off the main thread (Store/Catalog.cpp).
+    struct Loaded;
+    static std::shared_ptr<Loaded> readStore(const Options& options);
+    void takeIn(Loaded& loaded);
+    // Holds `call` until the catalogue is open; false (and nothing held) when it is open now.
+    bool heldUntilOpen(std::function<void()> call);
     // When a write of "catalog.json" or "scanjob.json" reaches the disk: `now`, before the call
     // returns (unless writes queued earlier are still on their way: then after them), or
     // `later`, queued behind whatever is on its way, so that the main thread never waits for
@@ -366,15 +399,17 @@ private:
     // The reads of free-space refresh `generation` are all back: logged, unless a later
     // refresh has begun meanwhile.
     void finishVolumeSpace(qint64 generation);
-    // The paused job from "scanjob.json", cleaned of paths the scan cannot trust.
-    void loadJob();
+    // The paused job from "scanjob.json" in `dir`, cleaned of paths the scan cannot trust. Any
+    // thread.
+    static std::optional<ScanJob> readJob(const QString& dir);
     // Removes what replacements of the media lists and the job file left half-done in an
     // earlier process (a staged file that never got its name); never what this process stages.
-    void removeStagedLeftovers();
+    static void removeStagedLeftovers(const QString& dir);
     void persistJob(Timing timing = Timing::now);
     void saveMedia(const QList<MediaEntry>& media, const QString& path);
     void deleteMedia(const QString& path);
     QString mediaFile(const QString& path) const;
+    static QString mediaFileIn(const QString& dir, const QString& path);
     QString jobFile() const;
     // The library's media list was missing or could not be decoded at the last load, and none
     // has been written for it since: its media are out of search until it is read in full.
@@ -419,6 +454,12 @@ private:
     void takeInPluginWork(PluginWork& work, const QList<std::pair<QString, PluginDigestPtr>>& made,
                           const QStringList& gone, const QList<LibraryInfo>& libraries, quint64 answers);
     bool m_stopDiscardsResume = false;
+    Options m_options;
+    bool m_open = false;
+    bool m_opening = false;
+    QList<std::function<void()>> m_heldUntilOpen;
+    // A "catalog.json" too large to read (see Options): nothing is saved over it.
+    QString m_tooLarge;
     QString m_dir;
     QString m_posterDir;
     std::optional<ScanJob> m_pausedJob;
@@ -443,6 +484,8 @@ private:
     QHash<QString, Derived> m_derived;
     // Works out (again) what is derived of `library` when its entry does not stand for it.
     void derive(const LibraryInfo& library);
+    // What is derived of `library`. Any thread.
+    static Derived derivedOf(const LibraryInfo& library);
     // Where each library sits in the list (indexOf), for the list of m_indexRevision.
     mutable QHash<QString, qsizetype> m_index;
     mutable quint64 m_indexRevision = ~quint64(0);

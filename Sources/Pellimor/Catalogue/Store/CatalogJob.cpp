@@ -31,15 +31,15 @@ QString Catalog::jobFile() const {
     return QDir(m_dir).filePath(QStringLiteral("scanjob.json"));
 }
 
-void Catalog::loadJob() {
-    const QString file = jobFile();
+std::optional<ScanJob> Catalog::readJob(const QString& dir) {
+    const QString file = QDir(dir).filePath(QStringLiteral("scanjob.json"));
     // A job that cannot be read or decoded is no job to resume; the next scan writes its own.
     const RegularFile::Contents read = RegularFile::read(file);
     if (read.status != RegularFile::Status::ok)
-        return;
+        return std::nullopt;
     Result<ScanJob> job = RecordJson::decodeRecordBytes<ScanJob>(read.bytes, RecordJson::DateForm::Since2001);
     if (!job.ok())
-        return;
+        return std::nullopt;
     QStringList dropped;
     std::optional<ScanJob> cleaned = job->cleaned(dropped);
     if (!dropped.isEmpty()) {
@@ -51,8 +51,7 @@ void Catalog::loadJob() {
             message += QStringLiteral(" No scan folder was left, so there is no scan to resume.");
         ErrorLog::log(ErrorLog::Level::warn, QStringLiteral("catalogue"), message, file);
     }
-    if (cleaned)
-        setPausedJob(std::move(*cleaned));
+    return cleaned;
 }
 
 void Catalog::persistJob(Timing timing) {
@@ -77,6 +76,9 @@ void Catalog::persistJob(Timing timing) {
 }
 
 void Catalog::clearJob() {
+    // Otherwise the load would bring the job back.
+    if (heldUntilOpen([this] { clearJob(); }))
+        return;
     // A file that cannot be removed comes back as the paused scan at the next start, which
     // loses nothing; the job is forgotten here all the same.
     if (m_writes->idle())

@@ -120,9 +120,12 @@ QString Catalog::hash(const QString& text) {
 QString Catalog::mediaFile(const QString& path) const {
     auto it = m_mediaFiles.constFind(path);
     if (it == m_mediaFiles.constEnd())
-        it = m_mediaFiles.insert(
-            path, QDir(m_dir).filePath(QStringLiteral("media-") + hash(path) + QStringLiteral(".json")));
+        it = m_mediaFiles.insert(path, mediaFileIn(m_dir, path));
     return it.value();
+}
+
+QString Catalog::mediaFileIn(const QString& dir, const QString& path) {
+    return QDir(dir).filePath(QStringLiteral("media-") + hash(path) + QStringLiteral(".json"));
 }
 
 void Catalog::saveMedia(const QList<MediaEntry>& media, const QString& path) {
@@ -134,11 +137,11 @@ void Catalog::saveMedia(const QList<MediaEntry>& media, const QString& path) {
         mediaListPlaced(path);
 }
 
-void Catalog::removeStagedLeftovers() {
+void Catalog::removeStagedLeftovers(const QString& dir) {
     // The media lists (staged by the scan's reads) and the job file are replaced through
     // temporary files beside them; "catalog.json" is replaced another way, which leaves none.
     static const QRegularExpression targets(QStringLiteral("media-[0-9a-f]{20}\\.json|scanjob\\.json"));
-    (void)AtomicFile::removeLeftovers(m_dir, targets);
+    (void)AtomicFile::removeLeftovers(dir, targets);
 }
 
 void Catalog::deleteMedia(const QString& path) {

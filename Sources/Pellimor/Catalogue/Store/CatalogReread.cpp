@@ -47,6 +47,8 @@ struct Reading {
 } // namespace
 
 void Catalog::invalidateSignature(const QString& path) {
+    if (heldUntilOpen([this, path] { invalidateSignature(path); }))
+        return;
     const qsizetype index = indexOfPath(m_libraries, path);
     if (index < 0)
         return;
@@ -56,6 +58,8 @@ void Catalog::invalidateSignature(const QString& path) {
 }
 
 void Catalog::noteFreed(const LibraryInfo& library, const QList<CleanupTarget>& removed) {
+    if (heldUntilOpen([this, library, removed] { noteFreed(library, removed); }))
+        return;
     const qsizetype index = indexOfPath(m_libraries, library.path);
     if (index < 0 || removed.isEmpty())
         return;
@@ -87,6 +91,8 @@ void Catalog::noteFreed(const LibraryInfo& library, const QList<CleanupTarget>& 
 }
 
 void Catalog::reread(const LibraryInfo& library, std::optional<qint64> previousSize) {
+    if (heldUntilOpen([this, library, previousSize] { reread(library, previousSize); }))
+        return;
     const QString path = PathText::absoluteCleanPath(library.path);
     std::optional<qint64> sizeBefore = previousSize;
     if (!sizeBefore) {

@@ -19,6 +19,8 @@ constexpr qsizetype kMaxFavorites = 5;
 } // namespace
 
 void Catalog::setBackup(bool on, const std::optional<QString>& uuid, const QString& name) {
+    if (heldUntilOpen([this, on, uuid, name] { setBackup(on, uuid, name); }))
+        return;
     // One drive is known by its UUID where it has one and by its name everywhere, and a
     // library may carry either, so both keys are written together.
     QStringList keys;
@@ -69,6 +71,8 @@ bool Catalog::isFavorite(const QString& path) const {
 }
 
 void Catalog::toggleFavorite(const QString& path) {
+    if (heldUntilOpen([this, path] { toggleFavorite(path); }))
+        return;
     QMap<QString, QDateTime> favorites = m_favorites;
     if (favorites.remove(path) == 0) {
         favorites.insert(path, QDateTime::currentDateTimeUtc());

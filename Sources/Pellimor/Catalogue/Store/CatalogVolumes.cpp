@@ -65,13 +65,17 @@ void Catalog::derive(const LibraryInfo& library) {
     if (it != m_derived.cend() && it->events.constData() == library.events.constData() &&
         it->events.size() == library.events.size() && it->extraSize == library.extraSize)
         return;
-    const Derived derived{library.events, library.extraSize, LibrarySums::of(library),
-                          isSafetyNetCopy(library.path), LibraryReader::isFinalCutBackup(library.path)};
+    const Derived derived = derivedOf(library);
     if (it == m_derived.cend()) {
         m_safetyNetCopies += derived.safetyNet ? 1 : 0;
         m_fcpBackupCopies += derived.fcpBackup ? 1 : 0;
     }
     m_derived.insert(library.path, derived);
+}
+
+Catalog::Derived Catalog::derivedOf(const LibraryInfo& library) {
+    return Derived{library.events, library.extraSize, LibrarySums::of(library), isSafetyNetCopy(library.path),
+                   LibraryReader::isFinalCutBackup(library.path)};
 }
 
 void Catalog::updateDerived() {

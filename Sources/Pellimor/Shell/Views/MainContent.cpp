@@ -80,6 +80,8 @@ constexpr int kDetailMin = 560;
 // The widest leaves room for the details' action row with its titles at the window's font.
 constexpr int kInspectorMin = 340, kInspectorIdeal = 400, kInspectorMax = 680;
 
+const QString kLoadingTitle = QStringLiteral("Loading the catalog…");
+
 } // namespace
 
 MainContent::MainContent(Catalog& catalog, QStringList arguments, QWidget* parent,
@@ -168,13 +170,21 @@ MainContent::MainContent(Catalog& catalog, QStringList arguments, QWidget* paren
         if (!std::exchange(m_changeNamed, false))
             requestShown();
     });
+    // The loading page gives way, also to a catalogue that was not there to read.
+    connect(&m_catalog, &Catalog::opened, this, &MainContent::requestShown);
     if (m_store)
         connect(m_store.get(), &platform::SettingsStore::changed, this, &MainContent::requestShown);
 
     refresh();
 }
 
-MainContent::~MainContent() = default;
+MainContent::~MainContent() {
+    // The window's parts go while the refresh scheduler they ask for redraws still stands: on
+    // its way out a part may still change the catalogue (the browser puts back the status text
+    // it wrote), and the parts that follow the catalogue ask the scheduler to redraw. Qt would
+    // delete the scheduler, made first, before them.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 void MainContent::setPrompts(std::shared_ptr<Prompts> prompts) {
     m_prompts = std::move(prompts);
@@ -232,6 +242,7 @@ void MainContent::build() {
 
     m_pages = new QStackedWidget(detail);
     m_pages->setObjectName(QStringLiteral("contentPages"));
+    m_loadingPage = buildLoadingState();
     m_emptyPage = buildEmptyState();
     m_noticePage = buildHiddenBackupNotice();
     m_filteredPage = buildFilteredEmpty();
@@ -240,7 +251,8 @@ void MainContent::build() {
     m_browser->setOnMissing([this](const QList<LibraryInfo>& libraries) { requestMissing(libraries); });
     m_browser->setOnUpdate([this](const QList<LibraryInfo>& libraries) { requestUpdate(libraries); });
     m_browser->setOnCleanup([this](const LibraryInfo& library) { requestCleanup(library); });
-    for (QWidget* page : {m_emptyPage, m_noticePage, m_filteredPage, static_cast<QWidget*>(m_browser)})
+    for (QWidget* page :
+         {m_loadingPage, m_emptyPage, m_noticePage, m_filteredPage, static_cast<QWidget*>(m_browser)})
         m_pages->addWidget(page);
     m_tables = new MainTablePages(m_catalog, m_state, this);
     connect(m_tables, &MainTablePages::selectionEdited, this, [this](const std::optional<QString>& id) {
@@ -306,6 +318,22 @@ void MainContent::buildToolbar() {
     // The field reports only the user's edits, so the window's own updates never come back.
     connect(m_searchField, &SearchField::textEdited, this, &MainContent::setSearch);
     connect(m_searchField, &SearchField::scopeEdited, this, &MainContent::setScope);
+}
+
+QWidget* MainContent::buildLoadingState() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("loadingState"));
+    QVBoxLayout* layout = CentredPage::layout(page, 14);
+    CentredPage::add(layout, CentredPage::symbol(QStringLiteral("film.stack"), 54, page));
+    QLabel* title = CentredPage::label(kLoadingTitle, page, 17, QFont::Bold);
+    QLabel* explanation = CentredPage::secondaryLabel(
+        QStringLiteral("Your libraries appear here as soon as it is read."), page);
+    for (QLabel* label : {title, explanation}) {
+        CentredPage::fit(label);
+        CentredPage::add(layout, label);
+    }
+    layout->addStretch();
+    return page;
 }
 
 QWidget* MainContent::buildEmptyState() {
@@ -442,11 +470,16 @@ void MainContent::refreshContent() {
 
     m_searchField->setText(m_state.search);
     m_searchField->setScope(m_state.scope);
-    m_status->setSummary(StatusTexts::summary(visible, m_catalog, settings.hideBackups));
+    // Counts of a catalogue still loading would read as an empty one.
+    m_status->setSummary(m_catalog.isOpen() ? StatusTexts::summary(visible, m_catalog, settings.hideBackups)
+                                            : QString());
 
     // The content: the first rule that applies.
     const std::optional<QString> notice = SidebarFilter::hiddenBackupDrive(m_catalog, m_state.sidebar);
-    if (m_catalog.libraries().isEmpty()) {
+    if (!m_catalog.isOpen()) {
+        m_shown = Content::loading;
+        m_pages->setCurrentWidget(m_loadingPage);
+    } else if (m_catalog.libraries().isEmpty()) {
         m_shown = Content::empty;
         m_pages->setCurrentWidget(m_emptyPage);
     } else if (notice) {
@@ -546,6 +579,8 @@ void MainContent::refreshToolbar() {
 
 QString MainContent::contentTitle() const {
     switch (m_shown) {
+    case Content::loading:
+        return kLoadingTitle;
     case Content::empty:
         return QStringLiteral("No libraries yet");
     case Content::hiddenBackup:
@@ -757,6 +792,12 @@ void MainContent::showEvent(QShowEvent* event) {
 }
 
 void MainContent::firstAppearance() {
+    // What start-up decides (a refresh, the question, a resumed scan) depends on the stored
+    // catalogue, so it waits until the catalogue is open; the window shows it is loading.
+    if (!m_catalog.isOpen()) {
+        connect(&m_catalog, &Catalog::opened, this, &MainContent::firstAppearance, Qt::SingleShotConnection);
+        return;
+    }
     StartupPlan::startUp(m_state, m_catalog, m_arguments);
     m_startedUp = true;
     m_search->start();

@@ -110,7 +110,7 @@ public:
     void updateDrive(const QString& volumeName);
 
     // What the detail column shows in place of, or as, the tab's content.
-    enum class Content { empty, hiddenBackup, filteredEmpty, tab };
+    enum class Content { loading, empty, hiddenBackup, filteredEmpty, tab };
     Content content() const { return m_shown; }
     // The title of the notice or empty state shown ("No libraries yet", "“Archive” is a backup
     // drive", "Nothing to show", ...); empty while a tab's content is shown.
@@ -172,6 +172,7 @@ protected:
 private:
     void build();
     void buildToolbar();
+    QWidget* buildLoadingState();
     QWidget* buildEmptyState();
     QWidget* buildHiddenBackupNotice();
     QWidget* buildFilteredEmpty();
@@ -212,6 +213,7 @@ private:
     QPointer<MainToolbar> m_toolbar; // the main window's child once it holds it
     SearchField* m_searchField = nullptr;
     QStackedWidget* m_pages = nullptr;
+    QWidget* m_loadingPage = nullptr;
     QWidget* m_emptyPage = nullptr;
     QWidget* m_noticePage = nullptr;
     QLabel* m_noticeTitle = nullptr;

@@ -7,6 +7,7 @@
 #include "FinalCut/FCPPreferencesBackup.h"
 #include "FinalCut/OpenInFinalCut.h"
 #include "Manual/ProblemReport.h"
+#include "Platform/Paths.h"
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Plugins/PackStats.h"
@@ -46,7 +47,8 @@ void setFontPoints(QWidget* window, double points) {
 
 PellimorApp::PellimorApp(QStringList arguments, QObject* parent)
     : QObject(parent), m_arguments(std::move(arguments)), m_store(platform::services().settings),
-      m_catalog(std::make_unique<Catalog>()), m_main(std::make_unique<MainWindow>()) {
+      m_catalog(std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()})),
+      m_main(std::make_unique<MainWindow>()) {
     // Before anything is drawn, so no view ever shows the counts of a catalogue without it.
     m_catalog->setPluginCounter(PackStats::counter());
     // "Put Final Cut Settings Back" follows the saved folder at every rebuild of the menus.
@@ -73,6 +75,7 @@ PellimorApp::PellimorApp(QStringList arguments, QObject* parent)
 
     connect(m_main.get(), &MainWindow::shown, this, &PellimorApp::onMainWindowShown);
     connect(m_catalog.get(), &Catalog::changed, this, &PellimorApp::scheduleMenuRefresh);
+    connect(m_catalog.get(), &Catalog::opened, this, &PellimorApp::scheduleMenuRefresh);
     connect(m_content, &MainContent::columnsChanged, this, &PellimorApp::scheduleMenuRefresh);
     if (m_store) {
         connect(m_store.get(), &platform::SettingsStore::changed, this, [this](const QString& key) {
@@ -81,6 +84,8 @@ PellimorApp::PellimorApp(QStringList arguments, QObject* parent)
             scheduleMenuRefresh();
         });
     }
+    // Read on a worker while the window is made and shown; the window shows that it is loading.
+    m_catalog->open();
 }
 
 PellimorApp::~PellimorApp() {

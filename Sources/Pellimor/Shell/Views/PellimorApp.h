@@ -25,8 +25,9 @@ class SettingsStore;
 // The windowed application: it owns the one Catalog for the life of the process, the four
 // windows (the main window "Tovlin", the manual and problem-report windows, at most one of
 // each, and the Settings window) and the menus. It exists only on the windowed road: main()
-// has already tried the command-line switches, so creating it creates the Catalog (data
-// folder, catalogue, paused scan, volumes).
+// has already tried the command-line switches, so creating it creates the Catalog of the data
+// folder and starts its load on a worker (catalogue, paused scan, volumes), while the window
+// is made and shown with a loading page.
 //
 // The look follows the stored settings at once: "Larger Text" scales the main and manual
 // windows' fonts (13 × 1.3 points) and raises the main window's minimum size; "appearance"
