@@ -152,6 +152,18 @@ TEST(LibrarySignatureTest, EachChangeMovesOnlyItsHalf) {
              Files::setModified(b, kStamp);
          },
          false, false},
+        {"generated media made in an event that had none, the event's time kept",
+         [](const QString& b) {
+             Files::writeRandom(b + "/Event 10/Render Files/first.rnd", 500);
+             Files::setModified(b + "/Event 10", kStamp);
+         },
+         false, true},
+        {"original media made in an event that had none, the event's time kept",
+         [](const QString& b) {
+             Files::makeFolder(b + "/Event 10/Original Media");
+             Files::setModified(b + "/Event 10", kStamp);
+         },
+         false, true},
         {"an event added",
          [](const QString& b) { Files::writeBytes(b + "/Event 3/CurrentVersion.fcpevent", "x"); }, true,
          true},
