@@ -202,12 +202,40 @@ double rescanFloor(const QString& root, int threads) {
 }
 
 // What an unchanged library costs a worker: the readability test and the change signature.
-double signatureMilliseconds(const QStringList& libraries, int rounds) {
-    return measure(rounds, [&] {
-        for (const QString& library : libraries)
-            if (LibraryReader::isReadable(library))
-                (void)LibraryReader::signature(library);
-    });
+struct SignatureCosts {
+    double asRead = 0;  // isReadable, then signature, as a reader makes them
+    double checked = 0; // unchangedCheck, as the checks ahead make it
+    double floor = 0;   // the signature's listings and stats alone
+};
+
+// Each the median of `rounds`, on one thread, taken in turns.
+SignatureCosts signatureMilliseconds(const QStringList& libraries, int rounds) {
+    std::vector<QByteArray> bundles;
+    for (const QString& library : libraries)
+        bundles.push_back(QFile::encodeName(library));
+    std::vector<double> asRead;
+    std::vector<double> checked;
+    std::vector<double> floors;
+    for (int round = 0; round <= rounds; ++round) {
+        asRead.push_back(millisecondsOf([&] {
+            for (const QString& library : libraries)
+                if (LibraryReader::isReadable(library))
+                    (void)LibraryReader::signature(library);
+        }));
+        checked.push_back(millisecondsOf([&] {
+            for (const QString& library : libraries)
+                (void)LibraryReader::unchangedCheck(library);
+        }));
+        floors.push_back(millisecondsOf([&] {
+            for (const QByteArray& bundle : bundles)
+                signatureFloor(bundle);
+        }));
+    }
+    // The first round only warms up.
+    asRead.erase(asRead.begin());
+    checked.erase(checked.begin());
+    floors.erase(floors.begin());
+    return SignatureCosts{median(asRead), median(checked), median(floors)};
 }
 
 // Full reads of every library with no catalogue, spread over `threads` threads: how far the
@@ -501,16 +529,18 @@ int main(int argc, char** argv) {
                 firstScans.front() / firstScans.at(1));
 
     // Where the time goes: work every run does besides walking.
-    const double signatures = signatureMilliseconds(libraries, options.rounds);
+    const SignatureCosts signatures = signatureMilliseconds(libraries, options.rounds);
     std::printf("where the time goes:\n");
     const double readsAlone1 = readsMilliseconds(libraries, 1);
     const double readsAlone4 = readsMilliseconds(libraries, 4);
     std::printf("  full reads alone, no catalogue: %.1f ms on 1 thread, %.1f ms on 4 (%.2f x)\n", readsAlone1,
                 readsAlone4, readsAlone1 / readsAlone4);
+    const double count = double(libraries.size());
     std::printf(
-        "  readability test and change signature: %.3f ms per library, %.1f ms for all of them on one "
-        "thread\n",
-        signatures / double(libraries.size()), signatures);
+        "  readability test and change signature, per library on one thread: %.3f ms as a read makes them, "
+        "%.3f ms as a scan's checks ahead make them (%.2f x their listings and stats alone, %.3f ms)\n",
+        signatures.asRead / count, signatures.checked / count, signatures.checked / signatures.floor,
+        signatures.floor / count);
     std::printf(
         "  one save of the catalogue (%lld libraries): %.1f ms; a scan's saves are written off the main "
         "thread, in order: a first scan asks for one after every third library read (%lld, about %.0f ms "
