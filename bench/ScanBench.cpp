@@ -9,7 +9,10 @@
 //              [--sizes N,N,...] [--tovlin PROGRAM]
 //
 // The baseline is a bare discovery walk of the same tree (LibraryReader::discover, no
-// catalogue), measured in the same process run, so the ratios hold on any machine. Every
+// catalogue), measured in the same process run, so the ratios hold on any machine. The unchanged
+// rescan is also set against its floor: that walk, then, for every library found, exactly the
+// listings and stats its change signature is made of, in plain system calls on as many threads
+// as the scan has reads. Every
 // figure is the median of its rounds with a warm file-system cache. Each first scan starts
 // from an empty data folder of its own; each rescan reuses the catalogue its first scan made.
 // With --tree the tree is written into FOLDER when it is not there yet and kept, and the trees
@@ -34,10 +37,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace pellimor;
@@ -94,13 +102,142 @@ double bareWalk(const QString& root, int rounds, LibraryReader::LookAhead lookAh
     });
 }
 
-// What an unchanged library costs a worker: the readability test and the change signature.
-double signatureMilliseconds(const QStringList& libraries, int rounds) {
-    return measure(rounds, [&] {
-        for (const QString& library : libraries)
-            if (LibraryReader::isReadable(library))
-                (void)LibraryReader::signature(library);
+// ---- The floor of an unchanged rescan ------------------------------------------------------
+
+struct FloorEntry {
+    QByteArray name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+// The visible entries of the open folder `fd`, with the kinds the listing gives.
+std::vector<FloorEntry> floorListing(int fd) {
+    std::vector<FloorEntry> entries;
+    alignas(struct dirent64) char buffer[8192];
+    ssize_t filled = 0;
+    while ((filled = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < filled;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (entry->d_name[0] != '.')
+                entries.push_back(FloorEntry{QByteArray(entry->d_name), entry->d_type});
+        }
+    }
+    return entries;
+}
+
+bool floorStat(int fd, const char* name, int flags = 0) {
+    struct statx sx {};
+    return ::statx(fd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MTIME, &sx) == 0;
+}
+
+bool isFolderEntry(const FloorEntry& entry) {
+    return entry.type == DT_DIR;
+}
+
+// The listings and stats of one library's change signature and nothing else, each reached from
+// the folder already open: the bundle, its events and their generated-media folders listed; the
+// library database, the bundle, each event and project database, each event folder with its
+// "Original Media" and generated-media folders, and each entry of those stated once. The kinds
+// the listings give decide what is a folder, and what a library holds is known from its
+// listings: a name it does not have is never looked up.
+void signatureFloor(const QByteArray& bundle) {
+    static const QByteArray kEventDatabase("/CurrentVersion.fcpevent");
+    static const QList<QByteArray> kGenerated{"Render Files", "Transcoded Media", "Analysis Files"};
+    const int library = ::open(bundle.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (library < 0)
+        return;
+    floorStat(library, "", AT_EMPTY_PATH);
+    floorStat(library, "CurrentVersion.flexolibrary");
+    for (const FloorEntry& event : floorListing(library)) {
+        if (!isFolderEntry(event) || event.name.startsWith("__"))
+            continue;
+        if (!floorStat(library, QByteArray(event.name + kEventDatabase).constData()))
+            continue;
+        floorStat(library, event.name.constData());
+        const int folder = ::openat(library, event.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        for (const FloorEntry& entry : floorListing(folder)) {
+            if (!isFolderEntry(entry))
+                continue;
+            if (entry.name == "Original Media") {
+                floorStat(folder, entry.name.constData());
+            } else if (kGenerated.contains(entry.name)) {
+                floorStat(folder, entry.name.constData());
+                const int generated =
+                    ::openat(folder, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (generated < 0)
+                    continue;
+                for (const FloorEntry& item : floorListing(generated))
+                    floorStat(generated, item.name.constData());
+                ::close(generated);
+            } else {
+                floorStat(folder, QByteArray(entry.name + kEventDatabase).constData());
+            }
+        }
+        ::close(folder);
+    }
+    ::close(library);
+}
+
+// The floor of an unchanged rescan of `root`, in milliseconds: the bare discovery walk, then the
+// signature's listings and stats of every library it found, spread over `threads` threads.
+double rescanFloor(const QString& root, int threads) {
+    return millisecondsOf([&] {
+        QList<PendingDir> pending{PendingDir{root, 0}};
+        QStringList found;
+        LibraryReader::discover(pending, found, 8, true, true, {}, {});
+        std::vector<QByteArray> bundles;
+        bundles.reserve(size_t(found.size()));
+        for (const QString& path : std::as_const(found))
+            bundles.push_back(QFile::encodeName(path));
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&] {
+                for (size_t i; (i = next++) < bundles.size();)
+                    signatureFloor(bundles[i]);
+            });
+        for (std::thread& worker : workers)
+            worker.join();
     });
+}
+
+// What an unchanged library costs a worker: the readability test and the change signature.
+struct SignatureCosts {
+    double asRead = 0;  // isReadable, then signature, as a reader makes them
+    double checked = 0; // unchangedCheck, as the checks ahead make it
+    double floor = 0;   // the signature's listings and stats alone
+};
+
+// Each the median of `rounds`, on one thread, taken in turns.
+SignatureCosts signatureMilliseconds(const QStringList& libraries, int rounds) {
+    std::vector<QByteArray> bundles;
+    for (const QString& library : libraries)
+        bundles.push_back(QFile::encodeName(library));
+    std::vector<double> asRead;
+    std::vector<double> checked;
+    std::vector<double> floors;
+    for (int round = 0; round <= rounds; ++round) {
+        asRead.push_back(millisecondsOf([&] {
+            for (const QString& library : libraries)
+                if (LibraryReader::isReadable(library))
+                    (void)LibraryReader::signature(library);
+        }));
+        checked.push_back(millisecondsOf([&] {
+            for (const QString& library : libraries)
+                (void)LibraryReader::unchangedCheck(library);
+        }));
+        floors.push_back(millisecondsOf([&] {
+            for (const QByteArray& bundle : bundles)
+                signatureFloor(bundle);
+        }));
+    }
+    // The first round only warms up.
+    asRead.erase(asRead.begin());
+    checked.erase(checked.begin());
+    floors.erase(floors.begin());
+    return SignatureCosts{median(asRead), median(checked), median(floors)};
 }
 
 // Full reads of every library with no catalogue, spread over `threads` threads: how far the
@@ -202,8 +339,10 @@ int growthLine(int libraries, const QString& tree, int rounds, const QString& to
     std::vector<double> discovers;
     const QString program = bench::tovlinProgram(tovlin);
     const QProcessEnvironment environment = programEnvironment(work.path(QStringLiteral("discover-data")));
+    std::vector<double> floors;
     for (int round = 0; round < rounds; ++round) {
         walks.push_back(bareWalk(root, 1));
+        floors.push_back(rescanFloor(root, 4));
         rescans.push_back(timeScan(dataDir, root, 4).milliseconds);
         const std::optional<double> process =
             bench::processMilliseconds(QCoreApplication::applicationFilePath(),
@@ -216,6 +355,7 @@ int growthLine(int libraries, const QString& tree, int rounds, const QString& to
         discovers.push_back(*discover);
     }
     const double walk = median(walks);
+    const double floor = median(floors);
     const double rescan = median(rescans);
     const double process = median(processes);
     const double discover = median(discovers);
@@ -225,16 +365,16 @@ int growthLine(int libraries, const QString& tree, int rounds, const QString& to
     const qint64 stored = after.stored - before.stored;
     std::printf(
         "  %5lld libraries: first scan %6.2f ms per library, wrote %.1f MB (%.1f MB to storage) for a "
-        "data folder of %.1f MB: %.1f x; unchanged rescan %5.2f x the bare walk (%.1f against %.1f ms); "
-        "as a new process %.1f ms, %.2f x tovlin --discover (%.1f ms); one save %6.1f ms (%.1f us per "
-        "library); peak memory %.0f MiB\n",
+        "data folder of %.1f MB: %.1f x; unchanged rescan %5.2f x the bare walk (%.1f against %.1f ms), "
+        "%.2f x its floor (%.1f ms); as a new process %.1f ms, %.2f x tovlin --discover (%.1f ms); one "
+        "save %6.1f ms (%.1f us per library); peak memory %.0f MiB\n",
         static_cast<long long>(written->size()), perLibrary, double(handed) / 1e6, double(stored) / 1e6,
         double(dataBytes) / 1e6, double(handed) / double(std::max<qint64>(dataBytes, 1)), rescan / walk,
-        rescan, walk, process, process / discover, discover, save, save * 1000.0 / double(written->size()),
-        bench::peakMemoryMiB());
-    std::printf("@growth %lld %.6f %lld %lld %.3f %.3f\n", static_cast<long long>(written->size()),
+        rescan, walk, rescan / floor, floor, process, process / discover, discover, save,
+        save * 1000.0 / double(written->size()), bench::peakMemoryMiB());
+    std::printf("@growth %lld %.6f %lld %lld %.3f %.3f %.3f %.3f\n", static_cast<long long>(written->size()),
                 perLibrary, static_cast<long long>(handed), static_cast<long long>(dataBytes), process,
-                discover);
+                discover, rescan, floor);
     return 0;
 }
 
@@ -339,6 +479,14 @@ int main(int argc, char** argv) {
 
     const double walk = bareWalk(root, options.rounds * 3);
     std::printf("bare discovery walk: %.2f ms\n", walk);
+    // The floor of each number of parallel reads below, on as many threads.
+    const std::vector<int> concurrencies{1, 2, 4};
+    std::vector<double> floors;
+    for (const int threads : concurrencies)
+        floors.push_back(measure(options.rounds * 3, [&] { rescanFloor(root, threads); }));
+    std::printf("  the walk, then the listings and stats of every library's change signature: %.2f ms on 1 "
+                "thread, %.2f ms on 2, %.2f ms on 4: an unchanged rescan's floor\n",
+                floors.at(0), floors.at(1), floors.at(2));
     // A scan with 4 parallel reads walks with 3 helpers listing ahead of it (fewer on a machine
     // with fewer than 4 processors); the ratios below stay against the walk alone.
     std::printf(
@@ -348,7 +496,9 @@ int main(int argc, char** argv) {
     std::vector<double> firstScans;
     double saveMs = 0;
     int dataIndex = 0;
-    for (const int concurrency : {1, 2, 4}) {
+    for (size_t c = 0; c < concurrencies.size(); ++c) {
+        const int concurrency = concurrencies[c];
+        const double floor = floors[c];
         std::vector<double> first;
         std::vector<double> again;
         QString firstStatus;
@@ -373,8 +523,9 @@ int main(int argc, char** argv) {
         std::printf("%d parallel read%s:\n", concurrency, concurrency == 1 ? "" : "s");
         std::printf("  first full scan: %.1f ms (%.2f ms per library)  [%s]\n", firstMs,
                     firstMs / double(libraries.size()), qPrintable(firstStatus));
-        std::printf("  unchanged rescan: %.1f ms, %.2f x the bare walk (target: at most 1.5)  [%s]\n",
-                    againMs, againMs / walk, qPrintable(againStatus));
+        std::printf("  unchanged rescan: %.1f ms, %.2f x the bare walk, %.2f x its floor on as many threads "
+                    "(target: at most 1.5)  [%s]\n",
+                    againMs, againMs / walk, againMs / floor, qPrintable(againStatus));
     }
     std::printf("first scan, 4 parallel reads against 1: %.2f x faster (target: at least 3)\n",
                 firstScans.front() / firstScans.back());
@@ -382,16 +533,18 @@ int main(int argc, char** argv) {
                 firstScans.front() / firstScans.at(1));
 
     // Where the time goes: work every run does besides walking.
-    const double signatures = signatureMilliseconds(libraries, options.rounds);
+    const SignatureCosts signatures = signatureMilliseconds(libraries, options.rounds);
     std::printf("where the time goes:\n");
     const double readsAlone1 = readsMilliseconds(libraries, 1);
     const double readsAlone4 = readsMilliseconds(libraries, 4);
     std::printf("  full reads alone, no catalogue: %.1f ms on 1 thread, %.1f ms on 4 (%.2f x)\n", readsAlone1,
                 readsAlone4, readsAlone1 / readsAlone4);
+    const double count = double(libraries.size());
     std::printf(
-        "  readability test and change signature: %.3f ms per library, %.1f ms for all of them on one "
-        "thread\n",
-        signatures / double(libraries.size()), signatures);
+        "  readability test and change signature, per library on one thread: %.3f ms as a read makes them, "
+        "%.3f ms as a scan's checks ahead make them (%.2f x their listings and stats alone, %.3f ms)\n",
+        signatures.asRead / count, signatures.checked / count, signatures.checked / signatures.floor,
+        signatures.floor / count);
     std::printf(
         "  one save of the catalogue (%lld libraries): %.1f ms; a scan's saves are written off the main "
         "thread, in order: a first scan asks for one after every third library read (%lld, about %.0f ms "
@@ -411,6 +564,8 @@ int main(int argc, char** argv) {
         double dataBytes = 0;
         double process = 0;
         double discover = 0;
+        double rescan = 0;
+        double floor = 0;
     };
     QList<Growth> growth;
     for (const int size : options.sizes) {
@@ -426,9 +581,9 @@ int main(int argc, char** argv) {
         for (const QByteArray& line : lines->split('\n')) {
             if (line.startsWith("@growth ")) {
                 const QList<QByteArray> f = line.mid(8).split(' ');
-                if (f.size() == 6)
+                if (f.size() == 8)
                     growth.append(Growth{f[0].toInt(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble(),
-                                         f[4].toDouble(), f[5].toDouble()});
+                                         f[4].toDouble(), f[5].toDouble(), f[6].toDouble(), f[7].toDouble()});
             } else if (!line.isEmpty()) {
                 std::printf("%s\n", line.constData());
             }
@@ -461,6 +616,11 @@ int main(int argc, char** argv) {
                 "  unchanged rescan of %d as a new process against tovlin --discover: %.2f x (target: at "
                 "most 4 from 2,000 libraries) %s\n",
                 size.libraries, rescan, verdict(rescan <= 4.0));
+            const double overFloor = size.rescan / size.floor;
+            std::printf(
+                "  unchanged rescan of %d against the bare walk of its signatures' listings and stats: %.2f "
+                "x (target: at most 1.5 from 2,000 libraries) %s\n",
+                size.libraries, overFloor, verdict(overFloor <= 1.5));
         }
     }
     std::printf("  tovlin --discover against find -type d: %.2f x (target: at most 1.0) %s\n", *againstFind,

@@ -117,6 +117,38 @@ TEST(DirectoryListing, LooksUpItemsFromTheOpenFolder) {
     EXPECT_EQ(sortedNames(folder), std::vector<QByteArray>{"inner"});
 }
 
+// A walk that opens a folder by its path without following a link learns the folder's own
+// facts from the open folder, and what it holds by name from its listing.
+TEST(DirectoryListing, TheOpenFolderGivesItsOwnFactsAndItsEntriesByName) {
+    const QByteArray dir = native(test::TestEnv::freshDir("listing-self"));
+    ASSERT_EQ(::mkdir(QByteArray(dir + "/folder").constData(), 0755), 0);
+    touch(dir + "/folder/file");
+    setTime(dir + "/folder", 1733650000, 500000000);
+    ASSERT_EQ(::symlink("folder", QByteArray(dir + "/link").constData()), 0);
+
+    const DirectoryListing folder(dir + "/folder", DirectoryListing::Links::notFollowed);
+    ASSERT_TRUE(folder.isOpen());
+    const auto self = folder.self();
+    ASSERT_TRUE(self.has_value());
+    EXPECT_TRUE(self->isFolder);
+    EXPECT_FALSE(self->isFile);
+    EXPECT_EQ(self->modifiedSeconds, 1733650000.5);
+    ASSERT_NE(folder.entry("file"), nullptr);
+    EXPECT_EQ(folder.entry("file")->name, QByteArray("file"));
+    EXPECT_EQ(folder.entry("missing"), nullptr);
+    EXPECT_TRUE(folder.item("file")->isFile);
+
+    // A link in the last component is not opened when asked not to be; followed, it is.
+    const DirectoryListing notThrough(dir + "/link", DirectoryListing::Links::notFollowed);
+    EXPECT_FALSE(notThrough.isOpen());
+    EXPECT_FALSE(notThrough.self().has_value());
+    EXPECT_TRUE(notThrough.entries().empty());
+    const DirectoryListing through(dir + "/link");
+    EXPECT_TRUE(through.isOpen());
+    EXPECT_EQ(sortedNames(through), std::vector<QByteArray>{"file"});
+    EXPECT_FALSE(DirectoryListing(dir + "/missing").isOpen());
+}
+
 TEST(DirectoryListing, WhatCannotBeOpenedIsEmpty) {
     const QByteArray dir = native(test::TestEnv::freshDir("listing-missing"));
     touch(dir + "/file");

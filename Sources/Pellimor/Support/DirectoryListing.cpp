@@ -39,8 +39,8 @@ DirectoryListing::IgnoreEntryKinds::~IgnoreEntryKinds() {
     --entryKindsIgnored;
 }
 
-DirectoryListing::DirectoryListing(const QByteArray& path) {
-    open(AT_FDCWD, path.constData(), 0);
+DirectoryListing::DirectoryListing(const QByteArray& path, Links links) {
+    open(AT_FDCWD, path.constData(), links == Links::notFollowed ? O_NOFOLLOW : 0);
 }
 
 DirectoryListing::DirectoryListing(const DirectoryListing& parent, const QByteArray& name, Links links) {
@@ -94,16 +94,39 @@ bool DirectoryListing::exists(const QByteArray& relativePath) const {
     return ::fstatat(m_fd, relativePath.constData(), &info, 0) == 0;
 }
 
-std::optional<DirectoryListing::Item> DirectoryListing::item(const QByteArray& relativePath) const {
+namespace {
+
+std::optional<DirectoryListing::Item> itemAt(int fd, const char* path, int flags) {
     struct statx sx {};
-    if (::statx(m_fd, relativePath.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MTIME, &sx) != 0)
+    if (::statx(fd, path, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MTIME, &sx) != 0)
         return std::nullopt;
-    Item item;
-    item.isLink = !(sx.stx_mask & STATX_TYPE) || S_ISLNK(sx.stx_mode);
-    item.isFolder = (sx.stx_mask & STATX_TYPE) && S_ISDIR(sx.stx_mode);
+    DirectoryListing::Item item;
+    const bool typed = sx.stx_mask & STATX_TYPE;
+    item.isLink = !typed || S_ISLNK(sx.stx_mode);
+    item.isFolder = typed && S_ISDIR(sx.stx_mode);
+    item.isFile = typed && S_ISREG(sx.stx_mode);
     if (sx.stx_mask & STATX_MTIME)
         item.modifiedSeconds = double(sx.stx_mtime.tv_sec) + double(sx.stx_mtime.tv_nsec) / 1e9;
     return item;
+}
+
+} // namespace
+
+const DirectoryListing::Entry* DirectoryListing::entry(const QByteArray& name) const {
+    for (const Entry& each : m_entries)
+        if (each.name == name)
+            return &each;
+    return nullptr;
+}
+
+std::optional<DirectoryListing::Item> DirectoryListing::item(const QByteArray& relativePath) const {
+    return itemAt(m_fd, relativePath.constData(), 0);
+}
+
+std::optional<DirectoryListing::Item> DirectoryListing::self() const {
+    if (m_fd < 0)
+        return std::nullopt;
+    return itemAt(m_fd, "", AT_EMPTY_PATH);
 }
 
 std::optional<double> DirectoryListing::modifiedSeconds(const QByteArray& relativePath) const {

@@ -35,6 +35,7 @@ public:
     struct Item {
         bool isLink = false;   // also true when the file system did not give the kind
         bool isFolder = false; // a folder itself, not a link to one
+        bool isFile = false;   // a regular file itself, not a link to one
         std::optional<double> modifiedSeconds;
     };
 
@@ -49,10 +50,12 @@ public:
         IgnoreEntryKinds& operator=(const IgnoreEntryKinds&) = delete;
     };
 
-    // The folder at `path` (a link to a folder is followed, as by any listing).
-    explicit DirectoryListing(const QByteArray& path);
     // Whether opening a folder by name goes through a link there.
     enum class Links { followed, notFollowed };
+
+    // The folder at `path` (a link to a folder is followed, as by any listing, unless
+    // `Links::notFollowed` asks to leave a link in its last component unopened).
+    explicit DirectoryListing(const QByteArray& path, Links links = Links::followed);
 
     // The folder `name` inside `parent`. With `Links::notFollowed` a link at `name` is not
     // opened (the listing has no entries and answers no lookups), so a walk never loops.
@@ -65,11 +68,18 @@ public:
     const std::vector<Entry>& entries() const { return m_entries; }
     // The folder was opened and read to its end: no entry is missing from entries().
     bool complete() const { return m_complete; }
+    // The folder was opened, if only to look things up inside it.
+    bool isOpen() const { return m_fd >= 0; }
+    // The entry of that name, or null. Only a complete listing tells that a name is not there.
+    const Entry* entry(const QByteArray& name) const;
 
     // Something is at `relativePath` below the folder, links followed all the way.
     bool exists(const QByteArray& relativePath) const;
     // The item at `relativePath` itself; nothing when it cannot be looked up.
     std::optional<Item> item(const QByteArray& relativePath) const;
+    // The facts of the open folder itself, as item() gives them for its path when no link
+    // was followed to open it; nothing when it is not open.
+    std::optional<Item> self() const;
     // Its modification time as seconds since 1970, exactly as FileTimes::modifiedSeconds
     // gives it for the full path.
     std::optional<double> modifiedSeconds(const QByteArray& relativePath) const;

@@ -132,3 +132,62 @@ TEST(LibrarySignatureListing, LinksCountWithTheirOwnTimes) {
             .join('|');
     EXPECT_EQ(LR::signature(bundle), project + QStringLiteral("|@size|") + size);
 }
+
+// The signature reads its projects from the listings it makes anyway: a generated-media folder
+// it lists is asked for an event database by its listing, not by a lookup. It must find the
+// same projects a lookup finds, with the same database times.
+TEST(LibrarySignatureListing, AGeneratedMediaFolderHoldingAnEventDatabaseIsAProject) {
+    const QString outside = test::TestEnv::freshDir(QStringLiteral("sig-generated-outside"));
+    Files::writeBytes(outside + "/database", "x");
+
+    LibraryBuilder lib(QStringLiteral("Generated"));
+    lib.stamp = kStamp;
+    lib.event(QStringLiteral("Day"))
+        .render(QStringLiteral("peak"), 100)
+        .analysis(QStringLiteral("faces"), 100);
+    const QString bundle = lib.write(test::TestEnv::freshDir(QStringLiteral("sig-generated")));
+    const QString day = bundle + "/Day";
+    // A database file, a link to one, and a link to nothing.
+    Files::writeBytes(day + "/Render Files/" + kMarker, "x");
+    Files::makeFolder(day + "/Transcoded Media");
+    Files::makeLink(day + "/Transcoded Media/" + kMarker, outside + "/database");
+    Files::makeLink(day + "/Analysis Files/" + kMarker, outside + "/gone");
+    const QDateTime renderTime = kStamp.addSecs(7);
+    const QDateTime linkTime = kStamp.addSecs(9);
+    Files::setModified(day + "/Render Files/" + kMarker, renderTime);
+    Files::setModified(day + "/Transcoded Media/" + kMarker, linkTime);
+
+    EXPECT_EQ(names(LR::projectFolders(day)), (QStringList{"Render Files", "Transcoded Media"}));
+    const QString signature = LR::signature(bundle);
+    const QString project = signature.left(signature.indexOf(QLatin1String(LR::sizeToken)));
+    EXPECT_EQ(project, QStringList({seconds(kStamp), "Day", seconds(kStamp), "Render Files",
+                                    seconds(renderTime), "Transcoded Media", seconds(linkTime)})
+                           .join('|'));
+
+    // Such a project's database saved moves the project half, as any project's does.
+    Files::setModified(day + "/Render Files/" + kMarker, renderTime.addSecs(60));
+    const QString saved = LR::signature(bundle);
+    EXPECT_NE(saved.left(saved.indexOf(QLatin1String(LR::sizeToken))), project);
+}
+
+// A bundle reached through a link is listed where the link leads; its own time is the link's,
+// as for every item of a signature (a trailing slash follows the link, as it does anywhere).
+TEST(LibrarySignatureListing, ABundleReachedThroughALinkKeepsTheLinksOwnTime) {
+    LibraryBuilder lib(QStringLiteral("Target"));
+    lib.stamp = kStamp;
+    lib.event(QStringLiteral("Day"));
+    const QString folder = test::TestEnv::freshDir(QStringLiteral("sig-bundle-link"));
+    const QString bundle = lib.write(folder);
+    const QString link = folder + "/Linked.fcpbundle";
+    Files::makeLink(link, bundle);
+    const QDateTime linkTime = kStamp.addSecs(42);
+    Files::setModified(link, linkTime);
+
+    const QString direct = LR::signature(bundle);
+    const qsizetype cut = direct.indexOf(QLatin1String(LR::sizeToken)) + qsizetype(qstrlen(LR::sizeToken));
+    const QString afterBundleTime = direct.mid(direct.indexOf('|', cut));
+    EXPECT_EQ(direct.mid(cut, direct.indexOf('|', cut) - cut), seconds(kStamp));
+    EXPECT_EQ(LR::signature(link), direct.left(cut) + seconds(linkTime) + afterBundleTime);
+    EXPECT_EQ(LR::signature(link + "/"), direct);
+    EXPECT_EQ(LR::signature(bundle + "/"), direct);
+}

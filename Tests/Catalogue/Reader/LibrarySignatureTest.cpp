@@ -1,4 +1,5 @@
 #include "Catalogue/Reader/LibraryReader.h"
+#include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Harness/TestEnv.h"
@@ -6,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +152,18 @@ TEST(LibrarySignatureTest, EachChangeMovesOnlyItsHalf) {
              Files::setModified(b, kStamp);
          },
          false, false},
+        {"generated media made in an event that had none, the event's time kept",
+         [](const QString& b) {
+             Files::writeRandom(b + "/Event 10/Render Files/first.rnd", 500);
+             Files::setModified(b + "/Event 10", kStamp);
+         },
+         false, true},
+        {"original media made in an event that had none, the event's time kept",
+         [](const QString& b) {
+             Files::makeFolder(b + "/Event 10/Original Media");
+             Files::setModified(b + "/Event 10", kStamp);
+         },
+         false, true},
         {"an event added",
          [](const QString& b) { Files::writeBytes(b + "/Event 3/CurrentVersion.fcpevent", "x"); }, true,
          true},
@@ -179,6 +194,102 @@ TEST(LibrarySignatureTest, EntryNamesThatAreNotUtf8KeepTheirTimes) {
     const QString size = halves(LibraryReader::signature(bundle)).size;
     EXPECT_TRUE(size.endsWith(QStringLiteral("|Event 10|%1|0.0|%1|bad\uFFFD|1733650000.5|0.0|0.0").arg(kT)))
         << size.toStdString();
+}
+
+// What a scan asks of a library it may find unchanged is answered from what the signature
+// reads: the database is not opened, so a database whose opening is held (a drive slow to
+// answer) holds nothing up while the library shows no change.
+TEST(LibraryUnchangedCheck, LeavesTheDatabaseUnopened) {
+    const QString bundle = writeSample(QStringLiteral("unchanged-unopened"));
+    test::HeldOpen gate(bundle + QStringLiteral("/CurrentVersion.flexolibrary"));
+    std::future<LibraryReader::UnchangedCheck> checking =
+        std::async(std::launch::async, [&] { return LibraryReader::unchangedCheck(bundle); });
+    bool waited = false;
+    while (checking.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        waited = gate.letThrough() || waited;
+    const LibraryReader::UnchangedCheck check = checking.get();
+
+    EXPECT_FALSE(waited) << "the check opened the database";
+    EXPECT_TRUE(check.readable);
+    EXPECT_EQ(check.signature, LibraryReader::signature(bundle));
+}
+
+// Every library whose database is not plainly a file there is judged by isReadable, and a
+// readable one gets the signature signature() gives.
+TEST(LibraryUnchangedCheck, JudgesWhatIsNoPlainDatabaseAsIsReadableDoes) {
+    const QString outside = test::TestEnv::freshDir(QStringLiteral("unchanged-outside"));
+    Files::writeBytes(outside + QStringLiteral("/database"), "x");
+    const QString database = QStringLiteral("/CurrentVersion.flexolibrary");
+    const QString versionList = QStringLiteral("/CurrentVersion.plist");
+    struct Case {
+        const char* what;
+        std::function<QString(const QString& bundle)> shape; // the path to check
+        bool readable;
+    };
+    const Case cases[] = {
+        {"a plain library", [](const QString& b) -> QString { return b; }, true},
+        {"the version list only",
+         [&](const QString& b) -> QString {
+             QFile::remove(b + database);
+             return b;
+         },
+         true},
+        {"neither file, events only",
+         [&](const QString& b) -> QString {
+             QFile::remove(b + database);
+             QFile::remove(b + versionList);
+             return b;
+         },
+         false},
+        {"a folder in the database's place, with the version list",
+         [&](const QString& b) -> QString {
+             QFile::remove(b + database);
+             Files::makeFolder(b + database);
+             return b;
+         },
+         true},
+        {"a folder in the database's place, alone",
+         [&](const QString& b) -> QString {
+             QFile::remove(b + database);
+             QFile::remove(b + versionList);
+             Files::makeFolder(b + database);
+             return b;
+         },
+         false},
+        {"the database a link to a file",
+         [&](const QString& b) -> QString {
+             QFile::remove(b + database);
+             QFile::remove(b + versionList);
+             Files::makeLink(b + database, outside + QStringLiteral("/database"));
+             return b;
+         },
+         true},
+        {"the database a link to nothing",
+         [&](const QString& b) -> QString {
+             QFile::remove(b + database);
+             QFile::remove(b + versionList);
+             Files::makeLink(b + database, outside + QStringLiteral("/gone"));
+             return b;
+         },
+         false},
+        {"the bundle reached through a link",
+         [](const QString& b) -> QString {
+             const QString link = b + QStringLiteral("-link.fcpbundle");
+             Files::makeLink(link, b);
+             return link;
+         },
+         true},
+        {"no bundle", [](const QString& b) -> QString { return b + QStringLiteral("-gone"); }, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = c.shape(writeSample(QStringLiteral("unchanged-%1").arg(index++)));
+        ASSERT_EQ(LibraryReader::isReadable(path), c.readable);
+        const LibraryReader::UnchangedCheck check = LibraryReader::unchangedCheck(path);
+        EXPECT_EQ(check.readable, c.readable);
+        EXPECT_EQ(check.signature, c.readable ? LibraryReader::signature(path) : QString());
+    }
 }
 
 TEST(LibrarySignatureTest, SelfTestPassesAndCleansUp) {

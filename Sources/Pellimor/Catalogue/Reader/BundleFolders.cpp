@@ -9,7 +9,26 @@ namespace {
 
 enum class Names { decodable, undecodable };
 
-std::vector<Folder> foldersHolding(const DirectoryListing& folder, bool skipDoubleUnderscore, Names names) {
+const QByteArray kDatabase = QByteArrayLiteral("CurrentVersion.fcpevent");
+
+// The database's own facts say whether it is there, unless it is a link: then only following
+// the link does. `folder` holds the database as `database`.
+std::optional<DirectoryListing::Item> databaseIn(const DirectoryListing& folder, const QByteArray& database) {
+    std::optional<DirectoryListing::Item> item = folder.item(database);
+    if (!item || (item->isLink && !folder.exists(database)))
+        return std::nullopt;
+    return item;
+}
+
+const DirectoryListing* listingOf(const std::vector<Listed>& listed, const QByteArray& name) {
+    for (const Listed& each : listed)
+        if (each.name == name && each.listing && each.listing->complete())
+            return each.listing;
+    return nullptr;
+}
+
+std::vector<Folder> foldersHolding(const DirectoryListing& folder, bool skipDoubleUnderscore, Names names,
+                                   const std::vector<Listed>& listed = {}) {
     std::vector<Folder> found;
     for (const DirectoryListing::Entry& entry : folder.entries()) {
         if (!entry.mayBeFolder || (skipDoubleUnderscore && entry.name.startsWith("__")))
@@ -19,11 +38,14 @@ std::vector<Folder> foldersHolding(const DirectoryListing& folder, bool skipDoub
         const bool decodable = QFile::encodeName(entry.text) == entry.name;
         if (decodable != (names == Names::decodable))
             continue;
-        // The database's own facts say whether it is there, unless it is a link: then only
-        // following the link does.
-        const QByteArray database = entry.name + "/CurrentVersion.fcpevent";
-        const std::optional<DirectoryListing::Item> item = folder.item(database);
-        if (!item || (item->isLink && !folder.exists(database)))
+        // A folder listed already says whether it holds the database: a folder that never
+        // does (generated media, say) then costs no lookup of a name it does not have.
+        const DirectoryListing* inside = listingOf(listed, entry.name);
+        if (inside && !inside->entry(kDatabase))
+            continue;
+        const std::optional<DirectoryListing::Item> item =
+            inside ? databaseIn(*inside, kDatabase) : databaseIn(folder, entry.name + '/' + kDatabase);
+        if (!item)
             continue;
         found.push_back(Folder{entry, item->modifiedSeconds});
     }
@@ -39,8 +61,8 @@ std::vector<Folder> events(const DirectoryListing& bundle) {
     return foldersHolding(bundle, true, Names::decodable);
 }
 
-std::vector<Folder> projects(const DirectoryListing& event) {
-    return foldersHolding(event, false, Names::decodable);
+std::vector<Folder> projects(const DirectoryListing& event, const std::vector<Listed>& listed) {
+    return foldersHolding(event, false, Names::decodable, listed);
 }
 
 std::vector<Folder> undecodableEvents(const DirectoryListing& bundle) {

@@ -2,6 +2,7 @@
 
 #include "Support/DirectoryListing.h"
 
+#include <QByteArray>
 #include <optional>
 #include <vector>
 
@@ -19,9 +20,17 @@ struct Folder {
     std::optional<double> databaseModified;
 };
 
+// A folder of the event already listed by the caller: whether it holds the event database is
+// read from that listing rather than looked up again. A listing that broke off tells nothing,
+// and the folder is looked up as any other.
+struct Listed {
+    QByteArray name;
+    const DirectoryListing* listing = nullptr;
+};
+
 // Leaves out folders whose names begin with "__": Final Cut Pro's own, never an event.
 std::vector<Folder> events(const DirectoryListing& bundle);
-std::vector<Folder> projects(const DirectoryListing& event);
+std::vector<Folder> projects(const DirectoryListing& event, const std::vector<Listed>& listed = {});
 
 // The folders events() leaves out because their names are not valid UTF-8: such a name does
 // not survive the trip through text, so it cannot be given back as a path and the folder

@@ -52,10 +52,27 @@ std::optional<QString> textEntry(const PropertyList& list, const char* key) {
     return PropertyList::text(PropertyList::item(list.root(), key));
 }
 
-bool readableWithAttributes(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+// `name` in the open folder `folder` is readable as the file manager judges it, and its own
+// attributes can be read.
+bool readableWithAttributes(int folder, const char* name) {
     struct stat info {};
-    return ::access(native.constData(), R_OK) == 0 && ::lstat(native.constData(), &info) == 0;
+    return ::faccessat(folder, name, R_OK, 0) == 0 &&
+           ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The regular file `name` in the open folder `folder` opens for reading and gives its first
+// bytes, as SQLite reads them when it opens a database: a drive that does not answer fails
+// here, and a file that is no database yet reads (SQLite opens it too, and fails only on the
+// first statement). Like SQLite's open, it waits for a file whose opening is held (a lease),
+// and would wait on a pipe put in the file's place in the instant since it was looked at.
+bool opensForReading(int folder, const char* name) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    char header[100];
+    const bool read = ::pread(fd, header, sizeof header, 0) >= 0;
+    ::close(fd);
+    return read;
 }
 
 // The found folders as paths: the folder's own path with each name appended.
@@ -131,22 +148,32 @@ bool isFinalCutBackup(const QString& path) {
 }
 
 bool isReadable(const QString& bundle) {
-    const QString database = child(bundle, kLibraryDatabase);
+    if (bundle.isEmpty())
+        return false;
+    // Both files are looked up from the bundle's folder, opened once (links followed, as a path
+    // would follow them): a deep library's path is walked once, not once per look.
+    const int folder = ::open(QFile::encodeName(bundle).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false; // neither file can be there
+    static const QByteArray database = QFile::encodeName(kLibraryDatabase);
+    static const QByteArray versionList = QFile::encodeName(kVersionList);
     struct stat info {};
-    if (!database.isEmpty() && ::stat(QFile::encodeName(database).constData(), &info) == 0 &&
-        !S_ISDIR(info.st_mode)) {
+    bool readable = false;
+    if (::fstatat(folder, database.constData(), &info, 0) == 0 && !S_ISDIR(info.st_mode)) {
         // A database file that is there must open: a library read without it would be
         // catalogued with its identifier missing, where the truth is that it cannot be read
-        // now (a drive that is not ready).
-        if (S_ISREG(info.st_mode))
-            return openReadOnly(database) != nullptr;
-        // Something that is no file at all (a named pipe, a socket, a device) will never open
-        // as a database, however often a scan comes back to it: the library is read around it,
-        // as one whose database holds garbage is, and it is judged as the file manager judges
-        // it, without being opened (a pipe would wait for a writer).
-        return readableWithAttributes(database);
+        // now (a drive that is not ready). Something that is no file at all (a named pipe, a
+        // socket, a device) will never open as a database, however often a scan comes back to
+        // it: the library is read around it, as one whose database holds garbage is, and it is
+        // judged as the file manager judges it, without being opened (a pipe would wait for a
+        // writer).
+        readable = S_ISREG(info.st_mode) ? opensForReading(folder, database.constData())
+                                         : readableWithAttributes(folder, database.constData());
+    } else {
+        readable = readableWithAttributes(folder, versionList.constData());
     }
-    return readableWithAttributes(child(bundle, kVersionList));
+    ::close(folder);
+    return readable;
 }
 
 LibraryEvidence libraryEvidence(const QString& bundle) {

@@ -175,6 +175,18 @@ LibraryInfo refreshTags(const LibraryInfo& info, const QString& at, bool include
 
 inline constexpr const char* sizeToken = "|@size|";
 QString signature(const QString& bundle);
+// What a scan asks of a library before it decides whether to read it: whether it is readable,
+// and its signature, in one pass over the bundle's folders. A library whose database the
+// bundle's listing shows as a file, its own attributes read for the signature's first time,
+// counts as readable without the database being opened: as long as the signature shows the
+// library unchanged, nothing of it is read. Any other library is judged by isReadable. A
+// library found unreadable has no signature; a library that shows a change must still pass
+// isReadable before it is read in full.
+struct UnchangedCheck {
+    bool readable = false;
+    QString signature; // empty when not readable
+};
+UnchangedCheck unchangedCheck(const QString& bundle);
 // Modification time of the item itself (links not followed), seconds since 1970; 0 when unknown.
 double mtime(const QString& path);
 // Prints one line per check and a verdict.

@@ -12,6 +12,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace pellimor::LibraryReader {
@@ -48,6 +50,109 @@ QString child(const QString& folder, const QString& name) {
 }
 
 const QString kDatabase = QStringLiteral("CurrentVersion.fcpevent");
+const QByteArray kLibraryDatabase = QByteArrayLiteral("CurrentVersion.flexolibrary");
+
+// The item `name` in `folder`, where a complete listing of the folder that lacks the name
+// answers at once: a name the library does not have costs no lookup.
+std::optional<DirectoryListing::Item> listedItem(const DirectoryListing& folder, const QByteArray& name) {
+    if (folder.complete() && !folder.entry(name))
+        return std::nullopt;
+    return folder.item(name);
+}
+
+// One generated-media folder of an event: its own facts and, when it may be a folder, its
+// listing.
+struct Generated {
+    QByteArray name;
+    std::optional<DirectoryListing::Item> item;
+    std::unique_ptr<DirectoryListing> listing;
+};
+
+// The signature of `bundle`, and, when `readable` is given, whether the library may be taken
+// as readable as far as what the signature reads shows it.
+QString signatureOf(const QString& bundle, bool* readable) {
+    const QByteArray native = QFile::encodeName(bundle);
+    // Everything below the bundle is looked up from its open folders: a lookup by full path
+    // would walk every component of a long path again, for each of the many times read here.
+    // Opened without following a link, the open folder is the bundle itself and gives its own
+    // time; a bundle that is a link keeps the link's time and is listed where it leads.
+    auto library = std::make_unique<DirectoryListing>(native, DirectoryListing::Links::notFollowed);
+    std::optional<double> bundleTime;
+    if (library->isOpen()) {
+        const std::optional<DirectoryListing::Item> self = library->self();
+        bundleTime = self ? self->modifiedSeconds : std::nullopt;
+    } else {
+        bundleTime = FileTimes::modifiedSeconds(bundle);
+        library = std::make_unique<DirectoryListing>(native);
+    }
+
+    const std::optional<DirectoryListing::Item> database = listedItem(*library, kLibraryDatabase);
+    if (readable) {
+        // A database that is there as a file, with its attributes read for its time, is what a
+        // scan needs to take an unchanged library as readable; whether it opens matters only to
+        // a full read, which asks isReadable. Anything else is judged as isReadable judges it.
+        *readable = (database && database->isFile) || isReadable(bundle);
+        if (!*readable)
+            return QString();
+    }
+
+    QStringList projectHalf;
+    QStringList sizeHalf;
+    projectHalf.append(timeText(database ? database->modifiedSeconds : std::nullopt));
+    sizeHalf.append(timeText(bundleTime));
+
+    for (const BundleFolders::Folder& event : BundleFolders::events(*library)) {
+        const DirectoryListing eventFolder(*library, event.entry.name);
+        // The generated-media folders are listed first: their listings also tell whether they
+        // hold an event database, which would make them projects.
+        std::vector<Generated> generated;
+        std::vector<BundleFolders::Listed> listed;
+        for (const char* name : {"Render Files", "Transcoded Media", "Analysis Files"}) {
+            Generated folder{QByteArray(name), listedItem(eventFolder, QByteArray(name)), nullptr};
+            // Only a folder, or a link that may lead to one, has entries to list.
+            if (folder.item && (folder.item->isFolder || folder.item->isLink)) {
+                folder.listing = std::make_unique<DirectoryListing>(eventFolder, folder.name);
+                listed.push_back(BundleFolders::Listed{folder.name, folder.listing.get()});
+            }
+            generated.push_back(std::move(folder));
+        }
+
+        projectHalf.append(event.entry.text);
+        projectHalf.append(timeText(event.databaseModified));
+        for (const BundleFolders::Folder& project : BundleFolders::projects(eventFolder, listed)) {
+            projectHalf.append(project.entry.text);
+            projectHalf.append(timeText(project.databaseModified));
+        }
+
+        sizeHalf.append(event.entry.text);
+        sizeHalf.append(timeText(library->modifiedSeconds(event.entry.name)));
+        // The folder's own time moves when media is added or removed; its contents are left
+        // alone, because walking them would cost as much as reading the library.
+        const std::optional<DirectoryListing::Item> originals =
+            listedItem(eventFolder, QByteArrayLiteral("Original Media"));
+        sizeHalf.append(timeText(originals ? originals->modifiedSeconds : std::nullopt));
+        for (const Generated& folder : generated) {
+            sizeHalf.append(timeText(folder.item ? folder.item->modifiedSeconds : std::nullopt));
+            if (!folder.listing)
+                continue; // nothing there to list
+            std::vector<DirectoryListing::Entry> entries = folder.listing->entries();
+            std::sort(entries.begin(), entries.end(), DirectoryListing::finderLess);
+            for (const DirectoryListing::Entry& entry : entries) {
+                sizeHalf.append(entry.text);
+                sizeHalf.append(timeText(folder.listing->modifiedSeconds(entry.name)));
+            }
+        }
+    }
+    // An event folder whose name is not UTF-8 is no event, yet its bytes are the library's:
+    // they are followed here by their sum, which only a walk of the folder gives. Such folders
+    // are rare, and a library without one keeps its signature. A whole number of bytes has no
+    // decimal point, so it is never taken for a time.
+    for (const BundleFolders::Folder& folder : BundleFolders::undecodableEvents(*library)) {
+        sizeHalf.append(folder.entry.text);
+        sizeHalf.append(QString::number(nativeAllocatedSize(native + '/' + folder.entry.name)));
+    }
+    return projectHalf.join(QLatin1Char('|')) + QLatin1String(sizeToken) + sizeHalf.join(QLatin1Char('|'));
+}
 
 } // namespace
 
@@ -56,53 +161,13 @@ double mtime(const QString& path) {
 }
 
 QString signature(const QString& bundle) {
-    QStringList projectHalf;
-    QStringList sizeHalf;
-    projectHalf.append(secondsText(mtime(child(bundle, QStringLiteral("CurrentVersion.flexolibrary")))));
-    sizeHalf.append(secondsText(mtime(bundle)));
+    return signatureOf(bundle, nullptr);
+}
 
-    // Everything below the bundle is looked up from its open folders: a lookup by full path
-    // would walk every component of a long path again, for each of the many times read here.
-    const DirectoryListing library(QFile::encodeName(bundle));
-    for (const BundleFolders::Folder& event : BundleFolders::events(library)) {
-        const DirectoryListing eventFolder(library, event.entry.name);
-        projectHalf.append(event.entry.text);
-        projectHalf.append(timeText(event.databaseModified));
-        for (const BundleFolders::Folder& project : BundleFolders::projects(eventFolder)) {
-            projectHalf.append(project.entry.text);
-            projectHalf.append(timeText(project.databaseModified));
-        }
-
-        sizeHalf.append(event.entry.text);
-        sizeHalf.append(timeText(library.modifiedSeconds(event.entry.name)));
-        // The folder's own time moves when media is added or removed; its contents are left
-        // alone, because walking them would cost as much as reading the library.
-        sizeHalf.append(timeText(eventFolder.modifiedSeconds(QByteArrayLiteral("Original Media"))));
-        for (const char* generated : {"Render Files", "Transcoded Media", "Analysis Files"}) {
-            const QByteArray name(generated);
-            const std::optional<DirectoryListing::Item> item = eventFolder.item(name);
-            sizeHalf.append(timeText(item ? item->modifiedSeconds : std::nullopt));
-            if (!item)
-                continue; // nothing there to list
-            const DirectoryListing folder(eventFolder, name);
-            std::vector<DirectoryListing::Entry> entries = folder.entries();
-            std::sort(entries.begin(), entries.end(), DirectoryListing::finderLess);
-            for (const DirectoryListing::Entry& entry : entries) {
-                sizeHalf.append(entry.text);
-                sizeHalf.append(timeText(folder.modifiedSeconds(entry.name)));
-            }
-        }
-    }
-    // An event folder whose name is not UTF-8 is no event, yet its bytes are the library's:
-    // they are followed here by their sum, which only a walk of the folder gives. Such folders
-    // are rare, and a library without one keeps its signature. A whole number of bytes has no
-    // decimal point, so it is never taken for a time.
-    for (const BundleFolders::Folder& folder : BundleFolders::undecodableEvents(library)) {
-        sizeHalf.append(folder.entry.text);
-        sizeHalf.append(
-            QString::number(nativeAllocatedSize(QFile::encodeName(bundle) + '/' + folder.entry.name)));
-    }
-    return projectHalf.join(QLatin1Char('|')) + QLatin1String(sizeToken) + sizeHalf.join(QLatin1Char('|'));
+UnchangedCheck unchangedCheck(const QString& bundle) {
+    UnchangedCheck check;
+    check.signature = signatureOf(bundle, &check.readable);
+    return check;
 }
 
 bool selfTestSignature() {

@@ -52,12 +52,14 @@ void ScanPrefetch::work() {
             }
             path = m_queue.at(m_next++);
         }
-        if (!LibraryReader::isReadable(path) || m_stop.stop_requested())
+        if (m_stop.stop_requested())
             continue;
-        QString signature = LibraryReader::signature(path);
+        LibraryReader::UnchangedCheck check = LibraryReader::unchangedCheck(path);
+        if (!check.readable)
+            continue;
         {
             const std::lock_guard lock(m_mutex);
-            m_signatures.emplace(path, std::move(signature));
+            m_signatures.emplace(path, std::move(check.signature));
         }
         if (workPoolIsBusy()) {
             workPool()->start([self = shared_from_this()] { self->work(); });

@@ -36,7 +36,8 @@ public:
     void close();
     // The signature of a library whose check found it readable, handed out once. None when it
     // was not readable, or its check has not finished (or never ran): the read then makes both
-    // checks itself.
+    // checks itself. The check is LibraryReader::unchangedCheck, which does not open the
+    // database: a library whose signature shows a change must pass isReadable before its read.
     std::optional<QString> take(const QString& path);
 
 private:
