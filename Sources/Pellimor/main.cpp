@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -263,6 +264,10 @@ void followQuitSignals(const std::unique_ptr<pellimor::PellimorApp>& app, QObjec
     });
 }
 
+// The windowed program has put on the disk all it must keep: what it still holds in memory
+// goes with the process, without being freed piece by piece.
+bool g_endWithoutFreeing = false;
+
 // With everything let go, the process ends as the signal would have ended it, so whoever
 // started it learns why it ended.
 void endAsSignalled() {
@@ -420,7 +425,15 @@ int run(int argc, char** argv) {
     for (const auto& [handed, answer] : std::as_const(early))
         pellimor::OneInstance::serve(*app, handed, answer);
     status = QApplication::exec();
-    app.reset();
+    // Quit: the windows are closed. What must reach the disk does so now; the catalogue, the
+    // windows and the search corpus are left standing (prepareToEnd), and so are the statics,
+    // since the process ends without returning (main). Then, as the scope ends, the socket and
+    // the lock are let go, and the application object waits for the work that still runs on
+    // the pool (a clean-up or a relink the user started finishes as before) and hands the
+    // clipboard to the desktop.
+    app->prepareToEnd();
+    (void)app.release();
+    g_endWithoutFreeing = true;
     return status;
 }
 
@@ -429,5 +442,9 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     const int status = run(argc, argv);
     endAsSignalled();
+    if (g_endWithoutFreeing) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

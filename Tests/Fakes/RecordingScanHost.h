@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Catalogue/Records/LibraryInfo.h"
+#include "Catalogue/Records/ScanJob.h"
+#include "Catalogue/Records/ScanRoot.h"
 #include "Catalogue/Scan/ScanHost.h"
 #include "Catalogue/Scan/ScanRun.h"
 #include "Platform/Clock.h"
@@ -7,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QList>
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
@@ -21,7 +25,8 @@ namespace pellimor::test {
 // A scan host that keeps the catalogue in memory and records every step a run takes, in order,
 // so a test drives a ScanRun over real folders without a Catalog and checks what the run asked
 // for, and when. Writes "reach the disk" at once: afterWrites() callbacks run queued on the
-// main thread, unless the test holds them (holdWrites) and lets them go with releaseWrites().
+// main thread, unless the test holds them (holdWrites) and lets them go with releaseWrites(),
+// or gives them a time to take on the program's clock (writesTake).
 //
 // Main thread only, like every host.
 class RecordingScanHost final : public ScanHost {
@@ -33,6 +38,11 @@ public:
         qsizetype libraries = 0;       // catalogued libraries then
         qsizetype jobDone = 0;         // libraries the job counted as done then
         QString text;                  // the status line, for "status"
+        // The catalogue and the job then (implicitly shared copies): what a save wrote, and
+        // what a job written then counted as done.
+        QList<LibraryInfo> catalogue;
+        QList<ScanRoot> roots;
+        ScanJob job;
     };
 
     QList<LibraryInfo> libraryList;
@@ -47,6 +57,9 @@ public:
     std::optional<ScanProgress> progress;
     bool discardsResume = false;
     bool holdWrites = false;
+    // How long the writes asked for take to reach the disk on the program's clock; each
+    // afterWrites() callback then runs that long after it was asked for, as a "written" step.
+    std::optional<std::chrono::milliseconds> writesTake;
     bool hasEnded = false;
     QList<Step> steps;
     // Called after each progress the run reports, once per library it applied.
@@ -129,10 +142,17 @@ public:
     void persistJob() override { record(QStringLiteral("persistJob")); }
     void clearJob() override { record(QStringLiteral("clearJob")); }
     void afterWrites(std::function<void()> done) override {
-        if (holdWrites)
+        if (holdWrites) {
             m_held.append(std::move(done));
-        else
+        } else if (writesTake) {
+            platform::services().clock->after(*writesTake, QCoreApplication::instance(),
+                                              [this, done = std::move(done)] {
+                                                  record(QStringLiteral("written"));
+                                                  done();
+                                              });
+        } else {
             later(std::move(done));
+        }
     }
     void keepPausedJob() override { record(QStringLiteral("keepPausedJob")); }
     bool stopDiscardsResume() const override { return discardsResume; }
@@ -146,7 +166,7 @@ private:
     void record(const QString& what, const QString& text = {}) {
         const auto clock = platform::services().clock;
         steps.append(Step{what, clock ? clock->monotonic() : std::chrono::nanoseconds(0), libraryList.size(),
-                          currentJob.done.size(), text});
+                          currentJob.done.size(), text, libraryList, rootList, currentJob});
     }
     static void later(std::function<void()> done) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(done), Qt::QueuedConnection);

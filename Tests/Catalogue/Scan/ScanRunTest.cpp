@@ -4,14 +4,19 @@
 #include "Catalogue/Scan/ScanRun.h"
 
 #include "Catalogue/Records/ScanJob.h"
+#include "Catalogue/Records/ScanRoot.h"
 #include "Tests/Fakes/RecordingScanHost.h"
 #include "Tests/Fakes/VirtualClock.h"
+#include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TestEnv.h"
 
 #include <QDir>
+#include <QSet>
+#include <QString>
+#include <QStringList>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,6 +25,7 @@
 using namespace pellimor;
 using namespace std::chrono_literals;
 using fixtures::LibraryBuilder;
+namespace Files = fixtures::FixtureFiles;
 
 namespace {
 
@@ -43,6 +49,7 @@ protected:
         host->currentJob.roots = {root};
         host->currentJob.maxDepth = 3;
         host->currentJob.concurrency = 1;
+        startedFrom.clear();
         m_run = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
         m_run->start();
         ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return host->hasEnded; }));
@@ -54,35 +61,61 @@ protected:
                   bool holdWrites = false) {
         auto owned = std::make_unique<test::RecordingScanHost>();
         owned->holdWrites = holdWrites;
+        runTimed(std::move(owned), {root}, clock, perLibrary);
+    }
+
+    // Runs `job`'s roots through `owned`, which holds the catalogue the run starts from (saved
+    // as it is), one read at a time, each taking `perLibrary` on `clock`.
+    void runTimed(std::unique_ptr<test::RecordingScanHost> owned, const QStringList& roots,
+                  test::ScopedVirtualClock& clock, std::chrono::milliseconds perLibrary) {
         owned->onProgress = [&clock, perLibrary] { clock->advance(perLibrary); };
         host = owned.get();
         host->mediaDir = test::TestEnv::freshDir(QStringLiteral("media"));
-        host->currentJob.roots = {root};
+        host->currentJob.roots = roots;
         host->currentJob.concurrency = 1;
-        m_run = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
+        const ScanHost::Contents savedNow = host->contents();
+        startedFrom = savedNow.libraries;
+        m_run = std::make_shared<ScanRun>(std::move(owned), savedNow);
         m_run->start();
         ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] {
-            if (!host->stepsOf(QStringLiteral("clearJob")).isEmpty())
+            // The reads move the clock on; once the run closes, the time its last writes take.
+            if (!host->stepsOf(QStringLiteral("clearJob")).isEmpty()) {
                 host->releaseWrites();
+                if (host->writesTake)
+                    clock->advance(*host->writesTake);
+            }
             return host->hasEnded;
         }));
     }
 
     // No "scanjob.json" written along the way may count as done a library that the last
     // "catalog.json" asked for before it lacks, so a resumed run never skips a library the
-    // catalogue does not hold.
+    // catalogue does not hold. A job counts as done its `done` list and every library under
+    // the roots before its current one.
     void expectJobNeverAheadOfCatalogue() const {
-        qsizetype saved = 0;
+        QSet<QString> saved;
+        for (const LibraryInfo& library : startedFrom)
+            saved.insert(library.path);
         for (const test::RecordingScanHost::Step& step : host->steps) {
             if (step.what == QStringLiteral("save")) {
-                saved = step.libraries;
+                saved.clear();
+                for (const LibraryInfo& library : step.catalogue)
+                    saved.insert(library.path);
             } else if (step.what == QStringLiteral("persistJob")) {
-                EXPECT_LE(step.jobDone, saved);
+                QStringList counted = step.job.done;
+                for (const LibraryInfo& library : host->libraryList)
+                    for (qsizetype r = 0; r < step.job.rootIndex && r < step.job.roots.size(); ++r)
+                        if (library.path.startsWith(step.job.roots.at(r) + QLatin1Char('/')))
+                            counted.append(library.path);
+                for (const QString& path : std::as_const(counted))
+                    EXPECT_TRUE(saved.contains(path))
+                        << "the job counts " << path.toStdString() << " as done before a save holds it";
             }
         }
     }
 
     test::RecordingScanHost* host = nullptr;
+    QList<LibraryInfo> startedFrom; // the catalogue as saved when the run began
 
 private:
     std::shared_ptr<ScanRun> m_run;
@@ -197,6 +230,131 @@ TEST_F(ScanRunTest, LibrariesReadArePutIntoTheCatalogueTogetherAtMostTwiceASecon
         // Every placing but the root's last came at least half a second after the one before.
         for (qsizetype i = 1; i + 1 < placings.size(); ++i)
             EXPECT_GE(placings.at(i).at - placings.at(i - 1).at, 500ms) << "placing " << i;
+        expectJobNeverAheadOfCatalogue();
+    }
+}
+
+// The libraries each save wrote, in order.
+std::vector<qsizetype> savedCounts(const test::RecordingScanHost& host) {
+    std::vector<qsizetype> counts;
+    for (const test::RecordingScanHost::Step& step : host.stepsOf(QStringLiteral("save")))
+        counts.push_back(step.libraries);
+    return counts;
+}
+
+// The fault this guards: every save writes the whole catalogue, and a run saved at a fixed
+// pace, and again at the end of every root, so a first scan wrote the square of what it left
+// (37 times the data folder at 50,000 libraries).
+TEST_F(ScanRunTest, AScansSavesGrowWithTheCatalogueSoTheyWriteNoMoreThanAFewTimesWhatItLeaves) {
+    struct Case {
+        const char* name;
+        int roots;
+        int librariesEach;
+        std::chrono::milliseconds perLibrary;
+        std::optional<std::chrono::milliseconds> writesTake;
+    };
+    const Case cases[] = {
+        {"one root", 1, 48, 3s, std::nullopt},
+        // Watched folders, each stamped when it is done.
+        {"four watched roots", 4, 12, 3s, std::nullopt},
+        {"a disk that takes five seconds a save", 1, 48, 1s, 5s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList roots;
+        auto owned = std::make_unique<test::RecordingScanHost>();
+        owned->writesTake = c.writesTake;
+        for (int r = 0; r < c.roots; ++r) {
+            roots.append(rootOf(c.librariesEach));
+            if (c.roots > 1)
+                owned->rootList.append(ScanRoot{roots.last(), std::nullopt});
+        }
+        test::ScopedVirtualClock clock;
+        runTimed(std::move(owned), roots, clock, c.perLibrary);
+
+        const qsizetype total = qsizetype(c.roots) * c.librariesEach;
+        ASSERT_EQ(host->libraryList.size(), total);
+        const std::vector<qsizetype> saves = savedCounts(*host);
+        ASSERT_FALSE(saves.empty());
+        EXPECT_EQ(saves.back(), total);
+        // All the saves together write a few times the catalogue they leave, not its square.
+        qsizetype written = 0;
+        for (const qsizetype count : saves)
+            written += count;
+        EXPECT_LE(written, 6 * total) << "saves of " << ::testing::PrintToString(saves);
+        // And yet, on a disk that keeps up, a process killed at any moment leaves most of what
+        // was read: no save leaves more than a quarter of the catalogue before it unsaved, give
+        // or take the libraries read between two checks.
+        for (std::size_t i = 1; i < saves.size() && !c.writesTake; ++i)
+            EXPECT_LE(saves[i] - saves[i - 1], saves[i - 1] / 4 + 3)
+                << "saves of " << ::testing::PrintToString(saves);
+        // The last save holds every watched folder's time stamp.
+        for (const ScanRoot& watched : host->rootList)
+            EXPECT_TRUE(watched.lastScan.has_value());
+        EXPECT_EQ(host->stepsOf(QStringLiteral("save")).last().roots, host->rootList);
+        // On a slow disk, a save is followed by a disk left alone at least twice as long as it
+        // took, so that writing is at most a third of the run's time.
+        const QList<test::RecordingScanHost::Step> asked = host->stepsOf(QStringLiteral("save"));
+        const QList<test::RecordingScanHost::Step> reached = host->stepsOf(QStringLiteral("written"));
+        EXPECT_EQ(reached.isEmpty(), !c.writesTake);
+        for (qsizetype i = 1; i < asked.size() && i - 1 < reached.size(); ++i) {
+            const auto took = reached.at(i - 1).at - asked.at(i - 1).at;
+            EXPECT_GE(asked.at(i).at - reached.at(i - 1).at, 2 * took) << "save " << i;
+        }
+        expectJobNeverAheadOfCatalogue();
+    }
+}
+
+// The fault this guards: a rescan that found every library unchanged still rewrote the whole
+// catalogue at the end of every watched folder, for the folder's time stamp.
+TEST_F(ScanRunTest, ARescanSavesTheCatalogueOnceAndOnlyWhatChangedMakesItSave) {
+    struct Case {
+        const char* name;
+        bool changeOne; // a media file added to one library before the rescan
+        qsizetype saves;
+        qsizetype updated;
+    };
+    const Case cases[] = {
+        {"nothing changed", false, 1, 0},
+        {"one library changed", true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList roots;
+        auto first = std::make_unique<test::RecordingScanHost>();
+        for (int r = 0; r < 3; ++r) {
+            roots.append(rootOf(3));
+            first->rootList.append(ScanRoot{roots.last(), std::nullopt});
+        }
+        test::ScopedVirtualClock clock;
+        runTimed(std::move(first), roots, clock, 1s);
+        const QList<LibraryInfo> catalogued = host->libraryList;
+        const QList<ScanRoot> watched = host->rootList;
+        ASSERT_EQ(catalogued.size(), 9);
+
+        const QString changed = roots.at(1) + QStringLiteral("/L01.fcpbundle");
+        if (c.changeOne) {
+            Files::writeRandom(changed + QStringLiteral("/Day 1/Original Media/A002.mov"), 2048);
+            Files::setModified(changed + QStringLiteral("/Day 1/Original Media"),
+                               QDateTime::currentDateTimeUtc().addDays(1));
+        }
+        auto again = std::make_unique<test::RecordingScanHost>();
+        again->libraryList = catalogued;
+        again->rootList = watched;
+        clock->advance(1h);
+        runTimed(std::move(again), roots, clock, 1s);
+
+        const QList<test::RecordingScanHost::Step> saves = host->stepsOf(QStringLiteral("save"));
+        ASSERT_EQ(saves.size(), c.saves);
+        // The one save holds every folder's new time stamp, and the changed record.
+        for (const ScanRoot& root : saves.last().roots)
+            EXPECT_GT(root.lastScan, watched.first().lastScan.value().addSecs(3000))
+                << root.path.toStdString();
+        EXPECT_EQ(saves.last().catalogue, host->libraryList);
+        qsizetype updated = 0;
+        for (qsizetype i = 0; i < catalogued.size(); ++i)
+            updated += host->libraryList.at(i) != catalogued.at(i) ? 1 : 0;
+        EXPECT_EQ(updated, c.updated);
         expectJobNeverAheadOfCatalogue();
     }
 }

@@ -5,6 +5,9 @@
 
 #include "App/NotificationHub.h"
 #include "Catalogue/Logs/ErrorLog.h"
+#include "Catalogue/Records/LibraryInfo.h"
+#include "Catalogue/Scan/ScanHost.h"
+#include "Catalogue/Store/Catalog.h"
 #include "Shell/MenuModel.h"
 #include "Shell/ToolbarModel.h"
 #include "Shell/Views/AppMenuBar.h"
@@ -16,6 +19,7 @@
 #include "Shell/Views/ReportWindow.h"
 #include "Shell/Views/SettingsWindow.h"
 #include "Shell/Views/WindowLook.h"
+#include "Support/WorkPool.h"
 #include "Tests/Fakes/ScriptedPrompts.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/Scopes.h"
@@ -24,15 +28,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace pellimor;
 using test::CatalogTestEnv;
@@ -439,6 +452,56 @@ TEST_F(PellimorAppTest, firstShowingStartsTheWatchdogAndWritesTheStartMarkerOnce
     // Once per process: when an earlier test in this process showed a main window first, this
     // test's data folder gets no marker at all.
     EXPECT_EQ(startLines(), alreadyHandled ? 0 : 1);
+}
+
+// The fault this guards: the process ends without tearing the catalogue down, and tearing it
+// down was what waited for its last writes; a save still queued when the user quits would be
+// lost with the process, and a catalogue never saved before would not be there at all.
+TEST_F(PellimorAppTest, theEndingPutsTheLastCatalogueAskedForOnTheDisk) {
+    const QString file = QDir(env.dataDir).filePath(QStringLiteral("catalog.json"));
+    ASSERT_FALSE(QFile::exists(file));
+    const auto library = [&](const QString& name) {
+        LibraryInfo record;
+        record.name = name;
+        record.path = volumes + QStringLiteral("/Films/") + name + QStringLiteral(".fcpbundle");
+        record.scannedAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+        return record;
+    };
+
+    // Every thread of the work pool held, so the catalogue's writer cannot start before the
+    // ending: what is on the disk afterwards the ending wrote itself.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto unblock = qScopeGuard([&] {
+        release.set_value();
+        workPool()->waitForDone();
+    });
+    std::atomic<int> holding{0};
+    const int threads = workPool()->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        workPool()->start([released, &holding] {
+            ++holding;
+            released.wait();
+        });
+    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return holding.load() == threads; }));
+
+    // Two saves queued as a scan queues them: the later takes the place of the earlier.
+    const std::unique_ptr<ScanHost> host = app->catalog().scanHost();
+    app->catalog().seed({.libraries = QList<LibraryInfo>{library(QStringLiteral("Wedding"))}});
+    host->save();
+    app->catalog().seed({.libraries = QList<LibraryInfo>{library(QStringLiteral("Wedding")),
+                                                         library(QStringLiteral("Corporate"))}});
+    host->save();
+    ASSERT_FALSE(QFile::exists(file));
+
+    app->prepareToEnd();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QStringList names;
+    for (const QJsonValue& record :
+         QJsonDocument::fromJson(saved.readAll()).object().value(QStringLiteral("libraries")).toArray())
+        names.append(record.toObject().value(QStringLiteral("name")).toString());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Wedding"), QStringLiteral("Corporate")}));
 }
 
 } // namespace

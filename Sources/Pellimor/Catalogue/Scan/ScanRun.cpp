@@ -15,6 +15,7 @@
 #include "Support/WorkPool.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QMetaObject>
@@ -32,8 +33,18 @@ namespace pellimor {
 namespace {
 
 constexpr qint64 kSaveEvery = 3;
-// During the reads a save also waits this long after the last one reached the disk.
+// A save writes the whole catalogue, so a run that saved at a fixed pace would write the square
+// of what it leaves: one save at 50,000 libraries writes well over a gigabyte. A save during the
+// run waits until the records it changed since the last one make up at least this share of the
+// catalogue that one held, so the saves grow geometrically and together write at most
+// (kSaveGrowth + 1) times the final catalogue. A process killed meanwhile loses at most that
+// share of the reads, which a resumed run makes again.
+constexpr qsizetype kSaveGrowth = 4; // a quarter
+// It also waits this long after the last save reached the disk, and at least this many times as
+// long as that save took, so that writing is never more than a small share of a scan's time on
+// a slow disk.
 constexpr std::chrono::seconds kSaveSpacing(2);
+constexpr int kSaveTimeShare = 2;
 // Reads that change nothing still move the job on; its progress is written at least this often.
 constexpr std::chrono::seconds kJobProgressEvery(2);
 // A walk lists folders far faster than anyone can read their names in a status line.
@@ -104,24 +115,37 @@ std::chrono::nanoseconds ScanRun::monotonicNow() {
 void ScanRun::saveCatalogue() {
     placeRecords();
     ScanHost::Contents now = catalog->contents();
+    // Whatever the run changed is in what is saved now, or was in what was saved before.
+    changedSinceSave = 0;
     if (now == saved)
         return;
     catalog->save();
     saved = std::move(now);
-    saveOnItsWay = true;
-    catalog->afterWrites([weak = weak_from_this()] {
+    ++savesOnTheirWay;
+    catalog->afterWrites([weak = weak_from_this(), asked = monotonicNow()] {
         if (const std::shared_ptr<ScanRun> run = weak.lock()) {
-            run->saveOnItsWay = false;
+            --run->savesOnTheirWay;
             run->lastSaveDone = monotonicNow();
+            run->lastSaveTook = run->lastSaveDone - asked;
         }
     });
 }
 
 bool ScanRun::saveDue() const {
-    return !saveOnItsWay && monotonicNow() - lastSaveDone >= kSaveSpacing;
+    if (savesOnTheirWay > 0 || changedSinceSave == 0)
+        return false;
+    const std::chrono::nanoseconds spacing =
+        std::max<std::chrono::nanoseconds>(kSaveSpacing, kSaveTimeShare * lastSaveTook);
+    return monotonicNow() - lastSaveDone >= spacing &&
+           changedSinceSave * kSaveGrowth >= saved.libraries.size();
 }
 
 void ScanRun::writeJob() {
+    // The job counts every library read so far as done: while records the run changed are not
+    // saved yet, the file would let a resumed run skip libraries the saved catalogue lacks. It
+    // is written with the next save.
+    if (changedSinceSave > 0)
+        return;
     catalog->persistJob();
     lastJobWrite = monotonicNow();
 }
@@ -576,6 +600,7 @@ void ScanRun::apply(const Outcome& outcome) {
         // A record to place, or a placeholder to take out, with the others that come in
         // meanwhile: the catalogue takes them in one change at most every kPlaceEvery.
         unplaced.append(outcome);
+        ++changedSinceSave;
         schedulePlacing();
     }
 
@@ -584,15 +609,11 @@ void ScanRun::apply(const Outcome& outcome) {
         // not saved yet. Libraries found unchanged change no record: for them only the job's
         // progress is written, and not more often than a walk's checkpoints, since a resumed
         // run checks an unchanged library again for the price of its signature.
-        // While a save waits for its spacing the job is not written either: it would count
-        // as done libraries whose records are not on the disk. Records still to be placed
-        // change the catalogue as much as placed ones.
-        if (!unplaced.isEmpty() || catalogueChangedSinceSave()) {
-            if (saveDue()) {
-                saveCatalogue();
-                writeJob();
-            }
-        } else if (monotonicNow() - lastJobWrite >= kJobProgressEvery) {
+        // While a save waits for its spacing the job is not written either (writeJob).
+        if (saveDue()) {
+            saveCatalogue();
+            writeJob();
+        } else if (changedSinceSave == 0 && monotonicNow() - lastJobWrite >= kJobProgressEvery) {
             writeJob();
         }
     }
@@ -753,6 +774,7 @@ void ScanRun::finishRoot() {
             }
         }
         removed += catalog->libraries().size() - kept.size();
+        changedSinceSave += catalog->libraries().size() - kept.size();
         catalog->setFavorites(std::move(favorites));
         catalog->setLibraries(std::move(kept));
     }
@@ -760,12 +782,17 @@ void ScanRun::finishRoot() {
     QList<ScanRoot> roots = catalog->roots();
     for (ScanRoot& watched : roots) {
         if (watched.path == root) {
-            watched.lastScan = QDateTime::currentDateTimeUtc();
+            watched.lastScan = platform::services().clock->now();
             catalog->setRoots(std::move(roots));
             break;
         }
     }
-    saveCatalogue();
+    // Spaced like the saves during the reads: a run over forty drives would otherwise write
+    // the whole catalogue forty times, and an unchanged rescan would rewrite it at every root
+    // for the sake of its time stamp, which the run's end saves. Until the next save the job
+    // stays at this root (writeJob), so a resumed run finishes it again.
+    if (saveDue())
+        saveCatalogue();
 
     current.startRoot(current.rootIndex + 1);
     writeJob();

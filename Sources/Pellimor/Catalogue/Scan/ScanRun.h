@@ -135,11 +135,12 @@ private:
     // The writes close() asked for are on the disk.
     void closed(bool wasCancelled, bool paused);
 
-    bool catalogueChangedSinceSave() const { return catalog->contents() != saved; }
     // Saves "catalog.json" unless it already holds what the catalogue holds now.
     void saveCatalogue();
-    // A save during the reads: the last one has reached the disk, and long enough ago.
+    // A save during the run: the run changed records since the last one, enough of them for
+    // the size of the catalogue it saved, and that save reached the disk long enough ago.
     bool saveDue() const;
+    // "scanjob.json", unless it would count as done a library whose record is not saved yet.
     void writeJob();
     static std::chrono::nanoseconds monotonicNow();
 
@@ -152,12 +153,14 @@ private:
     ScanHost::Contents saved;
     std::chrono::nanoseconds lastJobWrite = monotonicNow();
     // When the last save this run asked for reached the disk (the run's start counts as one:
-    // the catalogue saves what it changes), and whether one is still on its way. A save encodes
-    // and writes the whole catalogue, so saving every few libraries would make a first scan
-    // write far more than it leaves; spacing the saves keeps what a kill can lose to the reads
-    // of the last seconds, which a resumed run makes again.
+    // the catalogue saves what it changes), how long it took from the asking, and how many
+    // are still on their way. A save encodes and writes the whole catalogue, so saving every
+    // few libraries would make a first scan write far more than it leaves (saveDue).
     std::chrono::nanoseconds lastSaveDone = monotonicNow();
-    bool saveOnItsWay = false;
+    std::chrono::nanoseconds lastSaveTook{0};
+    int savesOnTheirWay = 0;
+    // Records this run put into the catalogue or took out of it since its last save.
+    qsizetype changedSinceSave = 0;
 
     // The run's counts, reported by the closing status line.
     qint64 added = 0;

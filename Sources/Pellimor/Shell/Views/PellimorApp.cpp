@@ -137,6 +137,14 @@ void PellimorApp::quit() {
     QCoreApplication::quit();
 }
 
+void PellimorApp::prepareToEnd() {
+    // Its readers and its walk stop at their next check, so the work pool the ending waits for
+    // is not kept busy by a scan nobody will see the end of.
+    if (m_catalog->isScanning())
+        m_catalog->pause();
+    m_catalog->finishWrites();
+}
+
 void PellimorApp::perform(const MenuModel::Item& item) {
     MenuCommands::perform(item, *m_catalog, *this);
     // A picker or toggle chosen again leaves the store as it was; redraw its check mark.

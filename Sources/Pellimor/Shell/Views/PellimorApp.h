@@ -62,6 +62,13 @@ public:
     void openManual() override;
     void openReport() override;
     void quit() override;
+    // The process is about to end, its windows closed and its event loop left: the running scan
+    // is told to stop where it stands (its job file keeps what it last wrote, as after any
+    // quit), and every write the catalogue was asked for is on the disk when this returns.
+    // Nothing is let go: freeing the catalogue, the windows and the search corpus piece by
+    // piece took seconds at tens of thousands of libraries, and the system takes all of it
+    // back at once when the process ends, which is what main() does next.
+    void prepareToEnd();
 
     // The windows opened so far; null before the first opening.
     ManualWindow* manualWindow() const { return m_manual.get(); }
