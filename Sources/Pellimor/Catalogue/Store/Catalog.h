@@ -215,7 +215,8 @@ public:
     // The library's record counts as changed at the next scan, whatever its files say.
     void invalidateSignature(const QString& path);
     // Blocks until every write of the store asked for so far is on the disk, for a test or a
-    // tool that reads the files next. The window never calls it: its main thread never waits.
+    // tool that reads the files next, and for the program's ending once its windows are closed.
+    // A window never calls it: its main thread never waits.
     void finishWrites();
 
     // ---- Store ---------------------------------------------------------------------------

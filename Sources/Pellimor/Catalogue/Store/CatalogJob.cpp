@@ -57,10 +57,10 @@ std::optional<ScanJob> Catalog::readJob(const QString& dir) {
 void Catalog::persistJob(Timing timing) {
     m_currentJob.updatedAt = QDateTime::currentDateTimeUtc();
     // A failed write keeps the previous file whole; the scan goes on without a word, and the
-    // next write tries again. The job is written after every third library and at every
-    // checkpoint of a walk, so it does not wait for the disk: should the machine stop before
-    // the data gets there, the worst left is an older job or none to resume, and the scan
-    // started again reads only what the catalogue (which is synced) does not hold yet.
+    // next write tries again. The job is written often during a scan (with every save of the
+    // catalogue, and at the checkpoints of a walk), so it does not wait for the disk: should the machine stop
+    // before the data gets there, the worst left is an older job or none to resume, and the scan started
+    // again reads only what the catalogue (which is synced) does not hold yet.
     if (timing == Timing::now && m_writes->idle()) {
         const Result<QByteArray> bytes =
             RecordJson::encodeRecordBytes(m_currentJob, RecordJson::DateForm::Since2001);
