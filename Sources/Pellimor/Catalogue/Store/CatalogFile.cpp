@@ -4,6 +4,7 @@
 #include "Catalogue/Records/RecordReader.h"
 #include "Catalogue/Records/RecordWriter.h"
 #include "Support/ParallelChunks.h"
+#include "Support/TextPool.h"
 #include "Support/WorkPool.h"
 
 #include <QThreadPool>
@@ -55,7 +56,9 @@ Result<Contents> decodeWhole(const QByteArray& bytes) {
     rapidjson::Document document;
     if (const std::optional<QString> error = RecordJson::parse(bytes, RecordJson::Shape::object, document))
         return Failure{*error};
-    RecordReader r(document, DateForm::Since1970);
+    // Equal texts of all the records share one buffer: most of a catalogue's texts repeat.
+    TextPool pool;
+    RecordReader r(document, DateForm::Since1970, &pool);
     Contents contents;
     r("libraries", contents.libraries);
     readRest(r, contents);
