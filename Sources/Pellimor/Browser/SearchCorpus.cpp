@@ -9,6 +9,19 @@ qint64 SearchCorpus::foldedBytes() const {
     return bytes;
 }
 
+qint64 SearchCorpus::ownBytes() const {
+    qint64 bytes = qint64(libraries.capacity() * sizeof(Library));
+    for (const Library& library : libraries) {
+        if (library.blob.isDetached())
+            bytes += library.blob.capacity();
+        bytes +=
+            qint64(library.starts.capacity() * sizeof(quint32) +
+                   library.texts.capacity() * sizeof(const QString*) + library.areas.capacity() +
+                   library.events.capacity() * sizeof(Event) + library.projects.capacity() * sizeof(Project));
+    }
+    return bytes;
+}
+
 qint64 SearchCorpus::itemCount() const {
     qint64 items = 0;
     for (const Library& library : libraries)
