@@ -7,15 +7,19 @@ namespace pellimor::MemoryRelease {
 
 namespace {
 std::atomic<qint64> releases{0};
-}
+std::atomic<qint64> pending{0}; // bytes dropped since the last release
+} // namespace
 
 void releaseFreed() {
     releases.fetch_add(1);
+    pending.store(0);
     (void)::malloc_trim(0);
 }
 
 void afterDrop(qint64 freedBytes) {
-    if (freedBytes >= kLargeDrop)
+    if (freedBytes <= 0)
+        return;
+    if (pending.fetch_add(freedBytes) + freedBytes >= kLargeDrop)
         releaseFreed();
 }
 

@@ -9,14 +9,16 @@
 // resident memory although nothing uses them. After such a drop the free pages are returned.
 namespace pellimor::MemoryRelease {
 
-// From this many bytes freed at once on, the pages are worth returning.
-constexpr qint64 kLargeDrop = qint64(64) * 1024 * 1024;
+// From this many bytes freed on, the pages are worth returning.
+constexpr qint64 kLargeDrop = qint64(32) * 1024 * 1024;
 
 // Returns the whole free pages of every heap to the system. It walks each heap under that
 // heap's lock, which takes milliseconds on a large one: call it off the main thread.
 void releaseFreed();
 
-// releaseFreed() when `freedBytes` is a large drop; nothing otherwise.
+// Counts `freedBytes` just freed; once the drops counted since the last release come to a
+// large drop, releaseFreed(). Drops add up, so many middling ones (a corpus replaced, then
+// another) are returned too. Any thread; the same rule as releaseFreed() for the main thread.
 void afterDrop(qint64 freedBytes);
 
 // How many times releaseFreed() ran in this process, for tests.
