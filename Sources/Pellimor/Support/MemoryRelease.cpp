@@ -1,5 +1,8 @@
 #include "Support/MemoryRelease.h"
 
+#include "Support/WorkPool.h"
+
+#include <QThreadPool>
 #include <atomic>
 #include <malloc.h>
 
@@ -19,8 +22,10 @@ void releaseFreed() {
 void afterDrop(qint64 freedBytes) {
     if (freedBytes <= 0)
         return;
-    if (pending.fetch_add(freedBytes) + freedBytes >= kLargeDrop)
-        releaseFreed();
+    if (pending.fetch_add(freedBytes) + freedBytes >= kLargeDrop) {
+        pending.store(0);
+        workPool()->start([] { releaseFreed(); });
+    }
 }
 
 qint64 releaseCount() {

@@ -17,8 +17,9 @@ constexpr qint64 kLargeDrop = qint64(32) * 1024 * 1024;
 void releaseFreed();
 
 // Counts `freedBytes` just freed; once the drops counted since the last release come to a
-// large drop, releaseFreed(). Drops add up, so many middling ones (a corpus replaced, then
-// another) are returned too. Any thread; the same rule as releaseFreed() for the main thread.
+// large drop, releaseFreed() runs on the work pool, so the caller (a decoding the window waits
+// for, or the main thread) never waits for it. Drops add up, so many middling ones (a corpus
+// replaced, then another) are returned too. Any thread.
 void afterDrop(qint64 freedBytes);
 
 // How many times releaseFreed() ran in this process, for tests.
