@@ -1,5 +1,7 @@
 #include "Browser/SearchCorpus.h"
 
+#include <type_traits>
+
 namespace pellimor {
 
 qint64 SearchCorpus::foldedBytes() const {
@@ -10,14 +12,15 @@ qint64 SearchCorpus::foldedBytes() const {
 }
 
 qint64 SearchCorpus::ownBytes() const {
-    qint64 bytes = qint64(libraries.capacity() * sizeof(Library));
+    const auto bytesOf = [](const auto& list) {
+        return qint64(list.capacity()) * qint64(sizeof(typename std::decay_t<decltype(list)>::value_type));
+    };
+    qint64 bytes = bytesOf(libraries);
     for (const Library& library : libraries) {
         if (library.blob.isDetached())
             bytes += library.blob.capacity();
-        bytes +=
-            qint64(library.starts.capacity() * sizeof(quint32) +
-                   library.texts.capacity() * sizeof(const QString*) + library.areas.capacity() +
-                   library.events.capacity() * sizeof(Event) + library.projects.capacity() * sizeof(Project));
+        bytes += bytesOf(library.starts) + bytesOf(library.texts) + bytesOf(library.areas) +
+                 bytesOf(library.events) + bytesOf(library.projects);
     }
     return bytes;
 }
