@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace pellimor;
 

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
+#include <QString>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
