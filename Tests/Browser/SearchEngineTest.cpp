@@ -534,3 +534,28 @@ TEST(SearchEngineUpdate, ACorpusMadeFromTheLastOneFoldsOnlyChangedLibrariesAndMa
     engine.prepare(4, reread, copied);
     EXPECT_EQ(engine.foldedCount(), 8 + second.size() + 1);
 }
+
+// What a replaced corpus gives back is judged by its own bytes: the folded texts of libraries a
+// newer corpus kept stay with that one, so they must not count.
+TEST(SearchEngineUpdate, ACorpusOwnsOnlyTheFoldedTextsNoNewerCorpusKept) {
+    QList<LibraryInfo> libraries;
+    for (int i = 0; i < 3; ++i) {
+        LibraryInfo l =
+            library(QStringLiteral("/Volumes/Media/L%1.fcpbundle").arg(i), QStringLiteral("L%1").arg(i));
+        l.events = {event("Day 1")};
+        l.events[0].clipNames = QList<QString>{QStringLiteral("a clip with a long enough name %1").arg(i)};
+        libraries.append(l);
+    }
+    const QList<Catalog::MediaEntry2> rows;
+    const SearchEngine::Corpus first = SearchEngine::build(libraries, rows);
+    const qint64 alone = first->ownBytes();
+    EXPECT_GE(alone, first->foldedBytes());
+
+    // The second keeps every library of the first, one apart, whose folded text is new.
+    QList<LibraryInfo> changed = libraries;
+    changed[1].name = QStringLiteral("Renamed");
+    const SearchEngine::Corpus second = SearchEngine::update(first, changed, rows);
+    const qint64 keptFolded = first->libraries[0].blob.capacity() + first->libraries[2].blob.capacity();
+    EXPECT_EQ(first->ownBytes(), alone - keptFolded);
+    EXPECT_GE(second->ownBytes(), second->libraries[1].blob.size());
+}

@@ -70,6 +70,9 @@ struct SearchCorpus {
 
     // The folded bytes of every library, line feeds included.
     qint64 foldedBytes() const;
+    // About what goes when this corpus goes: its lists and the folded texts no other corpus
+    // shares (a corpus made by update() shares those of the libraries it kept).
+    qint64 ownBytes() const;
     qint64 itemCount() const;
 };
 

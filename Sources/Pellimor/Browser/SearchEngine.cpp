@@ -1,5 +1,7 @@
 #include "Browser/SearchEngine.h"
 
+#include "Support/MemoryRelease.h"
+
 #include <utility>
 
 namespace pellimor {
@@ -31,7 +33,11 @@ SearchEngine::Corpus SearchEngine::prepare(qint64 key, QList<LibraryInfo> librar
         m_corpusKey = key;
         replaced = std::exchange(m_corpus, built);
     }
-    // `replaced` may be the last hold on a large corpus: it goes here, outside the lock.
+    // `replaced` may be the last hold on a large corpus: it goes here, outside the lock, and
+    // what it held alone is handed back to the system when that is much.
+    const qint64 freed = replaced.use_count() == 1 ? replaced->ownBytes() : 0;
+    replaced.reset();
+    MemoryRelease::afterDrop(freed);
     return built;
 }
 

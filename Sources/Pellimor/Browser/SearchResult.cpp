@@ -76,4 +76,22 @@ QStringList SearchResult::Library::reasons() const {
     return reasons;
 }
 
+qint64 SearchResult::approxBytes() const {
+    // A map node holds its key and value and three links; a list its elements.
+    constexpr qint64 kNode = 3 * sizeof(void*) + sizeof(QString);
+    const auto listBytes = [](const QList<SearchHit>& hits) {
+        return hits.capacity() * qint64(sizeof(SearchHit));
+    };
+    qint64 bytes = 0;
+    for (const Library& library : libraries) {
+        bytes += kNode + qint64(sizeof(Library)) + listBytes(library.hits);
+        for (const Event& event : library.events) {
+            bytes += kNode + qint64(sizeof(Event)) + listBytes(event.hits);
+            for (const QList<SearchHit>& project : event.projects)
+                bytes += kNode + qint64(sizeof(QList<SearchHit>)) + listBytes(project);
+        }
+    }
+    return bytes;
+}
+
 } // namespace pellimor

@@ -60,6 +60,9 @@ struct SearchResult {
     qint64 id = 0; // grows with every search run; 0 is older than any run
     QMap<QString, Library> libraries;
 
+    // About the memory the hits and their maps take (the texts are the catalogue's own).
+    qint64 approxBytes() const;
+
     // Identifier 0 and no libraries: the result before any search.
     static SearchResult empty() { return {}; }
 

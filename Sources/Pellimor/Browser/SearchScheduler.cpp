@@ -7,6 +7,7 @@
 #include "Catalogue/Logs/UITrace.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
+#include "Support/MemoryRelease.h"
 #include "Support/Text.h"
 #include "Support/WorkPool.h"
 
@@ -73,8 +74,15 @@ void SearchScheduler::setEngine(std::shared_ptr<SearchEngine> engine) {
 }
 
 void SearchScheduler::release(SearchResult result) {
-    if (!result.libraries.isEmpty())
-        releaseOnPool(std::move(result));
+    if (result.libraries.isEmpty())
+        return;
+    workPool()->start([held = std::move(result)]() mutable {
+        // A broad search's hits (every media file of thousands of libraries) go with their
+        // last hold, and are handed back to the system when that comes to much.
+        const qint64 bytes = held.libraries.isDetached() ? held.approxBytes() : 0;
+        held = SearchResult();
+        MemoryRelease::afterDrop(bytes);
+    });
 }
 
 void SearchScheduler::schedule(const QString& text, const SearchScope& scope, bool wait) {

@@ -669,6 +669,20 @@ TEST(Records, MediaListsAndWatchedFoldersRoundTrip) {
     EXPECT_EQ(rootsBack.value(), roots);
 }
 
+// A media list names the event of each of its files: hundreds of rows, a few events.
+TEST(Records, TheRowsOfOneMediaListShareTheirEventNames) {
+    const QList<MediaEntry> media{
+        {"A001.mov", 1, "Day 1"}, {"A002.mov", 2, "Day 1"}, {"B001.mov", 3, "Day 2"}};
+    const Result<QByteArray> bytes = RecordJson::encodeListBytes(media, DateForm::Since1970);
+    ASSERT_TRUE(bytes.ok());
+    const auto back = RecordJson::decodeListBytes<MediaEntry>(bytes.value(), DateForm::Since1970);
+    ASSERT_TRUE(back.ok());
+    ASSERT_EQ(back->size(), 3);
+    EXPECT_EQ(back->at(0).event.constData(), back->at(1).event.constData());
+    EXPECT_NE(back->at(1).event.constData(), back->at(2).event.constData());
+    EXPECT_EQ(back->at(2).event, "Day 2");
+}
+
 TEST(Records, ScanJobOptionalsAndRequiredKeys) {
     ScanJob job = fullJob();
     job.maxDepth.reset();

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
+#include <QString>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -143,4 +145,35 @@ TEST(CatalogFile, DamagedFilesReadTheSameInPiecesAsWhole) {
     };
     for (const Case& c : cases)
         expectSameDecoding(c.bytes(), c.what);
+}
+
+// The records of one file hold each text, list and counted list they repeat once: a catalogue
+// repeats a few thousand texts millions of times. Read whole and in pieces alike.
+TEST(CatalogFile, EqualTextsAndListsOfOneFileShareOneBuffer) {
+    CatalogFile::Contents c;
+    for (int i = 0; i < 2; ++i) {
+        LibraryInfo l = library(i == 0 ? 1 : 13); // one event each, both on "Drive 1"
+        l.events[0].keywords = QMap<QString, qint64>{{QStringLiteral("Interview"), 2}};
+        l.events[0].roles = QList<QString>{QStringLiteral("Dialogue"), QStringLiteral("Music")};
+        l.events[0].cameraInfo = QList<QString>{QStringLiteral("Sony FX6"), QStringLiteral("Take %1").arg(i)};
+        c.libraries.append(l);
+    }
+    const QByteArray bytes = wholeBytes(c);
+    for (const qsizetype spreadFrom : {CatalogFile::kOnePiece, qsizetype(0)}) {
+        SCOPED_TRACE(spreadFrom);
+        const Result<CatalogFile::Contents> read = CatalogFile::decode(bytes, spreadFrom);
+        ASSERT_TRUE(read.ok()) << read.error().toStdString();
+        ASSERT_EQ(read->libraries, c.libraries);
+        const LibraryInfo& a = read->libraries.at(0);
+        const LibraryInfo& b = read->libraries.at(1);
+        EXPECT_EQ(a.volumeName.constData(), b.volumeName.constData());
+        EXPECT_EQ(a.events[0].name.constData(), b.events[0].name.constData());
+        EXPECT_TRUE(a.events[0].keywords->isSharedWith(*b.events[0].keywords));
+        EXPECT_TRUE(a.events[0].roles->isSharedWith(*b.events[0].roles));
+        EXPECT_TRUE(a.events[0].extensions.isSharedWith(b.events[0].extensions));
+        // Lists that differ share only the texts they have in common.
+        EXPECT_FALSE(a.events[0].cameraInfo->isSharedWith(*b.events[0].cameraInfo));
+        EXPECT_EQ(a.events[0].cameraInfo->at(0).constData(), b.events[0].cameraInfo->at(0).constData());
+        EXPECT_NE(a.path.constData(), b.path.constData());
+    }
 }

@@ -10,6 +10,7 @@
 #include "Catalogue/Records/RecordWriter.h"
 #include "Catalogue/Records/ScanJob.h"
 #include "Catalogue/Records/ScanRoot.h"
+#include "Support/TextPool.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -400,7 +401,7 @@ bool RecordReader::mismatch(const char* expected, const Value& found) {
 bool RecordReader::read(const Value& value, QString& out) {
     if (!value.IsString())
         return mismatch("text", value);
-    out = QString::fromUtf8(value.GetString(), qsizetype(value.GetStringLength()));
+    out = text(value);
     return true;
 }
 
@@ -462,7 +463,9 @@ template <JsonRecord R> Result<QList<R>> decodeListBytes(const QByteArray& bytes
     rapidjson::Document document;
     if (const std::optional<QString> error = parse(bytes, Shape::array, document))
         return Failure{*error};
-    RecordReader reader(form);
+    // Equal texts of the file's records share one buffer: most of a catalogue's texts repeat.
+    TextPool pool;
+    RecordReader reader(form, &pool);
     QList<R> records;
     if (!reader.read(document, records))
         return Failure{reader.error()};
@@ -479,7 +482,8 @@ template <JsonRecord R> Result<R> decodeRecordBytes(const QByteArray& bytes, Dat
     rapidjson::Document document;
     if (const std::optional<QString> error = parse(bytes, Shape::object, document))
         return Failure{*error};
-    RecordReader reader(document, form);
+    TextPool pool;
+    RecordReader reader(document, form, &pool);
     R record{};
     read(reader, record);
     return reader.finish(std::move(record));

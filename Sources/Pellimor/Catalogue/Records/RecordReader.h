@@ -2,6 +2,7 @@
 
 #include "Catalogue/Records/RecordJson.h"
 #include "Support/Result.h"
+#include "Support/TextPool.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <rapidjson/document.h>
+#include <type_traits>
 
 namespace pellimor {
 
@@ -34,14 +36,18 @@ std::optional<QString> parse(const QByteArray& bytes, Shape shape, rapidjson::Do
 // missing key or null gives absent); any other is required. The first failure is kept and
 // later reads do nothing, so a record's decoder is a flat list of fields followed by
 // `finish`. Unknown keys are never looked at.
+//
+// Given a pool, every text it reads (map keys included) comes from the pool, so the records of
+// one file share each text they repeat; the pool must outlive the reader.
 class RecordReader {
 public:
     using Value = rapidjson::Value;
 
     // Over the members of `object` (an object value that outlives the reader).
-    RecordReader(const Value& object, RecordJson::DateForm form) : m_object(&object), m_form(form) {}
+    RecordReader(const Value& object, RecordJson::DateForm form, TextPool* pool = nullptr)
+        : m_object(&object), m_form(form), m_pool(pool) {}
     // For values only (a file's top-level array).
-    explicit RecordReader(RecordJson::DateForm form) : m_form(form) {}
+    explicit RecordReader(RecordJson::DateForm form, TextPool* pool = nullptr) : m_form(form), m_pool(pool) {}
 
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
@@ -91,6 +97,10 @@ public:
                 return false;
             }
         }
+        if constexpr (std::is_same_v<T, QString>) {
+            if (m_pool)
+                list = m_pool->intern(list);
+        }
         out = std::move(list);
         return true;
     }
@@ -99,8 +109,7 @@ public:
             return mismatch("an object", value);
         QMap<QString, T> map;
         for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it) {
-            const QString key =
-                QString::fromUtf8(it->name.GetString(), qsizetype(it->name.GetStringLength()));
+            const QString key = text(it->name);
             T element{};
             if (!read(it->value, element)) {
                 m_problem->under(QStringLiteral("[\"%1\"]").arg(key));
@@ -109,13 +118,17 @@ public:
             // Written in the map's own order, so the end is the place.
             map.insert(map.cend(), key, std::move(element));
         }
+        if constexpr (std::is_same_v<T, qint64>) {
+            if (m_pool)
+                map = m_pool->intern(map);
+        }
         out = std::move(map);
         return true;
     }
     template <RecordJson::JsonRecord R> bool read(const Value& value, R& out) {
         if (!value.IsObject())
             return mismatch("an object", value);
-        RecordReader fields(value, m_form);
+        RecordReader fields(value, m_form, m_pool);
         RecordJson::read(fields, out);
         if (fields.m_problem) {
             m_problem = std::move(fields.m_problem);
@@ -136,6 +149,12 @@ public:
     }
 
 private:
+    // A string value's text, from the pool when there is one.
+    QString text(const Value& string) {
+        const qsizetype size = qsizetype(string.GetStringLength());
+        return m_pool ? m_pool->internUtf8(string.GetString(), size)
+                      : QString::fromUtf8(string.GetString(), size);
+    }
     // The value of the member named `key`. A parsed document never repeats a key (parse()
     // refuses one that does); should a document built otherwise, the last one counts.
     const Value* member(const char* key, size_t length) const {
@@ -153,6 +172,7 @@ private:
 
     const Value* m_object = nullptr;
     RecordJson::DateForm m_form;
+    TextPool* m_pool = nullptr;
     std::optional<RecordJson::Problem> m_problem;
 };
 

@@ -3,7 +3,9 @@
 #include "Catalogue/Records/RecordJson.h"
 #include "Catalogue/Records/RecordReader.h"
 #include "Catalogue/Records/RecordWriter.h"
+#include "Support/MemoryRelease.h"
 #include "Support/ParallelChunks.h"
+#include "Support/TextPool.h"
 #include "Support/WorkPool.h"
 
 #include <QThreadPool>
@@ -55,7 +57,9 @@ Result<Contents> decodeWhole(const QByteArray& bytes) {
     rapidjson::Document document;
     if (const std::optional<QString> error = RecordJson::parse(bytes, RecordJson::Shape::object, document))
         return Failure{*error};
-    RecordReader r(document, DateForm::Since1970);
+    // Equal texts of all the records share one buffer: most of a catalogue's texts repeat.
+    TextPool pool;
+    RecordReader r(document, DateForm::Since1970, &pool);
     Contents contents;
     r("libraries", contents.libraries);
     readRest(r, contents);
@@ -259,11 +263,17 @@ Result<QByteArray> encode(const Contents& contents, qsizetype spreadFrom) {
 }
 
 Result<Contents> decode(const QByteArray& bytes, qsizetype spreadFrom) {
+    std::optional<Result<Contents>> decoded;
     if (bytes.size() >= spreadFrom) {
         if (std::optional<Contents> contents = decodeInPieces(bytes))
-            return std::move(*contents);
+            decoded.emplace(std::move(*contents));
     }
-    return decodeWhole(bytes);
+    if (!decoded)
+        decoded.emplace(decodeWhole(bytes));
+    // The parse trees and the pieces' copies of the text are gone now: at least twice the file,
+    // all of it freed at once, which the allocator would otherwise keep for good.
+    MemoryRelease::afterDrop(2 * qint64(bytes.size()));
+    return std::move(*decoded);
 }
 
 } // namespace pellimor::CatalogFile

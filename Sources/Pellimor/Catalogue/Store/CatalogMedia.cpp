@@ -3,6 +3,7 @@
 #include "Catalogue/Records/RecordJson.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Support/AtomicFile.h"
+#include "Support/MemoryRelease.h"
 #include "Support/RegularFile.h"
 #include "Support/WorkPool.h"
 
@@ -42,11 +43,12 @@ void noteUnreadable(const MediaListFile& list, const QString& why) {
 }
 
 // One library's list; nothing when the file is missing, cannot be read or is not a list of
-// media entries (the last two noted in the error log).
-std::optional<QList<MediaEntry>> readMediaList(const MediaListFile& list) {
+// media entries (the last two noted in the error log). `readBytes` grows by the file's size.
+std::optional<QList<MediaEntry>> readMediaList(const MediaListFile& list, std::atomic<qint64>& readBytes) {
     // Only a regular file: a pipe at the list's name would hold this thread, and the load,
     // for good.
     const RegularFile::Contents file = RegularFile::read(list.file);
+    readBytes += file.bytes.size();
     // A library that was never read completely has no list yet.
     if (file.status == RegularFile::Status::missing)
         return {};
@@ -67,6 +69,7 @@ std::optional<QList<MediaEntry>> readMediaList(const MediaListFile& list) {
 struct LoadedLists {
     QList<Catalog::MediaEntry2> media;
     QSet<QString> lost;
+    qint64 readBytes = 0; // the files' sizes together
 };
 
 // Any thread. Every library's list, in the order given. The files are independent and
@@ -75,9 +78,10 @@ struct LoadedLists {
 LoadedLists readMediaLists(const QList<MediaListFile>& lists) {
     std::vector<std::optional<QList<MediaEntry>>> decoded(size_t(lists.size()));
     std::atomic<qsizetype> next{0};
+    std::atomic<qint64> readBytes{0};
     auto work = [&] {
         for (qsizetype i = next++; i < lists.size(); i = next++)
-            decoded[size_t(i)] = readMediaList(lists.at(i));
+            decoded[size_t(i)] = readMediaList(lists.at(i), readBytes);
     };
     {
         // Two cores are left to the window: the lists load while it builds its first tables,
@@ -93,6 +97,7 @@ LoadedLists readMediaLists(const QList<MediaListFile>& lists) {
     }
 
     LoadedLists loaded;
+    loaded.readBytes = readBytes.load();
     qsizetype total = 0;
     for (const std::optional<QList<MediaEntry>>& entries : decoded)
         total += entries ? entries->size() : 0;
@@ -173,6 +178,9 @@ void Catalog::loadAllMedia() {
     QPointer<Catalog> guard(this);
     workPool()->start([lists = std::move(lists), guard = std::move(guard), generation]() mutable {
         LoadedLists loaded = readMediaLists(lists);
+        // Each file's text, its parse tree and the per-file lists went on the way: several
+        // times the files, freed here rather than on the main thread.
+        MemoryRelease::afterDrop(2 * loaded.readBytes);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [guard = std::move(guard), generation, loaded = std::move(loaded)]() mutable {
