@@ -118,6 +118,8 @@ constexpr std::chrono::milliseconds kIdleWindow{1000};
 // idle this long after its window was shown (a catalogue it refused, an empty table).
 constexpr std::chrono::milliseconds kNoTableAfter{3000};
 constexpr std::chrono::milliseconds kPingEvery{5};
+// A window answers while no ping has waited longer than this.
+constexpr double kAnsweringMs = 50;
 constexpr std::chrono::seconds kQuitLimit{120};
 
 // ---- Options ------------------------------------------------------------------------------
@@ -420,8 +422,11 @@ public:
         if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
             return nullptr;
         auto display = std::unique_ptr<Display>(new Display());
-        if (!display->m_connection || xcb_connection_has_error(display->m_connection))
+        if (!display->m_managing) {
+            std::fprintf(stderr,
+                         "the display has a window manager already: the start is measured offscreen\n");
             return nullptr;
+        }
         return display;
     }
     ~Display() {
@@ -437,8 +442,8 @@ public:
         std::optional<Clock::time_point> mapped;
         std::optional<Clock::time_point> unmapped;
         std::optional<Clock::time_point> firstAnswer;
-        double longestWaitMs = 0; // the longest a ping waited for its answer
-        int unanswered = 0;       // pings still waiting
+        double longestWaitMs = 0;   // the longest a ping waited for its answer
+        double oldestWaitingMs = 0; // how long the oldest ping still waiting has waited
     };
 
     void follow(pid_t pid) {
@@ -461,9 +466,8 @@ public:
         const Clock::time_point now = Clock::now();
         if (m_pinging && m_seen.mapped && !m_seen.unmapped && now - m_lastPing >= kPingEvery)
             ping(now);
-        m_seen.unanswered = int(m_sent.size());
-        for (const auto& [sequence, sent] : m_sent)
-            m_seen.longestWaitMs = std::max(m_seen.longestWaitMs, Milliseconds(now - sent).count());
+        m_seen.oldestWaitingMs = m_sent.empty() ? 0 : Milliseconds(now - m_sent.begin()->second).count();
+        m_seen.longestWaitMs = std::max(m_seen.longestWaitMs, m_seen.oldestWaitingMs);
     }
 
 private:
@@ -475,10 +479,15 @@ private:
         m_pingAtom = atom("_NET_WM_PING");
         m_pidAtom = atom("_NET_WM_PID");
         // Maps and unmaps of top-level windows, and the answers to pings, which the toolkit
-        // sends to the root window.
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_connection);
+        // sends to the root window for the window manager: the server hands them only to the
+        // client that redirects the root's children, so this one does, as the window manager of
+        // the virtual display, and carries out what the program's windows ask for.
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_generic_error_t* error =
+            xcb_request_check(m_connection, xcb_change_window_attributes_checked(m_connection, m_root,
+                                                                                 XCB_CW_EVENT_MASK, &mask));
+        m_managing = error == nullptr;
+        std::free(error);
     }
 
     xcb_atom_t atom(const char* name) {
@@ -510,6 +519,29 @@ private:
                 m_seen.window = map->window;
                 m_seen.mapped = now;
             }
+            break;
+        }
+        case XCB_MAP_REQUEST:
+            xcb_map_window(m_connection, reinterpret_cast<const xcb_map_request_event_t*>(event)->window);
+            xcb_flush(m_connection);
+            break;
+        case XCB_CONFIGURE_REQUEST: {
+            const auto* request = reinterpret_cast<const xcb_configure_request_event_t*>(event);
+            // The values go in the order of their bits.
+            std::vector<uint32_t> values;
+            const std::pair<uint16_t, uint32_t> fields[] = {
+                {XCB_CONFIG_WINDOW_X, uint32_t(request->x)},
+                {XCB_CONFIG_WINDOW_Y, uint32_t(request->y)},
+                {XCB_CONFIG_WINDOW_WIDTH, request->width},
+                {XCB_CONFIG_WINDOW_HEIGHT, request->height},
+                {XCB_CONFIG_WINDOW_BORDER_WIDTH, request->border_width},
+                {XCB_CONFIG_WINDOW_SIBLING, request->sibling},
+                {XCB_CONFIG_WINDOW_STACK_MODE, request->stack_mode}};
+            for (const auto& [bit, value] : fields)
+                if (request->value_mask & bit)
+                    values.push_back(value);
+            xcb_configure_window(m_connection, request->window, request->value_mask, values.data());
+            xcb_flush(m_connection);
             break;
         }
         case XCB_UNMAP_NOTIFY:
@@ -556,6 +588,7 @@ private:
     }
 
     xcb_connection_t* m_connection = nullptr;
+    bool m_managing = false;
     xcb_window_t m_root = 0;
     xcb_atom_t m_protocols = XCB_ATOM_NONE;
     xcb_atom_t m_pingAtom = XCB_ATOM_NONE;
@@ -704,11 +737,12 @@ StartFigures startOnce(const Options& o, int size, const QString& program, Displ
         const bool idle = window != ticks.begin() &&
                           double(*used - std::prev(window)->second) / double(::sysconf(_SC_CLK_TCK)) <=
                               kIdleShare * Milliseconds(now - std::prev(window)->first).count() / 1000.0;
-        const bool pingsAnswered = !display || display->seen().unanswered == 0;
+        // A ping sent a moment ago may still be on its way; one that waits longer is not.
+        const bool answering = !display || display->seen().oldestWaitingMs < kAnsweringMs;
         const bool tableOrGiveUp = points.contains(QStringLiteral("table")) ||
                                    (points.contains(QStringLiteral("shown")) &&
                                     now - points.value(QStringLiteral("shown")) > kNoTableAfter);
-        settled = idle && pingsAnswered && tableOrGiveUp && (!display || display->seen().mapped);
+        settled = idle && answering && tableOrGiveUp && (!display || display->seen().mapped);
     }
     if (!settled) {
         figures.problem = child.poll()
@@ -767,7 +801,9 @@ StartFigures startOnce(const Options& o, int size, const QString& program, Displ
             bench::readFile(at(run, QStringLiteral("output.txt"))).split('\n');
         for (const QByteArray& line : lines) {
             if (!line.trimmed().isEmpty() && !line.contains(" INFO ")) {
-                figures.problem = QString::fromUtf8(line.trimmed()).left(240);
+                figures.problem =
+                    QStringLiteral("no table of the catalogue's libraries; the program said: ") +
+                    QString::fromUtf8(line.trimmed()).left(240);
                 break;
             }
         }
