@@ -200,9 +200,20 @@ struct Ended {
     int status = 0;
     rusage usage{};
     Clock::time_point at;
+    // What it handed to write() and its kin in all ("wchar"), read while it lay dead but not
+    // yet reaped; as bench_scan counts a scan's writes.
+    std::optional<qint64> handed;
 
     bool ok() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 };
+
+// "wchar" of /proc/PID/io; none when it cannot be read.
+std::optional<qint64> handedBytes(pid_t pid) {
+    for (const QByteArray& line : bench::readFile(QStringLiteral("/proc/%1/io").arg(pid)).split('\n'))
+        if (line.startsWith("wchar: "))
+            return line.mid(7).trimmed().toLongLong();
+    return std::nullopt;
+}
 
 class Spawned {
 public:
@@ -256,6 +267,13 @@ public:
         if (m_ended)
             return m_ended;
         Ended ended;
+        // Its end seen first without reaping it, so that its I/O counts can still be read.
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG)) == 0 &&
+            info.si_pid == m_pid)
+            ended.handed = handedBytes(m_pid);
+        else if (!block)
+            return std::nullopt;
         const pid_t done = ::wait4(m_pid, &ended.status, block ? 0 : WNOHANG, &ended.usage);
         if (done == m_pid || (done < 0 && errno != EINTR)) {
             ended.at = Clock::now();
@@ -1025,12 +1043,13 @@ int oneSize(const Options& o) {
                     longCount = f.at(4).toDouble();
                 }
             }
-            // What reached the storage (the tree was there already), against the data folder the
-            // headless scan of the same tree left.
+            // What it wrote (the tree was there already), against the data folder the headless
+            // scan of the same tree left.
             if (growth)
                 for (const QList<QByteArray>& f : machineLines(*growth, false))
                     if (f.at(0) == "@growth" && f.size() >= 7)
-                        windowWritten = ratio(double(ended.usage.ru_oublock) * 512.0, f.at(4).toDouble());
+                        windowWritten =
+                            ended.handed ? ratio(double(*ended.handed), f.at(4).toDouble()) : std::nullopt;
         }
         const double stretchGoal = size <= 8000 ? kSmallStretchMs : kLargeStretchMs;
         std::printf("  windowed first scan: %s stretches of 50 ms or more, the longest %s ms; %s x the data "
