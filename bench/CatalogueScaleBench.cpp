@@ -263,7 +263,7 @@ public:
     // The end, when it has come; with `block`, waits for it.
     std::optional<Ended> poll(bool block = false) {
         if (m_pid <= 0)
-            return Ended{-1, {}, Clock::now()};
+            return Ended{-1, {}, Clock::now(), std::nullopt};
         if (m_ended)
             return m_ended;
         Ended ended;
@@ -949,16 +949,20 @@ int oneSize(const Options& o) {
                     qPrintable(text(shown, 0)), onDisplay ? "first answered a ping" : "its event loop turned",
                     qPrintable(text(answer, 0)), qPrintable(text(medianOf(shownAfter), 0)),
                     qPrintable(text(table, 0)), qPrintable(text(medianOf(waits), 0)));
-        if (!table && !problem.isEmpty())
-            std::printf("    no table of the catalogue's libraries; the program said: %s\n",
-                        qPrintable(problem));
+        if (!problem.isEmpty())
+            std::printf("    %s\n", qPrintable(problem));
+        // A start that never showed the catalogue's libraries (a catalogue the program refused)
+        // meets none of the start's goals, however quick or small it was.
+        const auto judged = [&](std::optional<double> value, double limit) -> std::optional<bool> {
+            return value && table && *value <= limit;
+        };
         std::printf("  idle after the start: %s MiB resident, %s x the files; quit: %s ms from the main "
                     "window's closing until the process was gone (%s ms from SIGTERM)\n",
                     qPrintable(text(rss, 0)), qPrintable(text(ratio(megabytes(rss), filesMB), 2)),
                     qPrintable(text(quit, 0)), qPrintable(text(medianOf(fromSignal), 0)));
-        figure(size, "shown_ms", shown, shown ? std::optional<bool>(*shown <= kAnswerGoalMs) : false,
+        figure(size, "shown_ms", shown, judged(shown, kAnswerGoalMs),
                QStringLiteral("process start until the window is shown (ms; goal <= %1)").arg(kAnswerGoalMs));
-        figure(size, "answers_ms", answer, answer ? std::optional<bool>(*answer <= kAnswerGoalMs) : false,
+        figure(size, "answers_ms", answer, judged(answer, kAnswerGoalMs),
                QStringLiteral("process start until the window answers input (ms; goal <= %1)")
                    .arg(kAnswerGoalMs));
         figure(size, "table_ms", table, std::nullopt,
@@ -975,11 +979,11 @@ int oneSize(const Options& o) {
         figure(size, "rss_mib", rss, std::nullopt, QStringLiteral("steady memory after the start (MiB)"));
         const std::optional<double> memory = ratio(megabytes(rss), filesMB);
         figure(size, "rss_x_files", memory,
-               size >= kMemoryGoalFrom ? std::optional<bool>(memory && *memory <= kMemoryGoal) : std::nullopt,
+               size >= kMemoryGoalFrom ? judged(memory, kMemoryGoal) : std::nullopt,
                QStringLiteral("steady memory x the files on disk (goal <= %1 from %2 libraries)")
                    .arg(kMemoryGoal)
                    .arg(kMemoryGoalFrom));
-        figure(size, "quit_ms", quit, quit ? std::optional<bool>(*quit <= kQuitGoalMs) : false,
+        figure(size, "quit_ms", quit, judged(quit, kQuitGoalMs),
                QStringLiteral("quit: the window closed until the process is gone (ms; goal <= %1)")
                    .arg(kQuitGoalMs));
     }
