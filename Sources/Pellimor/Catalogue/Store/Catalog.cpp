@@ -149,12 +149,17 @@ void Catalog::placeLibraries(const QList<LibraryInfo>& records, const QSet<QStri
         if (at < 0) {
             m_index.insert(record.path, m_libraries.size());
             m_libraries.append(record);
+            derive(record);
+            tallyIn(m_libraries.size() - 1);
         } else if (m_libraries.at(at) == record) {
             continue;
         } else {
+            const VolumeKey oldKey = volumeKey(m_libraries.at(at));
+            const LibrarySums oldSums = sums(m_libraries.at(at));
             m_libraries[at] = record;
+            derive(record);
+            retally(at, oldKey, oldSums);
         }
-        derive(record);
         anyChange = true;
     }
     bool gone = false;
@@ -175,6 +180,8 @@ void Catalog::placeLibraries(const QList<LibraryInfo>& records, const QSet<QStri
     // The records placed were worked out as they came; a removal also drops their entries.
     if (gone)
         updateDerived();
+    else if (m_volumeTalliesStale)
+        tallyVolumes();
     Q_EMIT librariesChanged();
     Q_EMIT changed();
 }

@@ -220,6 +220,20 @@ public:
     // is mounted, so a view asks it off the main thread.
     static bool isOnline(const LibraryInfo& library, const QSet<QString>& mounted);
     QList<LibraryInfo> comparableLibraries() const;
+    // The comparable libraries taken together by volume name and volume UUID, in the order of
+    // the first library of each: how many there are, their sums added up, and where the first
+    // of them sits in libraries(). Kept up to date as records are placed and removed, so that a
+    // redraw pays for the volumes, not for the libraries.
+    struct VolumeTotals {
+        QString volumeName;
+        std::optional<QString> volumeUUID;
+        qint64 count = 0;
+        qint64 totalSize = 0;    // at the 64-bit edge when the sum goes past it
+        qint64 projectCount = 0; // likewise
+        qsizetype first = -1;    // an index in libraries()
+        bool operator==(const VolumeTotals&) const = default;
+    };
+    QList<VolumeTotals> comparableVolumes() const;
     QStringList onlineLibraryMounts() const;
     void refreshVolumeSpace();
     // Any thread; blocks on the disk.
@@ -468,6 +482,41 @@ private:
     // Read as the catalogue is made, so the first redraw has it.
     static std::optional<QString> readInstalledFCP();
     std::optional<QString> m_installedFCP = readInstalledFCP();
+
+    // The running totals behind comparableVolumes() (Store/CatalogVolumes.cpp): the libraries
+    // by volume, and by the kinds of copy the settings may leave out, so that a change of those
+    // settings needs no new walk either.
+    struct VolumeKey {
+        QString name;
+        std::optional<QString> uuid;
+        bool safetyNet = false;
+        bool fcpBackup = false;
+        bool operator==(const VolumeKey&) const = default;
+        friend size_t qHash(const VolumeKey& key, size_t seed = 0) noexcept {
+            return qHashMulti(seed, key.name, key.uuid.has_value(), key.uuid.value_or(QString()),
+                              key.safetyNet, key.fcpBackup);
+        }
+    };
+    struct VolumeTally {
+        qint64 count = 0;
+        // Wide enough that taking a record out undoes adding it, whatever a damaged catalogue
+        // holds; cut to 64 bits only when asked.
+        __int128 size = 0;
+        __int128 projects = 0;
+        qsizetype first = -1; // where its first library sits in m_libraries
+    };
+    QHash<VolumeKey, VolumeTally> m_volumeTallies;
+    // A tally lost track of its first library (the record there moved to another volume):
+    // they are all counted anew once the change is made.
+    bool m_volumeTalliesStale = false;
+    VolumeKey volumeKey(const LibraryInfo& library) const;
+    // Counts the library at `at`, worked out already, into its volume's tally.
+    void tallyIn(qsizetype at);
+    // The library at `at`, worked out already, took the place of a record of the same path
+    // whose key and sums were these.
+    void retally(qsizetype at, const VolumeKey& oldKey, const LibrarySums& oldSums);
+    // Every tally counted anew from the list.
+    void tallyVolumes();
 };
 
 // The favourites of live libraries, at most five (the most recently marked stay).
