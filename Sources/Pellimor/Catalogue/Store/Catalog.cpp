@@ -143,6 +143,7 @@ qsizetype Catalog::indexOf(const QString& path) const {
 }
 
 void Catalog::placeLibraries(const QList<LibraryInfo>& records, const QSet<QString>& removed) {
+    takeSpareLibraries();
     bool anyChange = false;
     for (const LibraryInfo& record : records) {
         const qsizetype at = indexOf(record.path);
@@ -182,6 +183,7 @@ void Catalog::placeLibraries(const QList<LibraryInfo>& records, const QSet<QStri
         updateDerived();
     else if (m_volumeTalliesStale)
         tallyVolumes();
+    prepareSpareLibraries();
     Q_EMIT librariesChanged();
     Q_EMIT changed();
 }

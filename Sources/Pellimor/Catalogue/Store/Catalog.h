@@ -19,6 +19,7 @@
 //   Store/CatalogReread.cpp    re-reading one changed library
 //   Store/CatalogPosters.cpp   poster frames
 //   Store/CatalogPlugins.cpp   per-library plug-in statistics
+//   Store/CatalogPlacing.cpp   the copy of the list a scan's next batch is placed into
 //   Scan/CatalogScan.cpp       starting, pausing and stopping a scan run (Scan/ScanRun.h), and
 //                              the ScanHost through which the run reaches the catalogue
 //   Scan/CatalogRequests.cpp   scan requests, removing watched folders, forgetting libraries
@@ -517,6 +518,19 @@ private:
     void retally(qsizetype at, const VolumeKey& oldKey, const LibrarySums& oldSums);
     // Every tally counted anew from the list.
     void tallyVolumes();
+
+    // The list of libraries is shared with every view that shows it, so appending a scan's
+    // batch to it would copy the whole list on the main thread each time. After a change, a
+    // worker copies it (with room to grow) into m_spareLibraries (Store/CatalogPlacing.cpp),
+    // and the next placement takes that copy in place of the shared list.
+    QList<LibraryInfo> m_spareLibraries;
+    quint64 m_spareRevision = ~quint64(0); // the list the spare copies
+    quint64 m_spareGeneration = 0;         // one step per copy asked for
+    // Takes the spare when it copies the list as it stands and the list is shared; lets go of
+    // it otherwise.
+    void takeSpareLibraries();
+    // Asks a worker for a copy of the list as it stands, once a scan's change has been made.
+    void prepareSpareLibraries();
 };
 
 // The favourites of live libraries, at most five (the most recently marked stay).
