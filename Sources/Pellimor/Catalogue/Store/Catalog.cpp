@@ -175,14 +175,18 @@ void Catalog::placeLibraries(const QList<LibraryInfo>& records, const QSet<QStri
     // The index followed the records placed; a removal moved the others, so it is made anew
     // when next asked.
     const bool indexHolds = m_indexRevision == m_librariesRevision && !gone;
+    // So did the tallies, unless a removal moved the others or one lost its first library:
+    // then they are counted anew when next asked.
+    const bool talliesHold = m_volumeTalliesRevision == m_librariesRevision && !m_volumeTalliesStale && !gone;
+    m_volumeTalliesStale = false;
     ++m_librariesRevision;
     if (indexHolds)
         m_indexRevision = m_librariesRevision;
+    if (talliesHold)
+        m_volumeTalliesRevision = m_librariesRevision;
     // The records placed were worked out as they came; a removal also drops their entries.
     if (gone)
         updateDerived();
-    else if (m_volumeTalliesStale)
-        tallyVolumes();
     prepareSpareLibraries();
     Q_EMIT librariesChanged();
     Q_EMIT changed();

@@ -506,18 +506,20 @@ private:
         __int128 projects = 0;
         qsizetype first = -1; // where its first library sits in m_libraries
     };
-    QHash<VolumeKey, VolumeTally> m_volumeTallies;
+    // Kept by placeLibraries(); any other new list is counted when they are next asked for.
+    mutable QHash<VolumeKey, VolumeTally> m_volumeTallies;
+    mutable quint64 m_volumeTalliesRevision = ~quint64(0); // the list they count
     // A tally lost track of its first library (the record there moved to another volume):
     // they are all counted anew once the change is made.
     bool m_volumeTalliesStale = false;
     VolumeKey volumeKey(const LibraryInfo& library) const;
     // Counts the library at `at`, worked out already, into its volume's tally.
-    void tallyIn(qsizetype at);
+    void tallyIn(qsizetype at) const;
     // The library at `at`, worked out already, took the place of a record of the same path
     // whose key and sums were these.
     void retally(qsizetype at, const VolumeKey& oldKey, const LibrarySums& oldSums);
     // Every tally counted anew from the list.
-    void tallyVolumes();
+    void tallyVolumes() const;
 
     // The list of libraries is shared with every view that shows it, so appending a scan's
     // batch to it would copy the whole list on the main thread each time. After a change, a

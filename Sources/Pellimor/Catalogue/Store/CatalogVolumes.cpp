@@ -87,8 +87,6 @@ void Catalog::updateDerived() {
     // libraries at a time in a catalogue of thousands.
     for (const LibraryInfo& library : std::as_const(m_libraries))
         derive(library);
-    // A new list (or one with libraries gone) moves the first library of any volume.
-    tallyVolumes();
     if (m_derived.size() <= m_libraries.size())
         return;
     // Libraries left the catalogue.
@@ -115,7 +113,7 @@ Catalog::VolumeKey Catalog::volumeKey(const LibraryInfo& library) const {
     return VolumeKey{library.volumeName, library.volumeUUID, safetyNet, fcpBackup};
 }
 
-void Catalog::tallyIn(qsizetype at) {
+void Catalog::tallyIn(qsizetype at) const {
     const LibraryInfo& library = m_libraries.at(at);
     const LibrarySums added = sums(library);
     VolumeTally& tally = m_volumeTallies[volumeKey(library)];
@@ -148,14 +146,16 @@ void Catalog::retally(qsizetype at, const VolumeKey& oldKey, const LibrarySums& 
     tallyIn(at);
 }
 
-void Catalog::tallyVolumes() {
-    m_volumeTalliesStale = false;
+void Catalog::tallyVolumes() const {
     m_volumeTallies.clear();
     for (qsizetype at = 0; at < m_libraries.size(); ++at)
         tallyIn(at);
+    m_volumeTalliesRevision = m_librariesRevision;
 }
 
 QList<Catalog::VolumeTotals> Catalog::comparableVolumes() const {
+    if (m_volumeTalliesRevision != m_librariesRevision)
+        tallyVolumes();
     const CopyFilter filter;
     struct Kept {
         const VolumeKey* key;
