@@ -12,26 +12,31 @@
 namespace pellimor::SidebarDrives {
 
 QList<DriveSummary> drives(const Catalog& catalog) {
+    // Asked on every redraw while a scan adds libraries: the catalogue's running totals by
+    // volume, never a walk over every library.
+    const QList<LibraryInfo>& libraries = catalog.libraries();
     QList<DriveSummary> list;
     QHash<QString, qsizetype> byName;
-    for (const LibraryInfo& library : catalog.comparableLibraries()) {
-        const auto found = byName.constFind(library.volumeName);
+    // In the order of each volume's first library, so the first met of a name is the drive's first.
+    for (const Catalog::VolumeTotals& volume : catalog.comparableVolumes()) {
+        const auto found = byName.constFind(volume.volumeName);
         if (found != byName.cend()) {
             DriveSummary& drive = list[*found];
-            ++drive.count;
-            drive.size = ByteSum::saturatingAdd(drive.size, catalog.sums(library).totalSize);
-            if (!drive.uuid && library.volumeUUID)
-                drive.uuid = library.volumeUUID;
+            drive.count += volume.count;
+            drive.size = ByteSum::saturatingAdd(drive.size, volume.totalSize);
+            if (!drive.uuid && volume.volumeUUID)
+                drive.uuid = volume.volumeUUID;
             continue;
         }
+        const LibraryInfo& library = libraries.at(volume.first);
         DriveSummary drive;
-        drive.name = library.volumeName;
+        drive.name = volume.volumeName;
         drive.mount = VolumesRoot::mountOf(library.path);
-        drive.uuid = library.volumeUUID;
-        drive.key = library.volumeUUID.value_or(library.volumeName);
+        drive.uuid = volume.volumeUUID;
+        drive.key = volume.volumeUUID.value_or(volume.volumeName);
         drive.isBackup = catalog.isBackupDrive(library);
-        drive.count = 1;
-        drive.size = catalog.sums(library).totalSize;
+        drive.count = volume.count;
+        drive.size = volume.totalSize;
         drive.online = catalog.mounted().contains(drive.mount);
         drive.network = library.isNetwork;
         drive.isInternal = library.isInternal;

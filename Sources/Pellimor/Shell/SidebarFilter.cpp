@@ -115,12 +115,14 @@ std::optional<QString> hiddenBackupDrive(const Catalog& catalog, const SidebarSe
     if (!AppSettings::hideBackups() || drives.isEmpty())
         return std::nullopt;
 
+    // The role is the same for every library of one volume name and UUID: the catalogue's
+    // totals by volume answer for all of them, without a walk on each redraw.
     bool any = false;
-    for (const LibraryInfo& library : catalog.comparableLibraries()) {
-        if (!drives.contains(library.volumeName))
+    for (const Catalog::VolumeTotals& volume : catalog.comparableVolumes()) {
+        if (!drives.contains(volume.volumeName))
             continue;
         any = true;
-        if (!catalog.isBackupDrive(library))
+        if (!catalog.isBackupDrive(catalog.libraries().at(volume.first)))
             return std::nullopt;
     }
     if (!any)
@@ -239,7 +241,9 @@ SidebarReaction sidebarChanged(WindowState& state, Catalog& catalog, const Sideb
 
 DriveUpdate driveUpdate(const Catalog& catalog, const QString& volumeName) {
     QList<LibraryInfo> needing;
-    for (const LibraryInfo& library : catalog.comparableLibraries()) {
+    // Const, so the loop reads the catalogue's list without detaching a copy of it.
+    const QList<LibraryInfo> comparable = catalog.comparableLibraries();
+    for (const LibraryInfo& library : comparable) {
         if (library.volumeName == volumeName &&
             catalog.updateStatus(library) == Catalog::UpdateStatus::needsUpdate &&
             catalog.isOnline(library) && !library.problem)

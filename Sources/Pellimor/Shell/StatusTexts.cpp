@@ -1,6 +1,8 @@
 #include "Shell/StatusTexts.h"
 
+#include "App/AppSettings.h"
 #include "Browser/SearchQuery.h"
+#include "Catalogue/Records/LibrarySums.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
 #include "Support/Numbers.h"
@@ -60,20 +62,47 @@ QString discardTip() {
 }
 
 QString summary(const QList<LibraryInfo>& visible, const Catalog& catalog, bool hideBackups) {
+    // Redrawn many times a second while a scan adds libraries: whatever the catalogue's running
+    // totals by volume can answer is taken from them rather than from a walk over the libraries.
+    const QList<LibraryInfo>& libraries = catalog.libraries();
+    const QList<Catalog::VolumeTotals> volumes = catalog.comparableVolumes();
+    const auto onBackupDrive = [&](const Catalog::VolumeTotals& volume) {
+        return catalog.isBackupDrive(libraries.at(volume.first));
+    };
     qint64 projects = 0;
     qint64 bytes = 0;
-    for (const LibraryInfo& library : visible) {
-        const LibrarySums sums = catalog.sums(library);
-        projects = ByteSum::saturatingAdd(projects, sums.projectCount);
-        bytes = ByteSum::saturatingAdd(bytes, sums.totalSize);
+    // The unfiltered window lists the catalogue's own shown list, shared: the volumes it keeps.
+    bool summed = false;
+    const QList<LibraryInfo> shown = catalog.shownLibraries();
+    if (!visible.isEmpty() && visible.constData() == shown.constData() && visible.size() == shown.size()) {
+        const bool hidesBackups = AppSettings::hideBackups();
+        qint64 count = 0;
+        for (const Catalog::VolumeTotals& volume : volumes) {
+            if (hidesBackups && onBackupDrive(volume))
+                continue;
+            count += volume.count;
+            projects = ByteSum::saturatingAdd(projects, volume.projectCount);
+            bytes = ByteSum::saturatingAdd(bytes, volume.totalSize);
+        }
+        summed = count == visible.size();
+    }
+    if (!summed) {
+        projects = 0;
+        bytes = 0;
+        for (const LibraryInfo& library : visible) {
+            const LibrarySums sums = catalog.sums(library);
+            projects = ByteSum::saturatingAdd(projects, sums.projectCount);
+            bytes = ByteSum::saturatingAdd(bytes, sums.totalSize);
+        }
     }
     QString text = QString::number(visible.size()) + QStringLiteral(" libraries · ") +
                    QString::number(projects) + QStringLiteral(" projects · ") + ByteCount::file(bytes);
     if (hideBackups) {
-        const QList<LibraryInfo> comparable = catalog.comparableLibraries();
-        const auto hidden =
-            std::count_if(comparable.cbegin(), comparable.cend(),
-                          [&](const LibraryInfo& library) { return catalog.isBackupDrive(library); });
+        qint64 hidden = 0;
+        for (const Catalog::VolumeTotals& volume : volumes) {
+            if (onBackupDrive(volume))
+                hidden += volume.count;
+        }
         if (hidden > 0)
             text +=
                 QStringLiteral(" · ") + QString::number(hidden) + QStringLiteral(" on backup drives hidden");

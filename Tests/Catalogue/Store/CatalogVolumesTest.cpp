@@ -4,6 +4,7 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
 #include "Platform/VolumeFacts.h"
+#include "Support/Numbers.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/FakeVolumeFacts.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
@@ -14,8 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QThreadPool>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <utility>
 
 using namespace pellimor;
 using test::CatalogTestEnv;
@@ -516,4 +521,131 @@ TEST_F(CatalogVolumesTest, PlacingLibrariesChangesTheListOnceAndWorksOutOnlyWhat
     EXPECT_EQ(catalog->sums(*host->library(three)).originalSize, 50);
     // The copy the settings leave out came in by a placement, and is counted as such.
     EXPECT_EQ(pathsOf(catalog->comparableLibraries()), (QStringList{two, three}));
+}
+
+namespace pellimor {
+inline void PrintTo(const Catalog::VolumeTotals& volume, std::ostream* out) {
+    *out << volume.volumeName.toStdString() << '/'
+         << volume.volumeUUID.value_or(QStringLiteral("-")).toStdString() << ": " << volume.count
+         << " libraries, " << volume.totalSize << " bytes, " << volume.projectCount << " projects, first at "
+         << volume.first;
+}
+} // namespace pellimor
+
+namespace {
+
+// The totals by volume as a walk over the comparable libraries counts them.
+QList<Catalog::VolumeTotals> walkedVolumes(const Catalog& catalog) {
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < catalog.libraries().size(); ++i)
+        at.insert(catalog.libraries().at(i).path, i);
+    QList<Catalog::VolumeTotals> volumes;
+    const QList<LibraryInfo> comparable = catalog.comparableLibraries();
+    for (const LibraryInfo& library : comparable) {
+        auto volume = std::find_if(volumes.begin(), volumes.end(), [&](const Catalog::VolumeTotals& each) {
+            return each.volumeName == library.volumeName && each.volumeUUID == library.volumeUUID;
+        });
+        if (volume == volumes.end()) {
+            volumes.append({library.volumeName, library.volumeUUID, 0, 0, 0, at.value(library.path)});
+            volume = volumes.end() - 1;
+        }
+        ++volume->count;
+        volume->totalSize = ByteSum::saturatingAdd(volume->totalSize, library.totalSize());
+        volume->projectCount = ByteSum::saturatingAdd(volume->projectCount, library.projectCount());
+    }
+    return volumes;
+}
+
+} // namespace
+
+// The totals are kept as records come and go, never walked for: after every kind of change a
+// scan or a tool makes, under every setting of the copies to leave out, they are what a walk
+// over the libraries would count.
+TEST_F(CatalogVolumesTest, VolumeTotalsFollowEveryChangeAsAWalkWouldCountThem) {
+    const auto record = [&](const QString& path, const QString& volume, std::optional<QString> uuid,
+                            qint64 bytes, int projects) {
+        LibraryInfo library = libraryAt(drive(volume) + path);
+        library.volumeName = volume;
+        library.volumeUUID = std::move(uuid);
+        library.extraSize = bytes;
+        EventInfo event;
+        event.name = QStringLiteral("Day");
+        event.projects.resize(projects);
+        library.events = {event};
+        return library;
+    };
+    // The same library, as read when its volume answers to another name or UUID.
+    const auto onVolume = [](LibraryInfo library, const QString& volume, std::optional<QString> uuid) {
+        library.volumeName = volume;
+        library.volumeUUID = std::move(uuid);
+        return library;
+    };
+    const QString studio = QStringLiteral("Studio");
+    const QString archive = QStringLiteral("Archive");
+    const QString field = QStringLiteral("Field");
+    const QString u1 = QStringLiteral("U-1");
+    const QString u2 = QStringLiteral("U-2");
+    const QString a = QStringLiteral("/A.fcpbundle");
+    const QString b = QStringLiteral("/B.fcpbundle");
+    const QString copy = QStringLiteral("/SafetyNet/C.fcpbundle");
+    const QString d = QStringLiteral("/D.fcpbundle");
+    const QString backup = QStringLiteral("/Final Cut Backups/G.fcpbundle");
+
+    CatalogTestEnv env;
+    const auto catalog = env.makeCatalog();
+    catalog->seed({.libraries = QList<LibraryInfo>{record(a, studio, std::nullopt, 100, 1),
+                                                   record(b, studio, u1, 200, 2),
+                                                   record(copy, studio, std::nullopt, 400, 4),
+                                                   record(d, archive, std::nullopt, 800, 8)}});
+    const std::unique_ptr<ScanHost> host = catalog->scanHost();
+
+    struct Step {
+        const char* what;
+        QList<LibraryInfo> records;
+        QSet<QString> removed;
+    };
+    const Step steps[] = {
+        {"as loaded", {}, {}},
+        {"new libraries after the others, on a new drive too, a backup copy among them",
+         {record(QStringLiteral("/E.fcpbundle"), archive, std::nullopt, 16, 0),
+          record(QStringLiteral("/F.fcpbundle"), field, std::nullopt, 32, 3),
+          record(backup, field, u2, 64, 1)},
+         {}},
+        {"records read again in their place, the first of a volume among them",
+         {record(a, studio, std::nullopt, 1000, 5), record(b, studio, u1, 7, 0)},
+         {}},
+        {"the first library of a volume takes a UUID and so moves to another volume",
+         {record(d, archive, u2, 800, 8), record(a, studio, u1, 1000, 5)},
+         {}},
+        {"a library goes and another comes in one change",
+         {record(QStringLiteral("/H.fcpbundle"), studio, std::nullopt, 5, 5)},
+         {drive(studio) + b}},
+        {"a library moves to a volume whose other libraries all come after it",
+         {onVolume(record(a, studio, u1, 1000, 5), archive, std::nullopt)},
+         {}},
+        {"libraries taken out until a volume is empty",
+         {},
+         {drive(archive) + d, drive(archive) + QStringLiteral("/E.fcpbundle"), drive(field) + backup}},
+    };
+    const std::pair<bool, bool> skips[] = {{true, true}, {false, false}, {false, true}, {true, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        host->placeLibraries(step.records, step.removed);
+        for (const auto& [safetyNet, backups] : skips) {
+            SCOPED_TRACE(QStringLiteral("skip safety net %1, skip backups %2")
+                             .arg(safetyNet)
+                             .arg(backups)
+                             .toStdString());
+            env.settings->setFlag(QStringLiteral("skipSafetyNet"), safetyNet);
+            env.settings->setFlag(QStringLiteral("skipFCPBackups"), backups);
+            EXPECT_EQ(catalog->comparableVolumes(), walkedVolumes(*catalog));
+        }
+    }
+    // The walk's answer was not trivially empty along the way.
+    env.settings->setFlag(QStringLiteral("skipSafetyNet"), false);
+    const QList<Catalog::VolumeTotals> last = catalog->comparableVolumes();
+    ASSERT_EQ(last.size(), 3);
+    EXPECT_EQ(last.at(0).volumeName, archive);
+    EXPECT_EQ(last.at(0).totalSize, 1000);
+    EXPECT_EQ(last.at(1).count, 2);
 }

@@ -4,6 +4,7 @@
 #include "Shell/SidebarDrives.h"
 
 #include "Catalogue/Logs/ErrorLog.h"
+#include "Catalogue/Scan/ScanHost.h"
 #include "Platform/VolumesRoot.h"
 #include "Support/Numbers.h"
 #include "Tests/Harness/CatalogTestEnv.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 
 using namespace pellimor;
 using VolumeEject::Outcome;
@@ -121,6 +123,65 @@ TEST_F(SidebarDrivesTest, mountRoleKindAndOrderComeFromTheFirstLibraryAndTheName
     EXPECT_TRUE(SidebarDrives::dimmed(*drive(QStringLiteral("Disk 10")), true));
     EXPECT_FALSE(SidebarDrives::dimmed(*drive(QStringLiteral("Disk 10")), false));
     EXPECT_FALSE(SidebarDrives::dimmed(*drive(QStringLiteral("Disk 2")), true));
+}
+
+// A scan places libraries a few at a time and the sidebar redraws after each batch: the
+// drive's count, size and the facts of its first library follow every placement and removal.
+TEST_F(SidebarDrivesTest, aDriveFollowsItsLibrariesAsAScanPlacesAndRemovesThem) {
+    const QString studio = QStringLiteral("Studio");
+    const LibraryInfo a = library(studio, QStringLiteral("A"), 1 * kGB);
+    const LibraryInfo b = library(studio, QStringLiteral("B"), 2 * kGB, QStringLiteral("U-1"));
+    const LibraryInfo c = library(studio, QStringLiteral("C"), 4 * kGB);
+    catalog->seed({.libraries = QList<LibraryInfo>{a}});
+    const std::unique_ptr<ScanHost> host = catalog->scanHost();
+
+    struct Step {
+        const char* what;
+        QList<LibraryInfo> records;
+        QSet<QString> removed;
+        qint64 count;
+        qint64 size;
+        QString key;
+        std::optional<QString> uuid;
+    };
+    const Step steps[] = {
+        {"two found after the first", {b, c}, {}, 3, 7 * kGB, studio, QStringLiteral("U-1")},
+        {"the first gone: the next one leads",
+         {},
+         {a.path},
+         2,
+         6 * kGB,
+         QStringLiteral("U-1"),
+         QStringLiteral("U-1")},
+        {"the leader read again, smaller",
+         {library(studio, QStringLiteral("B"), 1 * kGB, QStringLiteral("U-1"))},
+         {},
+         2,
+         5 * kGB,
+         QStringLiteral("U-1"),
+         QStringLiteral("U-1")},
+        {"the leader read again without its UUID",
+         {library(studio, QStringLiteral("B"), 1 * kGB)},
+         {},
+         2,
+         5 * kGB,
+         studio,
+         std::nullopt},
+        {"the first found again, after the others", {a}, {}, 3, 6 * kGB, studio, std::nullopt},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        host->placeLibraries(step.records, step.removed);
+        const std::optional<DriveSummary> found = drive(studio);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->count, step.count);
+        EXPECT_EQ(found->size, step.size);
+        EXPECT_EQ(found->key, step.key);
+        EXPECT_EQ(found->uuid, step.uuid);
+        EXPECT_EQ(found->mount, mountOf(studio));
+    }
+    host->placeLibraries({}, {a.path, b.path, c.path});
+    EXPECT_FALSE(drive(studio).has_value());
 }
 
 TEST_F(SidebarDrivesTest, sizesAddUpWithoutOverflow) {

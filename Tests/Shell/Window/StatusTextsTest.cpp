@@ -1,12 +1,15 @@
 #include "Shell/StatusTexts.h"
 
 #include "App/AppSettings.h"
+#include "Catalogue/Scan/ScanHost.h"
 #include "Shell/SidebarFilter.h"
 #include "Shell/TableRowMenu.h"
 #include "Tests/Fakes/FakeMainBundle.h"
 #include "Tests/Shell/Window/WindowTestSupport.h"
 
+#include <QList>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace pellimor;
 using test::eventNamed;
@@ -133,6 +136,46 @@ TEST_F(StatusSummaryTest, CountsStayPluralAndHiddenBackupLibrariesAreCountedById
     w.setDriveRoles({{"Twin", "backup"}});
     EXPECT_EQ(StatusTexts::summary({plain}, *w.catalog, true),
               QStringLiteral("1 libraries · 0 projects · Zero KB · 1 on backup drives hidden"));
+}
+
+// The unfiltered window shows the catalogue's own list, whose sums the catalogue keeps as
+// records come and go: they must add up to what the libraries shown hold, with backup drives
+// hidden or not, and copies the settings leave out left out.
+TEST_F(StatusSummaryTest, TheUnfilteredListSumsUpAsItsLibrariesDoAsRecordsComeAndGo) {
+    LibraryInfo backup = withProjects(libraryAt("/Volumes/Vault/Old.fcpbundle", "Vault"), 2, 3'000'000);
+    backup.volumeUUID = QStringLiteral("UUID-V");
+    w.setLibraries({withProjects(libraryAt("/Volumes/Media/One.fcpbundle"), 1, 2'500'000), backup,
+                    withProjects(libraryAt("/Volumes/Media/SafetyNet/One.fcpbundle"), 4, 9'000'000),
+                    withProjects(libraryAt("/Volumes/Media/Two.fcpbundle"), 3, 500'000)});
+    w.setDriveRoles({{"UUID-V", "backup"}});
+    const std::unique_ptr<ScanHost> host = w.catalog->scanHost();
+
+    // The same libraries in a list of its own, which the summary can only walk.
+    const auto walked = [&](const QList<LibraryInfo>& visible, bool hideBackups) {
+        return StatusTexts::summary(QList<LibraryInfo>(visible.cbegin(), visible.cend()), *w.catalog,
+                                    hideBackups);
+    };
+    const auto check = [&](const char* when, const QString& expectedWhileShown) {
+        SCOPED_TRACE(when);
+        for (const bool hide : {false, true}) {
+            AppSettings::setHideBackups(hide);
+            const QList<LibraryInfo> visible = SidebarFilter::visibleLibraries(*w.catalog, {});
+            EXPECT_EQ(StatusTexts::summary(visible, *w.catalog, hide), walked(visible, hide));
+            if (!hide) {
+                EXPECT_EQ(StatusTexts::summary(visible, *w.catalog, hide), expectedWhileShown);
+            }
+        }
+    };
+    check("as loaded", QStringLiteral("3 libraries · 6 projects · 6 MB"));
+
+    host->placeLibraries({withProjects(libraryAt("/Volumes/Vault/New.fcpbundle", "Vault"), 5, 1'000'000),
+                          withProjects(libraryAt("/Volumes/Media/Two.fcpbundle"), 6, 4'000'000)},
+                         {});
+    check("a library added on the backup drive, one read again",
+          QStringLiteral("4 libraries · 14 projects · 10.5 MB"));
+
+    host->placeLibraries({}, {QStringLiteral("/Volumes/Media/One.fcpbundle")});
+    check("a library gone", QStringLiteral("3 libraries · 13 projects · 8 MB"));
 }
 
 TEST(StatusTextsTest, FilteredEmptyStateFollowsTheAppliedSearchTerms) {

@@ -137,18 +137,24 @@ qsizetype Catalog::indexOf(const QString& path) const {
 }
 
 void Catalog::placeLibraries(const QList<LibraryInfo>& records, const QSet<QString>& removed) {
+    takeSpareLibraries();
     bool anyChange = false;
     for (const LibraryInfo& record : records) {
         const qsizetype at = indexOf(record.path);
         if (at < 0) {
             m_index.insert(record.path, m_libraries.size());
             m_libraries.append(record);
+            derive(record);
+            tallyIn(m_libraries.size() - 1);
         } else if (m_libraries.at(at) == record) {
             continue;
         } else {
+            const VolumeKey oldKey = volumeKey(m_libraries.at(at));
+            const LibrarySums oldSums = sums(m_libraries.at(at));
             m_libraries[at] = record;
+            derive(record);
+            retally(at, oldKey, oldSums);
         }
-        derive(record);
         anyChange = true;
     }
     bool gone = false;
@@ -163,12 +169,19 @@ void Catalog::placeLibraries(const QList<LibraryInfo>& records, const QSet<QStri
     // The index followed the records placed; a removal moved the others, so it is made anew
     // when next asked.
     const bool indexHolds = m_indexRevision == m_librariesRevision && !gone;
+    // So did the tallies, unless a removal moved the others or one lost its first library:
+    // then they are counted anew when next asked.
+    const bool talliesHold = m_volumeTalliesRevision == m_librariesRevision && !m_volumeTalliesStale && !gone;
+    m_volumeTalliesStale = false;
     ++m_librariesRevision;
     if (indexHolds)
         m_indexRevision = m_librariesRevision;
+    if (talliesHold)
+        m_volumeTalliesRevision = m_librariesRevision;
     // The records placed were worked out as they came; a removal also drops their entries.
     if (gone)
         updateDerived();
+    prepareSpareLibraries();
     Q_EMIT librariesChanged();
     Q_EMIT changed();
 }

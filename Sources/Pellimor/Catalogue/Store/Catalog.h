@@ -19,6 +19,7 @@
 //   Store/CatalogReread.cpp    re-reading one changed library
 //   Store/CatalogPosters.cpp   poster frames
 //   Store/CatalogPlugins.cpp   per-library plug-in statistics
+//   Store/CatalogPlacing.cpp   the copy of the list a scan's next batch is placed into
 //   Scan/CatalogScan.cpp       starting, pausing and stopping a scan run (Scan/ScanRun.h), and
 //                              the ScanHost through which the run reaches the catalogue
 //   Scan/CatalogRequests.cpp   scan requests, removing watched folders, forgetting libraries
@@ -247,6 +248,20 @@ public:
     // is mounted, so a view asks it off the main thread.
     static bool isOnline(const LibraryInfo& library, const QSet<QString>& mounted);
     QList<LibraryInfo> comparableLibraries() const;
+    // The comparable libraries taken together by volume name and volume UUID, in the order of
+    // the first library of each: how many there are, their sums added up, and where the first
+    // of them sits in libraries(). Kept up to date as records are placed and removed, so that a
+    // redraw pays for the volumes, not for the libraries.
+    struct VolumeTotals {
+        QString volumeName;
+        std::optional<QString> volumeUUID;
+        qint64 count = 0;
+        qint64 totalSize = 0;    // at the 64-bit edge when the sum goes past it
+        qint64 projectCount = 0; // likewise
+        qsizetype first = -1;    // an index in libraries()
+        bool operator==(const VolumeTotals&) const = default;
+    };
+    QList<VolumeTotals> comparableVolumes() const;
     QStringList onlineLibraryMounts() const;
     void refreshVolumeSpace();
     // Any thread; blocks on the disk.
@@ -512,6 +527,56 @@ private:
     // Read as the catalogue is made, so the first redraw has it.
     static std::optional<QString> readInstalledFCP();
     std::optional<QString> m_installedFCP = readInstalledFCP();
+
+    // The running totals behind comparableVolumes() (Store/CatalogVolumes.cpp): the libraries
+    // by volume, and by the kinds of copy the settings may leave out, so that a change of those
+    // settings needs no new walk either.
+    struct VolumeKey {
+        QString name;
+        std::optional<QString> uuid;
+        bool safetyNet = false;
+        bool fcpBackup = false;
+        bool operator==(const VolumeKey&) const = default;
+        friend size_t qHash(const VolumeKey& key, size_t seed = 0) noexcept {
+            return qHashMulti(seed, key.name, key.uuid.has_value(), key.uuid.value_or(QString()),
+                              key.safetyNet, key.fcpBackup);
+        }
+    };
+    struct VolumeTally {
+        qint64 count = 0;
+        // Wide enough that taking a record out undoes adding it, whatever a damaged catalogue
+        // holds; cut to 64 bits only when asked.
+        __int128 size = 0;
+        __int128 projects = 0;
+        qsizetype first = -1; // where its first library sits in m_libraries
+    };
+    // Kept by placeLibraries(); any other new list is counted when they are next asked for.
+    mutable QHash<VolumeKey, VolumeTally> m_volumeTallies;
+    mutable quint64 m_volumeTalliesRevision = ~quint64(0); // the list they count
+    // A tally lost track of its first library (the record there moved to another volume):
+    // they are all counted anew once the change is made.
+    bool m_volumeTalliesStale = false;
+    VolumeKey volumeKey(const LibraryInfo& library) const;
+    // Counts the library at `at`, worked out already, into its volume's tally.
+    void tallyIn(qsizetype at) const;
+    // The library at `at`, worked out already, took the place of a record of the same path
+    // whose key and sums were these.
+    void retally(qsizetype at, const VolumeKey& oldKey, const LibrarySums& oldSums);
+    // Every tally counted anew from the list.
+    void tallyVolumes() const;
+
+    // The list of libraries is shared with every view that shows it, so appending a scan's
+    // batch to it would copy the whole list on the main thread each time. After a change, a
+    // worker copies it (with room to grow) into m_spareLibraries (Store/CatalogPlacing.cpp),
+    // and the next placement takes that copy in place of the shared list.
+    QList<LibraryInfo> m_spareLibraries;
+    quint64 m_spareRevision = ~quint64(0); // the list the spare copies
+    quint64 m_spareGeneration = 0;         // one step per copy asked for
+    // Takes the spare when it copies the list as it stands and the list is shared; lets go of
+    // it otherwise.
+    void takeSpareLibraries();
+    // Asks a worker for a copy of the list as it stands, once a scan's change has been made.
+    void prepareSpareLibraries();
 };
 
 // The favourites of live libraries, at most five (the most recently marked stay).

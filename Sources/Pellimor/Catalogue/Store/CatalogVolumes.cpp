@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
+#include <algorithm>
+#include <limits>
 
 namespace pellimor {
 
@@ -40,6 +42,12 @@ struct VolumeSpaceRefresh {
     qint64 generation = 0;
     qsizetype pending = 0; // reads not yet handed back
 };
+
+qint64 clamped(__int128 sum) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    return sum > kMax ? kMax : sum < kMin ? kMin : qint64(sum);
+}
 
 } // namespace
 
@@ -98,6 +106,95 @@ void Catalog::updateDerived() {
         m_safetyNetCopies += derived.safetyNet ? 1 : 0;
         m_fcpBackupCopies += derived.fcpBackup ? 1 : 0;
     }
+}
+
+Catalog::VolumeKey Catalog::volumeKey(const LibraryInfo& library) const {
+    const auto it = m_derived.constFind(library.path);
+    // Both kinds of copy are told by the path alone, so any entry of the path will do.
+    const bool safetyNet = it != m_derived.cend() ? it->safetyNet : isSafetyNetCopy(library.path);
+    const bool fcpBackup =
+        it != m_derived.cend() ? it->fcpBackup : LibraryReader::isFinalCutBackup(library.path);
+    return VolumeKey{library.volumeName, library.volumeUUID, safetyNet, fcpBackup};
+}
+
+void Catalog::tallyIn(qsizetype at) const {
+    const LibraryInfo& library = m_libraries.at(at);
+    const LibrarySums added = sums(library);
+    VolumeTally& tally = m_volumeTallies[volumeKey(library)];
+    ++tally.count;
+    tally.size += added.totalSize;
+    tally.projects += added.projectCount;
+    if (tally.first < 0 || at < tally.first)
+        tally.first = at;
+}
+
+void Catalog::retally(qsizetype at, const VolumeKey& oldKey, const LibrarySums& oldSums) {
+    const auto old = m_volumeTallies.find(oldKey);
+    if (old == m_volumeTallies.end()) {
+        m_volumeTalliesStale = true;
+        return;
+    }
+    old->size -= oldSums.totalSize;
+    old->projects -= oldSums.projectCount;
+    if (volumeKey(m_libraries.at(at)) == oldKey) {
+        // Same volume, same place: only the sums move.
+        const LibrarySums now = sums(m_libraries.at(at));
+        old->size += now.totalSize;
+        old->projects += now.projectCount;
+        return;
+    }
+    if (--old->count == 0)
+        m_volumeTallies.erase(old);
+    else if (old->first == at)
+        m_volumeTalliesStale = true; // its next library is somewhere further down
+    tallyIn(at);
+}
+
+void Catalog::tallyVolumes() const {
+    m_volumeTallies.clear();
+    for (qsizetype at = 0; at < m_libraries.size(); ++at)
+        tallyIn(at);
+    m_volumeTalliesRevision = m_librariesRevision;
+}
+
+QList<Catalog::VolumeTotals> Catalog::comparableVolumes() const {
+    if (m_volumeTalliesRevision != m_librariesRevision)
+        tallyVolumes();
+    const CopyFilter filter;
+    struct Kept {
+        const VolumeKey* key;
+        const VolumeTally* tally;
+    };
+    QList<Kept> kept;
+    for (auto it = m_volumeTallies.cbegin(); it != m_volumeTallies.cend(); ++it) {
+        if (!(filter.skipSafetyNet && it.key().safetyNet) && !(filter.skipBackups && it.key().fcpBackup))
+            kept.append(Kept{&it.key(), &it.value()});
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept& a, const Kept& b) { return a.tally->first < b.tally->first; });
+    // The kinds of copy are the tallies' own: the same volume may stand in up to four.
+    QList<VolumeTotals> volumes;
+    QList<std::pair<__int128, __int128>> wide; // size and projects
+    QHash<VolumeKey, qsizetype> byVolume;
+    for (const Kept& each : std::as_const(kept)) {
+        const VolumeKey volume{each.key->name, each.key->uuid, false, false};
+        const auto found = byVolume.constFind(volume);
+        if (found == byVolume.cend()) {
+            byVolume.insert(volume, volumes.size());
+            volumes.append(
+                VolumeTotals{volume.name, volume.uuid, each.tally->count, 0, 0, each.tally->first});
+            wide.append({each.tally->size, each.tally->projects});
+            continue;
+        }
+        volumes[*found].count += each.tally->count;
+        wide[*found].first += each.tally->size;
+        wide[*found].second += each.tally->projects;
+    }
+    for (qsizetype i = 0; i < volumes.size(); ++i) {
+        volumes[i].totalSize = clamped(wide.at(i).first);
+        volumes[i].projectCount = clamped(wide.at(i).second);
+    }
+    return volumes;
 }
 
 LibrarySums Catalog::sums(const LibraryInfo& library) const {
