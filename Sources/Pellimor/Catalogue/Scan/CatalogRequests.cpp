@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <utility>
 
 namespace pellimor {
 
@@ -134,7 +135,7 @@ void Catalog::forget(const LibraryInfo& library) {
 
     QList<LibraryInfo> kept;
     kept.reserve(m_libraries.size());
-    for (const LibraryInfo& entry : m_libraries) {
+    for (const LibraryInfo& entry : std::as_const(m_libraries)) {
         if (entry.path != path)
             kept.append(entry);
     }

@@ -470,6 +470,13 @@ ScanRun::Outcome ScanRun::readLibrary(const ReadInputs& inputs, std::stop_token 
     // is now.
     if (inputs.prefetchedSignature && stillHolds(inputs, *inputs.prefetchedSignature))
         return outcome;
+    // Without a check ahead, the same check here: an unchanged library costs its signature's
+    // listings, and its database is not opened.
+    if (!inputs.prefetchedSignature && entry && !inputs.fullRescan) {
+        const LibraryReader::UnchangedCheck check = LibraryReader::unchangedCheck(path);
+        if (check.readable && stillHolds(inputs, check.signature))
+            return outcome;
+    }
 
     if (!LibraryReader::isReadable(path)) {
         switch (LibraryReader::libraryEvidence(path)) {

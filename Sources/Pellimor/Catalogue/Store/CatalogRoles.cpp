@@ -87,8 +87,14 @@ void Catalog::toggleFavorite(const QString& path) {
 }
 
 QList<LibraryInfo> Catalog::favoriteLibraries() const {
-    QList<LibraryInfo> favorites = comparableLibraries();
-    favorites.removeIf([this](const LibraryInfo& library) { return !m_favorites.contains(library.path); });
+    // At most five of them: picked out of the shared list rather than taken out of a copy of it,
+    // which would copy every library on each redraw of the sidebar.
+    const QList<LibraryInfo> comparable = comparableLibraries();
+    QList<LibraryInfo> favorites;
+    for (const LibraryInfo& library : comparable) {
+        if (m_favorites.contains(library.path))
+            favorites.append(library);
+    }
     std::stable_sort(favorites.begin(), favorites.end(), [this](const LibraryInfo& a, const LibraryInfo& b) {
         const QDateTime markedA = m_favorites.value(a.path);
         const QDateTime markedB = m_favorites.value(b.path);
