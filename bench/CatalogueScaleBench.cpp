@@ -42,6 +42,7 @@
 #include "Catalogue/Records/RecordJson.h"
 #include "Catalogue/Scan/ScanHost.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/Paths.h"
 #include "Support/AtomicFile.h"
 #include "Support/MallocTuning.h"
 #include "Support/Result.h"
@@ -371,7 +372,8 @@ int writeChild(const Options& o) {
             // library meets a real folder.
             QDir().mkpath(library.path);
         }
-        Catalog catalog;
+        Catalog catalog(Catalog::Options{Paths::dataFolder()});
+        catalog.openAndWait();
         bench::settleBackgroundWork();
         catalog.seed({.libraries = std::move(libraries)});
         catalog.save();
