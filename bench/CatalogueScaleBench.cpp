@@ -1015,10 +1015,16 @@ int oneSize(const Options& o) {
                     rescanProcess = f.at(5).toDouble();
                 }
             }
-            // The rescan against its floor, as bench_scan words it.
-            static const QRegularExpression floor(
+            // The rescan against its floor, as bench_scan words it: the walk that makes exactly
+            // the signatures' listings and stats where that bench_scan has it, else its bare
+            // discovery walk (an older build's).
+            static const QRegularExpression signatures(QStringLiteral("([0-9.]+) x its floor"));
+            static const QRegularExpression bare(
                 QStringLiteral("unchanged rescan\\s+([0-9.]+) x the ([a-z ]+)"));
-            const QRegularExpressionMatch match = floor.match(QString::fromUtf8(*growth));
+            const QString text = QString::fromUtf8(*growth);
+            QRegularExpressionMatch match = signatures.match(text);
+            if (!match.hasMatch())
+                match = bare.match(text);
             if (match.hasMatch())
                 rescanFloor = match.captured(1).toDouble();
         }
@@ -1030,7 +1036,7 @@ int oneSize(const Options& o) {
                QStringLiteral("unchanged rescan as a new process (ms)"));
         figure(size, "rescan_x_floor", rescanFloor,
                rescanFloor ? std::optional<bool>(*rescanFloor <= kRescanGoal) : false,
-               QStringLiteral("unchanged rescan x bench_scan's bare walk (goal <= %1)").arg(kRescanGoal));
+               QStringLiteral("unchanged rescan x bench_scan's floor (goal <= %1)").arg(kRescanGoal));
 
         std::fprintf(stderr, "== windowed first scan at %d libraries\n", size);
         Ended ended;
