@@ -343,16 +343,19 @@ void Catalog::open() {
     // The guard is made and read on the main thread only; the worker just carries it. The
     // result goes through the application object, which outlives every catalogue.
     QPointer<Catalog> guard(this);
-    workPool()->start([options = m_options, guard = std::move(guard)]() mutable {
-        std::shared_ptr<Loaded> loaded = readStore(options);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard = std::move(guard), loaded = std::move(loaded)] {
-                if (guard)
-                    guard->takeIn(*loaded);
-            },
-            Qt::QueuedConnection);
-    });
+    // The window shows the loading page until this is done.
+    workPool()->start(
+        [options = m_options, guard = std::move(guard)]() mutable {
+            std::shared_ptr<Loaded> loaded = readStore(options);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard = std::move(guard), loaded = std::move(loaded)] {
+                    if (guard)
+                        guard->takeIn(*loaded);
+                },
+                Qt::QueuedConnection);
+        },
+        kShownWorkPriority);
 }
 
 void Catalog::openAndWait() {
