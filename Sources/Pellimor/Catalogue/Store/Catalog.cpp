@@ -344,18 +344,16 @@ void Catalog::open() {
     // result goes through the application object, which outlives every catalogue.
     QPointer<Catalog> guard(this);
     // The window shows the loading page until this is done.
-    workPool()->start(
-        [options = m_options, guard = std::move(guard)]() mutable {
-            std::shared_ptr<Loaded> loaded = readStore(options);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard = std::move(guard), loaded = std::move(loaded)] {
-                    if (guard)
-                        guard->takeIn(*loaded);
-                },
-                Qt::QueuedConnection);
-        },
-        kShownWorkPriority);
+    workPool()->start([options = m_options, guard = std::move(guard)]() mutable {
+        std::shared_ptr<Loaded> loaded = readStore(options);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard = std::move(guard), loaded = std::move(loaded)] {
+                if (guard)
+                    guard->takeIn(*loaded);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void Catalog::openAndWait() {

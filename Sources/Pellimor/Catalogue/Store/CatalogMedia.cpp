@@ -169,7 +169,7 @@ void Catalog::loadAllMedia() {
     const qint64 generation = ++m_mediaGeneration;
     QList<MediaListFile> lists;
     lists.reserve(m_libraries.size());
-    for (const LibraryInfo& library : m_libraries)
+    for (const LibraryInfo& library : std::as_const(m_libraries))
         lists.append({library.path, mediaFile(library.path)});
 
     // The guard is made and read on the main thread only; the worker just carries it. The

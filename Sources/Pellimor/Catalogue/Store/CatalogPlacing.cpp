@@ -44,35 +44,39 @@ void Catalog::prepareSpareLibraries() {
     const quint64 revision = m_librariesRevision;
     const QPointer<Catalog> catalog(this);
     // The worker only reads the records: the list it holds is shared, so the main thread
-    // copies before it changes anything in it.
-    workPool()->start(
-        [catalog, mainThreadContext, generation, revision, source = m_libraries]() mutable {
-            QList<LibraryInfo> copy;
-            copy.reserve(source.size() + roomToGrow(source.size()));
-            for (const LibraryInfo& library : std::as_const(source))
-                copy.append(library);
-            source = {};
-            QMetaObject::invokeMethod(
-                mainThreadContext,
-                [catalog, generation, revision, copy = std::move(copy)]() mutable {
-                    Catalog* const self = catalog.data();
-                    if (!self || generation != self->m_spareGeneration ||
-                        revision != self->m_librariesRevision) {
-                        releaseOnPool(std::move(copy));
-                        return;
+    // copies before it changes anything in it. The worker's reference goes back with the copy
+    // and is let go on the main thread: let go on the worker, the main thread could find the
+    // list unshared and move its records while nothing orders that after the worker's reads.
+    workPool()->start([catalog, mainThreadContext, generation, revision, source = m_libraries]() mutable {
+        QList<LibraryInfo> copy;
+        copy.reserve(source.size() + roomToGrow(source.size()));
+        for (const LibraryInfo& library : std::as_const(source))
+            copy.append(library);
+        QMetaObject::invokeMethod(
+            mainThreadContext,
+            [catalog, generation, revision, copy = std::move(copy), source = std::move(source)]() mutable {
+                Catalog* const self = catalog.data();
+                // Still the catalogue's list, it is only counted down here; a list replaced
+                // since may be held by nothing else, and its records go on the pool.
+                if (self && source.constData() == self->m_libraries.constData())
+                    source = {};
+                else
+                    releaseOnPool(std::move(source));
+                if (!self || generation != self->m_spareGeneration || revision != self->m_librariesRevision) {
+                    releaseOnPool(std::move(copy));
+                    return;
+                }
+                releaseOnPool(std::exchange(self->m_spareLibraries, std::move(copy)));
+                self->m_spareRevision = revision;
+                QTimer::singleShot(kSpareKept, self, [self, generation] {
+                    if (generation == self->m_spareGeneration && self->m_spareRevision != ~quint64(0)) {
+                        self->m_spareRevision = ~quint64(0);
+                        releaseOnPool(std::exchange(self->m_spareLibraries, {}));
                     }
-                    releaseOnPool(std::exchange(self->m_spareLibraries, std::move(copy)));
-                    self->m_spareRevision = revision;
-                    QTimer::singleShot(kSpareKept, self, [self, generation] {
-                        if (generation == self->m_spareGeneration && self->m_spareRevision != ~quint64(0)) {
-                            self->m_spareRevision = ~quint64(0);
-                            releaseOnPool(std::exchange(self->m_spareLibraries, {}));
-                        }
-                    });
-                },
-                Qt::QueuedConnection);
-        },
-        kShownWorkPriority);
+                });
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace pellimor
