@@ -345,11 +345,7 @@ int writeChild(const Options& o) {
     const bench::ScanSandbox sandbox(QStringLiteral("catalogue-scale-write"));
     if (!sandbox.isValid())
         return 1;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = sandbox.path(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        qputenv(name, path.toUtf8());
-    }
+    sandbox.holdHome();
     const QString data = at(dir, QStringLiteral("data"));
     const QString volumes = at(dir, QStringLiteral("volumes"));
     qputenv("TOVLIN_DATA_DIR", data.toUtf8());
@@ -358,20 +354,7 @@ int writeChild(const Options& o) {
     QString mediaFolder;
     const double writing = bench::millisecondsOf([&] {
         QList<LibraryInfo> libraries = bench::syntheticLibraries({o.size, kEvents, kProjects});
-        for (int l = 0; l < o.size; ++l) {
-            LibraryInfo& library = libraries[l];
-            const int drive = l % kDrives + 1;
-            library.volumeName = QStringLiteral("Drive %1").arg(drive);
-            library.volumeUUID =
-                QStringLiteral("6F1C2A3B-0000-4000-8000-%1").arg(drive, 12, 10, QLatin1Char('0'));
-            library.path = QStringLiteral("%1/%2/Clients/Client %3/Library %4.fcpbundle")
-                               .arg(volumes, library.volumeName)
-                               .arg(l % 50)
-                               .arg(l);
-            // Every library's folder is there, so the drives are connected and every test of a
-            // library meets a real folder.
-            QDir().mkpath(library.path);
-        }
+        bench::synthetic::placeOnDrives(libraries, volumes, kDrives);
         Catalog catalog(Catalog::Options{Paths::dataFolder()});
         catalog.openAndWait();
         bench::settleBackgroundWork();

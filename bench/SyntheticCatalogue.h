@@ -17,6 +17,7 @@
 #include "Catalogue/Store/Catalog.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -322,6 +323,24 @@ inline void vary(EventInfo& e, Words& w) {
     e.plugins = variedPlugins(w, 2);
     for (ProjectInfo& p : e.projects)
         vary(p, w);
+}
+
+// Spreads `libraries` over `drives` drives under `volumes` ("Drive 1" ... with fixed UUIDs),
+// each in a client folder, and makes every bundle's folder, so the drives count as connected
+// and every test of a library meets a real folder.
+inline void placeOnDrives(QList<LibraryInfo>& libraries, const QString& volumes, int drives) {
+    for (qsizetype l = 0; l < libraries.size(); ++l) {
+        LibraryInfo& library = libraries[l];
+        const qsizetype drive = l % drives + 1;
+        library.volumeName = QStringLiteral("Drive %1").arg(drive);
+        library.volumeUUID =
+            QStringLiteral("6F1C2A3B-0000-4000-8000-%1").arg(drive, 12, 10, QLatin1Char('0'));
+        library.path = QStringLiteral("%1/%2/Clients/Client %3/Library %4.fcpbundle")
+                           .arg(volumes, library.volumeName)
+                           .arg(l % 50)
+                           .arg(l);
+        QDir().mkpath(library.path);
+    }
 }
 
 } // namespace synthetic

@@ -40,6 +40,15 @@ public:
     }
 
     bool isValid() const { return m_work.isValid(); }
+    // The home and XDG folders point inside the sandbox, so nothing the program writes for the
+    // user lands outside it.
+    void holdHome() const {
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            const QString folder = path(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            qputenv(name, folder.toUtf8());
+        }
+    }
     // `name` inside the work folder.
     QString path(const QString& name) const { return at(m_work.path(), name); }
 

@@ -306,18 +306,9 @@ int driveCount(int libraries) {
 // there, so every online test meets a real folder.
 QList<LibraryInfo> catalogue(int size, const QString& volumes) {
     QList<LibraryInfo> libraries = bench::syntheticLibraries({size, kEvents, kProjects});
-    const int drives = driveCount(size);
+    bench::synthetic::placeOnDrives(libraries, volumes, driveCount(size));
     for (int l = 0; l < size; ++l) {
         LibraryInfo& library = libraries[l];
-        const int drive = l % drives + 1;
-        library.volumeName = QStringLiteral("Drive %1").arg(drive);
-        library.volumeUUID =
-            QStringLiteral("6F1C2A3B-0000-4000-8000-%1").arg(drive, 12, 10, QLatin1Char('0'));
-        library.path = QStringLiteral("%1/%2/Clients/Client %3/Library %4.fcpbundle")
-                           .arg(volumes, library.volumeName)
-                           .arg(l % 50)
-                           .arg(l);
-        QDir().mkpath(library.path);
         for (qsizetype e = 0; e < library.events.size(); ++e) {
             EventInfo& event = library.events[e];
             event.plugins = QList<PluginUse>{};
@@ -330,11 +321,7 @@ QList<LibraryInfo> catalogue(int size, const QString& volumes) {
 
 // Everything the program touches lives in the sandbox; the settings are kept in memory.
 void useSandbox(const bench::ScanSandbox& sandbox) {
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = sandbox.path(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        qputenv(name, path.toUtf8());
-    }
+    sandbox.holdHome();
     qputenv("TOVLIN_DATA_DIR", sandbox.path(QStringLiteral("data")).toUtf8());
     ErrorLog::setHeadless(true);
 }
