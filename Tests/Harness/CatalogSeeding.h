@@ -4,6 +4,9 @@
 #include "Catalogue/Scan/ScanHost.h"
 #include "Catalogue/Store/Catalog.h"
 
+#include <QList>
+#include <QStringList>
+
 namespace pellimor::CatalogSeeding {
 
 // The library bundle at `path` read as a scan reads it and added to the catalogue's libraries;
@@ -15,6 +18,15 @@ inline LibraryInfo addRead(Catalog& catalog, const QString& path) {
     all.append(read);
     catalog.seed({.libraries = std::move(all)});
     return read;
+}
+
+// The paths of `libraries`, in their order.
+inline QStringList pathsOf(const QList<LibraryInfo>& libraries) {
+    QStringList paths;
+    paths.reserve(libraries.size());
+    for (const LibraryInfo& library : libraries)
+        paths.append(library.path);
+    return paths;
 }
 
 // "scanjob.json" of the catalogue's current job, on the disk when this returns.

@@ -95,11 +95,7 @@ QStringList sorted(QStringList paths) {
 }
 
 QStringList pathsOf(const QList<LibraryInfo>& libraries) {
-    QStringList paths;
-    for (const LibraryInfo& library : libraries)
-        paths.append(library.path);
-    paths.sort();
-    return paths;
+    return sorted(CatalogSeeding::pathsOf(libraries));
 }
 
 const LibraryInfo* find(const Catalog& catalog, const QString& path) {

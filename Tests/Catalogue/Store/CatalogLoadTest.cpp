@@ -25,9 +25,7 @@ QString catalogFile(const CatalogTestEnv& env) {
 }
 
 QStringList paths(const QList<LibraryInfo>& libraries) {
-    QStringList out;
-    for (const LibraryInfo& library : libraries)
-        out.append(library.path);
+    QStringList out = CatalogSeeding::pathsOf(libraries);
     out.sort();
     return out;
 }

@@ -1,4 +1,5 @@
 #include "Catalogue/Store/Catalog.h"
+#include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 
 #include <QDir>
@@ -28,12 +29,7 @@ LibraryInfo library(const QString& path, const QString& name,
     return l;
 }
 
-QStringList pathsOf(const QList<LibraryInfo>& libraries) {
-    QStringList paths;
-    for (const LibraryInfo& l : libraries)
-        paths.append(l.path);
-    return paths;
-}
+using CatalogSeeding::pathsOf;
 
 QJsonObject savedObject(const CatalogTestEnv& env) {
     QFile file(QDir(env.dataDir).filePath(QStringLiteral("catalog.json")));

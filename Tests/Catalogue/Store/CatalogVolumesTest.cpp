@@ -8,6 +8,7 @@
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/FakeVolumeFacts.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
+#include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TestEnv.h"
 
@@ -43,12 +44,7 @@ QList<LibraryInfo> librariesAt(const QStringList& paths) {
     return libraries;
 }
 
-QStringList pathsOf(const QList<LibraryInfo>& libraries) {
-    QStringList paths;
-    for (const LibraryInfo& library : libraries)
-        paths.append(library.path);
-    return paths;
-}
+using CatalogSeeding::pathsOf;
 
 void makeFolder(const QString& path) {
     ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
