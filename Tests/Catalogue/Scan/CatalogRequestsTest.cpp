@@ -113,15 +113,17 @@ void expectNoJob(const CatalogTestEnv& env, const Catalog& catalog) {
     EXPECT_FALSE(QFileInfo::exists(QDir(env.dataDir).filePath(QStringLiteral("scanjob.json"))));
 }
 
-// Stops the scan a request started and lets it wind down.
+// Stops the scan a request started and lets it wind down, its last writes with it.
 void endScan(Catalog& catalog) {
     catalog.stop();
     ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog.isScanning(); }));
+    catalog.finishWrites();
 }
 
-// Lets a scan run to its end.
+// Lets a scan run to its end, and its last writes reach the disk.
 void finishScan(Catalog& catalog) {
     ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog.isScanning(); }));
+    catalog.finishWrites();
 }
 
 } // namespace

@@ -169,10 +169,19 @@ private:
     QMetaObject::Connection m_progress;
 };
 
+// Waits for the run to end, then for its writes: a run ends before its last writes reach the
+// disk, and these tests read the files next.
+bool endedWithItsWrites(Catalog& catalog) {
+    if (!CatalogTestEnv::waitUntil([&] { return !catalog.isScanning(); }))
+        return false;
+    catalog.finishWrites();
+    return true;
+}
+
 // Runs a job to its end.
 void scan(Catalog& catalog, const ScanJob& job) {
     catalog.run(job);
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog.isScanning(); }));
+    ASSERT_TRUE(endedWithItsWrites(catalog));
 }
 
 // Fake volumes whose facts request for one library can be held at their gate: the full read
@@ -282,7 +291,7 @@ TEST_F(CatalogScanTest, TwoRootsAreWalkedReadAndReported) {
     ASSERT_TRUE(jobOnDisk(env.dataDir).has_value());
     EXPECT_EQ(jobOnDisk(env.dataDir)->roots, (QStringList{rootA, rootB}));
     EXPECT_EQ(pathsOf(catalog->libraries()), QStringList());
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+    ASSERT_TRUE(endedWithItsWrites(*catalog));
 
     EXPECT_EQ(catalog->status(), QStringLiteral("Done: 2 new, 0 updated, 0 unchanged, 0 removed."));
     EXPECT_TRUE(recorder.inOrder(
@@ -1002,7 +1011,7 @@ TEST_F(CatalogScanTest, APausedFullReadOfALibraryWithoutItsDatabaseChangesNothin
     ASSERT_TRUE(gate.waitForHeldRead());
     catalog->pause();
     gate.facts->release();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+    ASSERT_TRUE(endedWithItsWrites(*catalog));
 
     EXPECT_EQ(catalog->status(), QStringLiteral("Scan paused — resume it any time, even after quitting."));
     ASSERT_EQ(catalog->libraries().size(), 1);
@@ -1029,7 +1038,7 @@ TEST_F(CatalogScanTest, ALibraryThatVanishesBeforeItsReadIsKeptUntilAWalkMissesI
     ASSERT_TRUE(gate.waitForHeldRead());
     ASSERT_TRUE(QDir(b).removeRecursively());
     gate.facts->release();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+    ASSERT_TRUE(endedWithItsWrites(*catalog));
     EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 1 updated, 0 unchanged, 0 removed."));
     ASSERT_NE(find(*catalog, b), nullptr);
     EXPECT_EQ(*find(*catalog, b), bBefore);
@@ -1059,7 +1068,7 @@ TEST_F(CatalogScanTest, ARootThatVanishesMidScanIsSkippedAndItsLibrariesStay) {
     ASSERT_TRUE(gate.waitForHeldRead());
     ASSERT_TRUE(QDir(second).removeRecursively());
     gate.facts->release();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+    ASSERT_TRUE(endedWithItsWrites(*catalog));
 
     EXPECT_TRUE(recorder.inOrder({second + QStringLiteral(" isn't reachable — skipped."),
                                   QStringLiteral("Done: 0 new, 1 updated, 0 unchanged, 0 removed.")}))
@@ -1084,7 +1093,7 @@ TEST_F(CatalogScanTest, ASecondRunWhileOneRunsChangesNothing) {
     EXPECT_EQ(catalog->scanHost()->job().roots, QStringList{first});
     EXPECT_EQ(jobOnDisk(env.dataDir)->roots, QStringList{first});
     gate.facts->release();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+    ASSERT_TRUE(endedWithItsWrites(*catalog));
     EXPECT_EQ(catalog->status(), QStringLiteral("Done: 1 new, 0 updated, 0 unchanged, 0 removed."));
     EXPECT_EQ(pathsOf(catalog->libraries()), QStringList{a});
     ASSERT_EQ(catalog->roots().size(), 1);
@@ -1234,7 +1243,7 @@ TEST_F(CatalogScanTest, APauseWhileFoundLibrariesAreCheckedAheadLeavesTheJobOfTh
     ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return clock->held(); }));
     catalog->pause();
     clock->open();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+    ASSERT_TRUE(endedWithItsWrites(*catalog));
 
     ASSERT_EQ(catalog->status(), QStringLiteral("Scan paused — resume it any time, even after quitting."));
     EXPECT_EQ(catalog->libraries(), known);

@@ -56,7 +56,7 @@ protected:
     }
 
     // Runs a first scan of `root`, one read at a time, each read taking `perLibrary` on
-    // `clock`, to its end. Held writes reach the disk once the run closes, which waits for them.
+    // `clock`, to its end. Held writes reach the disk once the run has closed.
     void runTimed(const QString& root, test::ScopedVirtualClock& clock, std::chrono::milliseconds perLibrary,
                   bool holdWrites = false) {
         auto owned = std::make_unique<test::RecordingScanHost>();
@@ -129,7 +129,7 @@ TEST_F(ScanRunTest, AFirstScanCataloguesEveryLibraryAndEndsWithItsRecordOnTheDis
     EXPECT_EQ(host->mediaLists.size() + host->placedLists.size(), 4);
     ASSERT_FALSE(host->stepsOf(QStringLiteral("save")).isEmpty());
     EXPECT_EQ(host->stepsOf(QStringLiteral("save")).last().libraries, 4);
-    // A finished job leaves no job file; the run ends once the writes are in.
+    // A finished job leaves no job file.
     QStringList tail;
     for (const auto& step : host->steps)
         if (step.what != QStringLiteral("status"))
@@ -141,7 +141,7 @@ TEST_F(ScanRunTest, AFirstScanCataloguesEveryLibraryAndEndsWithItsRecordOnTheDis
     expectJobNeverAheadOfCatalogue();
 }
 
-TEST_F(ScanRunTest, TheRunEndsOnlyOnceItsWritesAreOnTheDisk) {
+TEST_F(ScanRunTest, TheRunEndsWithItsLastWritesQueuedInOrderWithoutWaitingForTheDisk) {
     const QString root = rootOf(2);
     auto owned = std::make_unique<test::RecordingScanHost>();
     owned->holdWrites = true;
@@ -151,12 +151,21 @@ TEST_F(ScanRunTest, TheRunEndsOnlyOnceItsWritesAreOnTheDisk) {
     host->currentJob.concurrency = 1;
     const auto scan = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
     scan->start();
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
-        [&] { return !host->stepsOf(QStringLiteral("clearJob")).isEmpty(); }));
-    test::runQueued();
-    EXPECT_FALSE(host->hasEnded);
+    // No write has reached the disk, and the run has ended all the same.
+    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return host->hasEnded; }));
+    QStringList tail;
+    for (const auto& step : host->steps)
+        if (step.what != QStringLiteral("status"))
+            tail.append(step.what);
+    EXPECT_EQ(tail.mid(tail.size() - 3),
+              (QStringList{QStringLiteral("save"), QStringLiteral("clearJob"), QStringLiteral("ended")}));
+    EXPECT_EQ(host->stepsOf(QStringLiteral("save")).last().libraries, 2);
+    EXPECT_EQ(host->stepsOf(QStringLiteral("status")).last().text,
+              QStringLiteral("Done: 2 new, 0 updated, 0 unchanged, 0 removed."));
+    // Writes that reach the disk after the run has gone touch nothing of it.
     host->releaseWrites();
-    EXPECT_TRUE(host->hasEnded);
+    test::runQueued();
+    expectJobNeverAheadOfCatalogue();
 }
 
 // How many saves the run asked for while it read, and the libraries catalogued at each: the

@@ -824,18 +824,18 @@ void ScanRun::close(bool wasCancelled) {
         catalog->reloadMedia();
     saveCatalogue();
 
-    // The job is settled before the scanning flag falls, so whoever starts the next scan when
-    // it falls finds this run's job file already dealt with: its removal or its last write is
-    // queued behind the saves, and the run ends once they are all on the disk.
+    // The job is settled before the scanning flag falls: its removal or its last write is
+    // queued behind the saves, so whoever starts the next scan when it falls queues that run's
+    // job file after this one's. The run ends without waiting for the disk, as every other
+    // change of the catalogue does: the catalogue in memory is whole, the writes keep their
+    // order, and quitting waits for them. An unchanged rescan would otherwise spend a third of
+    // its time waiting for the sync of a file that differs only in a root's time stamp.
     const bool paused = wasCancelled && !catalog->stopDiscardsResume();
     if (paused)
         writeJob();
     else
         catalog->clearJob();
-    catalog->afterWrites([weak = weak_from_this(), wasCancelled, paused] {
-        if (const std::shared_ptr<ScanRun> run = weak.lock())
-            run->closed(wasCancelled, paused);
-    });
+    closed(wasCancelled, paused);
 }
 
 void ScanRun::closed(bool wasCancelled, bool paused) {
