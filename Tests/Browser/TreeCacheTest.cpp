@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <stop_token>
 
 using namespace pellimor;
 using namespace pellimor::test::tree;
@@ -274,4 +275,43 @@ TEST(TreeExpansion, CollapseAllAndExpandAllDuringASearch) {
             EXPECT_TRUE(in.expansion.isShown(plain, node->autoOpen, in.query)) << plain.toStdString();
         }
     }
+}
+
+// The key asks every library whether it is online, which touches its drive: a build that a
+// newer request, or the program's end, has stopped must not go on asking all of them.
+TEST(TreeCache, AKeyStopsAskingSoonAfterAStop) {
+    class StoppingQueries final : public TreeQueries {
+    public:
+        FakeTreeQueries answers;
+        std::stop_source stop;
+        int stopAt = -1;
+        bool isOnline(const LibraryInfo& library) override {
+            if (answers.onlineAsked + 1 == stopAt)
+                stop.request_stop();
+            return answers.isOnline(library);
+        }
+        Catalog::UpdateStatus updateStatus(const LibraryInfo& library) override {
+            return answers.updateStatus(library);
+        }
+        Catalog::PluginStats pluginStats(const LibraryInfo& library) override {
+            return answers.pluginStats(library);
+        }
+        bool isBackupDrive(const LibraryInfo& library) override { return answers.isBackupDrive(library); }
+        std::optional<QString> installedFCP() override { return answers.installedFCP(); }
+    };
+    TreeInputs in;
+    for (int i = 0; i < 1000; ++i)
+        in.libraries.append(
+            library(QStringLiteral("/Volumes/Media/L%1.fcpbundle").arg(i), QStringLiteral("L%1").arg(i)));
+
+    StoppingQueries running;
+    QList<bool> online;
+    EXPECT_FALSE(TreeCache::key(in, running, online, running.stop.get_token()).isEmpty());
+    EXPECT_EQ(running.answers.onlineAsked, 1000);
+
+    StoppingQueries stopped;
+    stopped.stopAt = 100;
+    TreeCache::key(in, stopped, online, stopped.stop.get_token());
+    EXPECT_GE(stopped.answers.onlineAsked, 100);
+    EXPECT_LE(stopped.answers.onlineAsked, 200);
 }

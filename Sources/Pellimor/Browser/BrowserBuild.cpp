@@ -7,14 +7,16 @@
 
 namespace pellimor::BrowserBuild {
 
-Outcome run(Request request) {
+std::optional<Outcome> run(Request request, std::stop_token stop) {
     Outcome outcome;
     for (const TreeExpansion::Edit& edit : std::as_const(request.edits))
         request.inputs.expansion.apply(edit);
     request.edits.clear();
     TreeFacts& facts = request.facts;
     QList<bool> online;
-    const QString key = TreeCache::key(request.inputs, facts, online);
+    const QString key = TreeCache::key(request.inputs, facts, online, stop);
+    if (stop.stop_requested())
+        return std::nullopt;
 
     auto shown = std::make_shared<Shown>();
     const std::shared_ptr<const Shown>& previous = request.previous;
@@ -26,6 +28,8 @@ Outcome run(Request request) {
         shown->key = key;
         shown->inputs = request.inputs;
         shown->tree = BrowserTree::build(request.inputs, facts, online);
+        if (stop.stop_requested())
+            return std::nullopt;
         shown->rows = BrowserRows::flatten(shown->tree.nodes, request.inputs.expansion, request.inputs.query);
         shown->rowOf = BrowserRows::rowsById(shown->rows);
         shown->paint = BrowserTree::paintMap(shown->tree.nodes);

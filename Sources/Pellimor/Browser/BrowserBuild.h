@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <stop_token>
 
 namespace pellimor {
 
@@ -59,7 +61,8 @@ struct Outcome {
     bool rebuilt = false;       // the tree was built anew (the widths follow it)
 };
 
-Outcome run(Request request);
+// None once `stop` is requested: a newer request, or the program's end, wants no rows of it.
+std::optional<Outcome> run(Request request, std::stop_token stop = {});
 
 // The content widths of the table's columns by header title (BrowserWidths), at `scale`.
 QHash<QString, double> widths(const Shown& shown, double scale, const TextMeasurer& measurer);

@@ -35,7 +35,8 @@ const BuiltTree& TreeCache::cachedBuild(const TreeInputs& inputs, TreeQueries& q
     return m_tree;
 }
 
-QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<bool>& online) {
+QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<bool>& online,
+                       std::stop_token stop) {
     size_t h = QHashSeed::globalSeed();
     h = hashTerms(inputs.query.tokens, h);
     h = qHashMulti(h, inputs.dateMode, inputs.groupByDrive, inputs.result.id);
@@ -52,7 +53,13 @@ QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<boo
     h = qHashMulti(h, queries.pluginRevision());
     online.clear();
     online.reserve(inputs.libraries.size());
+    // Asking each library whether it is online touches its drive: at tens of thousands of
+    // libraries a stop is looked for on the way.
+    constexpr qsizetype kStopEvery = 64;
+    qsizetype asked = 0;
     for (const LibraryInfo& library : inputs.libraries) {
+        if (++asked % kStopEvery == 0 && stop.stop_requested())
+            return QString();
         const bool on = queries.isOnline(library);
         online.append(on);
         // The counts and the total size in one walk over the events, which is most of a hit's

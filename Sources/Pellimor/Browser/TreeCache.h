@@ -5,6 +5,7 @@
 #include "Browser/TreeQueries.h"
 
 #include <QString>
+#include <stop_token>
 
 namespace pellimor {
 
@@ -23,8 +24,10 @@ public:
     const BuiltTree& cachedBuild(const TreeInputs& inputs, TreeQueries& queries);
 
     // The key of `inputs`, as above; `online` gets each library's online state, in order, as
-    // the key asked it. Any thread, given queries that may be asked there.
-    static QString key(const TreeInputs& inputs, TreeQueries& queries, QList<bool>& online);
+    // the key asked it. Any thread, given queries that may be asked there. Once `stop` is
+    // requested it ends early with no key worth comparing.
+    static QString key(const TreeInputs& inputs, TreeQueries& queries, QList<bool>& online,
+                       std::stop_token stop = {});
 
     // The last key, the decimal text of a hash seeded per process (never stored); empty before
     // the first build.

@@ -379,19 +379,23 @@ void BrowserView::request(bool afresh) {
     request.previous = m_model->shownShared();
     request.afresh = m_pendingAfresh;
     const qint64 generation = ++m_generation;
+    // An older build's rows would be dropped when they came: it stops where it is.
+    m_buildStop.request_stop();
+    m_buildStop = std::stop_source();
     m_building = true;
     if (!m_busyLater.pending() && m_busyText.isEmpty())
         m_busyLater = platform::services().clock->after(kBusyAfter, this, [this] { showBusy(); });
     workPool()->start(
         [request = std::move(request), view = QPointer<BrowserView>(this), generation, measurer = m_measurer,
-         scale = UiFont::scale()]() mutable {
+         scale = UiFont::scale(), stop = m_buildStop.get_token()]() mutable {
             // Only which build the table showed when this one was asked for: a reference would make
             // the main thread the last holder of a large tree.
             const void* previous = request.previous.get();
-            BrowserBuild::Outcome outcome = BrowserBuild::run(std::move(request));
+            std::optional<BrowserBuild::Outcome> built = BrowserBuild::run(std::move(request), stop);
             QCoreApplication* app = QCoreApplication::instance();
-            if (!app)
+            if (!built || !app)
                 return;
+            BrowserBuild::Outcome outcome = std::move(*built);
             const bool rebuilt = outcome.rebuilt;
             const std::shared_ptr<const BrowserBuild::Shown> shown = outcome.shown;
             // The rows first, so the table shows them as soon as they are made; the widths follow.

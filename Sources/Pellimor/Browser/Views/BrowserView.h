@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QLabel;
 class QPushButton;
@@ -111,6 +112,8 @@ public:
     const BuiltTree& tree() const;
     // No build is on its way.
     bool isSettled() const { return !m_building; }
+    // The build on its way stops where it is, and its rows are never shown (the program ends).
+    void stopBuilds() { m_buildStop.request_stop(); }
     // Opens or closes the row, as a click on its triangle does.
     void setRowOpen(const QString& id, bool open);
     const TreeSort& sort() const { return m_sort; }
@@ -168,6 +171,7 @@ private:
     QStringList m_expansionQuery;       // the terms the state belongs to once they are applied
     TreeSort m_sort = TreeSort::byName();
     qint64 m_generation = 0;             // one step per build asked for
+    std::stop_source m_buildStop;        // of the newest build
     bool m_building = false;             // the newest build has not come back yet
     bool m_pendingAfresh = false;        // a build asked to start the table anew
     bool m_pendingDropSelection = false; // ... and to drop a selection its tree lacks

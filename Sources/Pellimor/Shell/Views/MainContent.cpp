@@ -451,6 +451,11 @@ void MainContent::refresh() {
     m_refresh->runNow();
 }
 
+void MainContent::stopBuilds() {
+    m_browser->stopBuilds();
+    m_tables->stopBuilds();
+}
+
 void MainContent::refreshSidebar() {
     const QScopedValueRollback updating(m_updating, true);
     const bool shown = m_state.columnVisibility == WindowState::ColumnVisibility::all;

@@ -132,6 +132,9 @@ public:
 
     // Redraws the sidebar, the content and the details now instead of on a later turn.
     void refresh();
+    // The program is ending: the browser's and the tables' builds still under way stop where
+    // they are, so the ending does not wait for rows nobody will see.
+    void stopBuilds();
 
     // The scheduler every part of the window redraws through (the menus add theirs).
     RefreshScheduler& refreshScheduler() const { return *m_refresh; }

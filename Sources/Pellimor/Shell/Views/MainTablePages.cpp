@@ -141,6 +141,10 @@ void MainTablePages::outdated() {
 }
 
 MainTablePages::~MainTablePages() {
+    stopBuilds();
+}
+
+void MainTablePages::stopBuilds() {
     for (Builds& builds : m_builds)
         builds.stop.request_stop();
 }

@@ -100,6 +100,8 @@ public:
     bool isBuilding(Mode mode) const;
     // No table's build is in progress or waiting, and no export is under way.
     bool isSettled() const;
+    // Every build under way stops where it is; its result is never shown.
+    void stopBuilds();
 
 Q_SIGNALS:
     // The user selected a row (its identifier), or cleared the selection.

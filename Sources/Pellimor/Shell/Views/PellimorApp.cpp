@@ -139,7 +139,9 @@ void PellimorApp::quit() {
 
 void PellimorApp::prepareToEnd() {
     // Its readers and its walk stop at their next check, so the work pool the ending waits for
-    // is not kept busy by a scan nobody will see the end of.
+    // is not kept busy by a scan nobody will see the end of; nor by rows of the browser or a
+    // table that closing the window set off.
+    m_content->stopBuilds();
     if (m_catalog->isScanning())
         m_catalog->pause();
     m_catalog->finishWrites();
