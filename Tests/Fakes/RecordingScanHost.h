@@ -119,9 +119,12 @@ public:
     }
 
     // ScanMediaLists
-    QString mediaFile(const QString& libraryPath) const override {
-        return QStringLiteral("/nonexistent/media/") + QString::number(qHash(libraryPath)) +
-               QStringLiteral(".json");
+    QString mediaFile(const QString& libraryPath) const override { return mediaFileNamer()(libraryPath); }
+    std::function<QString(const QString&)> mediaFileNamer() const override {
+        return [](const QString& libraryPath) -> QString {
+            return QStringLiteral("/nonexistent/media/") + QString::number(qHash(libraryPath)) +
+                   QStringLiteral(".json");
+        };
     }
     void saveMedia(const QList<MediaEntry>& media, const QString& libraryPath) override {
         mediaLists.insert(libraryPath, media);

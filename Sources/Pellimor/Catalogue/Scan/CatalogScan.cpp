@@ -50,6 +50,11 @@ public:
     void save() override { m_catalog.save(Catalog::Timing::later); }
 
     QString mediaFile(const QString& libraryPath) const override { return m_catalog.mediaFile(libraryPath); }
+    std::function<QString(const QString&)> mediaFileNamer() const override {
+        return [dir = m_catalog.m_dir](const QString& libraryPath) {
+            return Catalog::mediaFileIn(dir, libraryPath);
+        };
+    }
     void saveMedia(const QList<MediaEntry>& media, const QString& libraryPath) override {
         m_catalog.saveMedia(media, libraryPath);
     }

@@ -72,6 +72,10 @@ class ScanMediaLists {
 public:
     virtual ~ScanMediaLists() = default;
     virtual QString mediaFile(const QString& libraryPath) const = 0;
+    // What mediaFile() answers, as a function any thread may call: the reads name the lists
+    // they stage themselves, so that the main thread does not work out thousands of names at
+    // the start of the reads.
+    virtual std::function<QString(const QString& libraryPath)> mediaFileNamer() const = 0;
     virtual void saveMedia(const QList<MediaEntry>& media, const QString& libraryPath) = 0;
     virtual void deleteMedia(const QString& libraryPath) = 0;
     // The library's list was missing or could not be decoded at the last load, and none has

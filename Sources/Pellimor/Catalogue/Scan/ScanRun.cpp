@@ -65,14 +65,16 @@ template <typename Work> void onMainThread(Work&& work) {
         QMetaObject::invokeMethod(app, std::forward<Work>(work), Qt::QueuedConnection);
 }
 
-QStringList withoutRepeats(const QStringList& paths) {
+// `paths` without repeats, each where it first came; `seen` gets every one of them.
+QStringList withoutRepeats(const QStringList& paths, QSet<QString>& seen) {
     QStringList result;
-    QSet<QString> seen;
+    result.reserve(paths.size());
+    seen.reserve(paths.size());
     for (const QString& path : paths) {
-        if (!seen.contains(path)) {
-            seen.insert(path);
+        const qsizetype before = seen.size();
+        seen.insert(path);
+        if (seen.size() != before)
             result.append(path);
-        }
     }
     return result;
 }
@@ -278,21 +280,26 @@ void ScanRun::discover() {
         };
         const bool complete = LibraryReader::discover(pending, found, maxDepth, skipSafetyNet, skipFCPBackups,
                                                       checkpoint, progress, stop, &unlistedHere, lookAhead);
+        // A job resumed with libraries found but no folders pending walks the root again and
+        // finds them a second time; each is read once all the same. Sorted out here, since at
+        // tens of thousands of libraries it would hold the main thread.
+        QSet<QString> seen;
+        found = withoutRepeats(found, seen);
         returned->store(true);
-        onMainThread([weak, pending = std::move(pending), found = std::move(found),
+        onMainThread([weak, pending = std::move(pending), found = std::move(found), seen = std::move(seen),
                       unlistedHere = std::move(unlistedHere), complete]() mutable {
             if (const std::shared_ptr<ScanRun> run = weak.lock())
-                run->walked(std::move(pending), std::move(found), std::move(unlistedHere), complete);
+                run->walked(std::move(pending), std::move(found), std::move(seen), std::move(unlistedHere),
+                            complete);
         });
     });
 }
 
-void ScanRun::walked(QList<PendingDir> pending, QStringList found, QStringList unlistedHere, bool complete) {
+void ScanRun::walked(QList<PendingDir> pending, QStringList found, QSet<QString> foundSet,
+                     QStringList unlistedHere, bool complete) {
     ScanJob& current = job();
     current.pending = std::move(pending);
-    // A job resumed with libraries found but no folders pending walks the root again and
-    // finds them a second time; each is read once all the same.
-    current.found = withoutRepeats(found);
+    current.found = std::move(found);
     unlisted = std::move(unlistedHere);
     if (walkedWholeRoot)
         current.unlisted = unlisted;
@@ -306,14 +313,20 @@ void ScanRun::walked(QList<PendingDir> pending, QStringList found, QStringList u
     }
     current.discoveryDone = true;
     writeJob();
-    startReads();
+    startReads(std::move(foundSet));
 }
 
 // ---- Scan task: reads -------------------------------------------------------------------------
 
-void ScanRun::startReads() {
+void ScanRun::startReads(std::optional<QSet<QString>> foundSet) {
     ScanJob& current = job();
-    current.found = withoutRepeats(current.found);
+    if (foundSet) {
+        foundAtStart = std::move(*foundSet);
+    } else {
+        // A job from the file may name a library twice.
+        foundAtStart.clear();
+        current.found = withoutRepeats(current.found, foundAtStart);
+    }
     const QSet<QString> done(current.done.begin(), current.done.end());
     QHash<QString, const LibraryInfo*> lookup;
     for (const LibraryInfo& library : catalog->libraries())
@@ -321,6 +334,7 @@ void ScanRun::startReads() {
             lookup.insert(library.path, &library);
 
     reads = std::make_shared<ReadQueue>(std::clamp<qint64>(current.concurrency, 1, kMostReadsAtOnce));
+    reads->mediaFileOf = catalog->mediaFileNamer();
     // Whatever the walk found and has not been checked yet is left to the reads themselves.
     if (prefetch)
         prefetch->close();
@@ -335,12 +349,10 @@ void ScanRun::startReads() {
         if (const auto it = lookup.constFind(path); it != lookup.constEnd())
             inputs.entry = *it.value();
         inputs.fullRescan = current.fullRescan;
-        inputs.mediaFile = catalog->mediaFile(path);
         inputs.mediaListLost = catalog->mediaListLost(path);
         reads->inputs.append(std::move(inputs));
     }
 
-    foundAtStart = QSet<QString>(current.found.begin(), current.found.end());
     foundCount = current.found.size();
     doneBefore = foundCount - reads->inputs.size();
     finished = 0;
@@ -400,6 +412,7 @@ void ScanRun::readLoop(const std::weak_ptr<ScanRun>& weak, const std::shared_ptr
                 break;
             inputs = std::move(queue->inputs[queue->next++]);
         }
+        inputs.mediaFile = queue->mediaFileOf(inputs.path);
         if (queue->prefetch)
             inputs.prefetchedSignature = queue->prefetch->take(inputs.path);
         Outcome outcome = readLibrary(inputs, stop);

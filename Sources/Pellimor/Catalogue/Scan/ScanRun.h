@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,7 +86,7 @@ private:
         QString path;
         std::optional<LibraryInfo> entry; // the catalogued record, if any
         bool fullRescan = false;
-        QString mediaFile;
+        QString mediaFile; // named by the reader that takes it (ReadQueue::mediaFileOf)
         // Its media list gave nothing at the last load, so its media are out of search.
         bool mediaListLost = false;
         // Taken while the walk went on: the library was readable then, with this signature.
@@ -101,8 +102,9 @@ private:
     struct ReadQueue {
         explicit ReadQueue(qsizetype readers) : limit(readers) {}
         const qsizetype limit;
-        std::shared_ptr<ScanPrefetch> prefetch; // may be null
-        std::mutex mutex;                       // guards what follows
+        std::shared_ptr<ScanPrefetch> prefetch;             // may be null
+        std::function<QString(const QString&)> mediaFileOf; // ScanHost::mediaFileNamer
+        std::mutex mutex;                                   // guards what follows
         QList<ReadInputs> inputs;
         qsizetype next = 0;    // the first input no reader has taken
         qsizetype waiting = 0; // outcomes handed to the main thread and not taken there yet
@@ -117,8 +119,12 @@ private:
 
     void nextRoot();
     void discover();
-    void walked(QList<PendingDir> pending, QStringList found, QStringList unlisted, bool complete);
-    void startReads();
+    // `found` holds no path twice, and `foundSet` holds the same paths.
+    void walked(QList<PendingDir> pending, QStringList found, QSet<QString> foundSet, QStringList unlisted,
+                bool complete);
+    // `foundSet`, when given, is the job's found list as a set, the list holding no path twice;
+    // otherwise the list is sorted out here.
+    void startReads(std::optional<QSet<QString>> foundSet = std::nullopt);
     void startReaders();
     void received(const std::shared_ptr<ReadQueue>& queue, const Outcome& outcome);
     void readerEnded(const std::shared_ptr<ReadQueue>& queue);
