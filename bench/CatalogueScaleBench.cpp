@@ -21,7 +21,8 @@
 //           (with a display; offscreen, until its event loop first turns after the window is
 //           shown), until the first table shows the catalogue's libraries, the longest a ping
 //           waited meanwhile, the memory it holds once idle against the files, and its quit
-//           (SIGTERM) from the main window's closing until the process is gone.
+//           (SIGTERM) from the main window's closing until the process is gone, beside its
+//           floor: a bare process holding as much memory, killed, until it is gone.
 //   scan    bench_scan's growth line of this build on scan-N: a headless first scan's bytes
 //           written against the data folder it leaves, the unchanged rescan against its floor
 //           and as a new process; and bench_window_actions' windowed first scan on the same
@@ -390,6 +391,27 @@ int writeChild(const Options& o) {
 
 // catalog.json read and parsed by RapidJSON into a document, nothing more: the floor of any
 // start. The median of --rounds after one unmeasured round.
+// A process that holds `o.size` MiB in blocks of the size most of the program's records and
+// texts take, written to so that they are resident, says so on its standard output and waits
+// to be killed: what the system's own teardown of a quitting process costs at that size.
+int holdChild(const Options& o) {
+    constexpr size_t kBlock = 48;
+    const size_t blocks = size_t(o.size) * 1024 * 1024 / (kBlock + 16); // with malloc's header
+    std::vector<void*> held;
+    held.reserve(blocks);
+    for (size_t i = 0; i < blocks; ++i) {
+        void* block = std::malloc(kBlock);
+        if (!block)
+            return 1;
+        std::memset(block, 1, kBlock);
+        held.push_back(block);
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 int parseChild(const Options& o) {
     const QString file =
         at(at(catalogueFolder(o, o.size), QStringLiteral("data")), QStringLiteral("catalog.json"));
@@ -855,6 +877,37 @@ std::optional<double> medianOf(const std::vector<std::optional<double>>& values)
     return median(present);
 }
 
+// The floor of a quit: from a kill until the process is gone, for a process holding `mib` MiB
+// (holdChild), the median of three. No quit of a program holding as much can be quicker.
+std::optional<double> teardownFloorMs(const Options& o, double mib) {
+    std::vector<std::optional<double>> times;
+    const QString ready = at(o.tree, QStringLiteral("hold-%1.txt").arg(::getpid()));
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(ready);
+        Spawned child(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--child"), QStringLiteral("hold"), QStringLiteral("--size"),
+                       QString::number(std::max<qint64>(1, qint64(mib)))},
+                      QProcessEnvironment::systemEnvironment(), ready);
+        const Clock::time_point limit = Clock::now() + std::chrono::minutes(2);
+        bool holding = false;
+        while (!holding && !child.poll() && Clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            QFile file(ready);
+            holding = file.open(QIODevice::ReadOnly) && file.readAll().startsWith("ready");
+        }
+        if (!holding)
+            continue;
+        const Clock::time_point killed = Clock::now();
+        ::kill(child.pid(), SIGKILL);
+        std::optional<Ended> ended;
+        while (!(ended = child.poll()))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        times.push_back(Milliseconds(ended->at - killed).count());
+    }
+    QFile::remove(ready);
+    return medianOf(times);
+}
+
 // ---- One size -----------------------------------------------------------------------------
 
 int oneSize(const Options& o) {
@@ -971,6 +1024,16 @@ int oneSize(const Options& o) {
         figure(size, "quit_ms", quit, judged(quit, kQuitGoalMs),
                QStringLiteral("quit: the window closed until the process is gone (ms; goal <= %1)")
                    .arg(kQuitGoalMs));
+        // The system frees the memory of a process that ends, page by page, before it is gone:
+        // the part of the quit no program can save, given what it holds.
+        if (rss) {
+            const std::optional<double> floor = teardownFloorMs(o, *rss);
+            std::printf("  the system's own teardown of a process holding as much: %s ms\n",
+                        qPrintable(text(floor, 0)));
+            figure(
+                size, "quit_floor_ms", floor, std::nullopt,
+                QStringLiteral("its floor: a bare process holding as much memory, killed, until gone (ms)"));
+        }
     }
 
     if (o.parts.contains(QStringLiteral("scan"))) {
@@ -1087,6 +1150,8 @@ int main(int argc, char** argv) {
         return writeChild(o);
     if (o.child == QLatin1String("parse"))
         return parseChild(o);
+    if (o.child == QLatin1String("hold"))
+        return holdChild(o);
     if (o.child == QLatin1String("size"))
         return oneSize(o);
     if (!o.child.isEmpty())
