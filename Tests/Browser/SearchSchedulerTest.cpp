@@ -105,7 +105,7 @@ TEST_F(SearchSchedulerTest, AChangedCatalogueSearchesAgainOrBuildsAheadOnceStart
     EXPECT_EQ(scheduler.generation(), 0);
 
     scheduler.start();
-    EXPECT_EQ(scheduler.prebuilds(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return scheduler.prebuilds() == 1; }));
     EXPECT_TRUE(test::waitUntil([&] { return engine->buildCount() == 1; }));
 
     // A search shown: the change runs the last text again at once, over the new catalogue.
@@ -116,7 +116,7 @@ TEST_F(SearchSchedulerTest, AChangedCatalogueSearchesAgainOrBuildsAheadOnceStart
     settle();
     ASSERT_EQ(applied, QStringList{QStringLiteral("Beta")});
     reread(2);
-    EXPECT_EQ(scheduler.generation(), 2);
+    EXPECT_TRUE(test::waitUntil([&] { return scheduler.generation() == 2; }));
     EXPECT_EQ(scheduler.prebuilds(), 1);
     settle();
     EXPECT_EQ(applied, (QStringList{QStringLiteral("Beta"), QStringLiteral("Beta")}));
@@ -126,6 +126,6 @@ TEST_F(SearchSchedulerTest, AChangedCatalogueSearchesAgainOrBuildsAheadOnceStart
     scheduler.schedule(QString(), names, false);
     settle();
     reread(3);
+    EXPECT_TRUE(test::waitUntil([&] { return scheduler.prebuilds() == 2; }));
     EXPECT_EQ(scheduler.generation(), 3);
-    EXPECT_EQ(scheduler.prebuilds(), 2);
 }

@@ -179,7 +179,8 @@ void SearchScheduler::corpusChanged() {
     // A scan changes the catalogue many times a second, and each new index costs the libraries
     // it changed: the index (and a search shown) follows at most once a second meanwhile, and
     // the latest change is always taken in, a second later at most. Even the key, a pass over
-    // every library, waits for its turn.
+    // every library (on a worker: at tens of thousands of libraries it would hold the window),
+    // waits for its turn.
     const std::shared_ptr<platform::Clock> clock = platform::services().clock;
     if (m_catalog.isScanning()) {
         constexpr std::chrono::milliseconds kCorpusEvery(1000);
@@ -195,24 +196,51 @@ void SearchScheduler::corpusChanged() {
         m_corpusLater.cancel();
         m_lastCorpusWork.reset();
     }
-    const QList<LibraryInfo>& libraries = m_catalog.libraries();
-    const QList<Catalog::MediaEntry2>& media = m_catalog.media();
-    const qint64 key = corpusKey(media.size(), libraries);
-    if (key == m_corpusKey)
-        return;
     if (m_catalog.isScanning())
         m_lastCorpusWork = clock->monotonic();
-    m_corpusKey = key;
-    if (m_searchShown) {
-        schedule(m_lastText, m_lastScope, false);
+    // Only the newest catalogue's key is acted on.
+    const qint64 asked = ++m_keysAsked;
+    workPool()->start([scheduler = QPointer<SearchScheduler>(this), asked, libraries = m_catalog.libraries(),
+                       media = m_catalog.media()]() mutable {
+        const qint64 key = corpusKey(media.size(), libraries);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [scheduler, asked, key, libraries = std::move(libraries), media = std::move(media)]() mutable {
+                if (scheduler && scheduler->m_keysAsked == asked) {
+                    scheduler->corpusKeyed(key, std::move(libraries), std::move(media));
+                } else {
+                    // The lists may be the last copies of a catalogue that has moved on.
+                    releaseOnPool(std::move(libraries));
+                    releaseOnPool(std::move(media));
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SearchScheduler::corpusKeyed(qint64 key, QList<LibraryInfo> libraries,
+                                  QList<Catalog::MediaEntry2> media) {
+    if (key == m_corpusKey || m_searchShown) {
+        // A search shown runs again over the catalogue as it is then; the lists are not needed,
+        // and may be the last copies of a catalogue that has moved on.
+        const bool changed = key != m_corpusKey;
+        m_corpusKey = key;
+        releaseOnPool(std::move(libraries));
+        releaseOnPool(std::move(media));
+        if (changed)
+            schedule(m_lastText, m_lastScope, false);
         return;
     }
+    m_corpusKey = key;
     // The index for the new catalogue, built before the user's first search; a pre-build
     // still waiting is for a catalogue that has gone.
     ++m_prebuilds;
     m_prebuildPool->clear();
-    m_prebuildPool->start(
-        [engine = m_engine, key, libraries, media] { engine->prepare(key, libraries, media); });
+    m_prebuildPool->start([engine = m_engine, key, libraries = std::move(libraries),
+                           media = std::move(media)] { engine->prepare(key, libraries, media); });
 }
 
 } // namespace pellimor

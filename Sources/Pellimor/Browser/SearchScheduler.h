@@ -2,6 +2,7 @@
 
 #include "Browser/SearchResult.h"
 #include "Browser/SearchScope.h"
+#include "Catalogue/Store/Catalog.h"
 #include "Platform/Clock.h"
 
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@ class QThreadPool;
 
 namespace pellimor {
 
-class Catalog;
 class SearchEngine;
 
 // Turns the search field's text into a SearchResult without holding up typing, and keeps the
@@ -87,6 +87,8 @@ private:
     void begin();
     void apply(qint64 generation, const QString& text, SearchResult result, const QElapsedTimer& started);
     void corpusChanged();
+    // The key of the catalogue `libraries` and `media` came back from its worker.
+    void corpusKeyed(qint64 key, QList<LibraryInfo> libraries, QList<Catalog::MediaEntry2> media);
 
     Catalog& m_catalog;
     std::shared_ptr<SearchEngine> m_engine;
@@ -101,6 +103,7 @@ private:
     QList<End> m_ends;
 
     std::optional<qint64> m_corpusKey; // the key last acted on
+    qint64 m_keysAsked = 0;            // keys asked of a worker so far
     std::optional<std::chrono::nanoseconds> m_lastCorpusWork;
     platform::Clock::Call m_corpusLater;
     QThreadPool* m_prebuildPool = nullptr; // not a child: it outlives the scheduler while it works

@@ -28,6 +28,13 @@ using test::MainWindowHarness;
 
 namespace {
 
+// The catalogue's key for its search index is worked out on the pool: once this returns, the
+// window has acted on every change made before.
+void keysSettled() {
+    workPool()->waitForDone();
+    test::runQueued();
+}
+
 // Holds every thread of the work pool until release(), so work started meanwhile waits
 // its turn: a search that has begun but cannot finish yet.
 class WorkPoolGate {
@@ -241,7 +248,7 @@ TEST_F(MainWindowSearchTest, whileAScanRunsTheIndexFollowsTheCatalogueAtMostOnce
         QList<LibraryInfo> libraries = window.catalog().libraries();
         libraries[1].signature = QStringLiteral("1.0|@size|%1").arg(++rereads);
         window.catalog().seed({.libraries = libraries});
-        test::runQueued();
+        keysSettled();
     };
     window.catalog().seed({.scanning = true});
     const qint64 before = window.content().prebuilds();
@@ -256,10 +263,12 @@ TEST_F(MainWindowSearchTest, whileAScanRunsTheIndexFollowsTheCatalogueAtMostOnce
     EXPECT_EQ(window.content().prebuilds(), before + 1);
     // A second after the first, the latest change is built, once.
     clock->advance(std::chrono::milliseconds(250));
+    keysSettled();
     EXPECT_EQ(window.content().prebuilds(), before + 2);
     const qint64 key = corpusKey(window.catalog().media().size(), window.catalog().libraries());
     ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return engine->buildCount() >= 2; }));
     clock->advance(std::chrono::seconds(5));
+    keysSettled();
     EXPECT_EQ(window.content().prebuilds(), before + 2);
 
     // Once the scan has ended, every change is taken in as it comes.
@@ -320,6 +329,7 @@ TEST_F(MainWindowSearchTest, aChangedCatalogueSearchesAgainOrBuildsTheIndexAhead
         const qint64 builds = engine->buildCount();
 
         c.change();
+        keysSettled();
         ASSERT_EQ(corpusKey(window.catalog().media().size(), window.catalog().libraries()) != key,
                   c.keyChanges);
         // The window reacted, or not, as the change arrived.
@@ -378,6 +388,7 @@ TEST_F(MainWindowSearchTest, closingTheWindowWhileTheIndexIsBuiltAheadIsSafe) {
         many.append(library);
     }
     window.catalog().seed({.libraries = many});
+    keysSettled();
     ASSERT_EQ(window.content().prebuilds(), 2);
     const std::weak_ptr<SearchEngine> building = engine;
     engine.reset();
