@@ -328,10 +328,6 @@ void ScanRun::startReads(std::optional<QSet<QString>> foundSet) {
         current.found = withoutRepeats(current.found, foundAtStart);
     }
     const QSet<QString> done(current.done.begin(), current.done.end());
-    QHash<QString, const LibraryInfo*> lookup;
-    for (const LibraryInfo& library : catalog->libraries())
-        if (!lookup.contains(library.path))
-            lookup.insert(library.path, &library);
 
     reads = std::make_shared<ReadQueue>(std::clamp<qint64>(current.concurrency, 1, kMostReadsAtOnce));
     reads->mediaFileOf = catalog->mediaFileNamer();
@@ -339,41 +335,50 @@ void ScanRun::startReads(std::optional<QSet<QString>> foundSet) {
     if (prefetch)
         prefetch->close();
     reads->prefetch = std::exchange(prefetch, nullptr);
+    // A library its check ahead found unchanged needs nothing more: its outcome is taken here,
+    // all of them at once, as if a reader had handed each over. The readers get the others.
+    const bool takeChecked = reads->prefetch && !cancelled();
+    QStringList unchangedAhead;
+    qsizetype toDo = 0;
     // No reader runs yet, so the inputs need no lock. Each is taken as it would be at the
-    // start of its own read: the catalogue does not change while the phase begins.
+    // start of its own read: the catalogue does not change while the phase begins. At tens of
+    // thousands of libraries the readers wait for this loop, so a record is copied only for a
+    // library that is read.
     for (const QString& path : std::as_const(current.found)) {
         if (done.contains(path))
             continue;
+        ++toDo;
+        const LibraryInfo* entry = catalog->library(path);
+        const bool lost = catalog->mediaListLost(path);
+        if (takeChecked) {
+            const std::optional<QString> signature = reads->prefetch->take(path);
+            if (signature && stillHolds(entry, current.fullRescan, lost, *signature)) {
+                unchangedAhead.append(path);
+                continue;
+            }
+        }
         ReadInputs inputs;
         inputs.path = path;
-        if (const auto it = lookup.constFind(path); it != lookup.constEnd())
-            inputs.entry = *it.value();
+        if (entry)
+            inputs.entry = *entry;
         inputs.fullRescan = current.fullRescan;
-        inputs.mediaListLost = catalog->mediaListLost(path);
+        inputs.mediaListLost = lost;
         reads->inputs.append(std::move(inputs));
     }
 
     foundCount = current.found.size();
-    doneBefore = foundCount - reads->inputs.size();
+    doneBefore = foundCount - toDo;
     finished = 0;
     readers = 0;
     catalog->setProgress(ScanProgress{doneBefore, foundCount});
-
-    // A library its check ahead found unchanged needs nothing more: its outcome is taken here,
-    // as it would be the moment a reader handed it over, and the readers get the others.
-    if (reads->prefetch && !cancelled()) {
-        QList<ReadInputs> toRead;
-        for (ReadInputs& inputs : reads->inputs) {
-            const std::optional<QString> signature = reads->prefetch->take(inputs.path);
-            if (signature && stillHolds(inputs, *signature)) {
-                Outcome outcome;
-                outcome.path = inputs.path;
-                apply(outcome);
-            } else {
-                toRead.append(std::move(inputs));
-            }
-        }
-        reads->inputs = std::move(toRead);
+    if (!unchangedAhead.isEmpty()) {
+        const qsizetype before = finished;
+        finished += unchangedAhead.size();
+        unchanged += unchangedAhead.size();
+        current.done.append(unchangedAhead);
+        catalog->setProgress(ScanProgress{doneBefore + finished, foundCount});
+        if (finished / kSaveEvery != before / kSaveEvery)
+            savePoint();
     }
 
     // A pause that came while the walk was finishing starts no read at all.
@@ -439,9 +444,13 @@ void ScanRun::readLoop(const std::weak_ptr<ScanRun>& weak, const std::shared_ptr
 }
 
 bool ScanRun::stillHolds(const ReadInputs& inputs, const QString& signature) {
-    const std::optional<LibraryInfo>& entry = inputs.entry;
-    if (inputs.fullRescan || !entry || entry->signature == LibraryInfo::invalidatedSignature ||
-        inputs.mediaListLost)
+    return stillHolds(inputs.entry ? &*inputs.entry : nullptr, inputs.fullRescan, inputs.mediaListLost,
+                      signature);
+}
+
+bool ScanRun::stillHolds(const LibraryInfo* entry, bool fullRescan, bool mediaListLost,
+                         const QString& signature) {
+    if (fullRescan || !entry || entry->signature == LibraryInfo::invalidatedSignature || mediaListLost)
         return false;
     const auto [oldProjects, oldSizes] = signatureHalves(entry->signature);
     const auto [newProjects, newSizes] = signatureHalves(signature);
@@ -624,18 +633,21 @@ void ScanRun::apply(const Outcome& outcome) {
         schedulePlacing();
     }
 
-    if (finished % kSaveEvery == 0) {
-        // The catalogue first, so the job never counts as done a library whose record is
-        // not saved yet. Libraries found unchanged change no record: for them only the job's
-        // progress is written, and not more often than a walk's checkpoints, since a resumed
-        // run checks an unchanged library again for the price of its signature.
-        // While a save waits for its spacing the job is not written either (writeJob).
-        if (saveDue()) {
-            saveCatalogue();
-            writeJob();
-        } else if (changedSinceSave == 0 && monotonicNow() - lastJobWrite >= kJobProgressEvery) {
-            writeJob();
-        }
+    if (finished % kSaveEvery == 0)
+        savePoint();
+}
+
+void ScanRun::savePoint() {
+    // The catalogue first, so the job never counts as done a library whose record is not saved
+    // yet. Libraries found unchanged change no record: for them only the job's progress is
+    // written, and not more often than a walk's checkpoints, since a resumed run checks an
+    // unchanged library again for the price of its signature. While a save waits for its
+    // spacing the job is not written either (writeJob).
+    if (saveDue()) {
+        saveCatalogue();
+        writeJob();
+    } else if (changedSinceSave == 0 && monotonicNow() - lastJobWrite >= kJobProgressEvery) {
+        writeJob();
     }
 }
 

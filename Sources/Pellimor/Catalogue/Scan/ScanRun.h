@@ -114,6 +114,8 @@ private:
     // The catalogued record still holds for a readable library with this signature: nothing
     // to read, refresh or stamp.
     static bool stillHolds(const ReadInputs& inputs, const QString& signature);
+    static bool stillHolds(const LibraryInfo* entry, bool fullRescan, bool mediaListLost,
+                           const QString& signature);
     static void readLoop(const std::weak_ptr<ScanRun>& weak, const std::shared_ptr<ReadQueue>& queue,
                          std::stop_token stop);
 
@@ -130,6 +132,8 @@ private:
     void readerEnded(const std::shared_ptr<ReadQueue>& queue);
     void readsMayHaveEnded();
     void apply(const Outcome& outcome);
+    // Every kSaveEvery libraries applied: a save when one is due, else the job's progress.
+    void savePoint();
     // Puts the records of the outcomes applied since the last time into the catalogue, in one
     // change; schedulePlacing() asks for it once kPlaceEvery has passed since the last.
     void placeRecords();

@@ -277,6 +277,7 @@ struct Catalog::Loaded {
     qsizetype safetyNetCopies = 0;
     qsizetype fcpBackupCopies = 0;
     QHash<QString, QString> mediaFiles;
+    QHash<QString, qsizetype> index; // as indexOf() keeps it
 };
 
 std::shared_ptr<Catalog::Loaded> Catalog::readStore(const Options& options) {
@@ -311,7 +312,10 @@ std::shared_ptr<Catalog::Loaded> Catalog::readStore(const Options& options) {
             [](const LibraryInfo& library) { return library.path.contains(QStringLiteral("/CacheClip/")); });
         loaded->derived.reserve(store->libraries.size());
         loaded->mediaFiles.reserve(store->libraries.size());
+        loaded->index.reserve(store->libraries.size());
+        qsizetype at = 0;
         for (LibraryInfo& library : store->libraries) {
+            loaded->index.insert(library.path, at++);
             // A problem belongs to the read that met it; the next scan finds it again if it stays.
             library.problem.reset();
             livePaths.insert(library.path);
@@ -371,6 +375,9 @@ void Catalog::takeIn(Loaded& loaded) {
         m_fcpBackupCopies = loaded.fcpBackupCopies;
         m_mediaFiles = std::move(loaded.mediaFiles);
         setLibraries(std::move(loaded.store->libraries));
+        // A scan's first look-ups find it ready.
+        m_index = std::move(loaded.index);
+        m_indexRevision = m_librariesRevision;
         setRoots(std::move(loaded.store->roots));
         setDriveRoles(loaded.store->driveRoles.value_or(QMap<QString, QString>()));
         setFavorites(loaded.store->favorites.value_or(QMap<QString, QDateTime>()));
