@@ -61,9 +61,10 @@ for size in "${list[@]}"; do
   # is listed after them.
   cat "$out/after-$size.txt" "$out/before-$size.txt" 2>/dev/null | grep '^@figure' | awk '!seen[$2" "$3]++' |
     while read -r _ fsize key _ _ what; do
-      b=$(grep "^@figure $fsize $key " "$out/before-$size.txt" 2>/dev/null | head -1 | cut -d' ' -f4)
-      a=$(grep "^@figure $fsize $key " "$out/after-$size.txt" 2>/dev/null | head -1 | cut -d' ' -f4)
-      goal=$(grep "^@figure $fsize $key " "$out/after-$size.txt" 2>/dev/null | head -1 | cut -d' ' -f5)
+      # A figure one build lacks (a newer benchmark's) is "-" there, not the end of the table.
+      b=$(grep "^@figure $fsize $key " "$out/before-$size.txt" 2>/dev/null | head -1 | cut -d' ' -f4 || true)
+      a=$(grep "^@figure $fsize $key " "$out/after-$size.txt" 2>/dev/null | head -1 | cut -d' ' -f4 || true)
+      goal=$(grep "^@figure $fsize $key " "$out/after-$size.txt" 2>/dev/null | head -1 | cut -d' ' -f5 || true)
       ratio=$(awk -v a="${a:--}" -v b="${b:--}" 'BEGIN { if (a != "-" && b != "-" && b + 0 > 0) printf "%.2f", a / b; else print "-" }')
       case $goal in met) goal=met ;; not-met) goal="not met" ;; *) goal="" ;; esac
       printf '%7s  %-92s %10s %10s %7s  %s\n' "$fsize" "$what" "${b:--}" "${a:--}" "$ratio" "$goal"
