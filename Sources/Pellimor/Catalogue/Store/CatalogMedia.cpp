@@ -167,16 +167,25 @@ void Catalog::loadAllMedia() {
     // Numbered, so that a slower earlier load cannot bring back the lists of libraries that
     // were forgotten or read again since it started.
     const qint64 generation = ++m_mediaGeneration;
-    QList<MediaListFile> lists;
-    lists.reserve(m_libraries.size());
-    for (const LibraryInfo& library : std::as_const(m_libraries))
-        lists.append({library.path, mediaFile(library.path)});
 
     // The guard is made and read on the main thread only; the worker just carries it. The
     // result goes through the application object, which outlives every catalogue, so a
-    // catalogue destroyed meanwhile is never touched from the worker.
+    // catalogue destroyed meanwhile is never touched from the worker. The lists' names are
+    // found on the worker too: at tens of thousands of libraries, at the end of every scan,
+    // that pass would hold the window.
     QPointer<Catalog> guard(this);
-    workPool()->start([lists = std::move(lists), guard = std::move(guard), generation]() mutable {
+    workPool()->start([libraries = m_libraries, names = m_mediaFiles, dir = m_dir, guard = std::move(guard),
+                       generation]() mutable {
+        QList<MediaListFile> lists;
+        lists.reserve(libraries.size());
+        for (const LibraryInfo& library : std::as_const(libraries)) {
+            const auto named = names.constFind(library.path);
+            lists.append({library.path, named != names.cend() ? *named : mediaFileIn(dir, library.path)});
+        }
+        // Let go at once: while the copies are held, a change of the catalogue's own would copy
+        // them whole on the main thread.
+        libraries = {};
+        names = {};
         LoadedLists loaded = readMediaLists(lists);
         // Each file's text, its parse tree and the per-file lists went on the way: several
         // times the files, freed here rather than on the main thread.
