@@ -6,6 +6,7 @@
 #include "Browser/TreeInputs.h"
 #include "Browser/TreeQueries.h"
 #include "Tests/Browser/SearchEngineFixtures.h"
+#include "Tests/Harness/TextsOf.h"
 
 #include <QHash>
 #include <QSet>
@@ -49,17 +50,11 @@ public:
 };
 
 inline QStringList idsOf(const QList<BNode>& nodes) {
-    QStringList ids;
-    for (const BNode& node : nodes)
-        ids.append(node.id);
-    return ids;
+    return test::textsOf(nodes, &BNode::id);
 }
 
 inline QStringList namesOf(const QList<BNode>& nodes) {
-    QStringList names;
-    for (const BNode& node : nodes)
-        names.append(node.name);
-    return names;
+    return test::textsOf(nodes, &BNode::name);
 }
 
 // The rows, depth first, as "id" with a "~" in front of dimmed ones.

@@ -4,6 +4,7 @@
 #include "Support/Numbers.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/PinnedLocale.h"
+#include "Tests/Harness/TextsOf.h"
 
 #include <QLocale>
 #include <QScopeGuard>
@@ -43,10 +44,7 @@ std::optional<QString> valueOf(const QList<Fact>& facts, const QString& label) {
 }
 
 QStringList labelsOf(const QList<Fact>& facts) {
-    QStringList labels;
-    for (const Fact& fact : facts)
-        labels.append(fact.label);
-    return labels;
+    return test::textsOf(facts, &Fact::label);
 }
 
 // Digit grouping and dates as an American reads them, whatever the machine's locale.

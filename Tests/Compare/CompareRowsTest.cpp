@@ -6,6 +6,7 @@
 #include "Compare/Comparer.h"
 #include "Tests/Compare/CompareFixtures.h"
 #include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/TextsOf.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,7 @@ QStringList outline(const QList<CNode>& rows) {
 }
 
 QStringList names(const QList<CompareGroup>& groups) {
-    QStringList list;
-    for (const CompareGroup& group : groups)
-        list.append(group.name);
-    return list;
+    return test::textsOf(groups, &CompareGroup::name);
 }
 
 const CompareRows::Online allOnline = [](const LibraryInfo&) { return true; };

@@ -3,6 +3,7 @@
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Scan/ScanHost.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Tests/Harness/TextsOf.h"
 
 #include <QList>
 #include <QStringList>
@@ -22,11 +23,7 @@ inline LibraryInfo addRead(Catalog& catalog, const QString& path) {
 
 // The paths of `libraries`, in their order.
 inline QStringList pathsOf(const QList<LibraryInfo>& libraries) {
-    QStringList paths;
-    paths.reserve(libraries.size());
-    for (const LibraryInfo& library : libraries)
-        paths.append(library.path);
-    return paths;
+    return test::textsOf(libraries, &LibraryInfo::path);
 }
 
 // "scanjob.json" of the catalogue's current job, on the disk when this returns.

@@ -2,6 +2,7 @@
 
 #include "Manual/ManualDoc.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TextsOf.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -11,17 +12,11 @@ using namespace pellimor;
 namespace {
 
 QStringList titles(const QList<ManualSection>& sections) {
-    QStringList list;
-    for (const ManualSection& section : sections)
-        list.append(section.title);
-    return list;
+    return test::textsOf(sections, &ManualSection::title);
 }
 
 QStringList ids(const QList<ManualSection>& sections) {
-    QStringList list;
-    for (const ManualSection& section : sections)
-        list.append(section.id);
-    return list;
+    return test::textsOf(sections, &ManualSection::id);
 }
 
 ManualSection section(const QString& title, const QString& text) {

@@ -5,6 +5,7 @@
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TextsOf.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,17 +39,11 @@ QDateTime utc(const char* iso) {
 const QDateTime kEpoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
 
 QStringList namesOf(const QList<EventInfo>& events) {
-    QStringList names;
-    for (const EventInfo& event : events)
-        names.append(event.name);
-    return names;
+    return test::textsOf(events, &EventInfo::name);
 }
 
 QStringList namesOf(const QList<ProjectInfo>& projects) {
-    QStringList names;
-    for (const ProjectInfo& project : projects)
-        names.append(project.name);
-    return names;
+    return test::textsOf(projects, &ProjectInfo::name);
 }
 
 QStringList namesOf(const QList<MediaEntry>& media) {

@@ -5,6 +5,7 @@
 #include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/TextsOf.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,10 +61,7 @@ QList<ScanRoot> watched(const QStringList& paths) {
 }
 
 QStringList paths(const QList<ScanRoot>& roots) {
-    QStringList out;
-    for (const ScanRoot& root : roots)
-        out.append(root.path);
-    return out;
+    return test::textsOf(roots, &ScanRoot::path);
 }
 
 // The job as written to "scanjob.json" (run() writes it at once); absent without a file.

@@ -6,6 +6,7 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Support/WorkPool.h"
 #include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/TextsOf.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -30,10 +31,7 @@ LibraryInfo libraryAt(const QString& name, qint64 bytes = 0) {
 }
 
 QStringList namesOf(const QList<LibraryInfo>& libraries) {
-    QStringList names;
-    for (const LibraryInfo& library : libraries)
-        names.append(library.name);
-    return names;
+    return test::textsOf(libraries, &LibraryInfo::name);
 }
 
 // Lets every copy asked for so far be made and handed back.

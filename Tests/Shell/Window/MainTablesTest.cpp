@@ -10,6 +10,7 @@
 #include "Support/Numbers.h"
 #include "Tests/Fakes/RecordingMeasurer.h"
 #include "Tests/Harness/PinnedLocale.h"
+#include "Tests/Harness/TextsOf.h"
 #include "Tests/Shell/Window/WindowTestSupport.h"
 
 #include <cmath>
@@ -22,10 +23,7 @@ using test::RecordingMeasurer;
 namespace {
 
 QStringList titles(const QList<TableColumn>& columns) {
-    QStringList list;
-    for (const TableColumn& column : columns)
-        list.append(column.title);
-    return list;
+    return test::textsOf(columns, &TableColumn::title);
 }
 
 LibraryRow libraryRow(const QString& name = QStringLiteral("Acme Promo")) {

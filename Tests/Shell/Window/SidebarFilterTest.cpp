@@ -1,5 +1,6 @@
 #include "Shell/SidebarFilter.h"
 
+#include "Tests/Harness/TextsOf.h"
 #include "Tests/Shell/Window/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,7 @@ using Kind = SidebarItem::Kind;
 namespace {
 
 QStringList namesOf(const QList<LibraryInfo>& libraries) {
-    QStringList names;
-    for (const LibraryInfo& library : libraries)
-        names.append(library.name);
-    return names;
+    return test::textsOf(libraries, &LibraryInfo::name);
 }
 
 std::string shown(const SidebarSelection& sidebar) {
