@@ -57,10 +57,13 @@ protected:
 
     // Runs a first scan of `root`, one read at a time, each read taking `perLibrary` on
     // `clock`, to its end. Held writes reach the disk once the run has closed.
+    // `writesTake`, when given, is how long each write takes to reach the disk on `clock`.
     void runTimed(const QString& root, test::ScopedVirtualClock& clock, std::chrono::milliseconds perLibrary,
-                  bool holdWrites = false) {
+                  bool holdWrites = false,
+                  std::optional<std::chrono::milliseconds> writesTake = std::nullopt) {
         auto owned = std::make_unique<test::RecordingScanHost>();
         owned->holdWrites = holdWrites;
+        owned->writesTake = writesTake;
         runTimed(std::move(owned), {root}, clock, perLibrary);
     }
 
@@ -203,7 +206,9 @@ TEST_F(ScanRunTest, SavesDuringTheReadsAreSpacedByTheTimeSinceTheLastSaveReached
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScopedVirtualClock clock;
-        runTimed(root, clock, c.perLibrary, c.holdWrites);
+        // A write that reaches the disk does so at once on the program's clock, whenever the
+        // reader's next outcome comes in on the main thread's queue.
+        runTimed(root, clock, c.perLibrary, c.holdWrites, std::chrono::milliseconds(0));
         EXPECT_EQ(host->libraryList.size(), 9);
         EXPECT_EQ(savesDuringReads(*host, 9), c.saves);
         expectJobNeverAheadOfCatalogue();
