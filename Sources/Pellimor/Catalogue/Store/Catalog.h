@@ -467,8 +467,8 @@ private:
     void askPlugins(const LibraryInfo& library);
     void schedulePluginWork();
     void startPluginWork();
-    void takeInPluginWork(PluginWork& work, const QList<std::pair<QString, PluginDigestPtr>>& made,
-                          const QStringList& gone, const QList<LibraryInfo>& libraries, quint64 answers);
+    void takeInPluginWork(PluginWork& work, QHash<QString, PluginDigestPtr> digests, bool statsChanged,
+                          const QList<LibraryInfo>& libraries, quint64 answers);
     bool m_stopDiscardsResume = false;
     Options m_options;
     bool m_open = false;

@@ -23,11 +23,14 @@ QString statsKey(const LibraryInfo& library) {
     return seconds ? key + shortestDouble(*seconds) : key;
 }
 
-// What one batch worked out, handed back to the main thread.
+// What one batch worked out, handed back to the main thread: the whole next table of digests,
+// made on the worker. Adding to the catalogue's own table on the main thread would copy every
+// entry whenever a view or the next batch still shares it: tens of milliseconds at 50,000
+// libraries, once for every batch of a scan.
 struct Batch {
     quint64 answers = 0;
-    QList<std::pair<QString, Catalog::PluginDigestPtr>> made; // by library path
-    QStringList gone; // libraries that left the catalogue since the last batch
+    QHash<QString, Catalog::PluginDigestPtr> digests;
+    bool statsChanged = false; // a library's counts differ from those its last digest gave
     QList<LibraryInfo> libraries;
 };
 
@@ -48,10 +51,35 @@ struct Catalog::PluginJob : std::enable_shared_from_this<Catalog::PluginJob> {
     QSet<QString> paths;
     qsizetype next = 0;
 
+    QList<std::pair<QString, PluginDigestPtr>> made; // by library path
+
     void workOut(const LibraryInfo& library) {
         const PluginDigestPtr kept = digests.value(library.path);
         if (!kept || !kept->standsFor(library, batch.answers))
-            batch.made.append({library.path, work->digest(library)});
+            made.append({library.path, work->digest(library)});
+    }
+
+    // The table the catalogue held when the batch began (nothing else changes it while a batch
+    // runs), with this batch's digests in and the libraries that left the catalogue out.
+    void makeTable(const QStringList& gone) {
+        batch.digests = digests;
+        for (const auto& [path, digest] : std::as_const(made)) {
+            if (!digest)
+                continue;
+            // What pluginStats() answered meanwhile: the counts of the digest kept before.
+            const PluginDigestPtr before = batch.digests.value(path);
+            if ((before ? before->stats : PluginStats{}) != digest->stats)
+                batch.statsChanged = true;
+            batch.digests.insert(path, digest);
+        }
+        for (const QString& path : gone) {
+            const PluginDigestPtr before = batch.digests.take(path);
+            if (before && before->stats != PluginStats{})
+                batch.statsChanged = true;
+        }
+        made.clear();
+        // Only the catalogue's table holds the old entries now; it lets them go on the pool.
+        digests.clear();
     }
 
     void run() {
@@ -73,21 +101,23 @@ struct Catalog::PluginJob : std::enable_shared_from_this<Catalog::PluginJob> {
             if (!paths.contains(library.path))
                 workOut(library);
         }
+        QStringList gone; // libraries that left the catalogue since the last batch
         if (seen.constData() != libraries.constData()) {
             for (const LibraryInfo& library : std::as_const(seen)) {
                 if (!paths.contains(library.path))
-                    batch.gone.append(library.path);
+                    gone.append(library.path);
             }
         }
+        makeTable(gone);
         // Posted to the application, which outlives every catalogue: the catalogue is asked
         // for on the main thread, where it can only go away between two events.
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app,
-                [catalog = catalog, work = work, batch = std::move(batch)] {
+                [catalog = catalog, work = work, batch = std::move(batch)]() mutable {
                     if (catalog)
-                        catalog->takeInPluginWork(*work, batch.made, batch.gone, batch.libraries,
-                                                  batch.answers);
+                        catalog->takeInPluginWork(*work, std::move(batch.digests), batch.statsChanged,
+                                                  batch.libraries, batch.answers);
                 },
                 Qt::QueuedConnection);
     }
@@ -245,37 +275,14 @@ void Catalog::startPluginWork() {
     workPool()->start([job] { job->run(); });
 }
 
-void Catalog::takeInPluginWork(PluginWork& work, const QList<std::pair<QString, PluginDigestPtr>>& made,
-                               const QStringList& gone, const QList<LibraryInfo>& libraries,
-                               quint64 answers) {
+void Catalog::takeInPluginWork(PluginWork& work, QHash<QString, PluginDigestPtr> digests, bool statsChanged,
+                               const QList<LibraryInfo>& libraries, quint64 answers) {
     PluginState& state = pluginState();
     state.running = false;
     // Worked out with answers forgotten since: the recheck has asked for a new batch.
     if (answers == state.answers) {
         work.finish();
-        bool statsChanged = false;
-        // The digests replaced are freed on a worker: after a recheck, every library's.
-        QList<PluginDigestPtr> replaced;
-        for (const auto& [path, digest] : made) {
-            if (!digest)
-                continue;
-            // What pluginStats() answered meanwhile: the counts of the digest kept before.
-            PluginDigestPtr before = state.digests.value(path);
-            if ((before ? before->stats : PluginStats{}) != digest->stats)
-                statsChanged = true;
-            state.digests.insert(path, digest);
-            if (before)
-                replaced.append(std::move(before));
-        }
-        for (const QString& path : gone) {
-            PluginDigestPtr before = state.digests.take(path);
-            if (before && before->stats != PluginStats{})
-                statsChanged = true;
-            if (before)
-                replaced.append(std::move(before));
-        }
-        if (!replaced.isEmpty())
-            releaseOnPool(std::move(replaced));
+        state.digests.swap(digests);
         // The list seen before may be the last copy of thousands of records.
         releaseOnPool(std::exchange(state.seen, libraries));
         if (statsChanged) {
@@ -283,6 +290,9 @@ void Catalog::takeInPluginWork(PluginWork& work, const QList<std::pair<QString, 
             Q_EMIT changed();
         }
     }
+    // The table replaced (or one made for answers forgotten) may be the last holder of many
+    // digests: after a recheck, every library's.
+    releaseOnPool(std::move(digests));
     if (state.again || !state.asked.isEmpty())
         schedulePluginWork();
     // Also after a batch that found nothing to do: a view waiting for it may go on.
