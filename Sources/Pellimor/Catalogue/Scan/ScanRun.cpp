@@ -55,6 +55,12 @@ constexpr std::chrono::milliseconds kFolderStatusEvery(50);
 constexpr std::chrono::milliseconds kPlaceEvery(500);
 // More reads at once than this only queue up behind each other in the thread pool.
 constexpr qint64 kMostReadsAtOnce = 256;
+// A library found unchanged hands over nothing but its path, and an unchanged rescan finds
+// tens of thousands of them in seconds: each hand-over takes a lock the main thread shares and
+// may wake it, a tenth of a reader's time when made one by one. A reader gathers them and
+// hands them over together, once it has this many or the first has waited this long.
+constexpr qsizetype kBunchMost = 256;
+constexpr std::chrono::milliseconds kBunchSpan(20);
 
 // Hands `work` to the main thread without waiting. The application object is the context
 // rather than the catalogue: it outlives every catalogue, so a worker never posts to an object
@@ -79,13 +85,14 @@ QStringList withoutRepeats(const QStringList& paths, QSet<QString>& seen) {
     return result;
 }
 
-// The text before the first size token, and the text after it when there is one.
-std::pair<QString, std::optional<QString>> signatureHalves(const QString& signature) {
+// The text before the first size token, and the text after it when there is one: views of
+// `signature`, which every library of a rescan compares without copying.
+std::pair<QStringView, std::optional<QStringView>> signatureHalves(const QString& signature) {
     const QLatin1String token(LibraryReader::sizeToken);
     const qsizetype at = signature.indexOf(token);
     if (at < 0)
-        return {signature, std::nullopt};
-    return {signature.left(at), signature.mid(at + token.size())};
+        return {QStringView(signature), std::nullopt};
+    return {QStringView(signature).left(at), QStringView(signature).mid(at + token.size())};
 }
 
 // Parts an older catalogue did not record yet.
@@ -331,9 +338,6 @@ void ScanRun::startReads(std::optional<QSet<QString>> foundSet) {
 
     reads = std::make_shared<ReadQueue>(std::clamp<qint64>(current.concurrency, 1, kMostReadsAtOnce));
     reads->mediaFileOf = catalog->mediaFileNamer();
-    // Whatever the walk found and has not been checked yet is left to the reads themselves.
-    if (prefetch)
-        prefetch->close();
     reads->prefetch = std::exchange(prefetch, nullptr);
     // A library its check ahead found unchanged needs nothing more: its outcome is taken here,
     // all of them at once, as if a reader had handed each over. The readers get the others.
@@ -365,6 +369,11 @@ void ScanRun::startReads(std::optional<QSet<QString>> foundSet) {
         inputs.mediaListLost = lost;
         reads->inputs.append(std::move(inputs));
     }
+
+    // The checks ahead went on while this loop held the main thread, which at tens of thousands
+    // of libraries is a tenth of a second; what they have not come to yet is left to the reads.
+    if (reads->prefetch)
+        reads->prefetch->close();
 
     foundCount = current.found.size();
     doneBefore = foundCount - toDo;
@@ -406,9 +415,23 @@ void ScanRun::startReaders() {
 }
 
 // Off the main thread: takes the next input until there is none left, the run is cancelled,
-// or the main thread has more outcomes to apply than the queue's limit.
+// or the main thread has more hand-overs to take than the queue's limit.
 void ScanRun::readLoop(const std::weak_ptr<ScanRun>& weak, const std::shared_ptr<ReadQueue>& queue,
                        std::stop_token stop) {
+    QList<Outcome> bunch;
+    std::chrono::steady_clock::time_point bunchBegan;
+    const auto handOver = [&] {
+        if (bunch.isEmpty())
+            return;
+        {
+            const std::lock_guard lock(queue->mutex);
+            ++queue->waiting;
+        }
+        onMainThread([weak, queue, outcomes = std::exchange(bunch, {})] {
+            if (const std::shared_ptr<ScanRun> run = weak.lock())
+                run->received(queue, outcomes);
+        });
+    };
     for (;;) {
         ReadInputs inputs;
         {
@@ -421,20 +444,22 @@ void ScanRun::readLoop(const std::weak_ptr<ScanRun>& weak, const std::shared_ptr
         if (queue->prefetch)
             inputs.prefetchedSignature = queue->prefetch->take(inputs.path);
         Outcome outcome = readLibrary(inputs, stop);
-        {
-            const std::lock_guard lock(queue->mutex);
-            ++queue->waiting;
-        }
-        onMainThread([weak, queue, outcome = std::move(outcome)] {
-            if (const std::shared_ptr<ScanRun> run = weak.lock())
-                run->received(queue, outcome);
-        });
+        const bool unchanged = !outcome.lib && !outcome.failed && !outcome.notALibrary && !outcome.cancelled;
+        const auto now = std::chrono::steady_clock::now();
+        if (bunch.isEmpty())
+            bunchBegan = now;
+        bunch.append(std::move(outcome));
+        // Anything else goes at once, with the unchanged ones before it, in the order read.
+        if (!unchanged || bunch.size() >= kBunchMost || now - bunchBegan >= kBunchSpan)
+            handOver();
         if (workPoolIsBusy()) {
             // The same reader goes on in a task of its own, after work asked for meanwhile.
+            handOver();
             workPool()->start([weak, queue, stop] { readLoop(weak, queue, stop); });
             return;
         }
     }
+    handOver();
     // After every outcome of this reader, so once the main thread has seen every reader end
     // it has seen every outcome.
     onMainThread([weak, queue] {
@@ -565,7 +590,7 @@ ScanRun::Outcome ScanRun::readLibrary(const ReadInputs& inputs, std::stop_token 
     return outcome;
 }
 
-void ScanRun::received(const std::shared_ptr<ReadQueue>& queue, const Outcome& outcome) {
+void ScanRun::received(const std::shared_ptr<ReadQueue>& queue, const QList<Outcome>& outcomes) {
     if (queue != reads)
         return;
     {
@@ -574,8 +599,10 @@ void ScanRun::received(const std::shared_ptr<ReadQueue>& queue, const Outcome& o
     }
     // Once the run is cancelled nothing more is applied: a read that finished after the pause
     // counts as not done, and a resumed run reads it again.
-    if (!outcome.cancelled && !cancelled())
-        apply(outcome);
+    for (const Outcome& outcome : outcomes) {
+        if (!outcome.cancelled && !cancelled())
+            apply(outcome);
+    }
     startReaders();
     readsMayHaveEnded();
 }

@@ -107,7 +107,7 @@ private:
         std::mutex mutex;                                   // guards what follows
         QList<ReadInputs> inputs;
         qsizetype next = 0;    // the first input no reader has taken
-        qsizetype waiting = 0; // outcomes handed to the main thread and not taken there yet
+        qsizetype waiting = 0; // hand-overs of outcomes to the main thread not taken there yet
     };
 
     static Outcome readLibrary(const ReadInputs& inputs, std::stop_token stop);
@@ -128,7 +128,8 @@ private:
     // otherwise the list is sorted out here.
     void startReads(std::optional<QSet<QString>> foundSet = std::nullopt);
     void startReaders();
-    void received(const std::shared_ptr<ReadQueue>& queue, const Outcome& outcome);
+    // Outcomes of one reader, in the order it read them.
+    void received(const std::shared_ptr<ReadQueue>& queue, const QList<Outcome>& outcomes);
     void readerEnded(const std::shared_ptr<ReadQueue>& queue);
     void readsMayHaveEnded();
     void apply(const Outcome& outcome);
