@@ -878,21 +878,16 @@ std::optional<double> medianOf(const std::vector<std::optional<double>>& values)
 }
 
 // The floor of a quit: from a kill until the process is gone, for a process holding `mib` MiB
-// (holdChild), the median of three. No quit of a program holding as much can be quicker. The
-// process holds its memory in the pages the program's heaps take (MallocTuning): a program in
-// huge pages is freed faster than one in small pages could ever be.
+// (holdChild), the median of three. No quit of a program holding as much can be quicker.
 std::optional<double> teardownFloorMs(const Options& o, double mib) {
     std::vector<std::optional<double>> times;
     const QString ready = at(o.tree, QStringLiteral("hold-%1.txt").arg(::getpid()));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (const std::optional<QByteArray> tunables = MallocTuning::hugePagesTunablesHere())
-        environment.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromLatin1(*tunables));
     for (int round = 0; round < 3; ++round) {
         QFile::remove(ready);
         Spawned child(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--child"), QStringLiteral("hold"), QStringLiteral("--size"),
                        QString::number(std::max<qint64>(1, qint64(mib)))},
-                      environment, ready);
+                      QProcessEnvironment::systemEnvironment(), ready);
         const Clock::time_point limit = Clock::now() + std::chrono::minutes(2);
         bool holding = false;
         while (!holding && !child.poll() && Clock::now() < limit) {

@@ -301,7 +301,6 @@ std::optional<pellimor::SingleInstance::Claim> claimAsked(pellimor::SingleInstan
 }
 
 int run(int argc, char** argv) {
-    pellimor::MallocTuning::startWithHugePages(argv);
     pellimor::MallocTuning::apply();
 
     // Switches run before any application object exists, so they need no display; a switch
