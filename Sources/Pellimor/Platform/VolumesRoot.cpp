@@ -15,8 +15,8 @@ namespace pellimor::VolumesRoot {
 
 namespace {
 
-QString loginName() {
-    // The name of the user id, as the desktop's automounter names its folder.
+// The name of the process's user id in the user database, or empty.
+QString userIdName() {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
@@ -24,6 +24,16 @@ QString loginName() {
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
         found->pw_name[0] != '\0')
         return QFile::decodeName(found->pw_name);
+    return {};
+}
+
+QString loginName() {
+    // The name of the user id, as the desktop's automounter names its folder. The id does not
+    // change while the program runs, and looking it up reads the user database from the disk:
+    // once per path asked about, that was half a second of a start at 50,000 libraries.
+    static const QString byId = userIdName();
+    if (!byId.isEmpty())
+        return byId;
     for (const char* variable : {"USER", "LOGNAME"}) {
         const QString name = qEnvironmentVariable(variable);
         if (!name.isEmpty())
@@ -80,7 +90,10 @@ bool isUnderRoot(const QString& path) {
 }
 
 QString mountOf(const QString& path) {
-    const QString rootPath = root();
+    return mountOf(path, root());
+}
+
+QString mountOf(const QString& path, const QString& rootPath) {
     const QString cleaned = clean(path);
     const QStringView name = componentBelow(rootPath, cleaned);
     return name.isEmpty() ? QStringLiteral("/") : joined(rootPath, name);

@@ -30,6 +30,9 @@ bool isUnderRoot(const QString& path);
 // The mount path of the volume holding `path`: root + "/" + the drive's folder name for a
 // path below the root, else "/".
 QString mountOf(const QString& path);
+// The same below `rootPath`, as root() gave it: for a caller asking about many paths at once,
+// since root() looks at the disk and the environment each time.
+QString mountOf(const QString& path, const QString& rootPath);
 
 // The name of the volume holding `path`: the drive's folder name under the root, else
 // startupVolumeName().

@@ -29,8 +29,9 @@ QSet<QString> gone(const QStringList& catalogued, const Facts& facts) {
     const qsizetype rootDepth = componentCount(facts.root);
 
     std::optional<QSet<QString>> mountedNow;
+    const QString volumesRoot = VolumesRoot::root();
     const auto isMounted = [&](const QString& path) {
-        const QString mount = VolumesRoot::mountOf(path);
+        const QString mount = VolumesRoot::mountOf(path, volumesRoot);
         if (mount == u"/")
             return true;
         if (!facts.recordedMounts.contains(mount))

@@ -59,7 +59,9 @@ bool Catalog::isOnline(const LibraryInfo& library, const QSet<QString>& mounted)
     // Called for every row of the library tables: an unplugged drive must be answered from
     // the mounted set alone, since asking the disk about it can stall on automounters, and a
     // stale folder of the drive's name must not make its libraries look reachable.
-    if (VolumesRoot::isUnderRoot(library.path) && !mounted.contains(VolumesRoot::mountOf(library.path)))
+    // A path off the drives mounts at "/", which is always there.
+    const QString mount = VolumesRoot::mountOf(library.path);
+    if (mount != QLatin1String("/") && !mounted.contains(mount))
         return false;
     return QFileInfo::exists(library.path);
 }
@@ -229,16 +231,17 @@ QList<LibraryInfo> Catalog::comparableLibraries() const {
 
 QStringList Catalog::onlineLibraryMounts() const {
     const CopyFilter filter;
+    const QString volumesRoot = VolumesRoot::root();
     QSet<QString> seen;
     QStringList mounts;
     for (const LibraryInfo& library : m_libraries) {
-        if (!filter.keeps(library))
+        // A drive holds thousands of libraries: the filter, which searches each path for the
+        // folders of copies, is asked only until one of them counts for the drive.
+        const QString mount = VolumesRoot::mountOf(library.path, volumesRoot);
+        if (seen.contains(mount) || !m_mounted.contains(mount) || !filter.keeps(library))
             continue;
-        const QString mount = VolumesRoot::mountOf(library.path);
-        if (m_mounted.contains(mount) && !seen.contains(mount)) {
-            seen.insert(mount);
-            mounts.append(mount);
-        }
+        seen.insert(mount);
+        mounts.append(mount);
     }
     mounts.sort();
     return mounts;
