@@ -33,6 +33,9 @@ TEST(VolumesRoot, PathsUnderTheRootAndOnTheStartupVolume) {
         {root + "/Media", root + "/Media", "Media"},
         {root + "/Media/", root + "/Media", "Media"},
         {root + "//Media/./Clients/../X.fcpbundle", root + "/Media", "Media"},
+        {root + "/./Media/X.fcpbundle", root + "/Media", "Media"},
+        {root + "/Media/Clients/.", root + "/Media", "Media"},
+        {root + "/Media/../Other/X.fcpbundle", root + "/Other", "Other"},
         {root + "/My Drive ä/A.fcpbundle", root + "/My Drive ä", "My Drive ä"},
         {root + "/.hidden/A.fcpbundle", root + "/.hidden", ".hidden"},
         {root, "", "Macintosh HD"},
@@ -50,6 +53,7 @@ TEST(VolumesRoot, PathsUnderTheRootAndOnTheStartupVolume) {
         const std::string where = c.path.toStdString();
         EXPECT_EQ(VolumesRoot::isUnderRoot(c.path), !c.mount.isEmpty()) << where;
         EXPECT_EQ(VolumesRoot::mountOf(c.path), c.mount.isEmpty() ? QString("/") : c.mount) << where;
+        EXPECT_EQ(VolumesRoot::mountOf(c.path, VolumesRoot::root()), VolumesRoot::mountOf(c.path)) << where;
         EXPECT_EQ(VolumesRoot::driveName(c.path), c.drive) << where;
     }
     EXPECT_EQ(VolumesRoot::startupVolumeName(), "Macintosh HD");

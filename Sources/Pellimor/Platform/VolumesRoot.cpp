@@ -65,8 +65,29 @@ QString macVolumesFolder() {
     return QStringLiteral("/Volumes");
 }
 
+// Already as QDir::cleanPath gives it: absolute, no empty, "." or ".." component, no slash at
+// the end. Most paths asked about are a catalogue's, which are clean, and cleaning one afresh
+// (copied, every component looked at) was most of asking about each of 50,000 libraries.
+bool isClean(QStringView path) {
+    if (!path.startsWith(u'/') || (path.size() > 1 && path.endsWith(u'/')))
+        return false;
+    qsizetype start = 1;
+    while (start <= path.size()) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        const QStringView component = path.mid(start, end - start);
+        if ((component.isEmpty() && path.size() > 1) || component == u"." || component == u"..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 QString clean(const QString& path) {
-    return path.isEmpty() ? QString() : QDir::cleanPath(path);
+    if (path.isEmpty())
+        return QString();
+    return isClean(path) ? path : QDir::cleanPath(path);
 }
 
 } // namespace
