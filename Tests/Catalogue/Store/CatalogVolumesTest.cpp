@@ -561,6 +561,9 @@ TEST_F(CatalogVolumesTest, VolumeTotalsFollowEveryChangeAsAWalkWouldCountThem) {
     const auto record = [&](const QString& path, const QString& volume, std::optional<QString> uuid,
                             qint64 bytes, int projects) {
         LibraryInfo library = libraryAt(drive(volume) + path);
+        // What a record needs to be read back from the file.
+        library.scannedAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+        library.signature = QStringLiteral("1.5|@size|2.5");
         library.volumeName = volume;
         library.volumeUUID = std::move(uuid);
         library.extraSize = bytes;
@@ -644,4 +647,20 @@ TEST_F(CatalogVolumesTest, VolumeTotalsFollowEveryChangeAsAWalkWouldCountThem) {
     EXPECT_EQ(last.at(0).volumeName, archive);
     EXPECT_EQ(last.at(0).totalSize, 1000);
     EXPECT_EQ(last.at(1).count, 2);
+
+    // Read back from its file, the catalogue comes with totals counted as it was loaded.
+    catalog->save();
+    catalog->finishWrites();
+    const auto reread = env.makeCatalog();
+    ASSERT_EQ(reread->libraries().size(), catalog->libraries().size());
+    for (const auto& [safetyNet, backups] : skips) {
+        SCOPED_TRACE(QStringLiteral("read back, skip safety net %1, skip backups %2")
+                         .arg(safetyNet)
+                         .arg(backups)
+                         .toStdString());
+        env.settings->setFlag(QStringLiteral("skipSafetyNet"), safetyNet);
+        env.settings->setFlag(QStringLiteral("skipFCPBackups"), backups);
+        EXPECT_EQ(reread->comparableVolumes(), walkedVolumes(*reread));
+        EXPECT_EQ(reread->comparableVolumes(), catalog->comparableVolumes());
+    }
 }

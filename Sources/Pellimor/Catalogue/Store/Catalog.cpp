@@ -277,7 +277,8 @@ struct Catalog::Loaded {
     qsizetype safetyNetCopies = 0;
     qsizetype fcpBackupCopies = 0;
     QHash<QString, QString> mediaFiles;
-    QHash<QString, qsizetype> index; // as indexOf() keeps it
+    QHash<QString, qsizetype> index;       // as indexOf() keeps it
+    QHash<VolumeKey, VolumeTally> tallies; // as tallyVolumes() counts them
 };
 
 std::shared_ptr<Catalog::Loaded> Catalog::readStore(const Options& options) {
@@ -315,7 +316,8 @@ std::shared_ptr<Catalog::Loaded> Catalog::readStore(const Options& options) {
         loaded->index.reserve(store->libraries.size());
         qsizetype at = 0;
         for (LibraryInfo& library : store->libraries) {
-            loaded->index.insert(library.path, at++);
+            const qsizetype here = at++;
+            loaded->index.insert(library.path, here);
             // A problem belongs to the read that met it; the next scan finds it again if it stays.
             library.problem.reset();
             livePaths.insert(library.path);
@@ -326,6 +328,13 @@ std::shared_ptr<Catalog::Loaded> Catalog::readStore(const Options& options) {
             loaded->fcpBackupCopies += derived.fcpBackup ? 1 : 0;
             loaded->derived.insert(library.path, derived);
             loaded->mediaFiles.insert(library.path, mediaFileIn(dir, library.path));
+            VolumeTally& tally = loaded->tallies[VolumeKey{library.volumeName, library.volumeUUID,
+                                                           derived.safetyNet, derived.fcpBackup}];
+            ++tally.count;
+            tally.size += derived.sums.totalSize;
+            tally.projects += derived.sums.projectCount;
+            if (tally.first < 0)
+                tally.first = here;
         }
         store->favorites =
             FavoriteBook::trimmed(store->favorites.value_or(QMap<QString, QDateTime>()), livePaths);
@@ -369,15 +378,30 @@ void Catalog::openAndWait() {
 
 void Catalog::takeIn(Loaded& loaded) {
     if (loaded.store) {
-        // Worked out on the worker: publishing the list finds every entry standing.
-        m_derived = std::move(loaded.derived);
-        m_safetyNetCopies = loaded.safetyNetCopies;
-        m_fcpBackupCopies = loaded.fcpBackupCopies;
         m_mediaFiles = std::move(loaded.mediaFiles);
-        setLibraries(std::move(loaded.store->libraries));
-        // A scan's first look-ups find it ready.
-        m_index = std::move(loaded.index);
-        m_indexRevision = m_librariesRevision;
+        if (m_libraries.isEmpty() && !loaded.store->libraries.isEmpty()) {
+            // Everything worked out of the list on the worker stands for it as it is published,
+            // so whoever hears of the new list first (the sidebar's drives, a scan's look-ups)
+            // finds it ready: at 50,000 libraries each was a tenth of a second of the window.
+            m_libraries = std::move(loaded.store->libraries);
+            ++m_librariesRevision;
+            m_derived = std::move(loaded.derived);
+            m_safetyNetCopies = loaded.safetyNetCopies;
+            m_fcpBackupCopies = loaded.fcpBackupCopies;
+            m_index = std::move(loaded.index);
+            m_indexRevision = m_librariesRevision;
+            m_volumeTallies = std::move(loaded.tallies);
+            m_volumeTalliesRevision = m_librariesRevision;
+            m_volumeTalliesStale = false;
+            Q_EMIT librariesChanged();
+            Q_EMIT changed();
+        } else {
+            // Worked out on the worker: publishing the list finds every entry standing.
+            m_derived = std::move(loaded.derived);
+            m_safetyNetCopies = loaded.safetyNetCopies;
+            m_fcpBackupCopies = loaded.fcpBackupCopies;
+            setLibraries(std::move(loaded.store->libraries));
+        }
         setRoots(std::move(loaded.store->roots));
         setDriveRoles(loaded.store->driveRoles.value_or(QMap<QString, QString>()));
         setFavorites(loaded.store->favorites.value_or(QMap<QString, QDateTime>()));
