@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QThreadPool>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <utility>
@@ -626,10 +627,9 @@ TEST_F(CatalogVolumesTest, VolumeTotalsFollowEveryChangeAsAWalkWouldCountThem) {
          {},
          {drive(archive) + d, drive(archive) + QStringLiteral("/E.fcpbundle"), drive(field) + backup}},
     };
-    const std::pair<bool, bool> skips[] = {{true, true}, {false, false}, {false, true}, {true, false}};
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        host->placeLibraries(step.records, step.removed);
+    // `check` under every setting of the copies to leave out.
+    const auto underEverySkip = [&](const std::function<void()>& check) {
+        const std::pair<bool, bool> skips[] = {{true, true}, {false, false}, {false, true}, {true, false}};
         for (const auto& [safetyNet, backups] : skips) {
             SCOPED_TRACE(QStringLiteral("skip safety net %1, skip backups %2")
                              .arg(safetyNet)
@@ -637,8 +637,13 @@ TEST_F(CatalogVolumesTest, VolumeTotalsFollowEveryChangeAsAWalkWouldCountThem) {
                              .toStdString());
             env.settings->setFlag(QStringLiteral("skipSafetyNet"), safetyNet);
             env.settings->setFlag(QStringLiteral("skipFCPBackups"), backups);
-            EXPECT_EQ(catalog->comparableVolumes(), walkedVolumes(*catalog));
+            check();
         }
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        host->placeLibraries(step.records, step.removed);
+        underEverySkip([&] { EXPECT_EQ(catalog->comparableVolumes(), walkedVolumes(*catalog)); });
     }
     // The walk's answer was not trivially empty along the way.
     env.settings->setFlag(QStringLiteral("skipSafetyNet"), false);
@@ -653,14 +658,9 @@ TEST_F(CatalogVolumesTest, VolumeTotalsFollowEveryChangeAsAWalkWouldCountThem) {
     catalog->finishWrites();
     const auto reread = env.makeCatalog();
     ASSERT_EQ(reread->libraries().size(), catalog->libraries().size());
-    for (const auto& [safetyNet, backups] : skips) {
-        SCOPED_TRACE(QStringLiteral("read back, skip safety net %1, skip backups %2")
-                         .arg(safetyNet)
-                         .arg(backups)
-                         .toStdString());
-        env.settings->setFlag(QStringLiteral("skipSafetyNet"), safetyNet);
-        env.settings->setFlag(QStringLiteral("skipFCPBackups"), backups);
+    SCOPED_TRACE("read back");
+    underEverySkip([&] {
         EXPECT_EQ(reread->comparableVolumes(), walkedVolumes(*reread));
         EXPECT_EQ(reread->comparableVolumes(), catalog->comparableVolumes());
-    }
+    });
 }
