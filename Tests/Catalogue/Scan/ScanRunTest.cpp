@@ -265,12 +265,14 @@ TEST_F(ScanRunTest, AScansSavesGrowWithTheCatalogueSoTheyWriteNoMoreThanAFewTime
         int roots;
         int librariesEach;
         std::chrono::milliseconds perLibrary;
-        std::optional<std::chrono::milliseconds> writesTake;
+        // On the program's clock. A write that takes no time reaches the disk at the next step
+        // of the clock, whenever the reader's next outcome comes in on the main thread's queue.
+        std::chrono::milliseconds writesTake;
     };
     const Case cases[] = {
-        {"one root", 1, 48, 3s, std::nullopt},
+        {"one root", 1, 48, 3s, 0ms},
         // Watched folders, each stamped when it is done.
-        {"four watched roots", 4, 12, 3s, std::nullopt},
+        {"four watched roots", 4, 12, 3s, 0ms},
         {"a disk that takes five seconds a save", 1, 48, 1s, 5s},
     };
     for (const Case& c : cases) {
@@ -299,7 +301,7 @@ TEST_F(ScanRunTest, AScansSavesGrowWithTheCatalogueSoTheyWriteNoMoreThanAFewTime
         // And yet, on a disk that keeps up, a process killed at any moment leaves most of what
         // was read: no save leaves more than a quarter of the catalogue before it unsaved, give
         // or take the libraries read between two checks.
-        for (std::size_t i = 1; i < saves.size() && !c.writesTake; ++i)
+        for (std::size_t i = 1; i < saves.size() && c.writesTake == 0ms; ++i)
             EXPECT_LE(saves[i] - saves[i - 1], saves[i - 1] / 4 + 3)
                 << "saves of " << ::testing::PrintToString(saves);
         // The last save holds every watched folder's time stamp.
@@ -310,7 +312,7 @@ TEST_F(ScanRunTest, AScansSavesGrowWithTheCatalogueSoTheyWriteNoMoreThanAFewTime
         // took, so that writing is at most a third of the run's time.
         const QList<test::RecordingScanHost::Step> asked = host->stepsOf(QStringLiteral("save"));
         const QList<test::RecordingScanHost::Step> reached = host->stepsOf(QStringLiteral("written"));
-        EXPECT_EQ(reached.isEmpty(), !c.writesTake);
+        EXPECT_FALSE(reached.isEmpty());
         for (qsizetype i = 1; i < asked.size() && i - 1 < reached.size(); ++i) {
             const auto took = reached.at(i - 1).at - asked.at(i - 1).at;
             EXPECT_GE(asked.at(i).at - reached.at(i - 1).at, 2 * took) << "save " << i;
