@@ -378,16 +378,18 @@ void Catalog::openAndWait() {
 
 void Catalog::takeIn(Loaded& loaded) {
     if (loaded.store) {
+        // Worked out on the worker: publishing the list finds every entry standing.
+        m_derived = std::move(loaded.derived);
+        m_safetyNetCopies = loaded.safetyNetCopies;
+        m_fcpBackupCopies = loaded.fcpBackupCopies;
         m_mediaFiles = std::move(loaded.mediaFiles);
         if (m_libraries.isEmpty() && !loaded.store->libraries.isEmpty()) {
-            // Everything worked out of the list on the worker stands for it as it is published,
-            // so whoever hears of the new list first (the sidebar's drives, a scan's look-ups)
-            // finds it ready: at 50,000 libraries each was a tenth of a second of the window.
+            // The index and the drive totals too, so that whoever hears of the new list first
+            // (the sidebar's drives, a scan's look-ups) finds them ready: at 50,000 libraries
+            // each was a tenth of a second of the window, and so was setLibraries() going over
+            // every entry again.
             m_libraries = std::move(loaded.store->libraries);
             ++m_librariesRevision;
-            m_derived = std::move(loaded.derived);
-            m_safetyNetCopies = loaded.safetyNetCopies;
-            m_fcpBackupCopies = loaded.fcpBackupCopies;
             m_index = std::move(loaded.index);
             m_indexRevision = m_librariesRevision;
             m_volumeTallies = std::move(loaded.tallies);
@@ -396,10 +398,6 @@ void Catalog::takeIn(Loaded& loaded) {
             Q_EMIT librariesChanged();
             Q_EMIT changed();
         } else {
-            // Worked out on the worker: publishing the list finds every entry standing.
-            m_derived = std::move(loaded.derived);
-            m_safetyNetCopies = loaded.safetyNetCopies;
-            m_fcpBackupCopies = loaded.fcpBackupCopies;
             setLibraries(std::move(loaded.store->libraries));
         }
         setRoots(std::move(loaded.store->roots));
