@@ -4,7 +4,7 @@
 #include "Catalogue/Records/RowLibrary.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Shell/SidebarFilter.h"
-#include "Shell/TextRanks.h"
+#include "Support/TextRanks.h"
 #include "Support/PathText.h"
 
 #include <QSet>

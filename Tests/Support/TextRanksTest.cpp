@@ -2,7 +2,7 @@
 // manager's comparison does, ties included, whether the texts are few (compared directly) or
 // many (compared through collation keys).
 
-#include "Shell/TextRanks.h"
+#include "Support/TextRanks.h"
 
 #include "Support/Text.h"
 

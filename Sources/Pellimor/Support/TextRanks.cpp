@@ -1,4 +1,4 @@
-#include "Shell/TextRanks.h"
+#include "Support/TextRanks.h"
 
 #include "Support/Text.h"
 
