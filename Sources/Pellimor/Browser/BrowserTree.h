@@ -5,6 +5,7 @@
 #include "Browser/DrivePaint.h"
 #include "Browser/RowTint.h"
 #include "Browser/TreeInputs.h"
+#include "Browser/TreeNodes.h"
 #include "Browser/TreeQueries.h"
 #include "Browser/TreeSort.h"
 #include "Catalogue/Records/EventInfo.h"
@@ -24,7 +25,7 @@
 namespace pellimor::BrowserTree {
 
 // The most hit rows of one area under an event; more hits of it add one "more" row.
-inline constexpr int kHitRowsPerArea = 8;
+inline constexpr int kHitRowsPerArea = pellimor::kHitRowsPerArea;
 
 // The tree and its counters.
 //
@@ -43,6 +44,9 @@ BuiltTree build(const TreeInputs& inputs, TreeQueries& queries);
 // The same with each library's online state already asked, one per library of
 // `inputs.libraries` in order (TreeCache asks them once for its key and the build).
 BuiltTree build(const TreeInputs& inputs, TreeQueries& queries, const QList<bool>& online);
+
+// Adds a library's present result to the search's counters.
+void addStats(TreeStats& stats, const SearchResult::Library& result);
 
 // The folder holding the library, without its volume: below the volumes root the part after the
 // drive's folder ("/Volumes/Media/Clients/2024/A.fcpbundle" gives "Clients/2024"), elsewhere

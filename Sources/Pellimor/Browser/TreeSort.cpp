@@ -1,8 +1,12 @@
 #include "Browser/TreeSort.h"
 
-#include "Support/Text.h"
+#include "Support/TextRanks.h"
 
+#include <QHash>
 #include <algorithm>
+#include <limits>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 namespace pellimor {
@@ -48,14 +52,14 @@ template <typename T> int order(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int compare(const BNode& a, const BNode& b, Field field) {
+int compare(const TreeSort::Facts& a, const TreeSort::Facts& b, Field field) {
     switch (field) {
     case Field::name:
-        return TextCompare::localizedStandard(a.name, b.name);
+        return order(a.name, b.name);
     case Field::fcp:
-        return TextCompare::localizedStandard(a.fcpVersion, b.fcpVersion);
+        return order(a.fcp, b.fcp);
     case Field::details:
-        return TextCompare::localizedStandard(a.details, b.details);
+        return order(a.details, b.details);
     case Field::modified:
         return order(a.modified, b.modified);
     case Field::size:
@@ -67,13 +71,13 @@ int compare(const BNode& a, const BNode& b, Field field) {
     case Field::render:
         return order(a.render, b.render);
     case Field::reclaimable:
-        return order(a.reclaimable(), b.reclaimable());
+        return order(a.reclaimable, b.reclaimable);
     case Field::missingFiles:
         return order(a.missingFiles, b.missingFiles);
     case Field::pluginProblems:
-        return order(a.pluginProblems(), b.pluginProblems());
+        return order(a.pluginProblems, b.pluginProblems);
     case Field::alertScore:
-        return order(a.alertScore(), b.alertScore());
+        return order(a.alertScore, b.alertScore);
     }
     return 0;
 }
@@ -82,6 +86,17 @@ struct ResolvedKey {
     Field field;
     bool ascending;
 };
+
+std::vector<ResolvedKey> resolve(const QList<TreeSortKey>& keys) {
+    std::vector<ResolvedKey> resolved;
+    for (const TreeSortKey& key : keys) {
+        if (const std::optional<Field> field = fieldOf(key.column))
+            resolved.push_back({*field, key.ascending});
+    }
+    if (resolved.empty())
+        resolved.push_back({Field::name, true});
+    return resolved;
+}
 
 } // namespace
 
@@ -97,24 +112,80 @@ QString TreeSort::text() const {
     return parts.join(QStringLiteral(", "));
 }
 
-void TreeSort::apply(QList<BNode>& nodes) const {
-    if (nodes.size() < 2)
+bool TreeSort::compares(Text text) const {
+    const Field wanted = text == Text::name ? Field::name : (text == Text::fcp ? Field::fcp : Field::details);
+    const std::vector<ResolvedKey> resolved = resolve(keys);
+    return std::any_of(resolved.cbegin(), resolved.cend(),
+                       [&](const ResolvedKey& key) { return key.field == wanted; });
+}
+
+qint64 TreeSort::dateKey(const QDateTime& date) {
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+TreeSort::Facts TreeSort::factsOf(const BNode& node) {
+    Facts facts;
+    facts.modified = dateKey(node.modified);
+    facts.size = node.size;
+    facts.optimized = node.optimized;
+    facts.proxy = node.proxy;
+    facts.render = node.render;
+    facts.reclaimable = node.reclaimable();
+    facts.missingFiles = node.missingFiles;
+    facts.pluginProblems = node.pluginProblems();
+    facts.alertScore = node.alertScore();
+    return facts;
+}
+
+void TreeSort::sort(std::vector<int>& order, const std::vector<Facts>& facts) const {
+    if (order.size() < 2)
         return;
-    std::vector<ResolvedKey> resolved;
-    for (const TreeSortKey& key : keys) {
-        if (const std::optional<Field> field = fieldOf(key.column))
-            resolved.push_back({*field, key.ascending});
-    }
-    if (resolved.empty())
-        resolved.push_back({Field::name, true});
-    std::stable_sort(nodes.begin(), nodes.end(), [&](const BNode& a, const BNode& b) {
+    const std::vector<ResolvedKey> resolved = resolve(keys);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const Facts& x = facts[size_t(a)];
+        const Facts& y = facts[size_t(b)];
         for (const ResolvedKey& key : resolved) {
-            const int c = compare(a, b, key.field);
+            const int c = compare(x, y, key.field);
             if (c != 0)
                 return key.ascending ? c < 0 : c > 0;
         }
         return false;
     });
+}
+
+void TreeSort::apply(QList<BNode>& nodes) const {
+    if (nodes.size() < 2)
+        return;
+    std::vector<Facts> facts;
+    facts.reserve(size_t(nodes.size()));
+    for (const BNode& node : std::as_const(nodes))
+        facts.push_back(factsOf(node));
+    // Each text collated once, however many rows share it, and never at a comparison.
+    const auto rank = [&](Text text, auto field, int Facts::*slot) {
+        if (!compares(text))
+            return;
+        QList<QString> texts;
+        texts.reserve(nodes.size());
+        for (const BNode& node : std::as_const(nodes))
+            texts.append(field(node));
+        const QList<int> ranks = TextRanks::of(texts);
+        for (qsizetype i = 0; i < ranks.size(); ++i)
+            facts[size_t(i)].*slot = ranks.at(i);
+    };
+    rank(
+        Text::name, [](const BNode& node) { return node.name; }, &Facts::name);
+    rank(
+        Text::fcp, [](const BNode& node) { return node.fcpVersion; }, &Facts::fcp);
+    rank(
+        Text::details, [](const BNode& node) { return node.details; }, &Facts::details);
+    std::vector<int> order(size_t(nodes.size()));
+    std::iota(order.begin(), order.end(), 0);
+    sort(order, facts);
+    QList<BNode> sorted;
+    sorted.reserve(nodes.size());
+    for (const int at : order)
+        sorted.append(std::move(nodes[at]));
+    nodes = std::move(sorted);
 }
 
 } // namespace pellimor

@@ -2,8 +2,10 @@
 
 #include "Browser/BNode.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <vector>
 
 namespace pellimor {
 
@@ -33,6 +35,32 @@ struct TreeSort {
 
     // Sorts `nodes` (not their children) in place; rows that compare equal keep their order.
     void apply(QList<BNode>& nodes) const;
+
+    // What the order reads of one row, worked out once per row so that a sort compares numbers:
+    // texts as their ranks among the texts sorted together (TextRanks), dates as milliseconds.
+    struct Facts {
+        int name = 0;
+        int fcp = 0;
+        int details = 0;
+        qint64 modified = 0;
+        qint64 size = 0;
+        qint64 optimized = 0;
+        qint64 proxy = 0;
+        qint64 render = 0;
+        qint64 reclaimable = 0;
+        qint64 missingFiles = 0;
+        qint64 pluginProblems = 0;
+        int alertScore = 0;
+    };
+    enum class Text { name, fcp, details };
+    // Whether the order compares the text, so its ranks must be filled in.
+    bool compares(Text text) const;
+    // A row's facts but its text ranks.
+    static Facts factsOf(const BNode& node);
+    // The date as the order compares it: an invalid date before every valid one.
+    static qint64 dateKey(const QDateTime& date);
+    // Sorts `order`, indexes into `facts`; indexes that compare equal keep their order.
+    void sort(std::vector<int>& order, const std::vector<Facts>& facts) const;
 
     bool operator==(const TreeSort&) const = default;
 };

@@ -1,0 +1,310 @@
+#include "Browser/TreeNodes.h"
+
+#include "Browser/BrowserRowId.h"
+#include "Browser/BrowserTree.h"
+#include "Catalogue/Records/RowDate.h"
+#include "Support/Numbers.h"
+#include "Support/Text.h"
+
+#include <QSet>
+#include <algorithm>
+#include <array>
+
+namespace pellimor {
+
+namespace {
+
+using ByteSum::saturatingAdd;
+using ByteSum::saturatingSum;
+
+BNode::Kind kindOf(SearchArea area) {
+    switch (area) {
+    case SearchArea::keywords:
+        return BNode::Kind::keyword;
+    case SearchArea::metaTags:
+        return BNode::Kind::metaTag;
+    case SearchArea::notesMarkers:
+        return BNode::Kind::marker;
+    case SearchArea::mediaFiles:
+        return BNode::Kind::media;
+    default:
+        return BNode::Kind::hit;
+    }
+}
+
+QString keywordDetails(qint64 uses) {
+    if (uses <= 0)
+        return QStringLiteral("keyword in this event");
+    return QStringLiteral("keyword, used on %1 clip range%2").arg(uses).arg(uses == 1 ? "" : "s");
+}
+
+constexpr size_t kAreas = size_t(SearchArea::fcpVersion) + 1;
+// Below this many hits a list is searched for a text already seen; above it a set is cheaper.
+constexpr qsizetype kScanUpTo = 16;
+
+// The distinct texts of `hits` per area, each once, in their order.
+using AreaTexts = std::array<QStringList, kAreas>;
+AreaTexts textsByArea(const QList<SearchHit>& hits) {
+    AreaTexts texts;
+    std::array<QSet<QString>, kAreas> seen;
+    const bool few = hits.size() <= kScanUpTo;
+    for (const SearchHit& hit : hits) {
+        const auto area = size_t(hit.area);
+        if (area >= texts.size())
+            continue;
+        if (few) {
+            if (texts[area].contains(hit.text))
+                continue;
+        } else {
+            if (seen[area].contains(hit.text))
+                continue;
+            seen[area].insert(hit.text);
+        }
+        texts[area].append(hit.text);
+    }
+    return texts;
+}
+
+// What the search says about a project, in a word: the first of its hits that is not on its
+// name ("keyword: Drone"); nothing when it matched only by name.
+QStringList projectReasons(const QList<SearchHit>* hits) {
+    if (!hits)
+        return {};
+    for (const SearchHit& hit : *hits) {
+        if (hit.area != SearchArea::projectName)
+            return {noun(hit.area).one + QStringLiteral(": ") + hit.text};
+    }
+    return {};
+}
+
+const EventInfo* findEvent(const LibraryInfo& library, const QString& name) {
+    for (const EventInfo& event : library.events) {
+        if (event.name == name)
+            return &event;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TreeNodes::TreeNodes(const TreeInputs& inputs, QString installed)
+    : m_in(inputs), m_searching(inputs.query.isActive()), m_belongs(inputs.expansion.belongsTo(inputs.query)),
+      m_installed(std::move(installed)) {}
+
+SearchResult::Library TreeNodes::present(const LibraryInfo& library, const SearchResult::Library& result) {
+    // Most results name only what the library holds: looked through first, copied only when not.
+    QHash<QString, const EventInfo*> byName;
+    const bool few = library.events.size() <= kScanUpTo;
+    if (!few) {
+        byName.reserve(library.events.size());
+        for (const EventInfo& event : library.events)
+            byName.insert(event.name, &event);
+    }
+    const auto eventNamed = [&](const QString& name) {
+        return few ? findEvent(library, name) : byName.value(name);
+    };
+    const auto holds = [](const EventInfo& event, const QString& project) {
+        return std::any_of(event.projects.cbegin(), event.projects.cend(),
+                           [&](const ProjectInfo& p) { return p.name == project; });
+    };
+    SearchResult::Library kept = result;
+    for (auto it = result.events.cbegin(); it != result.events.cend(); ++it) {
+        const EventInfo* event = eventNamed(it.key());
+        if (!event) {
+            kept.events.remove(it.key());
+            continue;
+        }
+        for (auto project = it->projects.cbegin(); project != it->projects.cend(); ++project) {
+            if (!holds(*event, project.key()))
+                kept.events[it.key()].projects.remove(project.key());
+        }
+    }
+    return kept;
+}
+
+BNode TreeNodes::library(const LibraryInfo& library, const SearchResult::Library* result,
+                         const LibraryFacts& facts) const {
+    BNode row;
+    row.id = BrowserRowId::library(library.path);
+    row.kind = BNode::Kind::library;
+    row.name = library.name;
+    row.details = library.volumeName + u'/' + BrowserTree::parentPath(library);
+    const std::optional<QDateTime>& date =
+        m_in.dateMode == QLatin1StringView("created") ? library.created : library.modified;
+    row.modified = RowDate::pick(library.created, library.modified, m_in.dateMode);
+    row.hasDate = date && date->isValid();
+    row.size = library.totalSize();
+    row.original = library.originalSize();
+    qint64 other = library.extraSize;
+    for (const EventInfo& event : library.events) {
+        row.optimized = saturatingAdd(row.optimized, event.optimizedSize);
+        row.proxy = saturatingAdd(row.proxy, event.proxySize);
+        row.render = saturatingAdd(row.render, event.renderSize);
+        other = saturatingSum({other, event.analysisSize, event.otherSize});
+    }
+    row.other = other;
+    row.online = facts.online;
+    row.update = facts.update;
+    row.missingPlugins = facts.plugins.missing;
+    row.partialPlugins = facts.plugins.partial;
+    row.missingFiles = library.brokenLinks();
+    row.isBackup = facts.backup;
+    row.damaged = library.problem.has_value();
+    row.fcpVersion = library.fcpVersion.value_or(QString());
+    row.fcpInstalled = m_installed;
+    if (result)
+        row.reasons = result->reasons();
+    row.drive = library.volumeName;
+    row.hasChildren = !library.events.isEmpty();
+    const bool hasResultEvents = result && !result->events.isEmpty();
+    const bool heldClosed = m_belongs && m_in.expansion.collapsed.contains(library.path);
+    row.autoOpen = m_searching && hasResultEvents && !heldClosed;
+    return row;
+}
+
+bool TreeNodes::madeOpen(const LibraryInfo& library, const SearchResult::Library* result) const {
+    if (!m_belongs)
+        return false;
+    if (m_in.expansion.expanded.contains(library.path))
+        return true;
+    return m_searching && result && !result->events.isEmpty() &&
+           !m_in.expansion.collapsed.contains(library.path);
+}
+
+bool TreeNodes::takesEvent(const LibraryInfo& library, const EventInfo& event,
+                           const SearchResult::Library* result) const {
+    if (!m_searching)
+        return true;
+    if (m_belongs && m_in.expansion.expanded.contains(library.path))
+        return true;
+    return result && result->events.contains(event.name);
+}
+
+BNode TreeNodes::event(const LibraryInfo& library, const EventInfo& event, const SearchResult::Event* result,
+                       bool online) const {
+    BNode row;
+    row.id = BrowserRowId::event(library.path, event.name);
+    row.kind = BNode::Kind::event;
+    row.name = event.name;
+    row.details = BrowserTree::mediaLine(event);
+    const std::optional<QDateTime>& date =
+        m_in.dateMode == QLatin1StringView("created") ? event.created : event.modified;
+    row.modified = RowDate::pick(event.created, event.modified, m_in.dateMode);
+    row.hasDate = date && RowDate::isAfterEpoch(*date);
+    row.size = saturatingSum({event.originalSize, event.optimizedSize, event.proxySize, event.renderSize,
+                              event.analysisSize, event.otherSize});
+    row.original = event.originalSize;
+    row.optimized = event.optimizedSize;
+    row.proxy = event.proxySize;
+    row.render = event.renderSize;
+    row.other = saturatingAdd(event.analysisSize, event.otherSize);
+    row.online = online;
+    row.dim = m_searching && !result;
+    if (result)
+        row.reasons = result->reasons();
+    return row;
+}
+
+void TreeNodes::finishEvent(BNode& row, const EventInfo& event, bool anyChildren) const {
+    row.autoOpen = m_searching && anyChildren && (!m_belongs || !m_in.expansion.collapsed.contains(row.id));
+    row.hasChildren = !event.projects.isEmpty() || anyChildren;
+}
+
+bool TreeNodes::takesProject(const QString& eventId, const QList<SearchHit>* hits) const {
+    return hits || !m_searching || m_in.expansion.expanded.contains(eventId);
+}
+
+BNode TreeNodes::project(const QString& eventId, const ProjectInfo& project, const QList<SearchHit>* hits,
+                         bool online) const {
+    BNode row;
+    row.id = BrowserRowId::project(eventId, project.name);
+    row.kind = BNode::Kind::project;
+    row.name = project.name;
+    row.details = BrowserTree::projectLine(project);
+    const std::optional<QDateTime>& date =
+        m_in.dateMode == QLatin1StringView("created") ? project.created : project.modified;
+    row.modified = RowDate::pick(project.created, project.modified, m_in.dateMode);
+    row.hasDate = date && date->isValid();
+    row.online = online;
+    row.dim = m_searching && (!hits || hits->isEmpty());
+    row.reasons = projectReasons(hits);
+    return row;
+}
+
+QList<TreeNodes::HitLine> TreeNodes::hitLines(const EventInfo& event, const SearchResult::Event& result) {
+    QList<HitLine> lines;
+    AreaTexts byArea = textsByArea(result.hits);
+    for (const SearchArea area : allSearchAreas()) {
+        if (area == SearchArea::eventName)
+            continue;
+        QStringList& texts = byArea[size_t(area)];
+        if (texts.isEmpty())
+            continue;
+        if (area == SearchArea::keywords && texts.size() > 1) {
+            const auto uses = [&](const QString& text) {
+                return event.keywords ? event.keywords->value(text, 0) : 0;
+            };
+            std::stable_sort(texts.begin(), texts.end(), [&](const QString& a, const QString& b) {
+                const qint64 x = uses(a);
+                const qint64 y = uses(b);
+                if (x != y)
+                    return x > y;
+                return TextCompare::codePointLess(a, b);
+            });
+        }
+        const qsizetype shown = std::min<qsizetype>(texts.size(), kHitRowsPerArea);
+        for (qsizetype i = 0; i < shown; ++i)
+            lines.append({area, texts.at(i), 0});
+        if (texts.size() > kHitRowsPerArea)
+            lines.append({area, QString(), texts.size() - kHitRowsPerArea});
+    }
+    return lines;
+}
+
+qsizetype TreeNodes::hitLineCount(const SearchResult::Event& result) {
+    if (result.hits.isEmpty())
+        return 0;
+    // The common case: one hit, or hits of one text.
+    const SearchHit& first = result.hits.constFirst();
+    const bool alike = std::all_of(result.hits.cbegin(), result.hits.cend(), [&](const SearchHit& hit) {
+        return hit.area == first.area && hit.text == first.text;
+    });
+    if (alike)
+        return first.area == SearchArea::eventName || size_t(first.area) >= kAreas ? 0 : 1;
+    const AreaTexts byArea = textsByArea(result.hits);
+    qsizetype count = 0;
+    for (const SearchArea area : allSearchAreas()) {
+        if (area == SearchArea::eventName)
+            continue;
+        const qsizetype texts = byArea[size_t(area)].size();
+        count += std::min<qsizetype>(texts, kHitRowsPerArea) + (texts > kHitRowsPerArea ? 1 : 0);
+    }
+    return count;
+}
+
+QString TreeNodes::hitName(const HitLine& line) {
+    if (!line.isMore())
+        return line.text;
+    return QStringLiteral("+ %1 more %2").arg(line.more).arg(noun(line.area).many);
+}
+
+BNode TreeNodes::hit(const QString& eventId, const EventInfo& event, const HitLine& line, bool online) const {
+    BNode row;
+    row.online = online;
+    if (line.isMore()) {
+        row.id = BrowserRowId::more(eventId, line.area);
+        row.kind = BNode::Kind::more;
+        row.name = hitName(line);
+        return row;
+    }
+    row.id = BrowserRowId::hit(eventId, line.area, line.text);
+    row.kind = kindOf(line.area);
+    row.name = line.text;
+    if (line.area == SearchArea::keywords)
+        row.details = keywordDetails(event.keywords ? event.keywords->value(line.text, 0) : 0);
+    else
+        row.details = noun(line.area).one;
+    return row;
+}
+
+} // namespace pellimor

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Browser/BNode.h"
+#include "Browser/SearchResult.h"
+#include "Browser/TreeInputs.h"
+#include "Catalogue/Records/EventInfo.h"
+#include "Catalogue/Records/LibraryInfo.h"
+#include "Catalogue/Records/ProjectInfo.h"
+#include "Catalogue/Store/Catalog.h"
+
+#include <QList>
+#include <QString>
+
+namespace pellimor {
+
+// The library browser's rows one at a time, without what lies below them: the tree built whole
+// (BrowserTree::build) and the rows made only when the table shows them (BrowserLayout) make
+// every row here, so the two never differ. Holds a reference to the inputs, which must outlive
+// it. Const and free of shared state: any number of threads may use one at once.
+class TreeNodes {
+public:
+    TreeNodes(const TreeInputs& inputs, QString installed);
+
+    const TreeInputs& inputs() const { return m_in; }
+    // The query has terms.
+    bool searching() const { return m_searching; }
+    // The expansion state belongs to the query.
+    bool belongs() const { return m_belongs; }
+
+    // What the catalogue says about one library (TreeQueries), asked before the row is made.
+    struct LibraryFacts {
+        bool online = false;
+        Catalog::UpdateStatus update = Catalog::UpdateStatus::current;
+        Catalog::PluginStats plugins;
+        bool backup = false;
+    };
+
+    // What of `result` the library still holds. A search that ran before a rescan may name events
+    // and projects the catalogue no longer has; they give no rows, so they give no reasons,
+    // counts or openings either. Shares the result's data when nothing is missing.
+    static SearchResult::Library present(const LibraryInfo& library, const SearchResult::Library& result);
+
+    // A library's row, its `autoOpen` and `hasChildren` set, without children. `result` is the
+    // library's present() result while searching, else null.
+    BNode library(const LibraryInfo& library, const SearchResult::Library* result,
+                  const LibraryFacts& facts) const;
+    // Whether the library's events are made: it is open by the user, or by the search.
+    bool madeOpen(const LibraryInfo& library, const SearchResult::Library* result) const;
+    // Whether an event of a library whose events are made shows.
+    bool takesEvent(const LibraryInfo& library, const EventInfo& event,
+                    const SearchResult::Library* result) const;
+
+    // An event's row without children; its `autoOpen` and `hasChildren` follow from them
+    // (finishEvent).
+    BNode event(const LibraryInfo& library, const EventInfo& event, const SearchResult::Event* result,
+                bool online) const;
+    // Sets the event row's `autoOpen` and `hasChildren` once its children are known.
+    void finishEvent(BNode& row, const EventInfo& event, bool anyChildren) const;
+    // Whether a project shows under its event: `hits` are its hits in the event's result.
+    bool takesProject(const QString& eventId, const QList<SearchHit>* hits) const;
+    BNode project(const QString& eventId, const ProjectInfo& project, const QList<SearchHit>* hits,
+                  bool online) const;
+
+    // One hit row of an event, before it is made: the area, its text (or, for a "more" row, how
+    // many more there are).
+    struct HitLine {
+        SearchArea area = SearchArea::libraryName;
+        QString text;       // the hit's text; empty for a "more" row
+        qsizetype more = 0; // a "more" row: the hits of the area not shown
+        bool isMore() const { return more > 0; }
+    };
+    // The event's hit rows in their order: area by area (event names aside) up to
+    // kHitRowsPerArea, keywords the most used first, identical hits of an area once, then a
+    // "more" row for the rest of an area.
+    static QList<HitLine> hitLines(const EventInfo& event, const SearchResult::Event& result);
+    // How many hit rows the event shows: hitLines().size() without making them.
+    static qsizetype hitLineCount(const SearchResult::Event& result);
+    BNode hit(const QString& eventId, const EventInfo& event, const HitLine& line, bool online) const;
+    // The name of a hit row.
+    static QString hitName(const HitLine& line);
+
+private:
+    const TreeInputs& m_in;
+    bool m_searching = false;
+    bool m_belongs = false;
+    QString m_installed;
+};
+
+// The most hit rows of one area under an event; more hits of it add one "more" row.
+inline constexpr int kHitRowsPerArea = 8;
+
+} // namespace pellimor
