@@ -72,51 +72,63 @@ bool sameRow(const Row& a, const Row& b) {
            (a.node == b.node || a.node->sameRow(*b.node));
 }
 
-Change diff(const QList<Row>& before, const QHash<QString, qsizetype>& beforeById, const QList<Row>& after) {
+Change plan(const QList<qsizetype>& from, qsizetype beforeSize) {
     Change change;
     const auto reset = [&change] {
         change = Change();
         change.kind = Change::Kind::reset;
         return change;
     };
-    // Where each new row stood, -1 for a new one.
-    QList<qsizetype> from(after.size(), -1);
-    QList<bool> keptBefore(before.size(), false);
-    bool sameOrder = before.size() == after.size();
+    QList<bool> keptBefore(beforeSize, false);
+    const qsizetype afterSize = from.size();
+    bool sameOrder = beforeSize == afterSize;
     bool inOrder = true;
     qsizetype last = -1;
     qsizetype keptCount = 0;
-    for (qsizetype i = 0; i < after.size(); ++i) {
-        const auto it = beforeById.constFind(after.at(i).node->id);
-        if (it == beforeById.cend())
+    for (qsizetype i = 0; i < afterSize; ++i) {
+        const qsizetype at = from.at(i);
+        if (at < 0)
             continue;
-        const qsizetype at = *it;
         // Two new rows of one identifier: the view could not tell them apart.
-        if (keptBefore.at(at))
+        if (at >= beforeSize || keptBefore.at(at))
             return reset();
         keptBefore[at] = true;
-        from[i] = at;
         ++keptCount;
         sameOrder = sameOrder && at == i;
         inOrder = inOrder && at > last;
         last = at;
     }
-    const qsizetype removed = before.size() - keptCount;
-    const qsizetype inserted = after.size() - keptCount;
-    if (removed + inserted > std::max(before.size(), after.size()) / 2 + 1)
+    const qsizetype removed = beforeSize - keptCount;
+    const qsizetype inserted = afterSize - keptCount;
+    if (removed + inserted > std::max(beforeSize, afterSize) / 2 + 1)
         return reset();
     if (!inOrder) {
         if (removed != 0 || inserted != 0)
             return reset();
         change.kind = Change::Kind::move;
     } else if (!sameOrder) {
-        change.removed = runs(before.size(), [&](qsizetype i) { return !keptBefore.at(i); });
-        change.inserted = runs(after.size(), [&](qsizetype i) { return from.at(i) < 0; });
+        change.removed = runs(beforeSize, [&](qsizetype i) { return !keptBefore.at(i); });
+        change.inserted = runs(afterSize, [&](qsizetype i) { return from.at(i) < 0; });
         if (change.removed.size() + change.inserted.size() > kMostRuns)
             return reset();
         change.kind = Change::Kind::splice;
+    }
+    return change;
+}
+
+Change diff(const QList<Row>& before, const QHash<QString, qsizetype>& beforeById, const QList<Row>& after) {
+    // Where each new row stood, -1 for a new one.
+    QList<qsizetype> from(after.size(), -1);
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        const auto it = beforeById.constFind(after.at(i).node->id);
+        if (it != beforeById.cend())
+            from[i] = *it;
+    }
+    Change change = plan(from, before.size());
+    if (change.kind == Change::Kind::reset)
+        return change;
+    if (change.kind == Change::Kind::splice) {
         auto kept = std::make_shared<QList<Row>>();
-        kept->reserve(keptCount);
         for (qsizetype i = 0; i < after.size(); ++i) {
             if (from.at(i) >= 0)
                 kept->append(after.at(i));

@@ -65,6 +65,11 @@ struct Change {
     bool isEmpty() const { return kind == Kind::same && changed.isEmpty(); }
 };
 
+// The steps of a change whose new rows stood at `from` in a list of `beforeSize` rows (-1 for a
+// new row): its kind and, for a splice, the runs removed and inserted. Neither `kept` nor
+// `changed` is filled in.
+Change plan(const QList<qsizetype>& from, qsizetype beforeSize);
+
 // From `before` to `after`; `beforeById` is rowsById(before).
 Change diff(const QList<Row>& before, const QHash<QString, qsizetype>& beforeById, const QList<Row>& after);
 

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // The library browser's tree: every library as one row that opens onto its events, an event
 // onto its projects and, while a search is active, onto the hits found in it. Plain functions
@@ -71,6 +72,8 @@ std::optional<LibraryInfo> library(const QList<LibraryInfo>& libraries, const st
 // Libraries grouped by drive: the drives in name order (TextCompare::localizedStandard), each
 // drive's rows in `sort` order.
 QList<BNode> groupedByDrive(const QList<BNode>& nodes, const TreeSort& sort);
+// The same order, as the places of `nodes`.
+std::vector<int> groupedOrder(const QList<BNode>& nodes, const TreeSort& sort);
 
 // Drive colouring of the top-level rows, keyed by row id (the library's path).
 using PaintMap = QHash<QString, DrivePaint>;

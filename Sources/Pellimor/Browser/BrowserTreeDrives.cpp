@@ -26,17 +26,29 @@ QStringList drivesOf(const QList<BNode>& nodes) {
 
 } // namespace
 
+std::vector<int> groupedOrder(const QList<BNode>& nodes, const TreeSort& sort) {
+    QHash<QString, QList<int>> byDrive;
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        byDrive[nodes.at(i).drive].append(int(i));
+    std::vector<int> grouped;
+    grouped.reserve(size_t(nodes.size()));
+    for (const QString& drive : drivesOf(nodes)) {
+        const QList<int>& places = byDrive[drive];
+        QList<BNode> rows;
+        rows.reserve(places.size());
+        for (const int at : places)
+            rows.append(nodes.at(at));
+        for (const int at : sort.orderOf(rows))
+            grouped.push_back(places.at(at));
+    }
+    return grouped;
+}
+
 QList<BNode> groupedByDrive(const QList<BNode>& nodes, const TreeSort& sort) {
-    QHash<QString, QList<BNode>> byDrive;
-    for (const BNode& node : nodes)
-        byDrive[node.drive].append(node);
     QList<BNode> grouped;
     grouped.reserve(nodes.size());
-    for (const QString& drive : drivesOf(nodes)) {
-        QList<BNode>& rows = byDrive[drive];
-        sort.apply(rows);
-        grouped.append(rows);
-    }
+    for (const int at : groupedOrder(nodes, sort))
+        grouped.append(nodes.at(at));
     return grouped;
 }
 

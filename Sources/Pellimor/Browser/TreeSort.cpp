@@ -153,9 +153,11 @@ void TreeSort::sort(std::vector<int>& order, const std::vector<Facts>& facts) co
     });
 }
 
-void TreeSort::apply(QList<BNode>& nodes) const {
+std::vector<int> TreeSort::orderOf(const QList<BNode>& nodes) const {
+    std::vector<int> order(size_t(nodes.size()));
+    std::iota(order.begin(), order.end(), 0);
     if (nodes.size() < 2)
-        return;
+        return order;
     std::vector<Facts> facts;
     facts.reserve(size_t(nodes.size()));
     for (const BNode& node : std::as_const(nodes))
@@ -178,9 +180,14 @@ void TreeSort::apply(QList<BNode>& nodes) const {
         Text::fcp, [](const BNode& node) { return node.fcpVersion; }, &Facts::fcp);
     rank(
         Text::details, [](const BNode& node) { return node.details; }, &Facts::details);
-    std::vector<int> order(size_t(nodes.size()));
-    std::iota(order.begin(), order.end(), 0);
     sort(order, facts);
+    return order;
+}
+
+void TreeSort::apply(QList<BNode>& nodes) const {
+    if (nodes.size() < 2)
+        return;
+    const std::vector<int> order = orderOf(nodes);
     QList<BNode> sorted;
     sorted.reserve(nodes.size());
     for (const int at : order)

@@ -35,6 +35,8 @@ struct TreeSort {
 
     // Sorts `nodes` (not their children) in place; rows that compare equal keep their order.
     void apply(QList<BNode>& nodes) const;
+    // The order apply() gives, as the places of `nodes`.
+    std::vector<int> orderOf(const QList<BNode>& nodes) const;
 
     // What the order reads of one row, worked out once per row so that a sort compares numbers:
     // texts as their ranks among the texts sorted together (TextRanks), dates as milliseconds.

@@ -1,0 +1,585 @@
+#include "Browser/BrowserLayout.h"
+
+#include "Browser/BrowserRowId.h"
+#include "Browser/BrowserTree.h"
+#include "Browser/TreeNodes.h"
+#include "Catalogue/Records/RowDate.h"
+#include "Support/Numbers.h"
+#include "Support/ParallelChunks.h"
+#include "Support/TextRanks.h"
+
+#include <QHashFunctions>
+#include <QSet>
+#include <algorithm>
+#include <mutex>
+#include <numeric>
+
+namespace pellimor::BrowserLayout {
+
+namespace {
+
+using Kind = BNode::Kind;
+
+// Libraries a piece of the pool's work takes at once: enough to outweigh handing it over.
+constexpr qsizetype kLibrariesPerChunk = 64;
+
+// One row below an event, before the rows are sorted.
+struct Child {
+    Kind kind = Kind::project;
+    qint32 item = 0; // the project's place, or the hit row's
+    int nameRank = 0;
+    int detailsRank = 0;
+};
+
+// One event of a library whose events show, before they are sorted.
+struct EventPart {
+    qint32 event = 0;
+    bool disclosable = false;
+    bool open = false;
+    int nameRank = 0;
+    int detailsRank = 0;
+    QList<TreeNodes::HitLine> lines; // its hit rows, when it is open
+    std::vector<Child> children;     // when it is open
+    bool twinProjects = false;       // two of its projects shown share a name
+};
+
+// One shown library, with what shows below it.
+struct Part {
+    Library library;
+    bool open = false;
+    bool disclosable = false;
+    std::vector<EventPart> events;
+    bool twinEvents = false; // two of its events shown share a name
+    std::vector<Slot> slots; // its rows, once sorted
+};
+
+// Whether two of the texts are the same.
+template <typename Texts> bool anyTwins(qsizetype count, Texts textAt) {
+    if (count < 2)
+        return false;
+    QSet<QString> seen;
+    seen.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& text = textAt(i);
+        if (seen.contains(text))
+            return true;
+        seen.insert(text);
+    }
+    return false;
+}
+
+const SearchResult::Event* eventResult(const Library& library, const QString& name) {
+    if (!library.hasResult)
+        return nullptr;
+    const auto it = library.result.events.constFind(name);
+    return it == library.result.events.cend() ? nullptr : &it.value();
+}
+
+const QList<SearchHit>* projectHits(const SearchResult::Event* result, const QString& name) {
+    if (!result)
+        return nullptr;
+    const auto it = result->projects.constFind(name);
+    return it == result->projects.cend() ? nullptr : &it.value();
+}
+
+// The event's rows below it: the projects it shows and its hit rows, unsorted.
+struct EventChildren {
+    std::vector<qint32> projects;
+    qsizetype hits = 0;
+    bool any() const { return !projects.empty() || hits > 0; }
+};
+
+EventChildren childrenOf(const TreeNodes& nodes, const QString& eventId, const EventInfo& event,
+                         const SearchResult::Event* result) {
+    EventChildren children;
+    for (qsizetype p = 0; p < event.projects.size(); ++p) {
+        if (nodes.takesProject(eventId, projectHits(result, event.projects.at(p).name)))
+            children.projects.push_back(qint32(p));
+    }
+    if (result)
+        children.hits = TreeNodes::hitLineCount(*result);
+    return children;
+}
+
+// The event parts of a library whose events show.
+void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, QSet<QString>& hitNames) {
+    const LibraryInfo& library = inputs.libraries.at(part.library.index);
+    const SearchResult::Library* result = part.library.hasResult ? &part.library.result : nullptr;
+    part.events.reserve(size_t(library.events.size()));
+    for (qsizetype e = 0; e < library.events.size(); ++e) {
+        const EventInfo& event = library.events.at(e);
+        if (!nodes.takesEvent(library, event, result))
+            continue;
+        const QString eventId = BrowserRowId::event(library.path, event.name);
+        const SearchResult::Event* found = eventResult(part.library, event.name);
+        const EventChildren children = childrenOf(nodes, eventId, event, found);
+        EventPart ev;
+        ev.event = qint32(e);
+        const bool autoOpen = nodes.searching() && children.any() &&
+                              (!nodes.belongs() || !inputs.expansion.collapsed.contains(eventId));
+        ev.disclosable = !event.projects.isEmpty() || children.any();
+        ev.open = ev.disclosable && inputs.expansion.isShown(eventId, autoOpen, inputs.query);
+        if (ev.open) {
+            ev.children.reserve(children.projects.size() + size_t(children.hits));
+            for (const qint32 p : children.projects)
+                ev.children.push_back({Kind::project, p, 0, 0});
+            ev.twinProjects =
+                anyTwins(qsizetype(children.projects.size()), [&](qsizetype i) -> const QString& {
+                    return event.projects.at(children.projects[size_t(i)]).name;
+                });
+            if (found && children.hits > 0) {
+                ev.lines = TreeNodes::hitLines(event, *found);
+                for (qsizetype h = 0; h < ev.lines.size(); ++h) {
+                    const TreeNodes::HitLine& line = ev.lines.at(h);
+                    ev.children.push_back({line.isMore() ? Kind::more : Kind::hit, qint32(h), 0, 0});
+                    hitNames.insert(TreeNodes::hitName(line));
+                }
+            }
+        }
+        part.events.push_back(std::move(ev));
+    }
+    part.twinEvents = anyTwins(qsizetype(part.events.size()), [&](qsizetype i) -> const QString& {
+        return library.events.at(part.events[size_t(i)].event).name;
+    });
+}
+
+// The order's facts of the rows below a library, their text ranks filled in already.
+TreeSort::Facts eventFacts(const EventInfo& event, const EventPart& part, const QString& dateMode) {
+    TreeSort::Facts facts;
+    facts.name = part.nameRank;
+    facts.details = part.detailsRank;
+    facts.modified = TreeSort::dateKey(RowDate::pick(event.created, event.modified, dateMode));
+    facts.size = ByteSum::saturatingSum({event.originalSize, event.optimizedSize, event.proxySize,
+                                         event.renderSize, event.analysisSize, event.otherSize});
+    facts.optimized = event.optimizedSize;
+    facts.proxy = event.proxySize;
+    facts.render = event.renderSize;
+    facts.reclaimable = ByteSum::saturatingSum({event.optimizedSize, event.proxySize, event.renderSize});
+    return facts;
+}
+
+TreeSort::Facts childFacts(const EventInfo& event, const Child& child, const QString& dateMode) {
+    TreeSort::Facts facts;
+    facts.name = child.nameRank;
+    facts.details = child.detailsRank;
+    if (child.kind == Kind::project) {
+        const ProjectInfo& project = event.projects.at(child.item);
+        facts.modified = TreeSort::dateKey(RowDate::pick(project.created, project.modified, dateMode));
+    } else {
+        facts.modified = TreeSort::dateKey(RowDate::distantPast());
+    }
+    return facts;
+}
+
+// Sorts a part's events and their rows and lays its rows out.
+void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
+    const LibraryInfo& library = inputs.libraries.at(part.library.index);
+    const TreeSort& sort = inputs.sort;
+    part.slots.clear();
+    part.slots.push_back({place, -1, -1, quint8(Kind::library), 0, part.disclosable, part.open});
+    if (!part.open)
+        return;
+    std::vector<int> order(part.events.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (order.size() > 1) {
+        std::vector<TreeSort::Facts> facts;
+        facts.reserve(part.events.size());
+        for (const EventPart& ev : part.events)
+            facts.push_back(eventFacts(library.events.at(ev.event), ev, inputs.dateMode));
+        sort.sort(order, facts);
+    }
+    // Of rows that share an identifier only the first shows: the table and the selection could
+    // not tell them apart.
+    QSet<QString> eventsShown;
+    for (const int at : order) {
+        EventPart& ev = part.events[size_t(at)];
+        if (part.twinEvents) {
+            const QString& name = library.events.at(ev.event).name;
+            if (eventsShown.contains(name))
+                continue;
+            eventsShown.insert(name);
+        }
+        part.slots.push_back({place, ev.event, -1, quint8(Kind::event), 1, ev.disclosable, ev.open});
+        if (!ev.open)
+            continue;
+        const EventInfo& event = library.events.at(ev.event);
+        std::vector<int> children(ev.children.size());
+        std::iota(children.begin(), children.end(), 0);
+        if (children.size() > 1) {
+            std::vector<TreeSort::Facts> facts;
+            facts.reserve(ev.children.size());
+            for (const Child& child : ev.children)
+                facts.push_back(childFacts(event, child, inputs.dateMode));
+            sort.sort(children, facts);
+        }
+        QSet<QString> projectsShown;
+        for (const int c : children) {
+            const Child& child = ev.children[size_t(c)];
+            if (ev.twinProjects && child.kind == Kind::project) {
+                const QString& name = event.projects.at(child.item).name;
+                if (projectsShown.contains(name))
+                    continue;
+                projectsShown.insert(name);
+            }
+            part.slots.push_back({place, ev.event, child.item, quint8(child.kind), 2, false, false});
+        }
+        // What is laid out is not needed again.
+        ev.children = {};
+        ev.lines = {};
+    }
+}
+
+// Ranks the texts the order compares of the rows that are sorted among siblings (lists of one
+// need none), once over the whole layout, so each text is collated once.
+void rankTexts(const TreeNodes& nodes, const TreeInputs& inputs, std::vector<Part>& parts,
+               TreeSort::Text which, std::stop_token stop) {
+    if (!inputs.sort.compares(which) || which == TreeSort::Text::fcp)
+        return; // below a library the version is empty: every row ranks the same
+    const bool names = which == TreeSort::Text::name;
+    QList<QString> texts;
+    const auto textOfChild = [&](const LibraryInfo& library, const EventInfo& event, const EventPart& ev,
+                                 const Child& child) -> QString {
+        if (child.kind == Kind::project) {
+            const ProjectInfo& project = event.projects.at(child.item);
+            return names ? project.name : BrowserTree::projectLine(project);
+        }
+        const TreeNodes::HitLine& line = ev.lines.at(child.item);
+        if (names)
+            return TreeNodes::hitName(line);
+        const QString eventId = BrowserRowId::event(library.path, event.name);
+        return nodes.hit(eventId, event, line, false).details;
+    };
+    for (const Part& part : parts) {
+        const LibraryInfo& library = inputs.libraries.at(part.library.index);
+        for (const EventPart& ev : part.events) {
+            const EventInfo& event = library.events.at(ev.event);
+            if (part.events.size() > 1)
+                texts.append(names ? event.name : BrowserTree::mediaLine(event));
+            if (ev.children.size() > 1) {
+                for (const Child& child : ev.children)
+                    texts.append(textOfChild(library, event, ev, child));
+            }
+        }
+    }
+    if (texts.isEmpty() || stop.stop_requested())
+        return;
+    const QList<int> ranks = TextRanks::of(texts, stop);
+    if (ranks.size() != texts.size())
+        return;
+    qsizetype next = 0;
+    for (Part& part : parts) {
+        for (EventPart& ev : part.events) {
+            if (part.events.size() > 1)
+                (names ? ev.nameRank : ev.detailsRank) = ranks.at(next++);
+            if (ev.children.size() > 1) {
+                for (Child& child : ev.children)
+                    (names ? child.nameRank : child.detailsRank) = ranks.at(next++);
+            }
+        }
+    }
+}
+
+void addInto(TreeStats& into, const TreeStats& from) {
+    into.libraries += from.libraries;
+    into.events += from.events;
+    into.projects += from.projects;
+    for (auto it = from.areas.cbegin(); it != from.areas.cend(); ++it)
+        into.areas[it.key()] += it.value();
+}
+
+const LibraryInfo& recordOf(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
+    return inputs.libraries.at(layout.libraries.at(slot.library).index);
+}
+
+} // namespace
+
+std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const QList<bool>& online,
+                           std::stop_token stop) {
+    Layout layout;
+    layout.installed = queries.installedFCP().value_or(QString());
+    const TreeNodes nodes(inputs, layout.installed);
+
+    // The catalogue's answers first, on this thread: the queries need not be safe to share.
+    std::vector<Part> parts;
+    std::vector<TreeNodes::LibraryFacts> facts;
+    std::vector<const SearchResult::Library*> results;
+    for (qsizetype i = 0; i < inputs.libraries.size(); ++i) {
+        const LibraryInfo& library = inputs.libraries.at(i);
+        const SearchResult::Library* result = nullptr;
+        if (nodes.searching()) {
+            const auto it = inputs.result.libraries.constFind(library.path);
+            if (it == inputs.result.libraries.cend())
+                continue;
+            result = &it.value();
+        }
+        TreeNodes::LibraryFacts answers;
+        answers.online = i < online.size() && online.at(i);
+        answers.update = queries.updateStatus(library);
+        answers.plugins = queries.pluginStats(library);
+        answers.backup = queries.isBackupDrive(library);
+        Part part;
+        part.library.index = i;
+        parts.push_back(std::move(part));
+        facts.push_back(answers);
+        results.push_back(result);
+    }
+    if (stop.stop_requested())
+        return std::nullopt;
+
+    // Each library's row and what shows below it, library by library on the pool.
+    const qsizetype count = qsizetype(parts.size());
+    const qsizetype chunks = (count + kLibrariesPerChunk - 1) / kLibrariesPerChunk;
+    std::mutex gathered;
+    QSet<QString> names;
+    runInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
+        TreeStats stats;
+        QSet<QString> hitNames;
+        for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p) {
+            Part& part = parts[size_t(p)];
+            const LibraryInfo& library = inputs.libraries.at(part.library.index);
+            if (const SearchResult::Library* result = results[size_t(p)]) {
+                part.library.result = TreeNodes::present(library, *result);
+                part.library.hasResult = true;
+                BrowserTree::addStats(stats, part.library.result);
+            }
+            const SearchResult::Library* held = part.library.hasResult ? &part.library.result : nullptr;
+            part.library.node = nodes.library(library, held, facts[size_t(p)]);
+            const BNode& row = part.library.node;
+            part.disclosable = row.hasChildren;
+            // Until the expansion state belongs to the query a row the search opens shows open,
+            // but nothing below it is made yet.
+            part.open = part.disclosable && inputs.expansion.isShown(row.id, row.autoOpen, inputs.query);
+            if (part.open && nodes.madeOpen(library, held))
+                addEvents(nodes, inputs, part, hitNames);
+        }
+        const std::lock_guard lock(gathered);
+        addInto(layout.stats, stats);
+        names.unite(hitNames);
+    });
+    if (stop.stop_requested())
+        return std::nullopt;
+    layout.hitNames = names.values();
+    names = {};
+
+    // The libraries in the order they show.
+    QList<BNode> rows;
+    rows.reserve(count);
+    for (const Part& part : parts)
+        rows.append(part.library.node);
+    const std::vector<int> order =
+        inputs.groupByDrive ? BrowserTree::groupedOrder(rows, inputs.sort) : inputs.sort.orderOf(rows);
+    rows = {};
+    rankTexts(nodes, inputs, parts, TreeSort::Text::name, stop);
+    rankTexts(nodes, inputs, parts, TreeSort::Text::details, stop);
+    if (stop.stop_requested())
+        return std::nullopt;
+
+    // Each library's rows, on the pool, then laid end to end.
+    std::vector<qint32> placeOf(parts.size());
+    for (size_t at = 0; at < order.size(); ++at)
+        placeOf[size_t(order[at])] = qint32(at);
+    runInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
+            layOut(inputs, parts[size_t(p)], placeOf[size_t(p)]);
+    });
+    if (stop.stop_requested())
+        return std::nullopt;
+    layout.libraries.reserve(count);
+    layout.librarySlot.reserve(size_t(count));
+    layout.libraryOf.reserve(count);
+    std::vector<size_t> offsets(order.size() + 1, 0);
+    for (size_t at = 0; at < order.size(); ++at)
+        offsets[at + 1] = offsets[at] + parts[size_t(order[at])].slots.size();
+    layout.slots.resize(offsets.back());
+    runInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype at = begin; at < end; ++at) {
+            const std::vector<Slot>& slots = parts[size_t(order[size_t(at)])].slots;
+            std::copy(slots.cbegin(), slots.cend(), layout.slots.begin() + qsizetype(offsets[size_t(at)]));
+        }
+    });
+    for (size_t at = 0; at < order.size(); ++at) {
+        Part& part = parts[size_t(order[at])];
+        layout.libraryOf.insert(inputs.libraries.at(part.library.index).path, qint32(at));
+        layout.librarySlot.push_back(qsizetype(offsets[at]));
+        layout.libraries.append(std::move(part.library));
+    }
+    return layout;
+}
+
+BNode node(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
+    const Library& shown = layout.libraries.at(slot.library);
+    if (slot.event < 0)
+        return shown.node;
+    const TreeNodes nodes(inputs, layout.installed);
+    const LibraryInfo& library = recordOf(inputs, layout, slot);
+    const EventInfo& event = library.events.at(slot.event);
+    const SearchResult::Event* found = eventResult(shown, event.name);
+    const bool online = shown.node.online;
+    const QString eventId = BrowserRowId::event(library.path, event.name);
+    switch (slot.nodeKind()) {
+    case Kind::event: {
+        BNode row = nodes.event(library, event, found, online);
+        nodes.finishEvent(row, event, childrenOf(nodes, eventId, event, found).any());
+        return row;
+    }
+    case Kind::project: {
+        const ProjectInfo& project = event.projects.at(slot.item);
+        return nodes.project(eventId, project, projectHits(found, project.name), online);
+    }
+    default: {
+        if (!found)
+            return {};
+        const QList<TreeNodes::HitLine> lines = TreeNodes::hitLines(event, *found);
+        if (slot.item < 0 || slot.item >= lines.size())
+            return {};
+        return nodes.hit(eventId, event, lines.at(slot.item), online);
+    }
+    }
+}
+
+QString id(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
+    const LibraryInfo& library = recordOf(inputs, layout, slot);
+    if (slot.event < 0)
+        return BrowserRowId::library(library.path);
+    const EventInfo& event = library.events.at(slot.event);
+    const QString eventId = BrowserRowId::event(library.path, event.name);
+    switch (slot.nodeKind()) {
+    case Kind::event:
+        return eventId;
+    case Kind::project:
+        return BrowserRowId::project(eventId, event.projects.at(slot.item).name);
+    default:
+        return node(inputs, layout, slot).id;
+    }
+}
+
+namespace {
+
+// The key of a row, with the hit rows of the event last asked kept, since a hit row's siblings
+// follow it.
+class Keys {
+public:
+    Keys(const TreeInputs& inputs, const Layout& layout) : m_in(inputs), m_layout(layout) {}
+
+    quint64 of(const Slot& slot) {
+        const LibraryInfo& library = recordOf(m_in, m_layout, slot);
+        size_t h = qHash(library.path, 0);
+        if (slot.event < 0)
+            return h;
+        const EventInfo& event = library.events.at(slot.event);
+        h = qHashMulti(h, event.name);
+        switch (slot.nodeKind()) {
+        case Kind::event:
+            return h;
+        case Kind::project:
+            return qHashMulti(h, 1, event.projects.at(slot.item).name);
+        default:
+            break;
+        }
+        if (m_library != slot.library || m_event != slot.event) {
+            m_library = slot.library;
+            m_event = slot.event;
+            const SearchResult::Event* found = eventResult(m_layout.libraries.at(slot.library), event.name);
+            m_lines = found ? TreeNodes::hitLines(event, *found) : QList<TreeNodes::HitLine>();
+        }
+        if (slot.item < 0 || slot.item >= m_lines.size())
+            return qHashMulti(h, 4, slot.item);
+        const TreeNodes::HitLine& line = m_lines.at(slot.item);
+        return line.isMore() ? qHashMulti(h, 3, int(line.area)) : qHashMulti(h, 2, int(line.area), line.text);
+    }
+
+private:
+    const TreeInputs& m_in;
+    const Layout& m_layout;
+    qint32 m_library = -1;
+    qint32 m_event = -1;
+    QList<TreeNodes::HitLine> m_lines;
+};
+
+std::vector<quint64> keysOf(const TreeInputs& inputs, const Layout& layout, std::stop_token stop) {
+    std::vector<quint64> keys(layout.slots.size());
+    constexpr qsizetype kRowsPerChunk = 8192;
+    const qsizetype count = layout.size();
+    runInChunks(count, (count + kRowsPerChunk - 1) / kRowsPerChunk, [&](qsizetype begin, qsizetype end) {
+        Keys of(inputs, layout);
+        for (qsizetype i = begin; i < end && !stop.stop_requested(); ++i)
+            keys[size_t(i)] = of.of(layout.slots[size_t(i)]);
+    });
+    return keys;
+}
+
+} // namespace
+
+quint64 key(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
+    return Keys(inputs, layout).of(slot);
+}
+
+std::optional<qsizetype> Layout::rowOf(const QString& id, const TreeInputs& inputs) const {
+    // The library whose path is the longest that starts the id, before a "|" or the end.
+    qint32 library = -1;
+    qsizetype pathEnd = -1;
+    for (qsizetype cut = id.size(); cut > 0; cut = id.lastIndexOf(u'|', cut - 1)) {
+        const auto it = libraryOf.constFind(id.left(cut));
+        if (it != libraryOf.cend()) {
+            library = *it;
+            pathEnd = cut;
+            break;
+        }
+    }
+    if (library < 0)
+        return std::nullopt;
+    const qsizetype first = librarySlot.at(size_t(library));
+    if (pathEnd == id.size())
+        return first;
+    const qsizetype last =
+        size_t(library) + 1 < librarySlot.size() ? librarySlot.at(size_t(library) + 1) : size();
+    for (qsizetype at = first + 1; at < last; ++at) {
+        if (BrowserLayout::id(inputs, *this, slots.at(size_t(at))) == id)
+            return at;
+    }
+    return std::nullopt;
+}
+
+Change diff(const TreeInputs& beforeInputs, const Layout& before, const TreeInputs& afterInputs,
+            const Layout& after, std::stop_token stop) {
+    Change change;
+    change.steps.kind = BrowserRows::Change::Kind::reset;
+    // Too different to follow row by row: told before any key is made.
+    const qsizetype larger = std::max(before.size(), after.size());
+    if (std::abs(before.size() - after.size()) > larger / 2 + 1)
+        return change;
+    const std::vector<quint64> beforeKeys = keysOf(beforeInputs, before, stop);
+    const std::vector<quint64> afterKeys = keysOf(afterInputs, after, stop);
+    if (stop.stop_requested())
+        return change;
+    QHash<quint64, qsizetype> beforeAt;
+    beforeAt.reserve(before.size());
+    for (size_t i = 0; i < beforeKeys.size(); ++i) {
+        if (beforeAt.contains(beforeKeys[i]))
+            return change; // two rows the view could not tell apart
+        beforeAt.insert(beforeKeys[i], qsizetype(i));
+    }
+    QList<qsizetype> from(after.size(), -1);
+    for (size_t i = 0; i < afterKeys.size(); ++i) {
+        const auto it = beforeAt.constFind(afterKeys[i]);
+        if (it != beforeAt.cend())
+            from[qsizetype(i)] = *it;
+    }
+    change.steps = BrowserRows::plan(from, before.size());
+    if (change.steps.kind == BrowserRows::Change::Kind::reset)
+        return change;
+    if (change.steps.kind == BrowserRows::Change::Kind::splice) {
+        auto kept = std::make_shared<std::vector<Slot>>();
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            if (from.at(i) >= 0)
+                kept->push_back(after.slots[size_t(i)]);
+        }
+        change.kept = std::move(kept);
+    }
+    // The rows kept are redrawn whatever they show: telling which changed would mean making them.
+    if (after.size() > 0)
+        change.steps.changed = {{0, after.size(), 0}};
+    return change;
+}
+
+} // namespace pellimor::BrowserLayout

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Browser/BNode.h"
+#include "Browser/BrowserRows.h"
+#include "Browser/SearchResult.h"
+#include "Browser/TreeInputs.h"
+#include "Browser/TreeQueries.h"
+#include "Browser/TreeStats.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+// The library browser's table as a list of positions: which library, event and project or hit
+// line each shown row stands for, with its depth and disclosure, in the order the tree lists
+// them. A row's cells are made only when the table asks for that row (node()), so opening every
+// library of a large catalogue, or a search that finds every event, costs a few bytes a row
+// rather than a copy of the catalogue. Every row is made by TreeNodes, as BrowserTree::build
+// makes it: the list is the flattened tree (BrowserRows::flatten) of the same inputs, without
+// the tree.
+//
+// The library rows are made whole when the list is made (the sort, the drive colouring and the
+// strip's buttons read all of them); the work on the libraries' events runs library by library
+// on the pool. Plain values and functions; any thread but the main thread for make().
+namespace pellimor::BrowserLayout {
+
+// One shown row, by position: kind, depth and disclosure, and where its record lies.
+struct Slot {
+    qint32 library = 0; // in Layout::libraries
+    qint32 event = -1;  // in the library's events; -1 for a library row
+    qint32 item = -1;   // a project's place in its event, or a hit row's in TreeNodes::hitLines
+    quint8 kind = 0;    // BNode::Kind
+    quint8 level = 0;   // 0 for a library, 1 for an event, 2 below
+    bool disclosable = false;
+    bool open = false;
+
+    BNode::Kind nodeKind() const { return BNode::Kind(kind); }
+};
+
+// A shown library: its row, and its part of the search's result.
+struct Library {
+    qsizetype index = 0;          // in TreeInputs::libraries
+    BNode node;                   // without children
+    SearchResult::Library result; // TreeNodes::present() of its result while searching
+    bool hasResult = false;
+};
+
+struct Layout {
+    QString installed; // the installed Final Cut Pro's version, as the rows show it
+    QList<Library> libraries;
+    std::vector<Slot> slots;
+    std::vector<qsizetype> librarySlot; // each library's row, in `slots`
+    QHash<QString, qint32> libraryOf;   // a library's place in `libraries`, by path
+    TreeStats stats;
+    QStringList hitNames; // the distinct names of the hit rows shown
+
+    qsizetype size() const { return qsizetype(slots.size()); }
+    // The place of the row `id`; nothing when it is not shown.
+    std::optional<qsizetype> rowOf(const QString& id, const TreeInputs& inputs) const;
+};
+
+// The layout of `inputs`, `online` being each library's online state in order. Nothing once
+// `stop` is requested.
+std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const QList<bool>& online,
+                           std::stop_token stop = {});
+
+// The row at `slot`, made now.
+BNode node(const TreeInputs& inputs, const Layout& layout, const Slot& slot);
+
+// The identifier of the row at `slot` (BrowserRowId).
+QString id(const TreeInputs& inputs, const Layout& layout, const Slot& slot);
+
+// A number that tells one row from another of the same layout or of another (a hash of its
+// identifier's parts); how the table follows its rows from one layout to the next.
+quint64 key(const TreeInputs& inputs, const Layout& layout, const Slot& slot);
+
+// How the table goes from one layout to the next: the steps of BrowserRows::Change (its `kept`
+// unused), and for a splice the rows both layouts hold, as the new one has them.
+struct Change {
+    BrowserRows::Change steps;
+    std::shared_ptr<const std::vector<Slot>> kept;
+};
+
+// How the table goes from `before` to `after`: rows are told apart by key(). Rows kept may show
+// other content: the change redraws every row it keeps.
+Change diff(const TreeInputs& beforeInputs, const Layout& before, const TreeInputs& afterInputs,
+            const Layout& after, std::stop_token stop = {});
+
+} // namespace pellimor::BrowserLayout

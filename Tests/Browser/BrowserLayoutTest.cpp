@@ -1,0 +1,286 @@
+// The rows the browser makes only when the table shows them must be the rows of the tree built
+// whole, flattened: the same rows, in the same order, with the same depth and disclosure, for
+// every way the tree can be open, searched, grouped and sorted. Each case compares the two.
+
+#include "Browser/BrowserLayout.h"
+
+#include "Browser/BrowserRows.h"
+#include "Browser/BrowserTree.h"
+#include "Tests/Browser/BrowserTreeFixtures.h"
+#include "Tests/Harness/QtPrinters.h"
+
+#include <QSet>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace pellimor;
+using namespace pellimor::test::tree;
+
+namespace {
+
+// One row as the table shows it.
+QString describe(const BNode& node, int level, bool disclosable, bool open) {
+    const QStringList parts = {
+        QString(level * 2, u' ') + node.id,
+        QString::number(int(node.kind)),
+        QString::fromLatin1(disclosable ? "d" : "-") + QString::fromLatin1(open ? "o" : "-"),
+        node.name,
+        node.details,
+        node.reasons.join(u','),
+        QString::number(node.size),
+        QString::number(node.reclaimable()),
+        QString::fromLatin1(node.dim ? "dim" : "") + QString::fromLatin1(node.autoOpen ? " auto" : "") +
+            QString::fromLatin1(node.hasChildren ? " kids" : "") +
+            QString::fromLatin1(node.online ? " on" : ""),
+        node.hasDate ? node.modified.toString(Qt::ISODate) : QString(),
+        node.fcpVersion + u'/' + node.fcpInstalled + u'/' + QString::number(int(node.update)),
+        QString::number(node.pluginProblems()) + u'/' + QString::number(node.alertScore()),
+    };
+    return parts.join(QStringLiteral(" | "));
+}
+
+QStringList flattened(const TreeInputs& in, FakeTreeQueries& queries, TreeStats* stats = nullptr) {
+    const BuiltTree tree = BrowserTree::build(in, queries);
+    if (stats)
+        *stats = tree.stats;
+    QStringList rows;
+    for (const BrowserRows::Row& row : BrowserRows::flatten(tree.nodes, in.expansion, in.query))
+        rows.append(describe(*row.node, row.level, row.disclosable, row.open));
+    return rows;
+}
+
+QStringList laidOut(const TreeInputs& in, FakeTreeQueries& queries, TreeStats* stats = nullptr) {
+    QList<bool> online;
+    for (const LibraryInfo& library : in.libraries)
+        online.append(queries.isOnline(library));
+    const std::optional<BrowserLayout::Layout> layout = BrowserLayout::make(in, queries, online);
+    if (!layout)
+        return {QStringLiteral("no layout")};
+    if (stats)
+        *stats = layout->stats;
+    QStringList rows;
+    QSet<quint64> keys;
+    for (qsizetype i = 0; i < layout->size(); ++i) {
+        const BrowserLayout::Slot& slot = layout->slots.at(size_t(i));
+        const BNode node = BrowserLayout::node(in, *layout, slot);
+        rows.append(describe(node, slot.level, slot.disclosable, slot.open));
+        // Each row is found by its identifier, and told from every other by its key.
+        EXPECT_EQ(BrowserLayout::id(in, *layout, slot), node.id);
+        EXPECT_EQ(layout->rowOf(node.id, in), std::optional<qsizetype>(i)) << node.id.toStdString();
+        keys.insert(BrowserLayout::key(in, *layout, slot));
+    }
+    EXPECT_EQ(keys.size(), layout->size());
+    return rows;
+}
+
+void expectSameRows(const TreeInputs& in, FakeTreeQueries queries = {}) {
+    TreeStats built;
+    TreeStats laid;
+    const QStringList expected = flattened(in, queries, &built);
+    EXPECT_EQ(laidOut(in, queries, &laid), expected);
+    EXPECT_EQ(laid, built);
+}
+
+SearchResult::Event keywords(const QStringList& texts) {
+    SearchResult::Event event;
+    for (const QString& text : texts)
+        event.hits.append({SearchArea::keywords, text});
+    return event;
+}
+
+// A library of many events with hits of several areas, projects and twin names.
+LibraryInfo crowded() {
+    LibraryInfo lib = library(QStringLiteral("/Volumes/Media/Crowd.fcpbundle"), QStringLiteral("Crowd"));
+    for (int i = 12; i >= 1; --i) {
+        EventInfo e = eventWith(QStringLiteral("Day %1").arg(i),
+                                {QStringLiteral("Cut %1").arg(i), QStringLiteral("b-roll")});
+        e.originalSize = 1000 * (i % 4);
+        e.optimizedSize = 10 * i;
+        e.keywords = QMap<QString, qint64>{{QStringLiteral("k1"), 1}, {QStringLiteral("k2"), i}};
+        lib.events.append(e);
+    }
+    lib.events.append(eventWith(QStringLiteral("Day 3"), {QStringLiteral("twin")})); // a twin name
+    return lib;
+}
+
+SearchResult crowdedResult() {
+    SearchResult result;
+    result.id = 3;
+    SearchResult::Library& lib = result.libraries[QStringLiteral("/Volumes/Media/Crowd.fcpbundle")];
+    for (int i = 1; i <= 12; i += 2) {
+        SearchResult::Event e = keywords({QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k1")});
+        for (int h = 0; h < 10; ++h)
+            e.hits.append({SearchArea::mediaFiles, QStringLiteral("clip %1.mov").arg(h)});
+        e.hits.append({SearchArea::eventName, QStringLiteral("Day")});
+        e.projects.insert(QStringLiteral("b-roll"), {{SearchArea::projectName, QStringLiteral("b-roll")}});
+        lib.events.insert(QStringLiteral("Day %1").arg(i), e);
+    }
+    lib.events.insert(QStringLiteral("Gone"), keywords({QStringLiteral("k1")})); // not in the catalogue
+    return result;
+}
+
+} // namespace
+
+TEST(BrowserLayout, RowsAreTheFlattenedTreeInEveryState) {
+    const auto expandAll = [](TreeInputs& in) { in.expansion.expandAll(in.libraries, in.query); };
+    struct Case {
+        const char* name;
+        std::function<void(TreeInputs&)> set;
+    };
+    const QList<Case> cases = {
+        {"nothing open", [](TreeInputs&) {}},
+        {"one library and one event open",
+         [](TreeInputs& in) {
+             in.expansion.setOpen(L1, true, in.query);
+             in.expansion.setOpen(L1 + "|E1", true, in.query);
+         }},
+        {"an event open in a closed library",
+         [](TreeInputs& in) { in.expansion.setOpen(L1 + "|E1", true, in.query); }},
+        {"expand all", expandAll},
+        {"expand all, then collapse all",
+         [&](TreeInputs& in) {
+             expandAll(in);
+             in.expansion.collapseAll(in.libraries, in.query);
+         }},
+        {"expand all, by size descending",
+         [&](TreeInputs& in) {
+             expandAll(in);
+             in.sort = TreeSort{{{"size", false}, {"name", true}}};
+         }},
+        {"expand all, by details",
+         [&](TreeInputs& in) {
+             expandAll(in);
+             in.sort = TreeSort{{{"details", true}}};
+         }},
+        {"expand all, by date descending",
+         [&](TreeInputs& in) {
+             expandAll(in);
+             in.sort = TreeSort{{{"modified", false}}};
+         }},
+        {"grouped by drive",
+         [&](TreeInputs& in) {
+             expandAll(in);
+             in.groupByDrive = true;
+         }},
+        {"searching, opened by the search",
+         [](TreeInputs& in) {
+             in.query = SearchQuery(QStringLiteral("zoom"));
+             in.result = alphaAndBeta();
+             in.result.libraries.insert(crowdedResult().libraries.firstKey(),
+                                        crowdedResult().libraries.first());
+             in.expansion.follow(in.query);
+         }},
+        {"searching, a library the search opened closed by the user",
+         [](TreeInputs& in) {
+             in.query = SearchQuery(QStringLiteral("zoom"));
+             in.result = crowdedResult();
+             in.expansion.follow(in.query);
+             in.expansion.setOpen(crowded().path, false, in.query);
+         }},
+        {"searching, a library opened by the user shows every event, dimmed",
+         [](TreeInputs& in) {
+             in.query = SearchQuery(QStringLiteral("zoom"));
+             in.result = crowdedResult();
+             in.expansion.follow(in.query);
+             in.expansion.setOpen(crowded().path, true, in.query);
+             in.expansion.setOpen(crowded().path + "|Day 2", true, in.query);
+             in.expansion.setOpen(crowded().path + "|Day 3", false, in.query);
+         }},
+        {"searching, the expansion state still the last query's",
+         [](TreeInputs& in) {
+             in.expansion.setOpen(L1, true, in.query);
+             in.query = SearchQuery(QStringLiteral("zoom"));
+             in.result = crowdedResult();
+         }},
+        {"searching, by name descending",
+         [](TreeInputs& in) {
+             in.query = SearchQuery(QStringLiteral("zoom"));
+             in.result = crowdedResult();
+             in.expansion.follow(in.query);
+             in.sort = TreeSort{{{"name", false}}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeInputs in;
+        in.libraries = threeLibraries();
+        in.libraries.append(crowded());
+        in.libraries[1].volumeName = QStringLiteral("Archive");
+        c.set(in);
+        FakeTreeQueries queries;
+        queries.offline = {L2};
+        queries.updates[L1] = Catalog::UpdateStatus::needsUpdate;
+        queries.plugins[L3] = {2, 1};
+        queries.installed = QStringLiteral("11.0");
+        expectSameRows(in, queries);
+    }
+}
+
+// Enough libraries to cut the work into pieces for the pool, and enough distinct names that
+// the ranks come from collation keys.
+TEST(BrowserLayout, ManyLibrariesLayOutAsTheTreeDoes) {
+    std::mt19937 random(7);
+    TreeInputs in;
+    SearchResult result;
+    result.id = 1;
+    for (int i = 0; i < 400; ++i) {
+        const QString path = QStringLiteral("/Volumes/D%1/Lib %2.fcpbundle").arg(i % 7).arg(i);
+        LibraryInfo lib = library(path, QStringLiteral("Lib %1").arg(random() % 1000));
+        lib.volumeName = QStringLiteral("D%1").arg(i % 7);
+        for (int e = 0; e < int(random() % 5); ++e) {
+            EventInfo ev = eventWith(QStringLiteral("Ev %1").arg(random() % 500),
+                                     {QStringLiteral("P%1").arg(random() % 50)});
+            ev.originalSize = qint64(random() % 5) * 1000;
+            lib.events.append(ev);
+            if (random() % 3 == 0)
+                result.libraries[path].events[ev.name] =
+                    keywords({QStringLiteral("kw %1").arg(random() % 20)});
+        }
+        in.libraries.append(lib);
+    }
+    in.expansion.expandAll(in.libraries, in.query);
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "not grouped");
+        in.groupByDrive = grouped;
+        expectSameRows(in);
+    }
+    in.query = SearchQuery(QStringLiteral("kw"));
+    in.result = result;
+    in.expansion.follow(in.query);
+    expectSameRows(in);
+}
+
+TEST(BrowserLayout, ChangesFollowRowsByIdentity) {
+    TreeInputs before;
+    before.libraries = threeLibraries();
+    FakeTreeQueries queries;
+    const QList<bool> online(before.libraries.size(), true);
+    const BrowserLayout::Layout closed = *BrowserLayout::make(before, queries, online);
+
+    // One library opens: its events come in after it, the rest stay.
+    TreeInputs opened = before;
+    opened.expansion.setOpen(L1, true, opened.query);
+    const BrowserLayout::Layout open = *BrowserLayout::make(opened, queries, online);
+    const BrowserLayout::Change change = BrowserLayout::diff(before, closed, opened, open);
+    ASSERT_EQ(change.steps.kind, BrowserRows::Change::Kind::splice);
+    EXPECT_EQ(change.steps.inserted, (QList<BrowserRows::Change::Run>{{1, 4, 1}}));
+    EXPECT_TRUE(change.steps.removed.isEmpty());
+    ASSERT_TRUE(change.kept);
+    EXPECT_EQ(change.kept->size(), 3u);
+
+    // Another order of the same rows moves them.
+    TreeInputs reversed = before;
+    reversed.sort = TreeSort{{{"name", false}}};
+    const BrowserLayout::Layout backwards = *BrowserLayout::make(reversed, queries, online);
+    EXPECT_EQ(BrowserLayout::diff(before, closed, reversed, backwards).steps.kind,
+              BrowserRows::Change::Kind::move);
+
+    // Most rows new: the table starts afresh.
+    TreeInputs all = before;
+    all.expansion.expandAll(all.libraries, all.query);
+    all.libraries.removeAt(0);
+    const BrowserLayout::Layout everything = *BrowserLayout::make(all, queries, QList<bool>(2, true));
+    EXPECT_EQ(BrowserLayout::diff(before, closed, all, everything).steps.kind,
+              BrowserRows::Change::Kind::reset);
+}
