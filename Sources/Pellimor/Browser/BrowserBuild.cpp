@@ -21,18 +21,24 @@ std::optional<Outcome> run(Request request, std::stop_token stop) {
     auto shown = std::make_shared<Shown>();
     const std::shared_ptr<const Shown>& previous = request.previous;
     if (previous && previous->key == key) {
-        // The same tree: only what the tree leaves out may differ.
+        // The same tree: only what the tree leaves out may differ. The rows keep the records
+        // they were laid out over.
         *shown = *previous;
         shown->inputs = request.inputs;
+        shown->inputs.libraries = previous->inputs.libraries;
     } else {
         shown->key = key;
         shown->inputs = request.inputs;
-        shown->tree = BrowserTree::build(request.inputs, facts, online);
-        if (stop.stop_requested())
+        std::optional<BrowserLayout::Layout> layout =
+            BrowserLayout::make(request.inputs, facts, online, stop);
+        if (!layout || stop.stop_requested())
             return std::nullopt;
-        shown->rows = BrowserRows::flatten(shown->tree.nodes, request.inputs.expansion, request.inputs.query);
-        shown->rowOf = BrowserRows::rowsById(shown->rows);
-        shown->paint = BrowserTree::paintMap(shown->tree.nodes);
+        shown->layout = std::make_shared<const BrowserLayout::Layout>(std::move(*layout));
+        QList<BNode> libraries;
+        libraries.reserve(shown->layout->libraries.size());
+        for (const BrowserLayout::Library& library : std::as_const(shown->layout->libraries))
+            libraries.append(library.node);
+        shown->paint = BrowserTree::paintMap(libraries);
         outcome.rebuilt = true;
     }
     QHash<QString, bool> onlineByPath;
@@ -47,16 +53,18 @@ std::optional<Outcome> run(Request request, std::stop_token stop) {
                                                          request.canOpenMissing);
 
     if (!previous || request.afresh)
-        outcome.change.kind = BrowserRows::Change::Kind::reset;
+        outcome.change.steps.kind = BrowserRows::Change::Kind::reset;
     else if (outcome.rebuilt)
-        outcome.change = BrowserRows::diff(previous->rows, previous->rowOf, shown->rows);
+        outcome.change =
+            BrowserLayout::diff(previous->inputs, *previous->layout, shown->inputs, *shown->layout, stop);
+    if (stop.stop_requested())
+        return std::nullopt;
     outcome.shown = std::move(shown);
     return outcome;
 }
 
 QHash<QString, double> widths(const Shown& shown, double scale, const TextMeasurer& measurer) {
-    return BrowserWidths::columnWidths(shown.tree.nodes, shown.inputs.dateMode,
-                                       ColumnWidths(scale, measurer));
+    return BrowserWidths::columnWidths(shown.inputs, *shown.layout, ColumnWidths(scale, measurer));
 }
 
 } // namespace pellimor::BrowserBuild

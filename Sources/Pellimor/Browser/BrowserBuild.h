@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Browser/BrowserLayout.h"
 #include "Browser/BrowserRows.h"
 #include "Browser/BrowserTree.h"
 #include "Browser/BuiltTree.h"
@@ -18,23 +19,22 @@ namespace pellimor {
 
 class TextMeasurer;
 
-// One build of the library browser's table, made off the main thread: the tree of the view's
-// inputs (BrowserTree::build, skipped when TreeCache's key is the one the table shows), its
-// rows as the table lists them, how the table goes there from the rows it shows, the drive
-// colouring, the libraries the strip's buttons pass on, and the columns' content widths.
+// One build of the library browser's table, made off the main thread: the rows of the view's
+// inputs as the table lists them (BrowserLayout, skipped when TreeCache's key is the one the
+// table shows), how the table goes there from the rows it shows, the drive colouring, the
+// libraries the strip's buttons pass on, and the columns' content widths.
 //
 // The main thread takes a Request (an O(1) snapshot of the inputs and TreeFacts::take) and
 // applies what comes back in one step; the build itself reads nothing but the request. Plain
 // functions; any thread.
 namespace BrowserBuild {
 
-// The table's rows over one built tree: the rows point into `tree`, which the value keeps.
+// The table's rows: the layout of the inputs, whose rows are made when the table asks.
 struct Shown {
     QString key; // TreeCache's key of the inputs
     TreeInputs inputs;
-    BuiltTree tree;
-    QList<BrowserRows::Row> rows;
-    QHash<QString, qsizetype> rowOf; // BrowserRows::rowsById
+    // Its rows stand for records of `inputs.libraries` by position: the two always go together.
+    std::shared_ptr<const BrowserLayout::Layout> layout;
     BrowserTree::PaintMap paint;
     // The libraries the update and missing-files buttons pass on (BrowserStrip).
     QList<LibraryInfo> updateTargets;
@@ -57,8 +57,8 @@ struct Request {
 
 struct Outcome {
     std::shared_ptr<const Shown> shown;
-    BrowserRows::Change change; // from the request's `previous`
-    bool rebuilt = false;       // the tree was built anew (the widths follow it)
+    BrowserLayout::Change change; // from the request's `previous`
+    bool rebuilt = false;         // the tree was built anew (the widths follow it)
 };
 
 // None once `stop` is requested: a newer request, or the program's end, wants no rows of it.

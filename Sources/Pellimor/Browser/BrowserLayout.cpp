@@ -291,6 +291,22 @@ const LibraryInfo& recordOf(const TreeInputs& inputs, const Layout& layout, cons
     return inputs.libraries.at(layout.libraries.at(slot.library).index);
 }
 
+// Whether the slot's record is there: a layout is only read with the records it was made over,
+// but a row that points nowhere must make an empty row rather than read past a list.
+bool holds(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
+    if (slot.library < 0 || slot.library >= layout.libraries.size())
+        return false;
+    const qsizetype index = layout.libraries.at(slot.library).index;
+    if (index < 0 || index >= inputs.libraries.size())
+        return false;
+    const LibraryInfo& library = inputs.libraries.at(index);
+    if (slot.event >= library.events.size())
+        return false;
+    if (slot.event >= 0 && slot.nodeKind() == Kind::project)
+        return slot.item >= 0 && slot.item < library.events.at(slot.event).projects.size();
+    return true;
+}
+
 } // namespace
 
 std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const QList<bool>& online,
@@ -407,6 +423,8 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
 }
 
 BNode node(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
+    if (!holds(inputs, layout, slot))
+        return {};
     const Library& shown = layout.libraries.at(slot.library);
     if (slot.event < 0)
         return shown.node;
@@ -438,6 +456,8 @@ BNode node(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
 }
 
 QString id(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
+    if (!holds(inputs, layout, slot))
+        return {};
     const LibraryInfo& library = recordOf(inputs, layout, slot);
     if (slot.event < 0)
         return BrowserRowId::library(library.path);
@@ -462,6 +482,8 @@ public:
     Keys(const TreeInputs& inputs, const Layout& layout) : m_in(inputs), m_layout(layout) {}
 
     quint64 of(const Slot& slot) {
+        if (!holds(m_in, m_layout, slot))
+            return 0;
         const LibraryInfo& library = recordOf(m_in, m_layout, slot);
         size_t h = qHash(library.path, 0);
         if (slot.event < 0)

@@ -39,29 +39,61 @@ QStringList names(const QList<const BNode*>& rows) {
     return list;
 }
 
-} // namespace
-
-QHash<QString, double> columnWidths(const QList<BNode>& nodes, const QString& dateMode,
-                                    const ColumnWidths& widths) {
-    QList<const BNode*> level1;
-    QList<const BNode*> level2;
-    QList<const BNode*> level3;
-    for (const BNode& library : nodes) {
-        level1.append(&library);
-        for (const BNode& event : library.children) {
-            level2.append(&event);
-            for (const BNode& below : event.children)
-                level3.append(&below);
-        }
+// The byte counts of one figure column, kept as the few longest texts: the widest text is among
+// them (ColumnWidths measures the longest few), and most of a million sizes are never written.
+class Figures {
+public:
+    void add(qint64 bytes) {
+        const qsizetype length = ByteCount::fileLength(bytes);
+        if (m_kept.size() >= kKept && length <= m_kept.last().length)
+            return;
+        const auto at = std::upper_bound(m_kept.begin(), m_kept.end(), length,
+                                         [](qsizetype l, const Kept& k) { return l > k.length; });
+        m_kept.insert(at, {bytes, length});
+        if (m_kept.size() > kKept)
+            m_kept.removeLast();
+    }
+    QStringList texts() const {
+        QStringList list;
+        for (const Kept& kept : m_kept)
+            list.append(ByteCount::file(kept.bytes));
+        return list;
     }
 
+private:
+    static constexpr qsizetype kKept = 16;
+    struct Kept {
+        qint64 bytes;
+        qsizetype length;
+    };
+    QList<Kept> m_kept;
+};
+
+// What the widths are measured over: the library rows, and the names and sizes of the rows
+// below them.
+struct Rows {
+    QList<const BNode*> libraries;
+    QStringList events;
+    QStringList below;
+    Figures size, optimized, proxy, render, reclaimable;
+
+    void addFigures(qint64 total, qint64 opt, qint64 prox, qint64 rend, qint64 recl) {
+        size.add(total);
+        optimized.add(opt);
+        proxy.add(prox);
+        render.add(rend);
+        reclaimable.add(recl);
+    }
+};
+
+QHash<QString, double> fromRows(const Rows& rows, const QString& dateMode, const ColumnWidths& widths) {
     QHash<QString, double> table;
     const QString name = QStringLiteral("Name");
-    raise(table, name, widths.measure(names(level1), 13, Weight::semibold) + kLibraryMargin);
-    raise(table, name, widths.measure(names(level2), 13) + kEventMargin);
-    raise(table, name, widths.measure(names(level3), 13) + kLeafMargin);
+    raise(table, name, widths.measure(names(rows.libraries), 13, Weight::semibold) + kLibraryMargin);
+    raise(table, name, widths.measure(rows.events, 13) + kEventMargin);
+    raise(table, name, widths.measure(rows.below, 13) + kLeafMargin);
     QList<QStringList> reasons;
-    for (const BNode* row : std::as_const(level1))
+    for (const BNode* row : std::as_const(rows.libraries))
         reasons.append(BrowserCells::labels(BrowserCells::reasonPills(*row)));
     table[name] += widths.pills(reasons, kReasonGap);
 
@@ -71,7 +103,7 @@ QHash<QString, double> columnWidths(const QList<BNode>& nodes, const QString& da
     QList<QStringList> missingFiles;
     QList<QStringList> plugins;
     QList<QStringList> alerts;
-    for (const BNode* row : std::as_const(level1)) {
+    for (const BNode* row : std::as_const(rows.libraries)) {
         versions.append(BrowserCells::version(*row).text);
         details.append(row->details);
         if (row->hasDate)
@@ -86,31 +118,72 @@ QHash<QString, double> columnWidths(const QList<BNode>& nodes, const QString& da
     if (const double width = widths.measure(dates, 13); width > 0)
         raise(table, BrowserColumn::dateTitle(dateMode), width);
 
-    QStringList sizes;
-    QStringList optimized;
-    QStringList proxy;
-    QStringList render;
-    QStringList reclaimable;
-    for (const QList<const BNode*>* level : {&level1, &level2}) {
-        for (const BNode* row : *level) {
-            sizes.append(ByteCount::file(row->size));
-            optimized.append(ByteCount::file(row->optimized));
-            proxy.append(ByteCount::file(row->proxy));
-            render.append(ByteCount::file(row->render));
-            reclaimable.append(ByteCount::file(row->reclaimable()));
-        }
-    }
-    raise(table, QStringLiteral("Size"), widths.measureFigures(sizes, 13) + kNumberMargin);
-    raise(table, QStringLiteral("Optimized"), widths.measureFigures(optimized, 13) + kNumberMargin);
-    raise(table, QStringLiteral("Proxy"), widths.measureFigures(proxy, 13) + kNumberMargin);
-    raise(table, QStringLiteral("Render"), widths.measureFigures(render, 13) + kNumberMargin);
-    raise(table, QStringLiteral("Reclaimable"), widths.measureFigures(reclaimable, 13) + kNumberMargin);
+    raise(table, QStringLiteral("Size"), widths.measureFigures(rows.size.texts(), 13) + kNumberMargin);
+    raise(table, QStringLiteral("Optimized"),
+          widths.measureFigures(rows.optimized.texts(), 13) + kNumberMargin);
+    raise(table, QStringLiteral("Proxy"), widths.measureFigures(rows.proxy.texts(), 13) + kNumberMargin);
+    raise(table, QStringLiteral("Render"), widths.measureFigures(rows.render.texts(), 13) + kNumberMargin);
+    raise(table, QStringLiteral("Reclaimable"),
+          widths.measureFigures(rows.reclaimable.texts(), 13) + kNumberMargin);
 
     table.insert(QStringLiteral("Space use"), kBarWidth * widths.scale());
     table.insert(QStringLiteral("Files missing"), widths.pills(missingFiles, kPillGap));
     table.insert(QStringLiteral("Plug-ins missing"), widths.pills(plugins, kPillGap));
     table.insert(QStringLiteral("Alerts"), widths.pills(alerts, kPillGap));
     return table;
+}
+
+} // namespace
+
+QHash<QString, double> columnWidths(const QList<BNode>& nodes, const QString& dateMode,
+                                    const ColumnWidths& widths) {
+    Rows rows;
+    const auto figures = [&](const BNode& row) {
+        rows.addFigures(row.size, row.optimized, row.proxy, row.render, row.reclaimable());
+    };
+    for (const BNode& library : nodes) {
+        rows.libraries.append(&library);
+        figures(library);
+    }
+    for (const BNode& library : nodes) {
+        for (const BNode& event : library.children) {
+            rows.events.append(event.name);
+            figures(event);
+            for (const BNode& below : event.children)
+                rows.below.append(below.name);
+        }
+    }
+    return fromRows(rows, dateMode, widths);
+}
+
+QHash<QString, double> columnWidths(const TreeInputs& inputs, const BrowserLayout::Layout& layout,
+                                    const ColumnWidths& widths) {
+    Rows rows;
+    rows.libraries.reserve(layout.libraries.size());
+    for (const BrowserLayout::Library& library : layout.libraries) {
+        rows.libraries.append(&library.node);
+        const BNode& row = library.node;
+        rows.addFigures(row.size, row.optimized, row.proxy, row.render, row.reclaimable());
+    }
+    rows.below = layout.hitNames;
+    for (const BrowserLayout::Slot& slot : layout.slots) {
+        if (slot.level == 0)
+            continue;
+        const LibraryInfo& library = inputs.libraries.at(layout.libraries.at(slot.library).index);
+        if (slot.event < 0 || slot.event >= library.events.size())
+            continue;
+        const EventInfo& event = library.events.at(slot.event);
+        if (slot.level == 1) {
+            rows.events.append(event.name);
+            rows.addFigures(ByteSum::saturatingSum({event.originalSize, event.optimizedSize, event.proxySize,
+                                                    event.renderSize, event.analysisSize, event.otherSize}),
+                            event.optimizedSize, event.proxySize, event.renderSize,
+                            ByteSum::saturatingSum({event.optimizedSize, event.proxySize, event.renderSize}));
+        } else if (slot.nodeKind() == BNode::Kind::project && slot.item < event.projects.size()) {
+            rows.below.append(event.projects.at(slot.item).name);
+        }
+    }
+    return fromRows(rows, inputs.dateMode, widths);
 }
 
 } // namespace pellimor::BrowserWidths

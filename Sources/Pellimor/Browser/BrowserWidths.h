@@ -2,6 +2,8 @@
 
 #include "App/ColumnWidths.h"
 #include "Browser/BNode.h"
+#include "Browser/BrowserLayout.h"
+#include "Browser/TreeInputs.h"
 
 #include <QHash>
 #include <QList>
@@ -28,6 +30,11 @@ namespace pellimor::BrowserWidths {
 // counts in the figures' face they are painted in (ColumnWidths::measureFigures). Plain function;
 // any thread the measurer allows.
 QHash<QString, double> columnWidths(const QList<BNode>& nodes, const QString& dateMode,
+                                    const ColumnWidths& widths);
+
+// The same for the rows a layout shows, without making them: the libraries, the events shown and
+// the projects and hit rows shown below them.
+QHash<QString, double> columnWidths(const TreeInputs& inputs, const BrowserLayout::Layout& layout,
                                     const ColumnWidths& widths);
 
 } // namespace pellimor::BrowserWidths

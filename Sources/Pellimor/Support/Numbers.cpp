@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <array>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -57,6 +58,51 @@ QString magnitude(quint64 bytes) {
 }
 
 } // namespace
+
+namespace {
+
+qsizetype digits(quint64 value) {
+    qsizetype count = 1;
+    for (; value >= 10; value /= 10)
+        ++count;
+    return count;
+}
+
+// magnitude(bytes).size(), worked out without the text.
+qsizetype magnitudeLength(quint64 bytes) {
+    if (bytes == 0)
+        return QStringLiteral("Zero KB").size();
+    if (bytes == 1)
+        return QStringLiteral("1 byte").size();
+    if (bytes < 1000)
+        return digits(bytes) + QStringLiteral(" bytes").size();
+    for (std::size_t i = 0; i < kUnits.size(); ++i) {
+        const Unit& unit = kUnits[i];
+        const quint64 step = unit.size / unit.scale;
+        const quint64 scaled = (bytes + step / 2) / step;
+        const bool last = i + 1 == kUnits.size();
+        if (scaled >= 1000 * unit.scale && !last)
+            continue;
+        qsizetype length = digits(scaled / unit.scale);
+        quint64 fraction = scaled % unit.scale;
+        if (unit.decimals > 0 && fraction != 0) {
+            qsizetype shown = unit.decimals;
+            for (; fraction % 10 == 0; fraction /= 10)
+                --shown;
+            length += 1 + shown;
+        }
+        return length + 1 + qsizetype(std::strlen(unit.name));
+    }
+    return 0;
+}
+
+} // namespace
+
+qsizetype fileLength(qint64 bytes) {
+    if (bytes < 0)
+        return 1 + magnitudeLength(0ULL - static_cast<quint64>(bytes));
+    return magnitudeLength(static_cast<quint64>(bytes));
+}
 
 QString file(qint64 bytes) {
     if (bytes < 0) // via unsigned negation, so the smallest qint64 does not overflow

@@ -20,6 +20,9 @@ namespace pellimor::ByteCount {
 // The decimal separator is always ".", whatever the locale, so texts are the same on every
 // machine and in every log. Thread-safe.
 QString file(qint64 bytes);
+// file(bytes).size(), without making the text: a column of a million sizes finds its widest
+// texts by length first.
+qsizetype fileLength(qint64 bytes);
 
 } // namespace pellimor::ByteCount
 

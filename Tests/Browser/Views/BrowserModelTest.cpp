@@ -1,10 +1,12 @@
-// The browser's flat model taking one list of rows after another in the steps BrowserRows::diff
+// The browser's flat model taking one list of rows after another in the steps BrowserLayout::diff
 // gives, with Qt's model tester watching every step: random lists from a fixed seed, so a
 // failure repeats.
 
 #include "Browser/Views/BrowserModel.h"
 
+#include "Browser/BrowserLayout.h"
 #include "Browser/BrowserRows.h"
+#include "Browser/TreeQueries.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
@@ -19,21 +21,36 @@ using namespace pellimor;
 
 namespace {
 
-// A build showing top-level rows of these ids, in this order.
+// Every library online, current, without plug-in problems.
+class PlainQueries final : public TreeQueries {
+public:
+    bool isOnline(const LibraryInfo&) override { return true; }
+    Catalog::UpdateStatus updateStatus(const LibraryInfo&) override { return Catalog::UpdateStatus::current; }
+    Catalog::PluginStats pluginStats(const LibraryInfo&) override { return {}; }
+    bool isBackupDrive(const LibraryInfo&) override { return false; }
+    std::optional<QString> installedFCP() override { return std::nullopt; }
+};
+
+// A build showing library rows of these ids, in this order: sorted by size, each sized by its
+// place (thousands) and the build (units).
 std::shared_ptr<BrowserBuild::Shown> shownOf(const QStringList& ids, int version) {
     auto shown = std::make_shared<BrowserBuild::Shown>();
-    QList<BNode> nodes;
-    for (const QString& id : ids) {
-        BNode node;
-        node.id = id;
-        node.name = id;
-        node.size = version; // every build draws its rows anew
-        nodes.append(node);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        LibraryInfo library;
+        library.path = ids.at(i);
+        library.name = ids.at(i);
+        library.extraSize = i * 1000 + version; // every build draws its rows anew
+        shown->inputs.libraries.append(library);
     }
-    shown->tree.nodes = nodes;
-    shown->rows = BrowserRows::flatten(shown->tree.nodes, TreeExpansion(), SearchQuery());
-    shown->rowOf = BrowserRows::rowsById(shown->rows);
+    shown->inputs.sort = TreeSort{{{QStringLiteral("size"), true}}};
+    PlainQueries queries;
+    shown->layout = std::make_shared<const BrowserLayout::Layout>(
+        *BrowserLayout::make(shown->inputs, queries, QList<bool>(ids.size(), true)));
     return shown;
+}
+
+BrowserLayout::Change changeOf(const BrowserBuild::Shown& before, const BrowserBuild::Shown& after) {
+    return BrowserLayout::diff(before.inputs, *before.layout, after.inputs, *after.layout);
 }
 
 QStringList idsIn(const BrowserModel& model) {
@@ -80,8 +97,8 @@ TEST(BrowserModel, everyKindOfChangeReachesTheNewRowsAndKeepsWhatStays) {
             break;
         }
         const std::shared_ptr<BrowserBuild::Shown> after = shownOf(next, step);
-        const BrowserRows::Change change = BrowserRows::diff(shown->rows, shown->rowOf, after->rows);
-        ++kinds[int(change.kind)];
+        const BrowserLayout::Change change = changeOf(*shown, *after);
+        ++kinds[int(change.steps.kind)];
         // A row the view holds on to, when it stays.
         const QString held = ids.isEmpty() ? QString() : ids.at(qsizetype(random() % ids.size()));
         const QPersistentModelIndex index(model.indexOf(held));
@@ -89,12 +106,12 @@ TEST(BrowserModel, everyKindOfChangeReachesTheNewRowsAndKeepsWhatStays) {
         shown = after;
         ids = next;
         ASSERT_EQ(idsIn(model), next);
-        if (!held.isEmpty() && next.contains(held) && change.kind != BrowserRows::Change::Kind::reset) {
+        if (!held.isEmpty() && next.contains(held) && change.steps.kind != BrowserRows::Change::Kind::reset) {
             EXPECT_EQ(QModelIndex(index), model.indexOf(held));
         }
         // Every row shows its new build.
         if (!next.isEmpty()) {
-            EXPECT_EQ(model.node(model.index(int(next.size()) - 1, 0))->size, step);
+            EXPECT_EQ(model.node(model.index(int(next.size()) - 1, 0))->size % 1000, step);
         }
     }
     // Each kind of step came up.
@@ -110,7 +127,7 @@ TEST(BrowserModel, rowsDrawnAnewAreRedrawnWithoutAReset) {
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     const std::shared_ptr<BrowserBuild::Shown> second = shownOf(ids, 1);
-    model.show(second, BrowserRows::diff(first->rows, first->rowOf, second->rows));
+    model.show(second, changeOf(*first, *second));
     EXPECT_EQ(resets.size(), 0);
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes.first().at(0).value<QModelIndex>().row(), 0);

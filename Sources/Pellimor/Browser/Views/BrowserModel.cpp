@@ -3,6 +3,7 @@
 #include "Browser/BrowserCells.h"
 #include "Browser/BrowserColumns.h"
 
+#include <QMetaObject>
 #include <QScopedValueRollback>
 #include <QStringList>
 #include <utility>
@@ -53,17 +54,33 @@ Qt::Alignment BrowserModel::alignment(int column) const {
 
 // ---- The rows -------------------------------------------------------------------------------
 
-void BrowserModel::serve(const QList<BrowserRows::Row>& rows) {
-    m_serving = Serving{&rows, rows.size(), &rows, rows.size(), rows.size()};
+namespace {
+
+// Rows made and kept for the view at most: a screenful many times over, never the table.
+constexpr qsizetype kMostMade = 4096;
+
+} // namespace
+
+void BrowserModel::serveAs(const Serving& serving) {
+    m_serving = serving;
+    m_made.clear();
 }
 
-void BrowserModel::show(std::shared_ptr<const BrowserBuild::Shown> shown, const BrowserRows::Change& change) {
+void BrowserModel::serve(const BrowserBuild::Shown& shown) {
+    const std::vector<BrowserLayout::Slot>& slots = shown.layout->slots;
+    const qsizetype count = qsizetype(slots.size());
+    serveAs(Serving{&shown, &slots, count, &shown, &slots, count, count});
+}
+
+void BrowserModel::show(std::shared_ptr<const BrowserBuild::Shown> shown,
+                        const BrowserLayout::Change& layoutChange) {
     using Kind = BrowserRows::Change::Kind;
+    const BrowserRows::Change& change = layoutChange.steps;
     const std::shared_ptr<const BrowserBuild::Shown> old = std::exchange(m_shown, std::move(shown));
     const QScopedValueRollback changing(m_changing, true);
     if (!old || change.kind == Kind::reset) {
         beginResetModel();
-        serve(m_shown->rows);
+        serve(*m_shown);
         endResetModel();
         return;
     }
@@ -74,22 +91,23 @@ void BrowserModel::show(std::shared_ptr<const BrowserBuild::Shown> shown, const 
         const QModelIndexList persistent = persistentIndexList();
         QStringList ids;
         ids.reserve(persistent.size());
-        for (const QModelIndex& index : persistent)
-            ids.append(index.row() < old->rows.size() ? old->rows.at(index.row()).node->id : QString());
-        serve(m_shown->rows);
+        for (const QModelIndex& index : persistent) {
+            const auto [from, slot] = slotAt(index.row());
+            ids.append(slot ? BrowserLayout::id(from->inputs, *from->layout, *slot) : QString());
+        }
+        serve(*m_shown);
         QModelIndexList to;
         to.reserve(persistent.size());
         for (qsizetype i = 0; i < persistent.size(); ++i) {
-            const auto it = m_shown->rowOf.constFind(ids.at(i));
-            to.append(it == m_shown->rowOf.cend() ? QModelIndex()
-                                                  : createIndex(int(*it), persistent.at(i).column()));
+            const std::optional<qsizetype> at = m_shown->layout->rowOf(ids.at(i), m_shown->inputs);
+            to.append(at ? createIndex(int(*at), persistent.at(i).column()) : QModelIndex());
         }
         changePersistentIndexList(persistent, to);
         Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     } else if (change.kind == Kind::splice) {
-        splice(old, change);
+        splice(old, layoutChange);
     } else {
-        serve(m_shown->rows);
+        serve(*m_shown);
     }
     const int lastColumn = int(m_columns.size()) - 1;
     for (const BrowserRows::Change::Run& run : change.changed)
@@ -97,39 +115,77 @@ void BrowserModel::show(std::shared_ptr<const BrowserBuild::Shown> shown, const 
 }
 
 void BrowserModel::splice(const std::shared_ptr<const BrowserBuild::Shown>& old,
-                          const BrowserRows::Change& change) {
-    const QList<BrowserRows::Row>& kept = *change.kept;
+                          const BrowserLayout::Change& layoutChange) {
+    const BrowserRows::Change& change = layoutChange.steps;
+    const std::vector<BrowserLayout::Slot>& kept = *layoutChange.kept;
+    const qsizetype keptCount = qsizetype(kept.size());
+    const std::vector<BrowserLayout::Slot>& before = old->layout->slots;
+    const BrowserBuild::Shown* now = m_shown.get();
     // The runs that went, from the last: what is left after each is the old rows up to it and
     // the kept rows after.
-    m_serving.count = old->rows.size();
+    m_serving.count = qsizetype(before.size());
     for (qsizetype i = change.removed.size() - 1; i >= 0; --i) {
         const BrowserRows::Change::Run& run = change.removed.at(i);
         beginRemoveRows(QModelIndex(), int(run.begin), int(run.end) - 1);
-        m_serving =
-            Serving{&old->rows, run.begin, &kept, run.keptBefore, m_serving.count - (run.end - run.begin)};
+        serveAs(Serving{old.get(), &before, run.begin, now, &kept, run.keptBefore,
+                        m_serving.count - (run.end - run.begin)});
         endRemoveRows();
     }
     // Now the kept rows alone; the new runs come in from the first: what is there after each is
     // the new rows up to its end and the kept rows after.
-    m_serving = Serving{&kept, kept.size(), &kept, kept.size(), kept.size()};
+    serveAs(Serving{now, &kept, keptCount, now, &kept, keptCount, keptCount});
     for (const BrowserRows::Change::Run& run : change.inserted) {
         beginInsertRows(QModelIndex(), int(run.begin), int(run.end) - 1);
-        const qsizetype keptThrough = run.keptBefore;
-        m_serving =
-            Serving{&m_shown->rows, run.end, &kept, keptThrough, m_serving.count + (run.end - run.begin)};
+        serveAs(Serving{now, &now->layout->slots, run.end, now, &kept, run.keptBefore,
+                        m_serving.count + (run.end - run.begin)});
         endInsertRows();
     }
-    serve(m_shown->rows);
+    serve(*now);
+}
+
+std::pair<const BrowserBuild::Shown*, const BrowserLayout::Slot*> BrowserModel::slotAt(qsizetype at) const {
+    if (!m_shown || at < 0 || at >= m_serving.count)
+        return {nullptr, nullptr};
+    if (at < m_serving.split)
+        return {m_serving.firstShown, &(*m_serving.first)[size_t(at)]};
+    return {m_serving.thenShown, &(*m_serving.then)[size_t(at - m_serving.split + m_serving.offset)]};
 }
 
 const BrowserRows::Row* BrowserModel::row(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this || !m_shown)
         return nullptr;
-    const qsizetype at = index.row();
-    if (at < 0 || at >= m_serving.count)
+    const auto [from, slot] = slotAt(index.row());
+    if (!slot)
         return nullptr;
-    return at < m_serving.split ? &m_serving.first->at(at)
-                                : &m_serving.then->at(at - m_serving.split + m_serving.offset);
+    auto it = m_made.constFind(index.row());
+    if (it == m_made.cend()) {
+        auto made = std::make_shared<Made>();
+        made->node = BrowserLayout::node(from->inputs, *from->layout, *slot);
+        made->row.node = &made->node;
+        made->row.library = &from->layout->libraries.at(slot->library).node;
+        made->row.level = slot->level;
+        made->row.disclosable = slot->disclosable;
+        made->row.open = slot->open;
+        it = m_made.insert(index.row(), std::move(made));
+        if (m_made.size() > kMostMade)
+            trimMade();
+    }
+    return &(*it)->row;
+}
+
+void BrowserModel::trimMade() const {
+    // Whoever asked for a row may still hold it: let go of them all once the event loop turns.
+    if (m_trimming)
+        return;
+    m_trimming = true;
+    QMetaObject::invokeMethod(
+        const_cast<BrowserModel*>(this),
+        [this] {
+            m_trimming = false;
+            if (m_made.size() > kMostMade)
+                m_made.clear();
+        },
+        Qt::QueuedConnection);
 }
 
 const BNode* BrowserModel::node(const QModelIndex& index) const {
@@ -140,13 +196,15 @@ const BNode* BrowserModel::node(const QModelIndex& index) const {
 QModelIndex BrowserModel::indexOf(const QString& id, int column) const {
     if (!m_shown || m_changing)
         return {};
-    const auto it = m_shown->rowOf.constFind(id);
-    return it == m_shown->rowOf.cend() ? QModelIndex() : index(int(*it), column);
+    const std::optional<qsizetype> at = m_shown->layout->rowOf(id, m_shown->inputs);
+    return at ? index(int(*at), column) : QModelIndex();
 }
 
 int BrowserModel::level(const QModelIndex& index) const {
-    const BrowserRows::Row* found = row(index);
-    return found ? found->level : -1;
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    const BrowserLayout::Slot* slot = slotAt(index.row()).second;
+    return slot ? slot->level : -1;
 }
 
 QString BrowserModel::columnId(int column) const {

@@ -3,21 +3,25 @@
 #include "Browser/BNode.h"
 #include "Browser/BrowserBuild.h"
 #include "Browser/BrowserColumn.h"
+#include "Browser/BrowserLayout.h"
 #include "Browser/BrowserRows.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace pellimor {
 
 // The library browser's table as a Qt model: the rows of the last build (BrowserBuild::Shown) as
-// one flat list — libraries, below an open library its events, below an open event its projects,
-// hits and "more" rows — each with its depth (kLevelRole) and disclosure (kDisclosableRole,
-// kOpenRole), which the delegate draws as indentation and a triangle. A flat list takes any
-// change in one step (show()), whatever is open: a tree model makes the view keep a persistent
+// one flat list, each row's cells made only when the view asks for it — libraries, below an open library its
+// events, below an open event its projects, hits and "more" rows — each with its depth (kLevelRole) and
+// disclosure (kDisclosableRole, kOpenRole), which the delegate draws as indentation and a triangle. A flat
+// list takes any change in one step (show()), whatever is open: a tree model makes the view keep a persistent
 // index per open row and visit all of them for every row removed. Columns are the declared
 // BrowserColumn columns, by logical index. A row is named by its BNode::id.
 //
@@ -50,15 +54,16 @@ public:
     // moving rows (layoutChanged), or by removing and inserting a few runs of rows and
     // redrawing the changed ones, so the view keeps its selection and scroll position for rows
     // that stay.
-    void show(std::shared_ptr<const BrowserBuild::Shown> shown, const BrowserRows::Change& change);
+    void show(std::shared_ptr<const BrowserBuild::Shown> shown, const BrowserLayout::Change& change);
     // What is shown; null before the first show().
     const BrowserBuild::Shown* shown() const { return m_shown.get(); }
     std::shared_ptr<const BrowserBuild::Shown> shownShared() const { return m_shown; }
 
-    // The row at `index`; null for an invalid index.
+    // The row at `index`, made when first asked (BrowserLayout::node); null for an invalid index.
+    // The pointer holds until the model changes, or until the event loop turns once more.
     const BrowserRows::Row* row(const QModelIndex& index) const;
-    // The row's record (its children are the rows after it while it is open); null for an
-    // invalid index.
+    // The row's record, without children (the rows after it while it is open); null for an
+    // invalid index. Holds as long as row().
     const BNode* node(const QModelIndex& index) const;
     QModelIndex indexOf(const QString& id, int column = 0) const;
     int level(const QModelIndex& index) const;
@@ -77,17 +82,33 @@ public:
 
 private:
     // The rows the model answers with: normally the shown rows; while a splice goes on, the
-    // first `m_split` rows of one list and then the rows of another from `m_offset` on
-    // (BrowserRows::Change::kept), so each of its steps is one assignment.
+    // first `split` rows of one build's and then the rows of the kept list from `offset` on
+    // (BrowserLayout::Change::kept, rows of the new build), so each of its steps is one
+    // assignment.
     struct Serving {
-        const QList<BrowserRows::Row>* first = nullptr;
+        const BrowserBuild::Shown* firstShown = nullptr;
+        const std::vector<BrowserLayout::Slot>* first = nullptr;
         qsizetype split = 0;
-        const QList<BrowserRows::Row>* then = nullptr;
+        const BrowserBuild::Shown* thenShown = nullptr;
+        const std::vector<BrowserLayout::Slot>* then = nullptr;
         qsizetype offset = 0;
         qsizetype count = 0;
     };
-    void serve(const QList<BrowserRows::Row>& rows);
-    void splice(const std::shared_ptr<const BrowserBuild::Shown>& old, const BrowserRows::Change& change);
+    void serve(const BrowserBuild::Shown& shown);
+    void serveAs(const Serving& serving);
+    void splice(const std::shared_ptr<const BrowserBuild::Shown>& old, const BrowserLayout::Change& change);
+    // The slot at `at` and the build it belongs to.
+    std::pair<const BrowserBuild::Shown*, const BrowserLayout::Slot*> slotAt(qsizetype at) const;
+    // Lets go of the rows made so far, once nothing can hold one.
+    void trimMade() const;
+
+    // The rows made, by position; let go of whenever the rows move, and once there are many.
+    struct Made {
+        BNode node;
+        BrowserRows::Row row;
+    };
+    mutable QHash<qsizetype, std::shared_ptr<Made>> m_made;
+    mutable bool m_trimming = false;
 
     QList<BrowserColumn> m_columns;
     QJsonObject m_customization;

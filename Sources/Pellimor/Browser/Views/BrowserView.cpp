@@ -350,10 +350,15 @@ void BrowserView::present(const Inputs& inputs) {
     m_table->viewport()->update();
 }
 
-const BuiltTree& BrowserView::tree() const {
-    static const BuiltTree none;
+const TreeStats& BrowserView::stats() const {
+    static const TreeStats none;
     const BrowserBuild::Shown* shown = m_model->shown();
-    return shown ? shown->tree : none;
+    return shown ? shown->layout->stats : none;
+}
+
+qsizetype BrowserView::libraryRows() const {
+    const BrowserBuild::Shown* shown = m_model->shown();
+    return shown ? shown->layout->libraries.size() : 0;
 }
 
 TreeInputs BrowserView::treeInputs() const {
@@ -470,10 +475,10 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
     {
         const QScopedValueRollback syncing(m_syncing, true);
         // A build starts from what the model shows; where that changed meanwhile, it starts afresh.
-        BrowserRows::Change change = outcome.change;
+        BrowserLayout::Change change = outcome.change;
         if (previous != m_model->shown()) {
-            change = BrowserRows::Change();
-            change.kind = BrowserRows::Change::Kind::reset;
+            change = BrowserLayout::Change();
+            change.steps.kind = BrowserRows::Change::Kind::reset;
         }
         // The row at the top of the view stays where it is.
         const QModelIndex top = m_table->indexAt(QPoint(0, 0));
@@ -485,7 +490,7 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
         releaseOnPool(std::move(old));
         if (afresh) {
             m_table->scrollToTop();
-        } else if (!topId.isEmpty() && !change.isEmpty()) {
+        } else if (!topId.isEmpty() && !change.steps.isEmpty()) {
             const QModelIndex again = m_model->indexOf(topId);
             if (again.isValid()) {
                 const int moved = m_table->visualRect(again).top() - topY;
@@ -508,9 +513,8 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
         measureWidths();
     refreshStrip();
     refreshSummary();
-    const BuiltTree& built = tree();
     const BrowserStrip::TraceCounts counts =
-        BrowserStrip::traceCounts(m_inputs.query.isActive(), built.stats, built.nodes.size());
+        BrowserStrip::traceCounts(m_inputs.query.isActive(), stats(), libraryRows());
     UITrace::shared().update([&counts](UITrace::Fields& fields) {
         fields.libraries = counts.libraries;
         fields.events = counts.events;
@@ -599,8 +603,7 @@ void BrowserView::refreshSummary() {
     m_summary->setVisible(searching);
     if (!searching)
         return;
-    const BuiltTree& tree = this->tree();
-    const bool noResults = tree.nodes.isEmpty();
+    const bool noResults = libraryRows() == 0;
     const bool dark = DarkLook::isDark(this);
     QPalette palette = m_summary->palette();
     palette.setColor(QPalette::Window, blended(this->palette().color(QPalette::Window),
@@ -613,7 +616,7 @@ void BrowserView::refreshSummary() {
     m_summaryImage->setPixmap(Icons::tinted(BrowserStrip::summarySymbol(noResults), QSize(side, side),
                                             namedColor(NamedColor::secondary, dark), devicePixelRatioF()));
     m_summaryImage->setAccessibleName(BrowserStrip::summarySymbol(noResults));
-    m_summaryText->setText(BrowserStrip::summaryText(tree.stats, noResults));
+    m_summaryText->setText(BrowserStrip::summaryText(stats(), noResults));
 }
 
 // ---- Columns ----------------------------------------------------------------------------------

@@ -107,9 +107,11 @@ public:
     QWidget* summaryStrip() const { return m_summary; }
     QLabel* summaryText() const { return m_summaryText; }
     QLabel* summaryImage() const { return m_summaryImage; }
-    // The expansion state and tree of the last applied build.
+    // The expansion state, the search's counters and the number of library rows of the last
+    // applied build.
     const TreeExpansion& expansion() const { return m_expansion; }
-    const BuiltTree& tree() const;
+    const TreeStats& stats() const;
+    qsizetype libraryRows() const;
     // No build is on its way.
     bool isSettled() const { return !m_building; }
     // The build on its way stops where it is, and its rows are never shown (the program ends).
