@@ -118,10 +118,30 @@ TEST(ShortestDouble, KeepsEveryDigitAndAlwaysShowsAFraction) {
 // The widths of a column of sizes are found by length before any text is made: the length must
 // be the text's, at every unit's edges and rounding.
 TEST(ByteCount, FileLengthIsTheTextsLength) {
-    QList<qint64> values{0, 1, 2, 999, 1000, 1499, 1500, 999'499, 999'500, 999'999, 1'000'000, 1'050'000,
-                         1'250'000, 9'999'999, 999'950'000, 1'000'000'000, 1'010'000'000, 1'100'000'000,
-                         123'456'789'012, 999'995'000'000'000'000, std::numeric_limits<qint64>::max(),
-                         -1, -1500, std::numeric_limits<qint64>::min()};
+    QList<qint64> values{0,
+                         1,
+                         2,
+                         999,
+                         1000,
+                         1499,
+                         1500,
+                         999'499,
+                         999'500,
+                         999'999,
+                         1'000'000,
+                         1'050'000,
+                         1'250'000,
+                         9'999'999,
+                         999'950'000,
+                         1'000'000'000,
+                         1'010'000'000,
+                         1'100'000'000,
+                         123'456'789'012,
+                         999'995'000'000'000'000,
+                         std::numeric_limits<qint64>::max(),
+                         -1,
+                         -1500,
+                         std::numeric_limits<qint64>::min()};
     quint64 next = 88172645463325252ULL;
     for (int i = 0; i < 2000; ++i) {
         next ^= next << 13;

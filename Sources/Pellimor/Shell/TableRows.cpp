@@ -4,8 +4,8 @@
 #include "Catalogue/Records/RowLibrary.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Shell/SidebarFilter.h"
-#include "Support/TextRanks.h"
 #include "Support/PathText.h"
+#include "Support/TextRanks.h"
 
 #include <QSet>
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include <QStringList>
 #include <array>
-#include <cstring>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace pellimor::ByteCount {

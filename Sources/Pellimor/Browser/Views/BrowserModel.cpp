@@ -248,6 +248,17 @@ bool BrowserModel::hasChildren(const QModelIndex& parent) const {
 }
 
 QVariant BrowserModel::data(const QModelIndex& index, int role) const {
+    // A row's place in the tree is known without making the row: a walk over every row (a test,
+    // an assistive tool) makes none.
+    if (role == kLevelRole || role == kDisclosableRole || role == kOpenRole) {
+        const BrowserLayout::Slot* slot =
+            index.isValid() && index.model() == this ? slotAt(index.row()).second : nullptr;
+        if (!slot)
+            return {};
+        if (role == kLevelRole)
+            return int(slot->level);
+        return role == kDisclosableRole ? slot->disclosable : slot->open;
+    }
     const BrowserRows::Row* shown = row(index);
     if (!shown)
         return {};
