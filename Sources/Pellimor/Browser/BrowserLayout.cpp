@@ -230,13 +230,13 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
 }
 
 // Ranks the texts the order compares of the rows that are sorted among siblings (lists of one
-// need none), once over the whole layout, so each text is collated once.
+// need none). Each library's texts are gathered on the pool, each distinct text is collated once
+// over the whole layout (TextRanks), and the ranks go back on the pool.
 void rankTexts(const TreeNodes& nodes, const TreeInputs& inputs, std::vector<Part>& parts,
-               TreeSort::Text which, std::stop_token stop) {
+               TreeSort::Text which, qsizetype chunks, std::stop_token stop) {
     if (!inputs.sort.compares(which) || which == TreeSort::Text::fcp)
         return; // below a library the version is empty: every row ranks the same
     const bool names = which == TreeSort::Text::name;
-    QList<QString> texts;
     const auto textOfChild = [&](const LibraryInfo& library, const EventInfo& event, const EventPart& ev,
                                  const Child& child) -> QString {
         if (child.kind == Kind::project) {
@@ -249,34 +249,44 @@ void rankTexts(const TreeNodes& nodes, const TreeInputs& inputs, std::vector<Par
         const QString eventId = BrowserRowId::event(library.path, event.name);
         return nodes.hit(eventId, event, line, false).details;
     };
-    for (const Part& part : parts) {
+    // Calls `use(rank slot, text)` for every text of the part that is ranked, in one order.
+    const auto eachText = [&](Part& part, auto use) {
         const LibraryInfo& library = inputs.libraries.at(part.library.index);
-        for (const EventPart& ev : part.events) {
+        for (EventPart& ev : part.events) {
             const EventInfo& event = library.events.at(ev.event);
             if (part.events.size() > 1)
-                texts.append(names ? event.name : BrowserTree::mediaLine(event));
+                use(names ? ev.nameRank : ev.detailsRank, names ? event.name : BrowserTree::mediaLine(event));
             if (ev.children.size() > 1) {
-                for (const Child& child : ev.children)
-                    texts.append(textOfChild(library, event, ev, child));
+                for (Child& child : ev.children)
+                    use(names ? child.nameRank : child.detailsRank, textOfChild(library, event, ev, child));
             }
         }
-    }
-    if (texts.isEmpty() || stop.stop_requested())
+    };
+    const qsizetype count = qsizetype(parts.size());
+    std::mutex gathered;
+    QSet<QString> distinct;
+    runInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
+        QSet<QString> mine;
+        for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
+            eachText(parts[size_t(p)], [&](int&, const QString& text) { mine.insert(text); });
+        const std::lock_guard lock(gathered);
+        distinct.unite(mine);
+    });
+    if (distinct.isEmpty() || stop.stop_requested())
         return;
+    const QList<QString> texts = distinct.values();
+    distinct = {};
     const QList<int> ranks = TextRanks::of(texts, stop);
     if (ranks.size() != texts.size())
         return;
-    qsizetype next = 0;
-    for (Part& part : parts) {
-        for (EventPart& ev : part.events) {
-            if (part.events.size() > 1)
-                (names ? ev.nameRank : ev.detailsRank) = ranks.at(next++);
-            if (ev.children.size() > 1) {
-                for (Child& child : ev.children)
-                    (names ? child.nameRank : child.detailsRank) = ranks.at(next++);
-            }
-        }
-    }
+    QHash<QString, int> rankOf;
+    rankOf.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        rankOf.insert(texts.at(i), ranks.at(i));
+    runInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
+            eachText(parts[size_t(p)], [&](int& rank, const QString& text) { rank = rankOf.value(text); });
+    });
 }
 
 void addInto(TreeStats& into, const TreeStats& from) {
@@ -385,8 +395,8 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     const std::vector<int> order =
         inputs.groupByDrive ? BrowserTree::groupedOrder(rows, inputs.sort) : inputs.sort.orderOf(rows);
     rows = {};
-    rankTexts(nodes, inputs, parts, TreeSort::Text::name, stop);
-    rankTexts(nodes, inputs, parts, TreeSort::Text::details, stop);
+    rankTexts(nodes, inputs, parts, TreeSort::Text::name, chunks, stop);
+    rankTexts(nodes, inputs, parts, TreeSort::Text::details, chunks, stop);
     if (stop.stop_requested())
         return std::nullopt;
 
