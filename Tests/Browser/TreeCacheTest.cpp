@@ -195,16 +195,16 @@ TEST(TreeExpansion, DisclosureFollowsTheUserThenTheSearch) {
         {"auto, closed", zoom, {}, {"r"}, true, false},
     };
     for (const Case& c : cases) {
-        TreeExpansion expansion{c.expanded, c.collapsed, c.belongsTo.tokens};
+        TreeExpansion expansion{c.expanded, c.collapsed, c.belongsTo.tokens, {}};
         EXPECT_EQ(expansion.isShown(QStringLiteral("r"), c.autoOpen, zoom), c.shown) << c.what;
     }
 
     // Setting a row takes the state over for the current query, keeping the sets.
-    TreeExpansion expansion{{"a"}, {"b"}, other.tokens};
+    TreeExpansion expansion{{"a"}, {"b"}, other.tokens, {}};
     expansion.setOpen(QStringLiteral("b"), true, zoom);
-    EXPECT_EQ(expansion, (TreeExpansion{{"a", "b"}, {}, zoom.tokens}));
+    EXPECT_EQ(expansion, (TreeExpansion{{"a", "b"}, {}, zoom.tokens, {}}));
     expansion.setOpen(QStringLiteral("a"), false, zoom);
-    EXPECT_EQ(expansion, (TreeExpansion{{"b"}, {"a"}, zoom.tokens}));
+    EXPECT_EQ(expansion, (TreeExpansion{{"b"}, {"a"}, zoom.tokens, {}}));
 }
 
 TEST(TreeExpansion, OpenSearchClearLeavesTheLibraryClosed) {
@@ -272,7 +272,8 @@ TEST(TreeExpansion, CollapseAllAndExpandAllDuringASearch) {
         const QString plain = id.startsWith(u'~') ? id.mid(1) : id;
         const BNode* node = find(expanded.nodes, plain);
         if (node->kind == BNode::Kind::library || node->kind == BNode::Kind::event) {
-            EXPECT_TRUE(in.expansion.isShown(plain, node->autoOpen, in.query)) << plain.toStdString();
+            EXPECT_TRUE(in.expansion.isShown(plain, plain.section(u'|', 0, 0), node->autoOpen, in.query))
+                << plain.toStdString();
         }
     }
 }

@@ -89,11 +89,11 @@ struct EventChildren {
     bool any() const { return !projects.empty() || hits > 0; }
 };
 
-EventChildren childrenOf(const TreeNodes& nodes, const QString& eventId, const EventInfo& event,
-                         const SearchResult::Event* result) {
+EventChildren childrenOf(const TreeNodes& nodes, const QString& libraryPath, const QString& eventId,
+                         const EventInfo& event, const SearchResult::Event* result) {
     EventChildren children;
     for (qsizetype p = 0; p < event.projects.size(); ++p) {
-        if (nodes.takesProject(eventId, projectHits(result, event.projects.at(p).name)))
+        if (nodes.takesProject(libraryPath, eventId, projectHits(result, event.projects.at(p).name)))
             children.projects.push_back(qint32(p));
     }
     if (result)
@@ -112,13 +112,13 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, QSe
             continue;
         const QString eventId = BrowserRowId::event(library.path, event.name);
         const SearchResult::Event* found = eventResult(part.library, event.name);
-        const EventChildren children = childrenOf(nodes, eventId, event, found);
+        const EventChildren children = childrenOf(nodes, library.path, eventId, event, found);
         EventPart ev;
         ev.event = qint32(e);
         const bool autoOpen = nodes.searching() && children.any() &&
                               (!nodes.belongs() || !inputs.expansion.collapsed.contains(eventId));
         ev.disclosable = !event.projects.isEmpty() || children.any();
-        ev.open = ev.disclosable && inputs.expansion.isShown(eventId, autoOpen, inputs.query);
+        ev.open = ev.disclosable && inputs.expansion.isShown(eventId, library.path, autoOpen, inputs.query);
         if (ev.open) {
             ev.children.reserve(children.projects.size() + size_t(children.hits));
             for (const qint32 p : children.projects)
@@ -447,7 +447,7 @@ BNode node(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
     switch (slot.nodeKind()) {
     case Kind::event: {
         BNode row = nodes.event(library, event, found, online);
-        nodes.finishEvent(row, event, childrenOf(nodes, eventId, event, found).any());
+        nodes.finishEvent(row, event, childrenOf(nodes, library.path, eventId, event, found).any());
         return row;
     }
     case Kind::project: {

@@ -21,7 +21,7 @@ void append(QList<Row>& rows, const QList<BNode>& nodes, const BNode* library, i
         row.library = library ? library : &node;
         row.level = level;
         row.disclosable = level + 1 < kLevels && (node.hasChildren || !node.children.isEmpty());
-        row.open = row.disclosable && expansion.isShown(node.id, node.autoOpen, query);
+        row.open = row.disclosable && expansion.isShown(node.id, row.library->id, node.autoOpen, query);
         rows.append(row);
         if (row.open)
             append(rows, node.children, row.library, level + 1, expansion, query);

@@ -23,7 +23,7 @@ BNode eventRow(const TreeNodes& nodes, const LibraryInfo& library, const EventIn
             if (it != eventResult->projects.cend())
                 hits = &it.value();
         }
-        if (nodes.takesProject(row.id, hits))
+        if (nodes.takesProject(library.path, row.id, hits))
             children.append(nodes.project(row.id, project, hits, online));
     }
     if (eventResult) {

@@ -43,6 +43,7 @@ QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<boo
     h = hashTerms(inputs.expansion.query, h);
     h = hashSet(inputs.expansion.expanded, h);
     h = hashSet(inputs.expansion.collapsed, h);
+    h = hashSet(inputs.expansion.everyEventOf, h);
     h = qHashMulti(h, inputs.sort.text());
     // Every library's "FCP version" marks and update state follow the installed version, which
     // changes while the program is in the background.

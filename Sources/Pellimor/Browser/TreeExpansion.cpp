@@ -5,9 +5,20 @@
 namespace pellimor {
 
 bool TreeExpansion::isShown(const QString& id, bool autoOpen, const SearchQuery& current) const {
+    return isShown(id, id, autoOpen, current);
+}
+
+bool TreeExpansion::isOpened(const QString& id, const QString& libraryPath) const {
+    if (expanded.contains(id))
+        return true;
+    return id != libraryPath && everyEventOf.contains(libraryPath) && !collapsed.contains(id);
+}
+
+bool TreeExpansion::isShown(const QString& id, const QString& libraryPath, bool autoOpen,
+                            const SearchQuery& current) const {
     if (!belongsTo(current))
         return autoOpen;
-    if (expanded.contains(id))
+    if (isOpened(id, libraryPath))
         return true;
     if (!autoOpen)
         return false;
@@ -28,10 +39,11 @@ void TreeExpansion::setOpen(const QString& id, bool open, const SearchQuery& cur
 void TreeExpansion::expandAll(const QList<LibraryInfo>& libraries, const SearchQuery& current) {
     query = current.tokens;
     expanded.clear();
+    everyEventOf.clear();
     for (const LibraryInfo& library : libraries) {
         expanded.insert(BrowserRowId::library(library.path));
-        for (const EventInfo& event : library.events)
-            expanded.insert(BrowserRowId::event(library.path, event.name));
+        if (!library.events.isEmpty())
+            everyEventOf.insert(library.path);
     }
     collapsed.clear();
 }
@@ -40,6 +52,7 @@ void TreeExpansion::collapseAll(const QList<LibraryInfo>& libraries, const Searc
     query = current.tokens;
     expanded.clear();
     collapsed.clear();
+    everyEventOf.clear();
     for (const LibraryInfo& library : libraries)
         collapsed.insert(BrowserRowId::library(library.path));
 }
@@ -49,6 +62,7 @@ bool TreeExpansion::follow(const SearchQuery& current) {
         return false;
     expanded.clear();
     collapsed.clear();
+    everyEventOf.clear();
     query = current.tokens;
     return true;
 }

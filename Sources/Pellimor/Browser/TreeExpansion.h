@@ -23,7 +23,10 @@ namespace pellimor {
 struct TreeExpansion {
     QSet<QString> expanded;  // row ids the user opened
     QSet<QString> collapsed; // row ids the user closed although a search would open them
-    QStringList query;       // the terms (SearchQuery::tokens) the two sets belong to
+    QStringList query;       // the terms (SearchQuery::tokens) the sets belong to
+    // Libraries (by path) every event of which the user opened with Expand All, save those in
+    // `collapsed`: a million events open cost one entry per library rather than one per event.
+    QSet<QString> everyEventOf;
 
     // The sets belong to `current`'s terms.
     bool belongsTo(const SearchQuery& current) const { return query == current.tokens; }
@@ -31,6 +34,13 @@ struct TreeExpansion {
     // Whether the row `id` is disclosed; `autoOpen` is the row's BNode::autoOpen. Until the sets
     // belong to `current`, every row answers `autoOpen`.
     bool isShown(const QString& id, bool autoOpen, const SearchQuery& current) const;
+    // The same for a row of the library at `libraryPath` (the id itself for a library row).
+    bool isShown(const QString& id, const QString& libraryPath, bool autoOpen,
+                 const SearchQuery& current) const;
+
+    // Whether the user opened the row `id` of the library at `libraryPath`: it is in `expanded`,
+    // or it is an event of a library whose every event Expand All opened and not closed since.
+    bool isOpened(const QString& id, const QString& libraryPath) const;
 
     // The user opens (true) or closes (false) the row `id`. The sets then belong to `current`.
     void setOpen(const QString& id, bool open, const SearchQuery& current);

@@ -210,8 +210,9 @@ void TreeNodes::finishEvent(BNode& row, const EventInfo& event, bool anyChildren
     row.hasChildren = !event.projects.isEmpty() || anyChildren;
 }
 
-bool TreeNodes::takesProject(const QString& eventId, const QList<SearchHit>* hits) const {
-    return hits || !m_searching || m_in.expansion.expanded.contains(eventId);
+bool TreeNodes::takesProject(const QString& libraryPath, const QString& eventId,
+                             const QList<SearchHit>* hits) const {
+    return hits || !m_searching || m_in.expansion.isOpened(eventId, libraryPath);
 }
 
 BNode TreeNodes::project(const QString& eventId, const ProjectInfo& project, const QList<SearchHit>* hits,

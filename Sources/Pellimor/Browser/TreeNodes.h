@@ -57,7 +57,7 @@ public:
     // Sets the event row's `autoOpen` and `hasChildren` once its children are known.
     void finishEvent(BNode& row, const EventInfo& event, bool anyChildren) const;
     // Whether a project shows under its event: `hits` are its hits in the event's result.
-    bool takesProject(const QString& eventId, const QList<SearchHit>* hits) const;
+    bool takesProject(const QString& libraryPath, const QString& eventId, const QList<SearchHit>* hits) const;
     BNode project(const QString& eventId, const ProjectInfo& project, const QList<SearchHit>* hits,
                   bool online) const;
 

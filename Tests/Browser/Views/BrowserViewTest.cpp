@@ -165,7 +165,8 @@ protected:
             const int level = index.data(BrowserModel::kLevelRole).toInt();
             const bool open = index.data(BrowserModel::kOpenRole).toBool();
             if (index.data(BrowserModel::kDisclosableRole).toBool()) {
-                EXPECT_EQ(open, view->expansion().isShown(node->id, node->autoOpen, query))
+                EXPECT_EQ(open, view->expansion().isShown(node->id, model().row(index)->library->id,
+                                                          node->autoOpen, query))
                     << node->id.toStdString();
             }
             const QModelIndex next = model().index(row + 1, 0);
