@@ -1,6 +1,7 @@
 #include "Browser/TreeCache.h"
 
 #include "Browser/BrowserTree.h"
+#include "Support/ParallelChunks.h"
 
 #include <QHashFunctions>
 #include <QSet>
@@ -52,17 +53,30 @@ QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<boo
     // The plug-in counts are worked out after a library is read: a tree built before they
     // came shows none.
     h = qHashMulti(h, queries.pluginRevision());
-    online.clear();
-    online.reserve(inputs.libraries.size());
     // Asking each library whether it is online touches its drive: at tens of thousands of
-    // libraries a stop is looked for on the way.
+    // libraries the pool asks, and a stop is looked for on the way.
     constexpr qsizetype kStopEvery = 64;
-    qsizetype asked = 0;
-    for (const LibraryInfo& library : inputs.libraries) {
-        if (++asked % kStopEvery == 0 && stop.stop_requested())
-            return QString();
-        const bool on = queries.isOnline(library);
-        online.append(on);
+    const qsizetype count = inputs.libraries.size();
+    online.clear();
+    online.resize(count);
+    bool* answers = online.data();
+    const auto ask = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            if ((i - begin) % kStopEvery == 0 && stop.stop_requested())
+                return;
+            answers[i] = queries.isOnline(inputs.libraries.at(i));
+        }
+    };
+    constexpr qsizetype kAskedTogether = 512;
+    if (queries.answersConcurrently())
+        runInChunks(count, (count + kAskedTogether - 1) / kAskedTogether, ask);
+    else
+        ask(0, count);
+    if (stop.stop_requested())
+        return QString();
+    for (qsizetype i = 0; i < count; ++i) {
+        const LibraryInfo& library = inputs.libraries.at(i);
+        const bool on = answers[i];
         // The counts and the total size in one walk over the events, which is most of a hit's
         // work besides the online test. The size is summed modulo 2^64: it changes whenever
         // LibraryInfo::totalSize() does.

@@ -18,7 +18,8 @@ namespace pellimor {
 // pluginStats) over what was taken.
 //
 // take() runs on the main thread, like every catalogue call; the answers may then be asked on
-// any one thread at a time. isOnline() looks at the disk for a library whose drive is mounted.
+// any one thread at a time, and isOnline() on several at once. isOnline() looks at the disk for
+// a library whose drive is mounted.
 class TreeFacts final : public TreeQueries {
 public:
     TreeFacts() = default;
@@ -32,6 +33,7 @@ public:
     bool isBackupDrive(const LibraryInfo& library) override;
     std::optional<QString> installedFCP() override;
     quint64 pluginRevision() override { return m_pluginRevision; }
+    bool answersConcurrently() const override { return true; }
 
 private:
     QSet<QString> m_mounted;
