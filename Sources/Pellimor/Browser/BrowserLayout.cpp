@@ -4,6 +4,7 @@
 #include "Browser/BrowserTree.h"
 #include "Browser/TreeNodes.h"
 #include "Catalogue/Records/RowDate.h"
+#include "Support/MemoryRelease.h"
 #include "Support/Numbers.h"
 #include "Support/ParallelChunks.h"
 #include "Support/TextRanks.h"
@@ -325,29 +326,43 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     layout.installed = queries.installedFCP().value_or(QString());
     const TreeNodes nodes(inputs, layout.installed);
 
-    // The catalogue's answers first, on this thread: the queries need not be safe to share.
+    // The catalogue's answers first: on the pool when the queries may be shared, else here.
+    const qsizetype all = inputs.libraries.size();
+    std::vector<TreeNodes::LibraryFacts> asked(static_cast<size_t>(all));
+    std::vector<const SearchResult::Library*> found(size_t(all), nullptr);
+    std::vector<char> shows(size_t(all), 0);
+    const auto ask = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end && !stop.stop_requested(); ++i) {
+            const LibraryInfo& library = inputs.libraries.at(i);
+            if (nodes.searching()) {
+                const auto it = inputs.result.libraries.constFind(library.path);
+                if (it == inputs.result.libraries.cend())
+                    continue;
+                found[size_t(i)] = &it.value();
+            }
+            shows[size_t(i)] = 1;
+            TreeNodes::LibraryFacts& answers = asked[size_t(i)];
+            answers.online = i < online.size() && online.at(i);
+            answers.update = queries.updateStatus(library);
+            answers.plugins = queries.pluginStats(library);
+            answers.backup = queries.isBackupDrive(library);
+        }
+    };
+    if (queries.answersConcurrently())
+        runInChunks(all, (all + kLibrariesPerChunk * 4 - 1) / (kLibrariesPerChunk * 4), ask);
+    else
+        ask(0, all);
     std::vector<Part> parts;
     std::vector<TreeNodes::LibraryFacts> facts;
     std::vector<const SearchResult::Library*> results;
-    for (qsizetype i = 0; i < inputs.libraries.size(); ++i) {
-        const LibraryInfo& library = inputs.libraries.at(i);
-        const SearchResult::Library* result = nullptr;
-        if (nodes.searching()) {
-            const auto it = inputs.result.libraries.constFind(library.path);
-            if (it == inputs.result.libraries.cend())
-                continue;
-            result = &it.value();
-        }
-        TreeNodes::LibraryFacts answers;
-        answers.online = i < online.size() && online.at(i);
-        answers.update = queries.updateStatus(library);
-        answers.plugins = queries.pluginStats(library);
-        answers.backup = queries.isBackupDrive(library);
+    for (qsizetype i = 0; i < all; ++i) {
+        if (!shows[size_t(i)])
+            continue;
         Part part;
         part.library.index = i;
         parts.push_back(std::move(part));
-        facts.push_back(answers);
-        results.push_back(result);
+        facts.push_back(asked[size_t(i)]);
+        results.push_back(found[size_t(i)]);
     }
     if (stop.stop_requested())
         return std::nullopt;
@@ -423,12 +438,19 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
             std::copy(slots.cbegin(), slots.cend(), layout.slots.begin() + qsizetype(offsets[size_t(at)]));
         }
     });
+    qint64 worked = 0; // about what the parts held, freed on the pool's threads
     for (size_t at = 0; at < order.size(); ++at) {
         Part& part = parts[size_t(order[at])];
         layout.libraryOf.insert(inputs.libraries.at(part.library.index).path, qint32(at));
         layout.librarySlot.push_back(qsizetype(offsets[at]));
         layout.libraries.append(std::move(part.library));
+        worked += qint64(sizeof(Part) + part.events.capacity() * sizeof(EventPart) +
+                         part.slots.capacity() * sizeof(Slot));
     }
+    parts = {};
+    // The pool's threads keep what they freed for their own next allocations: a search that
+    // found every event would leave its working memory with the process for good.
+    MemoryRelease::afterDrop(worked);
     return layout;
 }
 

@@ -5,6 +5,7 @@
 #include "Catalogue/Records/Fmt.h"
 #include "Support/Numbers.h"
 
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
@@ -103,11 +104,18 @@ QHash<QString, double> fromRows(const Rows& rows, const QString& dateMode, const
     QList<QStringList> missingFiles;
     QList<QStringList> plugins;
     QList<QStringList> alerts;
+    // Dates are written once a day: libraries share days, and writing one costs.
+    QSet<qint64> days;
     for (const BNode* row : std::as_const(rows.libraries)) {
         versions.append(BrowserCells::version(*row).text);
         details.append(row->details);
-        if (row->hasDate)
-            dates.append(Fmt::dateOrDash(row->modified));
+        if (row->hasDate) {
+            const qint64 day = row->modified.date().toJulianDay();
+            if (!days.contains(day)) {
+                days.insert(day);
+                dates.append(Fmt::dateOrDash(row->modified));
+            }
+        }
         missingFiles.append(BrowserCells::labels(BrowserCells::missingFilesPills(*row)));
         plugins.append(BrowserCells::labels(BrowserCells::pluginPills(*row)));
         alerts.append(BrowserCells::labels(BrowserCells::alertPills(*row)));

@@ -18,8 +18,7 @@ namespace pellimor {
 // pluginStats) over what was taken.
 //
 // take() runs on the main thread, like every catalogue call; the answers may then be asked on
-// any one thread at a time, and isOnline() on several at once. isOnline() looks at the disk for
-// a library whose drive is mounted.
+// several threads at once. isOnline() looks at the disk for a library whose drive is mounted.
 class TreeFacts final : public TreeQueries {
 public:
     TreeFacts() = default;

@@ -29,8 +29,8 @@ public:
     // are worked out after a library is read, so a tree built before they came must be built
     // again.
     virtual quint64 pluginRevision() { return 0; }
-    // Whether isOnline() may be asked from several threads at once, as a large catalogue's key
-    // asks it of every library.
+    // Whether the questions may be asked from several threads at once, as a large catalogue's
+    // build asks them of every library.
     virtual bool answersConcurrently() const { return false; }
 };
 
