@@ -4,6 +4,7 @@
 // drives and libraries the reading and scanning benchmarks walk.
 
 #include "Support/MallocTuning.h"
+#include "Support/MemoryRelease.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 
@@ -79,6 +80,22 @@ inline double peakMemoryMiB() {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+// This process's resident memory in bytes ("VmRSS"), read after the heaps' free pages were
+// handed back to the system, so that it counts what is held rather than what the allocator
+// keeps for later; -1 when it cannot be read. The release walks every heap: never inside a
+// measurement.
+inline qint64 residentBytes() {
+    MemoryRelease::releaseFreed();
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
 }
 
 // Runs this benchmark again with `args` in a process of its own, so that the peak memory the

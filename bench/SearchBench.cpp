@@ -29,14 +29,12 @@
 #include "bench/SyntheticCatalogue.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSet>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 #include <vector>
 
 using namespace pellimor;
@@ -45,6 +43,7 @@ namespace {
 
 using bench::median;
 using bench::millisecondsOf;
+using bench::residentBytes;
 
 double percentile95(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -52,20 +51,6 @@ double percentile95(std::vector<double> values) {
         return 0;
     const auto rank = size_t(std::ceil(0.95 * double(values.size())));
     return values[std::max<size_t>(rank, 1) - 1];
-}
-
-// The resident memory in bytes, after handing freed heap memory back to the system so that
-// only what is held counts.
-qint64 residentBytes() {
-    ::malloc_trim(0);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
 }
 
 qint64 countHits(const SearchResult& result) {

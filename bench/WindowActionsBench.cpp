@@ -1,8 +1,10 @@
 // How long the main window keeps its user waiting: the real window (offscreen) on catalogues
 // of thousands of libraries, each of its slow actions run in turn, with the main thread's
 // longest stretch away from its event loop (bench/MainThreadStretches.h) beside the action's
-// wall time; the start-up until the first table is drawn, against the catalogue's own
-// decoding; and a first scan with the window shown. Prints its figures; never fails on speed.
+// wall time, the search engine's own time beside each search, and the process's resident
+// memory after each action; the start-up until the first table is drawn, against the
+// catalogue's own decoding; and a first scan with the window shown. Prints its figures; never
+// fails on speed.
 //
 //   bench_window_actions [--sizes N,N,...] [--startup N] [--scan N] [--only PART,...]
 //                        [--rounds N] [--limit SECONDS] [--media N] [--startup-media N]
@@ -11,17 +13,29 @@
 // Actions (--sizes, 2000 and 20000 libraries unless given): a catalogue built in memory
 // (bench/SyntheticCatalogue.h, plain texts: 20 events and 10 projects a library, every other
 // library using two plug-in packs in each project) on drives mounted in a temporary volumes
-// root, one drive for every 500 libraries and at least 8, with --media media files in all
-// (1,000,000 unless given), seeded into the Catalog of a PellimorApp whose main window is
-// shown. Then, in this order, each action, its wall time from the action until the window is
-// idle again, and its longest main-thread stretch: the browser's Expand All and Collapse All,
-// searches typed into the window ("Shoot", "mov", "keyword 3", an absent term, cleared), the
-// Events tab and a sort by name, the Projects tab and a sort by name, Export CSV of the
-// Projects table, the Plug-ins tab and the Libraries tab. The window is idle when the action's
-// result is on the screen (tree rows, table rows, the applied search, the file written), its
-// refresh scheduler has nothing waiting, no thread of the global pool or of the program's work
-// pool is at work, and a few turns of the event loop pass with nothing to deliver; so work the
-// window hands to a worker and applies later counts. The search's typing pause counts too.
+// root, one drive for every 500 libraries and at least 8, with --media media files in all at
+// every size; without --media the count follows the size: 1,000,000 up to 20,000 libraries
+// and 100 a library above (5,000,000 at 50,000). It is seeded into the Catalog of a
+// PellimorApp whose main window is shown. Then, in this order, each action, its wall time from
+// the action until the window is idle again, and its longest main-thread stretch: the
+// browser's Expand All and Collapse All, searches typed into the window with the browser's
+// tree on the screen ("Shoot", "mov", "keyword 3", an absent term, cleared), the Events tab and
+// a sort by name, the Projects tab and a sort by name, Export CSV of the Projects table, the
+// Plug-ins tab and the Libraries tab. The window is idle when the action's result is on the
+// screen (tree rows, table rows, the applied search, the file written), its refresh scheduler
+// has nothing waiting, no thread of the global pool or of the program's work pool is at work,
+// and a few turns of the event loop pass with nothing to deliver; so work the window hands to
+// a worker and applies later counts. The search's typing pause counts in the wall time too.
+//
+// Beside each search, the search engine's own time for its query on the same catalogue: the
+// engine the window uses (its corpus already built for the catalogue shown) run directly on
+// the catalogue's libraries and media with the window's scope, the median of 5 runs after an
+// unmeasured one. It is measured in the same process once every action is done, so it neither
+// warms nor holds anything the actions meet. The resident memory ("VmRSS", in MiB) is read
+// once the window has settled, before the first action, and after each action, each time
+// after the heaps' free pages were handed back to the system (MemoryRelease), so the figure is
+// what the program holds rather than the allocator's slack. A build of this benchmark that
+// does not print these figures (an older one, run with --baseline) shows "n/a" in their place.
 //
 // Start-up (--startup, 8000 libraries; 0 leaves it out): a catalogue of that size with
 // --startup-media media files a library (500 unless given) written to a data folder; then in a
@@ -37,25 +51,38 @@
 //
 // Each size and part runs in processes of its own. An action that has not finished after
 // --limit seconds (300 unless given) is reported as not finished and its process ends; the
-// next process goes on with the action after it. --rounds (1 unless given) repeats every
-// measurement in as many processes and prints medians. --tree keeps the scan's tree in
-// FOLDER-N and the start-up's data in FOLDER-startup-N, so later runs reuse them. --baseline
-// runs the same measurements with another build of this benchmark, turn and turn about, and
-// prints both side by side (before, then this build); the goals speak of this build.
+// next process goes on with the action after it (and compares its memory with its own settled
+// window). --rounds (1 unless given) repeats every measurement in as many processes and prints
+// medians. --tree keeps the scan's tree in FOLDER-N and the start-up's data in
+// FOLDER-startup-N, so later runs reuse them. --baseline runs the same measurements with
+// another build of this benchmark, turn and turn about, and prints both side by side (before,
+// then this build); the goals speak of this build.
 //
 // Slowness never fails the run; a measurement that could not be made does (a child that
 // crashed or could not set up), and with "--must-finish yes" (the tests' small run) so does
 // an action that did not finish.
 //
-// Goals, printed under "goals:": every action's longest stretch at most 50 ms up to 2000
-// libraries and at most 100 ms above; the first scan with no stretch over 50 ms; the start-up
-// at most 1.5 times the catalogue's decoding.
+// Goals, printed under "goals:", met or not met, at every size measured:
+// - every action's longest stretch at most 50 ms up to 20,000 libraries and 100 ms above;
+// - Expand All within 0.5 s up to 20,000 libraries and 1.5 s above; Collapse All within 0.2 s;
+// - every tab switch and sort within 0.5 s;
+// - each search shown within 1.5 times the engine's own time for its query plus 150 ms,
+//   counted from the end of the typing pause (the pause is the program's own wait for the
+//   typing to stop, not work);
+// - the memory after the broadest search ("keyword 3") at most 10 % above the settled
+//   window's, and at most 5 % above it once the search is cleared;
+// - the first scan with no stretch over 50 ms; the start-up at most 1.5 times the catalogue's
+//   decoding.
 
 #include "App/AppAction.h"
 #include "App/Mode.h"
 #include "App/NotificationHub.h"
+#include "Browser/CorpusKey.h"
 #include "Browser/SearchEngine.h"
 #include "Browser/SearchQuery.h"
+#include "Browser/SearchResult.h"
+#include "Browser/SearchScheduler.h"
+#include "Browser/SearchScope.h"
 #include "Browser/Views/BrowserModel.h"
 #include "Browser/Views/BrowserView.h"
 #include "Catalogue/Logs/ErrorLog.h"
@@ -100,6 +127,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -108,6 +136,7 @@
 #include <optional>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace pellimor;
@@ -133,6 +162,8 @@ constexpr int kQuietLooks = 3;
 // fails it is repeated at most this often.
 constexpr std::chrono::milliseconds kRecheckEvery{50};
 constexpr double kStartupGoal = 1.5;
+// Up to this many libraries a catalogue is small: the media files and the goals change above.
+constexpr int kSmallCatalogue = 20000;
 
 // ---- Options ------------------------------------------------------------------------------
 
@@ -142,8 +173,8 @@ struct Options {
     int scan = 8000;
     QSet<QString> parts{QStringLiteral("actions"), QStringLiteral("startup"), QStringLiteral("scan")};
     int rounds = 1;
-    int limit = 300; // seconds
-    qint64 media = 1000000;
+    int limit = 300;             // seconds
+    std::optional<qint64> media; // in all; none follows the size (mediaFor)
     qint64 startupMedia = 500;
     QString tree;
     QString baseline;
@@ -203,7 +234,7 @@ std::optional<Options> parse(const QStringList& args) {
             ok = ok && o.limit >= 1;
         } else if (name == QLatin1String("--media")) {
             o.media = value.toLongLong(&ok);
-            ok = ok && o.media >= 0;
+            ok = ok && *o.media >= 0;
         } else if (name == QLatin1String("--startup-media")) {
             o.startupMedia = value.toLongLong(&ok);
             ok = ok && o.startupMedia >= 0;
@@ -231,10 +262,22 @@ std::optional<Options> parse(const QStringList& args) {
     return o;
 }
 
-// What a child process is told besides its own part.
-QStringList commonArgs(const Options& o) {
-    return {QStringLiteral("--limit"), QString::number(o.limit),          QStringLiteral("--media"),
-            QString::number(o.media),  QStringLiteral("--startup-media"), QString::number(o.startupMedia)};
+// The media files of a catalogue of `libraries`, unless --media gives them: the catalogues the
+// window must keep up with have about a million up to 20,000 libraries and grow from there.
+qint64 mediaFor(const Options& o, int libraries) {
+    if (o.media)
+        return *o.media;
+    constexpr qint64 kSmallMedia = 1000000;
+    constexpr qint64 kMediaPerLibrary = 100; // above kSmallCatalogue: 5,000,000 at 50,000
+    return libraries <= kSmallCatalogue ? kSmallMedia : libraries * kMediaPerLibrary;
+}
+
+// What a child process is told besides its own part; `libraries` sets the media count. Only
+// options every build of this benchmark knows, so an older build can be the baseline.
+QStringList commonArgs(const Options& o, int libraries) {
+    return {QStringLiteral("--limit"),         QString::number(o.limit),
+            QStringLiteral("--media"),         QString::number(mediaFor(o, libraries)),
+            QStringLiteral("--startup-media"), QString::number(o.startupMedia)};
 }
 
 // The limit for what comes before a measurement (building the catalogue, the window's first
@@ -245,35 +288,61 @@ std::chrono::seconds setupLimit(const Options& o) {
 
 // ---- The actions --------------------------------------------------------------------------
 
+// What an action is, for the goals that speak of a kind of action.
+enum class ActionKind { expand, collapse, search, clear, tabSwitch, sort, other };
+
 struct ActionSpec {
     const char* label;
+    ActionKind kind;
     Mode tab;             // the tab it starts from
     const char* searched; // the search applied before it starts (none: empty)
     bool needsPrevious;   // it acts on what the action before it did
+    const char* typed;    // what a search types into the search field
 };
 
-const std::array<ActionSpec, 14> kActions{{
-    {"Browser: Expand All", Mode::browser, "", false},
-    {"Browser: Collapse All", Mode::browser, "", true},
-    {"search \"Shoot\"", Mode::browser, "", false},
-    {"search \"mov\"", Mode::browser, "", false},
-    {"search \"keyword 3\"", Mode::browser, "", false},
-    {"search for an absent term", Mode::browser, "", false},
-    {"clear search", Mode::browser, "qzxwv", false},
-    {"Events tab", Mode::browser, "", false},
-    {"sort Events", Mode::events, "", false},
-    {"Projects tab", Mode::events, "", false},
-    {"sort Projects", Mode::projects, "", false},
-    {"Export CSV of Projects", Mode::projects, "", false},
-    {"Plug-ins tab", Mode::projects, "", false},
-    {"Libraries tab", Mode::plugins, "", false},
-}};
-constexpr int kAbsentAction = 5;
+// A term no text of the catalogue holds.
+constexpr const char* kAbsentTerm = "qzxwv";
 
-// The target of every action's longest stretch at a catalogue of `libraries`.
+constexpr std::array<ActionSpec, 14> kActions{{
+    {"Browser: Expand All", ActionKind::expand, Mode::browser, "", false, ""},
+    {"Browser: Collapse All", ActionKind::collapse, Mode::browser, "", true, ""},
+    {"search \"Shoot\"", ActionKind::search, Mode::browser, "", false, "Shoot"},
+    {"search \"mov\"", ActionKind::search, Mode::browser, "", false, "mov"},
+    {"search \"keyword 3\"", ActionKind::search, Mode::browser, "", false, "keyword 3"},
+    {"search for an absent term", ActionKind::search, Mode::browser, "", false, kAbsentTerm},
+    {"clear search", ActionKind::clear, Mode::browser, kAbsentTerm, false, ""},
+    {"Events tab", ActionKind::tabSwitch, Mode::browser, "", false, ""},
+    {"sort Events", ActionKind::sort, Mode::events, "", false, ""},
+    {"Projects tab", ActionKind::tabSwitch, Mode::events, "", false, ""},
+    {"sort Projects", ActionKind::sort, Mode::projects, "", false, ""},
+    {"Export CSV of Projects", ActionKind::other, Mode::projects, "", false, ""},
+    {"Plug-ins tab", ActionKind::tabSwitch, Mode::projects, "", false, ""},
+    {"Libraries tab", ActionKind::tabSwitch, Mode::plugins, "", false, ""},
+}};
+// The search that finds the most ("keyword 3" is in every event and project), and the clearing
+// after the searches, whose memory the goals compare with the settled window's.
+constexpr int kBroadestSearch = 4;
+constexpr int kClearSearch = 6;
+static_assert(kActions[kBroadestSearch].kind == ActionKind::search);
+static_assert(kActions[kClearSearch].kind == ActionKind::clear);
+
+// The goals at a catalogue of `libraries`, in ms and as shares of the settled window's memory.
+// A smaller catalogue is held to a larger one's targets where it has none of its own.
 double stretchTarget(int libraries) {
-    return libraries <= 2000 ? 50 : 100;
+    return libraries <= kSmallCatalogue ? 50 : 100;
 }
+double expandTarget(int libraries) {
+    return libraries <= kSmallCatalogue ? 500 : 1500;
+}
+constexpr double kCollapseTarget = 200;
+constexpr double kTabOrSortTarget = 500;
+// A search is shown within this many times the engine's own time for it, plus kSearchOverhead.
+constexpr double kSearchToEngine = 1.5;
+constexpr double kSearchOverhead = 150;
+constexpr double kBroadSearchMemory = 1.10;
+constexpr double kClearedMemory = 1.05;
+// The engine's own time: the median of this many runs, after an unmeasured one.
+constexpr int kEngineRuns = 5;
 
 // ---- The catalogue ------------------------------------------------------------------------
 
@@ -546,6 +615,12 @@ public:
                table->isVisible() && table->model() && table->model()->rowCount() == rows && redrawn();
     }
 
+    // The browser's tree is on the screen: its tab is current and shows its table.
+    bool treeShown() const {
+        return content.state().mode == Mode::browser && content.content() == MainContent::Content::tab &&
+               browser.table()->isVisible() && redrawn();
+    }
+
     // The search is applied and drawn.
     bool searchShown(const QString& text) const {
         const WindowState& state = content.state();
@@ -611,6 +686,8 @@ Step stepFor(int index, Window& window, const QString& csvPath) {
         return Step{[content, text] { content->setSearch(text); },
                     [w, text] { return w->searchShown(text); }};
     };
+    if (kActions[size_t(index)].kind == ActionKind::search)
+        return search(QString::fromLatin1(kActions[size_t(index)].typed));
     switch (index) {
     case 0:
         return {[w] { w->browser.expandAllButton()->click(); },
@@ -629,15 +706,7 @@ Step stepFor(int index, Window& window, const QString& csvPath) {
                     const BrowserRows rows = w->browserRows();
                     return rows.shown == w->libraries && rows.levels[0] == w->libraries;
                 }};
-    case 2:
-        return search(QStringLiteral("Shoot"));
-    case 3:
-        return search(QStringLiteral("mov"));
-    case 4:
-        return search(QStringLiteral("keyword 3"));
-    case kAbsentAction:
-        return search(QString::fromLatin1(kActions[size_t(index) + 1].searched));
-    case 6:
+    case kClearSearch:
         return {[content] { content->setSearch(QString()); },
                 [w] {
                     return w->searchShown(QString()) && w->content.content() == MainContent::Content::tab &&
@@ -701,6 +770,38 @@ void showAndSettle(Window& w) {
     });
 }
 
+// This process's resident memory in MiB, the allocator's free pages handed back first.
+double residentMiB() {
+    return double(bench::residentBytes()) / (1024.0 * 1024.0);
+}
+
+// The search engine alone on the window's catalogue, for each query the actions type: the
+// engine the window uses, run on the catalogue's libraries and media with the window's scope
+// under the window's key for them, so the corpus its searches used answers and nothing is
+// built again; the median of kEngineRuns runs after an unmeasured one, each result let go
+// outside its timing. It holds the main thread and makes results of its own: only after the
+// actions.
+void measureEngine(const Window& w) {
+    SearchEngine& engine = SearchEngine::shared();
+    const QList<LibraryInfo> libraries = w.app.catalog().libraries();
+    const QList<Catalog::MediaEntry2> media = w.app.catalog().media();
+    const qint64 key = corpusKey(media.size(), libraries);
+    const SearchScope scope = w.content.state().scope;
+    const qint64 builds = engine.buildCount();
+    for (size_t a = 0; a < kActions.size(); ++a) {
+        if (kActions[a].kind != ActionKind::search)
+            continue;
+        const SearchQuery query(QString::fromLatin1(kActions[a].typed));
+        const double ms = bench::measureTimed(kEngineRuns, [&] {
+            SearchResult result;
+            return bench::millisecondsOf([&] { result = engine.run(key, libraries, media, query, scope); });
+        });
+        std::printf("@engine %zu %.3f\n", a, ms);
+    }
+    if (engine.buildCount() != builds)
+        std::fprintf(stderr, "  the engine built its corpus again for its own runs (not timed)\n");
+}
+
 // ---- Child: the actions at one size -------------------------------------------------------
 
 int actionsChild(const Options& o) {
@@ -714,7 +815,7 @@ int actionsChild(const Options& o) {
     const QString volumes = sandbox.path(QStringLiteral("volumes"));
     QList<LibraryInfo> libraries = catalogue(o.size, volumes);
     QList<Catalog::MediaEntry2> media =
-        bench::syntheticMediaRows(libraries, o.size > 0 ? o.media / o.size : 0, 1);
+        bench::syntheticMediaRows(libraries, o.size > 0 ? mediaFor(o, o.size) / o.size : 0, 1);
 
     PellimorApp app(QStringList{QStringLiteral("tovlin")});
     bench::settleBackgroundWork();
@@ -733,6 +834,7 @@ int actionsChild(const Options& o) {
     limit.disarm();
 
     Stretches& stretches = Application::instance().stretches();
+    bool settledShown = false;
     for (int index = o.from; index < int(kActions.size()); ++index) {
         const ActionSpec& planned = kActions[size_t(index)];
         if (index == o.from && index > 0) {
@@ -748,8 +850,22 @@ int actionsChild(const Options& o) {
             waitUntilIdle([&] { return w.content.state().mode == planned.tab && w.searchShown(searched); });
             limit.disarm();
         }
+        if (planned.kind == ActionKind::search && !w.treeShown()) {
+            // A search is measured as the user meets it: typed while the browser's tree shows.
+            std::fprintf(stderr, "  the browser's tree was not shown before %s: shown first\n",
+                         planned.label);
+            limit.arm(setupLimit(o), [] { std::fprintf(stderr, "showing the browser did not finish\n"); });
+            w.content.setMode(Mode::browser);
+            waitUntilIdle([&] { return w.treeShown(); });
+            limit.disarm();
+        }
         QFile::remove(prompts->saveTo);
         waitUntilIdle([&] { return w.redrawn(); });
+        if (!settledShown) {
+            // The window as this process's first action finds it: the goals compare with it.
+            std::printf("@settled %.1f\n", residentMiB());
+            settledShown = true;
+        }
 
         const Step step = stepFor(index, w, prompts->saveTo);
         const QString statusBefore = w.statusShown();
@@ -769,12 +885,16 @@ int actionsChild(const Options& o) {
         const Stretches::Figures figures = stretches.end(idle);
         limit.disarm();
         printFigures(qPrintable(QStringLiteral("@action %1 ok").arg(index)), figures);
+        std::printf("@memory %d %.1f\n", index, residentMiB());
         if (!statusSeen.isEmpty())
             std::printf("@status %d %s\n", index, qPrintable(statusSeen.simplified()));
         std::fflush(stdout);
         std::fprintf(stderr, "  %d libraries, %s: %.0f ms, longest stretch %.0f ms\n", o.size, planned.label,
                      figures.wallMs, figures.longestMs);
     }
+    limit.arm(setupLimit(o), [] { std::fprintf(stderr, "measuring the search engine did not finish\n"); });
+    measureEngine(w);
+    limit.disarm();
     return 0;
 }
 
@@ -977,6 +1097,10 @@ struct Measured {
     double busy = 0;  // share of the wall time, or for the start-up the decoding's ms
     qint64 count = 0; // rows drawn, libraries scanned
     QString status;
+    // An action's figures that an older build of this benchmark does not print: none then.
+    std::optional<double> engine;  // the search engine's own time for the same query, ms
+    std::optional<double> memory;  // the resident memory after the action, MiB
+    std::optional<double> settled; // likewise before its process's first action
 };
 
 // How a child ended, and the lines of its standard output that start with "@", split into
@@ -1019,16 +1143,30 @@ Measured figuresOf(const QList<QByteArray>& f, qsizetype first) {
     return m;
 }
 
-// One run of every action at `size` with `program`, in as many processes as it takes.
-QList<Measured> runActions(const QString& program, const Options& o, int size) {
-    QList<Measured> results(qsizetype(kActions.size()));
+// One run of every action at `size` with `program`, in as many processes as it takes, and the
+// memory of the first process's settled window.
+struct ActionsRun {
+    QList<Measured> actions;
+    std::optional<double> settled;
+};
+
+ActionsRun runActions(const QString& program, const Options& o, int size) {
+    ActionsRun run;
+    QList<Measured>& results = run.actions;
+    results.resize(qsizetype(kActions.size()));
     int from = 0;
     while (from < int(kActions.size())) {
         QStringList args{QStringLiteral("--child"), QStringLiteral("actions"), QStringLiteral("--size"),
                          QString::number(size),     QStringLiteral("--from"),  QString::number(from)};
-        args += commonArgs(o);
+        args += commonArgs(o, size);
         const ChildOutput output = runChild(program, args);
         int last = from - 1;
+        std::optional<double> settled; // this process's
+        // The action a line names in its second field, or null.
+        const auto action = [&](const QList<QByteArray>& f) -> Measured* {
+            const int index = f.at(1).toInt();
+            return index >= 0 && index < results.size() ? &results[index] : nullptr;
+        };
         for (const QList<QByteArray>& f : output.lines) {
             if (f.at(0) == "@action" && f.size() >= 3) {
                 const int index = f.at(1).toInt();
@@ -1039,14 +1177,24 @@ QList<Measured> runActions(const QString& program, const Options& o, int size) {
                 if (state == "ok" || state == "timeout") {
                     m = figuresOf(f, 3);
                     m.state = state == "ok" ? Measured::State::ok : Measured::State::timeout;
+                    m.settled = settled;
                 } else {
                     m.state = Measured::State::notrun;
                 }
                 last = std::max(last, index);
             } else if (f.at(0) == "@status" && f.size() >= 3) {
-                const int index = f.at(1).toInt();
-                if (index >= 0 && index < results.size())
-                    results[index].status = QString::fromUtf8(f.mid(2).join(' '));
+                if (Measured* m = action(f))
+                    m->status = QString::fromUtf8(f.mid(2).join(' '));
+            } else if (f.at(0) == "@settled" && f.size() >= 2) {
+                settled = f.at(1).toDouble();
+                if (!run.settled)
+                    run.settled = settled;
+            } else if (f.at(0) == "@memory" && f.size() >= 3) {
+                if (Measured* m = action(f))
+                    m->memory = f.at(2).toDouble();
+            } else if (f.at(0) == "@engine" && f.size() >= 3) {
+                if (Measured* m = action(f))
+                    m->engine = f.at(2).toDouble();
             }
         }
         if (output.exitCode == kTimedOut && last >= from) {
@@ -1057,13 +1205,19 @@ QList<Measured> runActions(const QString& program, const Options& o, int size) {
             results[index].state = Measured::State::failed;
         break;
     }
-    return results;
+    return run;
+}
+
+std::optional<double> medianOf(const std::vector<double>& values) {
+    if (values.empty())
+        return std::nullopt;
+    return median(values);
 }
 
 // The median of each figure over rounds; a round that did not measure decides the state.
 Measured combine(const QList<Measured>& rounds) {
     Measured m;
-    std::vector<double> walls, longests, longs, busies;
+    std::vector<double> walls, longests, longs, busies, engines, memories, settleds;
     for (const Measured& r : rounds) {
         if (r.state != Measured::State::ok) {
             if (m.state == Measured::State::missing || m.state == Measured::State::ok)
@@ -1076,33 +1230,145 @@ Measured combine(const QList<Measured>& rounds) {
         longests.push_back(r.longest);
         longs.push_back(r.longStretches);
         busies.push_back(r.busy);
+        for (auto [held, into] : {std::pair{&r.engine, &engines}, std::pair{&r.memory, &memories},
+                                  std::pair{&r.settled, &settleds}}) {
+            if (*held)
+                into->push_back(**held);
+        }
     }
     if (m.state == Measured::State::ok) {
         m.wall = median(walls);
         m.longest = median(longests);
         m.longStretches = int(median(longs));
         m.busy = median(busies);
+        m.engine = medianOf(engines);
+        m.memory = medianOf(memories);
+        m.settled = medianOf(settleds);
     }
     return m;
 }
 
-QString cell(const Measured& m, int limit, bool withBusy) {
+// A figure an older build may not print, right-aligned in `width`: "n/a" when missing.
+QString figure(const std::optional<double>& value, int width, int decimals = 1) {
+    return (value ? QString::number(*value, 'f', decimals) : QStringLiteral("n/a")).rightJustified(width);
+}
+
+// An action's columns: wall, longest, >=50 (and busy), the engine's time (searches only) and
+// the memory after it. An action not measured says why across them.
+constexpr int kEngineWidth = 9;
+constexpr int kMemoryWidth = 8;
+QString cell(const Measured& m, int limit, bool withBusy, bool search) {
+    const QString extra =
+        QLatin1Char(' ') +
+        (search ? figure(m.engine, kEngineWidth) : QString(kEngineWidth, QLatin1Char(' '))) +
+        QLatin1Char(' ') + figure(m.memory, kMemoryWidth, 0);
+    const int width = (withBusy ? 35 : 28) + 2 + kEngineWidth + kMemoryWidth;
     switch (m.state) {
     case Measured::State::ok:
-        return withBusy ? QString::asprintf("%10.1f %10.1f %6d %5.0f%%", m.wall, m.longest, m.longStretches,
-                                            m.busy * 100)
-                        : QString::asprintf("%10.1f %10.1f %6d", m.wall, m.longest, m.longStretches);
+        return (withBusy ? QString::asprintf("%10.1f %10.1f %6d %5.0f%%", m.wall, m.longest, m.longStretches,
+                                             m.busy * 100)
+                         : QString::asprintf("%10.1f %10.1f %6d", m.wall, m.longest, m.longStretches)) +
+               extra;
     case Measured::State::timeout:
-        return QStringLiteral("did not finish in %1 s").arg(limit).leftJustified(withBusy ? 35 : 28);
+        return QStringLiteral("did not finish in %1 s").arg(limit).leftJustified(width);
     case Measured::State::notrun:
-        return QStringLiteral("not run").leftJustified(withBusy ? 35 : 28);
+        return QStringLiteral("not run").leftJustified(width);
     default:
-        return QStringLiteral("failed").leftJustified(withBusy ? 35 : 28);
+        return QStringLiteral("failed").leftJustified(width);
     }
+}
+
+// The columns' titles, as cell() lays them out.
+QString cellTitles(bool withBusy) {
+    QString titles = QString::asprintf("%10s %10s %6s", "wall", "longest", ">=50");
+    if (withBusy)
+        titles += QString::asprintf(" %6s", "busy");
+    return titles + QString::asprintf(" %*s %*s", kEngineWidth, "engine", kMemoryWidth, "MiB");
+}
+
+// The row of the settled window: its memory alone, under the actions' memory column.
+QString settledCell(const std::optional<double>& settled, bool withBusy) {
+    return QString((withBusy ? 35 : 28) + 2 + kEngineWidth, QLatin1Char(' ')) +
+           figure(settled, kMemoryWidth, 0);
 }
 
 QString verdict(bool met) {
     return met ? QStringLiteral("met") : QStringLiteral("not met");
+}
+
+// The goals of one action at `size` libraries, each a line: what was measured, the target, met
+// or not. `unmeasured` says why the action has no figures; empty when it has them.
+QStringList actionGoals(const ActionSpec& spec, int index, int size, const Measured& m,
+                        const QString& unmeasured) {
+    QStringList goals;
+    const QString label = QString::fromLatin1(spec.label);
+    const QString what = QStringLiteral("  %1 at %2 libraries: ").arg(label).arg(size);
+    const auto goal = [&](const QString& subject, const QString& measured, const QString& target, bool met) {
+        goals.append(subject + (unmeasured.isEmpty() ? measured : unmeasured) +
+                     QStringLiteral(" (target: %1) ").arg(target) + verdict(unmeasured.isEmpty() && met));
+    };
+    const auto withinMs = [&](double target) {
+        goal(what, QString::asprintf("%.1f ms", m.wall), QStringLiteral("at most %1 ms").arg(target),
+             m.wall <= target);
+    };
+
+    switch (spec.kind) {
+    case ActionKind::expand:
+        withinMs(expandTarget(size));
+        break;
+    case ActionKind::collapse:
+        withinMs(kCollapseTarget);
+        break;
+    case ActionKind::tabSwitch:
+    case ActionKind::sort:
+        withinMs(kTabOrSortTarget);
+        break;
+    case ActionKind::search: {
+        // The typing pause is the program waiting on purpose for the typing to stop; the goal
+        // is about the work after it.
+        const double pause = double(std::chrono::milliseconds(SearchScheduler::kPause).count());
+        const double shown = m.wall - pause;
+        const QString target =
+            QStringLiteral("at most %1 x the engine + %2 ms").arg(kSearchToEngine).arg(kSearchOverhead);
+        if (!m.engine) {
+            goal(what, QStringLiteral("no engine time measured"), target, false);
+            break;
+        }
+        const double limit = kSearchToEngine * *m.engine + kSearchOverhead;
+        goal(what,
+             QString::asprintf("shown %.1f ms after the %.0f ms typing pause, the engine alone %.1f ms",
+                               shown, pause, *m.engine),
+             target + QString::asprintf(" = %.1f ms", limit), shown <= limit);
+        break;
+    }
+    case ActionKind::clear:
+    case ActionKind::other:
+        break;
+    }
+
+    goals.append(
+        what + (unmeasured.isEmpty() ? QString::asprintf("%.1f ms longest stretch", m.longest) : unmeasured) +
+        QStringLiteral(" (target: at most %1 ms) ").arg(stretchTarget(size)) +
+        verdict(unmeasured.isEmpty() && m.longest <= stretchTarget(size)));
+
+    if (index == kBroadestSearch || index == kClearSearch) {
+        const double share = index == kBroadestSearch ? kBroadSearchMemory : kClearedMemory;
+        const QString subject =
+            index == kBroadestSearch
+                ? QStringLiteral("  memory after %1 at %2 libraries: ").arg(label).arg(size)
+                : QStringLiteral("  memory once the search is cleared at %1 libraries: ").arg(size);
+        const QString target =
+            QStringLiteral("at most %1 % above the settled window").arg(std::lround((share - 1) * 100));
+        if (!m.memory || !m.settled || *m.settled <= 0) {
+            goal(subject, QStringLiteral("no memory figures"), target, false);
+        } else {
+            goal(subject,
+                 QString::asprintf("%.0f MiB, %+.1f %% on the settled window's %.0f MiB", *m.memory,
+                                   (*m.memory / *m.settled - 1) * 100, *m.settled),
+                 target, *m.memory <= share * *m.settled);
+        }
+    }
+    return goals;
 }
 
 int parent(const Options& o) {
@@ -1123,7 +1389,10 @@ int parent(const Options& o) {
                 o.rounds == 1 ? "round" : "rounds (medians)", qPrintable(bench::allocatorName()));
     std::printf("wall: from the action until the window is idle again; longest: the longest stretch the "
                 "main thread stayed away from its event loop; >=50: stretches of 50 ms or more; busy: the "
-                "main thread's share of the wall time; all in ms\n");
+                "main thread's share of the wall time; engine: the search engine alone on the same "
+                "catalogue and query (median of %d runs); all in ms; MiB: the resident memory after the "
+                "action, the heaps' free pages handed back first; n/a: a figure the build does not print\n",
+                kEngineRuns);
     QStringList goals;
     // What this build did not measure: runs that failed, and those that did not finish in time.
     int failed = 0;
@@ -1144,7 +1413,7 @@ int parent(const Options& o) {
     // ---- Actions
     if (o.parts.contains(QStringLiteral("actions"))) {
         for (const int size : o.sizes) {
-            QList<QList<QList<Measured>>> perProgram(programs.size()); // program, round, action
+            QList<QList<ActionsRun>> perProgram(programs.size()); // program, round
             for (int round = 0; round < o.rounds; ++round) {
                 for (qsizetype p = 0; p < programs.size(); ++p) {
                     std::fprintf(stderr, "== actions at %d libraries, %s\n", size,
@@ -1153,43 +1422,50 @@ int parent(const Options& o) {
                 }
             }
             std::printf("\n%d libraries on %d drives, %d events and %d projects each, %lld media files:\n",
-                        size, driveCount(size), kEvents, kProjects, static_cast<long long>(o.media));
+                        size, driveCount(size), kEvents, kProjects,
+                        static_cast<long long>(mediaFor(o, size)));
             if (before)
-                std::printf("  %-28s | %-28s | %-35s\n", "", "before", "after");
-            std::printf("  %-28s %s%10s %10s %6s %6s\n", "action",
-                        before ? qPrintable(QStringLiteral("| %1 %2 %3 | ")
-                                                .arg(QStringLiteral("wall"), 10)
-                                                .arg(QStringLiteral("longest"), 10)
-                                                .arg(QStringLiteral(">=50"), 6))
+                std::printf("  %-28s | %-*s | %s\n", "", int(cellTitles(false).size()), "before", "after");
+            std::printf("  %-28s %s%s\n", "action",
+                        before ? qPrintable(QStringLiteral("| ") + cellTitles(false) + QStringLiteral(" | "))
                                : "",
-                        "wall", "longest", ">=50", "busy");
-            const double target = stretchTarget(size);
-            for (size_t a = 0; a < kActions.size(); ++a) {
-                QList<Measured> mine;
-                for (const QList<Measured>& round : perProgram.last())
-                    mine.append(round.at(qsizetype(a)));
-                const Measured after = combine(mine);
-                QString line = QStringLiteral("  %1 ").arg(QString::fromLatin1(kActions[a].label), -28);
-                if (before) {
-                    QList<Measured> theirs;
-                    for (const QList<Measured>& round : perProgram.first())
-                        theirs.append(round.at(qsizetype(a)));
-                    line +=
-                        QStringLiteral("| ") + cell(combine(theirs), o.limit, false) + QStringLiteral(" | ");
+                        qPrintable(cellTitles(true)));
+            // Every figure of a program: its actions' medians over rounds, and its settled window.
+            const auto combined = [](const QList<ActionsRun>& runs, size_t a) {
+                QList<Measured> rounds;
+                for (const ActionsRun& run : runs)
+                    rounds.append(run.actions.at(qsizetype(a)));
+                return combine(rounds);
+            };
+            const auto settledOf = [](const QList<ActionsRun>& runs) {
+                std::vector<double> values;
+                for (const ActionsRun& run : runs) {
+                    if (run.settled)
+                        values.push_back(*run.settled);
                 }
-                line += cell(after, o.limit, true);
+                return medianOf(values);
+            };
+            QString settledLine = QStringLiteral("  %1 ").arg(QStringLiteral("settled window"), -28);
+            if (before)
+                settledLine += QStringLiteral("| ") + settledCell(settledOf(perProgram.first()), false) +
+                               QStringLiteral(" | ");
+            std::printf("%s\n", qPrintable(settledLine + settledCell(settledOf(perProgram.last()), true)));
+
+            for (size_t a = 0; a < kActions.size(); ++a) {
+                const ActionSpec& spec = kActions[a];
+                const bool search = spec.kind == ActionKind::search;
+                const Measured after = combined(perProgram.last(), a);
+                QString line = QStringLiteral("  %1 ").arg(QString::fromLatin1(spec.label), -28);
+                if (before)
+                    line += QStringLiteral("| ") +
+                            cell(combined(perProgram.first(), a), o.limit, false, search) +
+                            QStringLiteral(" | ");
+                line += cell(after, o.limit, true, search);
                 if (!after.status.isEmpty())
                     line += QStringLiteral("  status: \u201c") + after.status + QStringLiteral("\u201d");
                 std::printf("%s\n", qPrintable(line));
-                const QString what = QStringLiteral("  %1 at %2 libraries: ")
-                                         .arg(QString::fromLatin1(kActions[a].label))
-                                         .arg(size);
-                const QString goal = QStringLiteral(" (target: at most %1 ms) ").arg(target);
-                if (after.state == Measured::State::ok)
-                    goals.append(what + QString::asprintf("%.1f ms longest stretch", after.longest) + goal +
-                                 verdict(after.longest <= target));
-                else
-                    goals.append(what + notMeasured(after) + goal + verdict(false));
+                goals += actionGoals(spec, int(a), size, after,
+                                     after.state == Measured::State::ok ? QString() : notMeasured(after));
             }
         }
     }
@@ -1198,7 +1474,7 @@ int parent(const Options& o) {
     if (o.parts.contains(QStringLiteral("startup")) && o.startup > 0) {
         const QString dir = o.tree.isEmpty() ? work.path(QStringLiteral("startup"))
                                              : o.tree + QStringLiteral("-startup-%1").arg(o.startup);
-        QStringList common = commonArgs(o);
+        QStringList common = commonArgs(o, o.startup);
         common << QStringLiteral("--size") << QString::number(o.startup) << QStringLiteral("--dir") << dir;
         const ChildOutput written =
             runChild(self, QStringList{QStringLiteral("--child"), QStringLiteral("startup-write")} + common);
@@ -1281,7 +1557,7 @@ int parent(const Options& o) {
                              qPrintable(programs.at(p)));
                 QStringList args{QStringLiteral("--child"), QStringLiteral("scan"),  QStringLiteral("--size"),
                                  QString::number(o.scan),   QStringLiteral("--dir"), root};
-                const ChildOutput output = runChild(programs.at(p), args + commonArgs(o));
+                const ChildOutput output = runChild(programs.at(p), args + commonArgs(o, o.scan));
                 Measured m;
                 m.state = Measured::State::failed;
                 for (const QList<QByteArray>& f : output.lines) {
