@@ -133,7 +133,10 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, QSe
                 for (qsizetype h = 0; h < ev.lines.size(); ++h) {
                     const TreeNodes::HitLine& line = ev.lines.at(h);
                     ev.children.push_back({line.isMore() ? Kind::more : Kind::hit, qint32(h), 0, 0});
-                    hitNames.insert(TreeNodes::hitName(line));
+                    if (!line.isMore() && line.text)
+                        hitNames.insert(*line.text); // copied only when new
+                    else
+                        hitNames.insert(TreeNodes::hitName(line));
                 }
             }
         }
@@ -238,28 +241,40 @@ void rankTexts(const TreeNodes& nodes, const TreeInputs& inputs, std::vector<Par
     if (!inputs.sort.compares(which) || which == TreeSort::Text::fcp)
         return; // below a library the version is empty: every row ranks the same
     const bool names = which == TreeSort::Text::name;
-    const auto textOfChild = [&](const LibraryInfo& library, const EventInfo& event, const EventPart& ev,
-                                 const Child& child) -> QString {
-        if (child.kind == Kind::project) {
-            const ProjectInfo& project = event.projects.at(child.item);
-            return names ? project.name : BrowserTree::projectLine(project);
-        }
-        const TreeNodes::HitLine& line = ev.lines.at(child.item);
-        if (names)
-            return TreeNodes::hitName(line);
-        const QString eventId = BrowserRowId::event(library.path, event.name);
-        return nodes.hit(eventId, event, line, false).details;
-    };
-    // Calls `use(rank slot, text)` for every text of the part that is ranked, in one order.
+    // Names are handed on as the records hold them: the pool's threads copying one shared text
+    // at once would fight over its count.
     const auto eachText = [&](Part& part, auto use) {
         const LibraryInfo& library = inputs.libraries.at(part.library.index);
         for (EventPart& ev : part.events) {
             const EventInfo& event = library.events.at(ev.event);
-            if (part.events.size() > 1)
-                use(names ? ev.nameRank : ev.detailsRank, names ? event.name : BrowserTree::mediaLine(event));
-            if (ev.children.size() > 1) {
-                for (Child& child : ev.children)
-                    use(names ? child.nameRank : child.detailsRank, textOfChild(library, event, ev, child));
+            if (part.events.size() > 1) {
+                int& rank = names ? ev.nameRank : ev.detailsRank;
+                if (names)
+                    use(rank, event.name);
+                else
+                    use(rank, BrowserTree::mediaLine(event));
+            }
+            if (ev.children.size() < 2)
+                continue;
+            for (Child& child : ev.children) {
+                int& rank = names ? child.nameRank : child.detailsRank;
+                if (child.kind == Kind::project) {
+                    const ProjectInfo& project = event.projects.at(child.item);
+                    if (names)
+                        use(rank, project.name);
+                    else
+                        use(rank, BrowserTree::projectLine(project));
+                    continue;
+                }
+                const TreeNodes::HitLine& line = ev.lines.at(child.item);
+                if (names && !line.isMore() && line.text) {
+                    use(rank, *line.text);
+                } else if (names) {
+                    use(rank, TreeNodes::hitName(line));
+                } else {
+                    const QString eventId = BrowserRowId::event(library.path, event.name);
+                    use(rank, nodes.hit(eventId, event, line, false).details);
+                }
             }
         }
     };
@@ -539,7 +554,8 @@ public:
         if (slot.item < 0 || slot.item >= m_lines.size())
             return qHashMulti(h, 4, slot.item);
         const TreeNodes::HitLine& line = m_lines.at(slot.item);
-        return line.isMore() ? qHashMulti(h, 3, int(line.area)) : qHashMulti(h, 2, int(line.area), line.text);
+        return line.isMore() || !line.text ? qHashMulti(h, 3, int(line.area))
+                                           : qHashMulti(h, 2, int(line.area), *line.text);
     }
 
 private:

@@ -43,24 +43,26 @@ constexpr size_t kAreas = size_t(SearchArea::fcpVersion) + 1;
 constexpr qsizetype kScanUpTo = 16;
 
 // The distinct texts of `hits` per area, each once, in their order.
-using AreaTexts = std::array<QStringList, kAreas>;
+using AreaTexts = std::array<QList<const QString*>, kAreas>;
 AreaTexts textsByArea(const QList<SearchHit>& hits) {
     AreaTexts texts;
-    std::array<QSet<QString>, kAreas> seen;
+    std::array<QSet<QStringView>, kAreas> seen;
     const bool few = hits.size() <= kScanUpTo;
     for (const SearchHit& hit : hits) {
         const auto area = size_t(hit.area);
         if (area >= texts.size())
             continue;
         if (few) {
-            if (texts[area].contains(hit.text))
+            const QList<const QString*>& list = texts[area];
+            if (std::any_of(list.cbegin(), list.cend(),
+                            [&](const QString* text) { return *text == hit.text; }))
                 continue;
         } else {
             if (seen[area].contains(hit.text))
                 continue;
             seen[area].insert(hit.text);
         }
-        texts[area].append(hit.text);
+        texts[area].append(&hit.text);
     }
     return texts;
 }
@@ -238,26 +240,26 @@ QList<TreeNodes::HitLine> TreeNodes::hitLines(const EventInfo& event, const Sear
     for (const SearchArea area : allSearchAreas()) {
         if (area == SearchArea::eventName)
             continue;
-        QStringList& texts = byArea[size_t(area)];
+        QList<const QString*>& texts = byArea[size_t(area)];
         if (texts.isEmpty())
             continue;
         if (area == SearchArea::keywords && texts.size() > 1) {
-            const auto uses = [&](const QString& text) {
-                return event.keywords ? event.keywords->value(text, 0) : 0;
+            const auto uses = [&](const QString* text) {
+                return event.keywords ? event.keywords->value(*text, 0) : 0;
             };
-            std::stable_sort(texts.begin(), texts.end(), [&](const QString& a, const QString& b) {
+            std::stable_sort(texts.begin(), texts.end(), [&](const QString* a, const QString* b) {
                 const qint64 x = uses(a);
                 const qint64 y = uses(b);
                 if (x != y)
                     return x > y;
-                return TextCompare::codePointLess(a, b);
+                return TextCompare::codePointLess(*a, *b);
             });
         }
         const qsizetype shown = std::min<qsizetype>(texts.size(), kHitRowsPerArea);
         for (qsizetype i = 0; i < shown; ++i)
             lines.append({area, texts.at(i), 0});
         if (texts.size() > kHitRowsPerArea)
-            lines.append({area, QString(), texts.size() - kHitRowsPerArea});
+            lines.append({area, nullptr, texts.size() - kHitRowsPerArea});
     }
     return lines;
 }
@@ -285,7 +287,7 @@ qsizetype TreeNodes::hitLineCount(const SearchResult::Event& result) {
 
 QString TreeNodes::hitName(const HitLine& line) {
     if (!line.isMore())
-        return line.text;
+        return line.text ? *line.text : QString();
     return QStringLiteral("+ %1 more %2").arg(line.more).arg(noun(line.area).many);
 }
 
@@ -298,11 +300,12 @@ BNode TreeNodes::hit(const QString& eventId, const EventInfo& event, const HitLi
         row.name = hitName(line);
         return row;
     }
-    row.id = BrowserRowId::hit(eventId, line.area, line.text);
+    const QString text = hitName(line);
+    row.id = BrowserRowId::hit(eventId, line.area, text);
     row.kind = kindOf(line.area);
-    row.name = line.text;
+    row.name = text;
     if (line.area == SearchArea::keywords)
-        row.details = keywordDetails(event.keywords ? event.keywords->value(line.text, 0) : 0);
+        row.details = keywordDetails(event.keywords ? event.keywords->value(text, 0) : 0);
     else
         row.details = noun(line.area).one;
     return row;

@@ -65,7 +65,10 @@ public:
     // many more there are).
     struct HitLine {
         SearchArea area = SearchArea::libraryName;
-        QString text;       // the hit's text; empty for a "more" row
+        // The hit's text, in the result the line was made from, which must outlive it; null for
+        // a "more" row. A pointer: the texts are shared by every event that found them, and the
+        // pool's threads copying one text at once would fight over its count.
+        const QString* text = nullptr;
         qsizetype more = 0; // a "more" row: the hits of the area not shown
         bool isMore() const { return more > 0; }
     };
