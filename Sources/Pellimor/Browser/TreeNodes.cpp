@@ -44,8 +44,7 @@ constexpr qsizetype kScanUpTo = 16;
 
 // The distinct texts of `hits` per area, each once, in their order.
 using AreaTexts = std::array<QList<const QString*>, kAreas>;
-AreaTexts textsByArea(const QList<SearchHit>& hits) {
-    AreaTexts texts;
+void textsByArea(const QList<SearchHit>& hits, AreaTexts& texts) {
     std::array<QSet<QStringView>, kAreas> seen;
     const bool few = hits.size() <= kScanUpTo;
     for (const SearchHit& hit : hits) {
@@ -64,7 +63,6 @@ AreaTexts textsByArea(const QList<SearchHit>& hits) {
         }
         texts[area].append(&hit.text);
     }
-    return texts;
 }
 
 // What the search says about a project, in a word: the first of its hits that is not on its
@@ -236,7 +234,8 @@ BNode TreeNodes::project(const QString& eventId, const ProjectInfo& project, con
 
 QList<TreeNodes::HitLine> TreeNodes::hitLines(const EventInfo& event, const SearchResult::Event& result) {
     QList<HitLine> lines;
-    AreaTexts byArea = textsByArea(result.hits);
+    AreaTexts byArea{};
+    textsByArea(result.hits, byArea);
     for (const SearchArea area : allSearchAreas()) {
         if (area == SearchArea::eventName)
             continue;
@@ -274,7 +273,8 @@ qsizetype TreeNodes::hitLineCount(const SearchResult::Event& result) {
     });
     if (alike)
         return first.area == SearchArea::eventName || size_t(first.area) >= kAreas ? 0 : 1;
-    const AreaTexts byArea = textsByArea(result.hits);
+    AreaTexts byArea{};
+    textsByArea(result.hits, byArea);
     qsizetype count = 0;
     for (const SearchArea area : allSearchAreas()) {
         if (area == SearchArea::eventName)
