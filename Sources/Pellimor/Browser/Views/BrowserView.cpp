@@ -475,7 +475,10 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
             change = BrowserRows::Change();
             change.kind = BrowserRows::Change::Kind::reset;
         }
-        // The row at the top of the view stays where it is.
+        // The row at the top of the view stays where it is; a view at its top stays there, so
+        // rows that come in above its first row (a scan placing libraries) show instead of
+        // pushing the list's start out of sight.
+        const bool atTop = m_table->verticalScrollBar()->value() == m_table->verticalScrollBar()->minimum();
         const QModelIndex top = m_table->indexAt(QPoint(0, 0));
         const QString topId = top.data(BrowserModel::kIdRole).toString();
         const int topY = top.isValid() ? m_table->visualRect(top).top() : 0;
@@ -485,7 +488,7 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
         releaseOnPool(std::move(old));
         if (afresh) {
             m_table->scrollToTop();
-        } else if (!topId.isEmpty() && !change.isEmpty()) {
+        } else if (!atTop && !topId.isEmpty() && !change.isEmpty()) {
             const QModelIndex again = m_model->indexOf(topId);
             if (again.isValid()) {
                 const int moved = m_table->visualRect(again).top() - topY;
