@@ -334,9 +334,8 @@ TEST_F(BrowserViewTest, theTriangleAndTheArrowKeysOpenAndCloseRows) {
     EXPECT_EQ(key(Qt::Key_Left), alpha.path);
     EXPECT_EQ(key(Qt::Key_Left), alpha.path);
     EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "Beta"}));
-    EXPECT_EQ(
-        at(alpha.path, 0).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(", collapsed")),
-        true);
+    // The triangle's state is not part of the row's name (the accessible tree says it).
+    EXPECT_EQ(at(alpha.path, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Alpha"));
 }
 
 TEST_F(BrowserViewTest, onlyTheNewestBuildIsShown) {

@@ -6,6 +6,7 @@
 #include "Browser/BrowserColumns.h"
 #include "Browser/BrowserStrip.h"
 #include "Browser/BrowserWidths.h"
+#include "Browser/Views/BrowserAccessible.h"
 #include "Browser/Views/BrowserDelegate.h"
 #include "Browser/Views/BrowserModel.h"
 #include "Browser/Views/PathHoverCard.h"
@@ -228,6 +229,8 @@ void BrowserView::buildTable() {
     SortIndicatorHeader::install(*m_table);
     m_model = new BrowserModel(m_table);
     m_table->setModel(m_model);
+    BrowserAccessible::install(*m_table, m_model->columnOf(QStringLiteral("name")),
+                               [this](const QString& id, bool open) { setRowOpen(id, open); });
     m_delegate = new BrowserDelegate(m_catalog, *m_model, m_table);
     m_table->setItemDelegate(m_delegate);
     // Every row one height, which follows the text size.
