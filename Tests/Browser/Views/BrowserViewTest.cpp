@@ -335,9 +335,8 @@ TEST_F(BrowserViewTest, theTriangleAndTheArrowKeysOpenAndCloseRows) {
     EXPECT_EQ(key(Qt::Key_Left), alpha.path);
     EXPECT_EQ(key(Qt::Key_Left), alpha.path);
     EXPECT_EQ(visibleRows(), (QStringList{"Alpha", "Beta"}));
-    EXPECT_EQ(
-        at(alpha.path, 0).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(", collapsed")),
-        true);
+    // The triangle's state is not part of the row's name (the accessible tree says it).
+    EXPECT_EQ(at(alpha.path, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Alpha"));
 }
 
 TEST_F(BrowserViewTest, onlyTheNewestBuildIsShown) {
@@ -401,6 +400,89 @@ TEST_F(BrowserViewTest, rebuildsChangeRowsInPlaceAndKeepTheRowAtTheTop) {
     present();
     EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(table().verticalScrollBar()->value(), 0);
+}
+
+TEST_F(BrowserViewTest, librariesPlacedDuringAScanLeaveTheViewWhereItWas) {
+    // 200 libraries by name; the scan has placed the middle 60 when the user looks, and places
+    // the others in batches as the catalogue hands them over: all after the row at the top, all
+    // before it, or some on each side. A view at its top stays at the top, showing the list from
+    // its first library; a view scrolled down keeps the row at its top where it is. Neither
+    // moves the selection or the current row.
+    enum class Batches { after, before, around };
+    enum class Focus { none, selected, current };
+    struct Case {
+        const char* name;
+        bool atTop;
+        Batches batches;
+        Focus focus;
+        bool resized; // the libraries placed before are read again, larger
+    };
+    const Case cases[] = {
+        {"top, after", true, Batches::after, Focus::none, false},
+        {"top, before", true, Batches::before, Focus::none, false},
+        {"top, before, first row selected", true, Batches::before, Focus::selected, false},
+        {"top, around, current first row", true, Batches::around, Focus::current, true},
+        {"middle, after", false, Batches::after, Focus::none, true},
+        {"middle, before, top row selected", false, Batches::before, Focus::selected, false},
+        {"middle, around", false, Batches::around, Focus::none, false},
+        {"middle, around, current top row", false, Batches::around, Focus::current, true},
+    };
+    QList<LibraryInfo> all;
+    for (int i = 0; i < 200; ++i)
+        all.append(library(QStringLiteral("Lib %1").arg(i, 3, 10, QChar(u'0')), {{"Day", {"Cut"}}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeView();
+        selection.reset();
+        QList<LibraryInfo> placed = all.mid(70, 60);
+        const auto place = [&](const QList<LibraryInfo>& batch) {
+            if (c.resized) {
+                for (LibraryInfo& lib : placed)
+                    lib.events[0].originalSize += 4096;
+            }
+            placed += batch;
+            catalogue(placed);
+            present();
+        };
+        place({});
+        if (c.atTop)
+            table().scrollToTop();
+        else
+            table().scrollTo(model().index(20, 0), QAbstractItemView::PositionAtTop);
+        const QString top = table().indexAt(QPoint(0, 0)).data(BrowserModel::kIdRole).toString();
+        ASSERT_EQ(top, all[c.atTop ? 70 : 90].path);
+        const int topY = table().visualRect(at(top)).top();
+        if (c.focus == Focus::selected)
+            click(top);
+        else if (c.focus == Focus::current)
+            table().selectionModel()->setCurrentIndex(at(top), QItemSelectionModel::NoUpdate);
+        const QString current = table().currentIndex().data(BrowserModel::kIdRole).toString();
+
+        QList<QList<LibraryInfo>> batches;
+        for (int batch = 0; batch < 3; ++batch) {
+            const QList<LibraryInfo> below = all.mid(130 + batch * 20, 20);
+            const QList<LibraryInfo> above = all.mid(50 - batch * 25, 20);
+            if (c.batches == Batches::after)
+                batches.append(below);
+            else if (c.batches == Batches::before)
+                batches.append(above);
+            else
+                batches.append(above.mid(0, 10) + below.mid(0, 10));
+        }
+        for (const QList<LibraryInfo>& batch : std::as_const(batches)) {
+            place(batch);
+            QCoreApplication::processEvents(); // the table lays out its new rows
+            if (c.atTop) {
+                EXPECT_EQ(table().verticalScrollBar()->value(), 0);
+                EXPECT_EQ(table().indexAt(QPoint(0, 0)).row(), 0);
+            } else {
+                EXPECT_EQ(table().indexAt(QPoint(0, 0)).data(BrowserModel::kIdRole).toString(), top);
+                EXPECT_EQ(table().visualRect(at(top)).top(), topY);
+            }
+            EXPECT_EQ(table().currentIndex().data(BrowserModel::kIdRole).toString(), current);
+            expectInStep("placed");
+        }
+    }
 }
 
 TEST_F(BrowserViewTest, aSelectedEventIsClearedWhenASearchHidesItsLibrary) {

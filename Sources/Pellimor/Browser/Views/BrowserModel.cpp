@@ -274,14 +274,9 @@ QVariant BrowserModel::data(const QModelIndex& index, int role) const {
             return QString();
         return BrowserCells::accessibleText(node, column);
     }
-    case Qt::AccessibleTextRole: {
-        const QString text = BrowserCells::accessibleText(node, column);
-        // The triangle the name cell draws.
-        if (column == QLatin1StringView("name") && shown->disclosable)
-            return QString(text +
-                           (shown->open ? QStringLiteral(", expanded") : QStringLiteral(", collapsed")));
-        return text;
-    }
+    case Qt::AccessibleTextRole:
+        // The name alone: the triangle's state is the accessible tree item's (BrowserAccessible).
+        return BrowserCells::accessibleText(node, column);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignment(index.column()));
     case kIdRole:

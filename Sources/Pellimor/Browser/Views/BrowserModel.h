@@ -26,8 +26,8 @@ namespace pellimor {
 // BrowserColumn columns, by logical index. A row is named by its BNode::id.
 //
 // Display texts are the cells' texts (BrowserCells); what the delegate paints besides text
-// (pills, the bar's numbers, the version's meaning, the triangle's state) is in
-// Qt::AccessibleTextRole.
+// (pills, the bar's numbers, the version's meaning) is in Qt::AccessibleTextRole. The
+// triangle's state is not in a text: BrowserAccessible reads it from the roles below.
 //
 // Main thread only.
 class BrowserModel final : public QAbstractItemModel {

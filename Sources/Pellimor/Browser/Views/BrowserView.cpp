@@ -6,6 +6,7 @@
 #include "Browser/BrowserColumns.h"
 #include "Browser/BrowserStrip.h"
 #include "Browser/BrowserWidths.h"
+#include "Browser/Views/BrowserAccessible.h"
 #include "Browser/Views/BrowserDelegate.h"
 #include "Browser/Views/BrowserModel.h"
 #include "Browser/Views/PathHoverCard.h"
@@ -228,6 +229,8 @@ void BrowserView::buildTable() {
     SortIndicatorHeader::install(*m_table);
     m_model = new BrowserModel(m_table);
     m_table->setModel(m_model);
+    BrowserAccessible::install(*m_table, m_model->columnOf(QStringLiteral("name")),
+                               [this](const QString& id, bool open) { setRowOpen(id, open); });
     m_delegate = new BrowserDelegate(m_catalog, *m_model, m_table);
     m_table->setItemDelegate(m_delegate);
     // Every row one height, which follows the text size.
@@ -480,7 +483,10 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
             change = BrowserLayout::Change();
             change.steps.kind = BrowserRows::Change::Kind::reset;
         }
-        // The row at the top of the view stays where it is.
+        // The row at the top of the view stays where it is; a view at its top stays there, so
+        // rows that come in above its first row (a scan placing libraries) show instead of
+        // pushing the list's start out of sight.
+        const bool atTop = m_table->verticalScrollBar()->value() == m_table->verticalScrollBar()->minimum();
         const QModelIndex top = m_table->indexAt(QPoint(0, 0));
         const QString topId = top.data(BrowserModel::kIdRole).toString();
         const int topY = top.isValid() ? m_table->visualRect(top).top() : 0;
@@ -490,7 +496,7 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
         releaseOnPool(std::move(old));
         if (afresh) {
             m_table->scrollToTop();
-        } else if (!topId.isEmpty() && !change.steps.isEmpty()) {
+        } else if (!atTop && !topId.isEmpty() && !change.steps.isEmpty()) {
             const QModelIndex again = m_model->indexOf(topId);
             if (again.isValid()) {
                 const int moved = m_table->visualRect(again).top() - topY;
