@@ -133,10 +133,14 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, QSe
                 for (qsizetype h = 0; h < ev.lines.size(); ++h) {
                     const TreeNodes::HitLine& line = ev.lines.at(h);
                     ev.children.push_back({line.isMore() ? Kind::more : Kind::hit, qint32(h), 0, 0});
-                    if (!line.isMore() && line.text)
-                        hitNames.insert(*line.text); // copied only when new
-                    else
+                    // QSet::insert copies the text before it looks: the count of a text every
+                    // event shares would be fought over.
+                    if (!line.isMore() && line.text) {
+                        if (!hitNames.contains(*line.text))
+                            hitNames.insert(*line.text);
+                    } else {
                         hitNames.insert(TreeNodes::hitName(line));
+                    }
                 }
             }
         }
@@ -284,7 +288,11 @@ void rankTexts(const TreeNodes& nodes, const TreeInputs& inputs, std::vector<Par
     runInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         QSet<QString> mine;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
-            eachText(parts[size_t(p)], [&](int&, const QString& text) { mine.insert(text); });
+            eachText(parts[size_t(p)], [&](int&, const QString& text) {
+                // QSet::insert copies the text before it looks: a shared text's count again.
+                if (!mine.contains(text))
+                    mine.insert(text);
+            });
         const std::lock_guard lock(gathered);
         distinct.unite(mine);
     });

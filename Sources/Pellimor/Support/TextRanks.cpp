@@ -1,5 +1,6 @@
 #include "Support/TextRanks.h"
 
+#include "Support/ParallelChunks.h"
 #include "Support/Text.h"
 
 #include <QCollator>
@@ -7,6 +8,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace pellimor::TextRanks {
@@ -68,13 +70,26 @@ QList<int> of(const QList<QString>& texts, std::stop_token stop) {
     const KeyCollator& collator = keyCollator();
     std::vector<QCollatorSortKey> keys;
     if (distinct.size() >= kKeyedFrom && collator.numeric) {
-        keys.reserve(size_t(distinct.size()));
-        for (qsizetype i = 0; i < distinct.size(); ++i) {
-            if (i % kStopEvery == 0 && stop.stop_requested())
-                return {};
-            // TextCompare compares composed texts; so do the keys.
-            keys.push_back(collator.order.sortKey(distinct.at(i).normalized(QString::NormalizationForm_C)));
-        }
+        // Making a key is most of the work: the pool makes them, each thread with its own
+        // collator.
+        std::vector<std::optional<QCollatorSortKey>> made(size_t(distinct.size()));
+        constexpr qsizetype kKeysTogether = 1024;
+        runInChunks(distinct.size(), (distinct.size() + kKeysTogether - 1) / kKeysTogether,
+                    [&](qsizetype begin, qsizetype end) {
+                        const KeyCollator& own = keyCollator();
+                        for (qsizetype i = begin; i < end; ++i) {
+                            if ((i - begin) % kStopEvery == 0 && stop.stop_requested())
+                                return;
+                            // TextCompare compares composed texts; so do the keys.
+                            made[size_t(i)] =
+                                own.order.sortKey(distinct.at(i).normalized(QString::NormalizationForm_C));
+                        }
+                    });
+        if (stop.stop_requested())
+            return {};
+        keys.reserve(made.size());
+        for (std::optional<QCollatorSortKey>& key : made)
+            keys.push_back(std::move(*key));
         // Equal keys differ only in what the first level ignores (letter case, say): the full
         // comparison settles those, so the order is exactly TextCompare's.
         std::sort(order.begin(), order.end(), [&](int a, int b) {

@@ -10,7 +10,8 @@
 //
 // Each distinct text is collated once: through the collator's sort key where the collator
 // orders numbers by value (one key per text, compared as bytes), by the comparison itself
-// otherwise. Plain functions; any thread.
+// otherwise. The pool makes the keys of a long list while the caller waits: any thread, but the
+// main thread only for a list it may wait for.
 namespace pellimor::TextRanks {
 
 // One rank per text, in the same order: rank(a) < rank(b) exactly when a sorts before b, and
