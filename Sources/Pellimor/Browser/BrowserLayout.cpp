@@ -285,7 +285,7 @@ void rankTexts(const TreeNodes& nodes, const TreeInputs& inputs, std::vector<Par
     const qsizetype count = qsizetype(parts.size());
     std::mutex gathered;
     QSet<QString> distinct;
-    runInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
+    runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         QSet<QString> mine;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
             eachText(parts[size_t(p)], [&](int&, const QString& text) {
@@ -307,7 +307,7 @@ void rankTexts(const TreeNodes& nodes, const TreeInputs& inputs, std::vector<Par
     rankOf.reserve(texts.size());
     for (qsizetype i = 0; i < texts.size(); ++i)
         rankOf.insert(texts.at(i), ranks.at(i));
-    runInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
+    runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
             eachText(parts[size_t(p)], [&](int& rank, const QString& text) { rank = rankOf.value(text); });
     });
@@ -372,7 +372,7 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
         }
     };
     if (queries.answersConcurrently())
-        runInChunks(all, (all + kLibrariesPerChunk * 4 - 1) / (kLibrariesPerChunk * 4), ask);
+        runShownInChunks(all, (all + kLibrariesPerChunk * 4 - 1) / (kLibrariesPerChunk * 4), ask);
     else
         ask(0, all);
     std::vector<Part> parts;
@@ -395,7 +395,7 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     const qsizetype chunks = (count + kLibrariesPerChunk - 1) / kLibrariesPerChunk;
     std::mutex gathered;
     QSet<QString> names;
-    runInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
+    runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         TreeStats stats;
         QSet<QString> hitNames;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p) {
@@ -442,7 +442,7 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     std::vector<qint32> placeOf(parts.size());
     for (size_t at = 0; at < order.size(); ++at)
         placeOf[size_t(order[at])] = qint32(at);
-    runInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
+    runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
             layOut(inputs, parts[size_t(p)], placeOf[size_t(p)]);
     });
@@ -455,7 +455,7 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     for (size_t at = 0; at < order.size(); ++at)
         offsets[at + 1] = offsets[at] + parts[size_t(order[at])].slots.size();
     layout.slots.resize(offsets.back());
-    runInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
+    runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         for (qsizetype at = begin; at < end; ++at) {
             const std::vector<Slot>& slots = parts[size_t(order[size_t(at)])].slots;
             std::copy(slots.cbegin(), slots.cend(), layout.slots.begin() + qsizetype(offsets[size_t(at)]));
@@ -578,7 +578,7 @@ std::vector<quint64> keysOf(const TreeInputs& inputs, const Layout& layout, std:
     std::vector<quint64> keys(layout.slots.size());
     constexpr qsizetype kRowsPerChunk = 8192;
     const qsizetype count = layout.size();
-    runInChunks(count, (count + kRowsPerChunk - 1) / kRowsPerChunk, [&](qsizetype begin, qsizetype end) {
+    runShownInChunks(count, (count + kRowsPerChunk - 1) / kRowsPerChunk, [&](qsizetype begin, qsizetype end) {
         Keys of(inputs, layout);
         for (qsizetype i = begin; i < end && !stop.stop_requested(); ++i)
             keys[size_t(i)] = of.of(layout.slots[size_t(i)]);

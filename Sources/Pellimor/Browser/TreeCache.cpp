@@ -69,7 +69,7 @@ QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<boo
     };
     constexpr qsizetype kAskedTogether = 512;
     if (queries.answersConcurrently())
-        runInChunks(count, (count + kAskedTogether - 1) / kAskedTogether, ask);
+        runShownInChunks(count, (count + kAskedTogether - 1) / kAskedTogether, ask);
     else
         ask(0, count);
     if (stop.stop_requested())

@@ -36,7 +36,7 @@ struct Pieces {
 } // namespace
 
 void runInChunks(qsizetype count, qsizetype chunks, const std::function<void(qsizetype, qsizetype)>& work,
-                 QThreadPool* pool) {
+                 QThreadPool* pool, int priority) {
     if (count <= 0)
         return;
     chunks = std::clamp<qsizetype>(chunks, 1, count);
@@ -50,7 +50,7 @@ void runInChunks(qsizetype count, qsizetype chunks, const std::function<void(qsi
     pieces->work = &work;
     const qsizetype helpers = std::min<qsizetype>(pool->maxThreadCount(), chunks - 1);
     for (qsizetype i = 0; i < helpers; ++i)
-        pool->start([pieces] { pieces->drain(); });
+        pool->start([pieces] { pieces->drain(); }, priority);
     pieces->drain();
     for (qsizetype done = pieces->done.load(); done != chunks; done = pieces->done.load())
         pieces->done.wait(done);

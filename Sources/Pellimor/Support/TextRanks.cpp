@@ -74,17 +74,17 @@ QList<int> of(const QList<QString>& texts, std::stop_token stop) {
         // collator.
         std::vector<std::optional<QCollatorSortKey>> made(size_t(distinct.size()));
         constexpr qsizetype kKeysTogether = 1024;
-        runInChunks(distinct.size(), (distinct.size() + kKeysTogether - 1) / kKeysTogether,
-                    [&](qsizetype begin, qsizetype end) {
-                        const KeyCollator& own = keyCollator();
-                        for (qsizetype i = begin; i < end; ++i) {
-                            if ((i - begin) % kStopEvery == 0 && stop.stop_requested())
-                                return;
-                            // TextCompare compares composed texts; so do the keys.
-                            made[size_t(i)] =
-                                own.order.sortKey(distinct.at(i).normalized(QString::NormalizationForm_C));
-                        }
-                    });
+        runShownInChunks(distinct.size(), (distinct.size() + kKeysTogether - 1) / kKeysTogether,
+                         [&](qsizetype begin, qsizetype end) {
+                             const KeyCollator& own = keyCollator();
+                             for (qsizetype i = begin; i < end; ++i) {
+                                 if ((i - begin) % kStopEvery == 0 && stop.stop_requested())
+                                     return;
+                                 // TextCompare compares composed texts; so do the keys.
+                                 made[size_t(i)] = own.order.sortKey(
+                                     distinct.at(i).normalized(QString::NormalizationForm_C));
+                             }
+                         });
         if (stop.stop_requested())
             return {};
         keys.reserve(made.size());
