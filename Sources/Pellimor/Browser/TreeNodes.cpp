@@ -91,6 +91,11 @@ TreeNodes::TreeNodes(const TreeInputs& inputs, QString installed)
     : m_in(inputs), m_searching(inputs.query.isActive()), m_belongs(inputs.expansion.belongsTo(inputs.query)),
       m_installed(std::move(installed)) {}
 
+const std::optional<QDateTime>& TreeNodes::shownDate(const std::optional<QDateTime>& created,
+                                                     const std::optional<QDateTime>& modified) const {
+    return m_in.dateMode == QLatin1StringView("created") ? created : modified;
+}
+
 SearchResult::Library TreeNodes::present(const LibraryInfo& library, const SearchResult::Library& result) {
     // Most results name only what the library holds: looked through first, copied only when not.
     QHash<QString, const EventInfo*> byName;
@@ -129,8 +134,7 @@ BNode TreeNodes::library(const LibraryInfo& library, const SearchResult::Library
     row.kind = BNode::Kind::library;
     row.name = library.name;
     row.details = library.volumeName + u'/' + BrowserTree::parentPath(library);
-    const std::optional<QDateTime>& date =
-        m_in.dateMode == QLatin1StringView("created") ? library.created : library.modified;
+    const std::optional<QDateTime>& date = shownDate(library.created, library.modified);
     row.modified = RowDate::pick(library.created, library.modified, m_in.dateMode);
     row.hasDate = date && date->isValid();
     row.size = library.totalSize();
@@ -187,8 +191,7 @@ BNode TreeNodes::event(const LibraryInfo& library, const EventInfo& event, const
     row.kind = BNode::Kind::event;
     row.name = event.name;
     row.details = BrowserTree::mediaLine(event);
-    const std::optional<QDateTime>& date =
-        m_in.dateMode == QLatin1StringView("created") ? event.created : event.modified;
+    const std::optional<QDateTime>& date = shownDate(event.created, event.modified);
     row.modified = RowDate::pick(event.created, event.modified, m_in.dateMode);
     row.hasDate = date && RowDate::isAfterEpoch(*date);
     row.size = saturatingSum({event.originalSize, event.optimizedSize, event.proxySize, event.renderSize,
@@ -222,8 +225,7 @@ BNode TreeNodes::project(const QString& eventId, const ProjectInfo& project, con
     row.kind = BNode::Kind::project;
     row.name = project.name;
     row.details = BrowserTree::projectLine(project);
-    const std::optional<QDateTime>& date =
-        m_in.dateMode == QLatin1StringView("created") ? project.created : project.modified;
+    const std::optional<QDateTime>& date = shownDate(project.created, project.modified);
     row.modified = RowDate::pick(project.created, project.modified, m_in.dateMode);
     row.hasDate = date && date->isValid();
     row.online = online;

@@ -8,8 +8,10 @@
 #include "Catalogue/Records/ProjectInfo.h"
 #include "Catalogue/Store/Catalog.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace pellimor {
 
@@ -83,6 +85,10 @@ public:
     static QString hitName(const HitLine& line);
 
 private:
+    // The date the date column shows of a record: its creation date in the "created" mode.
+    const std::optional<QDateTime>& shownDate(const std::optional<QDateTime>& created,
+                                              const std::optional<QDateTime>& modified) const;
+
     const TreeInputs& m_in;
     bool m_searching = false;
     bool m_belongs = false;

@@ -27,14 +27,13 @@ constexpr std::array<Unit, 6> kUnits{{
     {"EB", 1'000'000'000'000'000'000ULL, 2, 100},
 }};
 
-QString magnitude(quint64 bytes) {
-    if (bytes == 0)
-        return QStringLiteral("Zero KB");
-    if (bytes == 1)
-        return QStringLiteral("1 byte");
-    if (bytes < 1000)
-        return QString::number(bytes) + QStringLiteral(" bytes");
-
+// The unit a count of 1000 bytes or more is written in, and the count in that unit's last shown
+// digit, rounded half up.
+struct Scaled {
+    const Unit* unit;
+    quint64 scaled;
+};
+Scaled scaledOf(quint64 bytes) {
     for (std::size_t i = 0; i < kUnits.size(); ++i) {
         const Unit& unit = kUnits[i];
         // Whole multiples of the last shown digit, rounded half up. Integer arithmetic keeps
@@ -44,17 +43,28 @@ QString magnitude(quint64 bytes) {
         const bool last = i + 1 == kUnits.size();
         if (scaled >= 1000 * unit.scale && !last)
             continue; // rounds up to 1000 of this unit: the next unit writes it
-        QString text = QString::number(scaled / unit.scale);
-        if (unit.decimals > 0) {
-            QString fraction = QString::number(scaled % unit.scale).rightJustified(unit.decimals, u'0');
-            while (fraction.endsWith(u'0'))
-                fraction.chop(1);
-            if (!fraction.isEmpty())
-                text += u'.' + fraction;
-        }
-        return text + u' ' + QLatin1String(unit.name);
+        return {&unit, scaled};
     }
-    return {}; // not reached: the last unit always answers
+    return {&kUnits.back(), 0}; // not reached: the last unit always answers
+}
+
+QString magnitude(quint64 bytes) {
+    if (bytes == 0)
+        return QStringLiteral("Zero KB");
+    if (bytes == 1)
+        return QStringLiteral("1 byte");
+    if (bytes < 1000)
+        return QString::number(bytes) + QStringLiteral(" bytes");
+    const auto [unit, scaled] = scaledOf(bytes);
+    QString text = QString::number(scaled / unit->scale);
+    if (unit->decimals > 0) {
+        QString fraction = QString::number(scaled % unit->scale).rightJustified(unit->decimals, u'0');
+        while (fraction.endsWith(u'0'))
+            fraction.chop(1);
+        if (!fraction.isEmpty())
+            text += u'.' + fraction;
+    }
+    return text + u' ' + QLatin1String(unit->name);
 }
 
 } // namespace
@@ -76,24 +86,16 @@ qsizetype magnitudeLength(quint64 bytes) {
         return QStringLiteral("1 byte").size();
     if (bytes < 1000)
         return digits(bytes) + QStringLiteral(" bytes").size();
-    for (std::size_t i = 0; i < kUnits.size(); ++i) {
-        const Unit& unit = kUnits[i];
-        const quint64 step = unit.size / unit.scale;
-        const quint64 scaled = (bytes + step / 2) / step;
-        const bool last = i + 1 == kUnits.size();
-        if (scaled >= 1000 * unit.scale && !last)
-            continue;
-        qsizetype length = digits(scaled / unit.scale);
-        quint64 fraction = scaled % unit.scale;
-        if (unit.decimals > 0 && fraction != 0) {
-            qsizetype shown = unit.decimals;
-            for (; fraction % 10 == 0; fraction /= 10)
-                --shown;
-            length += 1 + shown;
-        }
-        return length + 1 + qsizetype(std::strlen(unit.name));
+    const auto [unit, scaled] = scaledOf(bytes);
+    qsizetype length = digits(scaled / unit->scale);
+    quint64 fraction = scaled % unit->scale;
+    if (unit->decimals > 0 && fraction != 0) {
+        qsizetype shown = unit->decimals;
+        for (; fraction % 10 == 0; fraction /= 10)
+            --shown;
+        length += 1 + shown;
     }
-    return 0;
+    return length + 1 + qsizetype(std::strlen(unit->name));
 }
 
 } // namespace

@@ -67,25 +67,11 @@ QAccessible::State disclosure(const QModelIndex& index) {
     return state;
 }
 
-// One cell: a tree item. Its row is followed through the model's persistent index.
-class TreeCell final : public QAccessibleInterface,
-                       public QAccessibleTableCellInterface,
-                       public QAccessibleActionInterface {
+// What every cell of the table shares: it belongs to the table's window and has no children.
+class LeafCell : public QAccessibleInterface {
 public:
-    TreeCell(QTableView* view, const QModelIndex& index, const BrowserAccessibleLink* link)
-        : m_view(view), m_index(index), m_link(link), m_told(disclosureHere()) {}
+    explicit LeafCell(QTableView* view) : m_view(view) {}
 
-    const QPersistentModelIndex& index() const { return m_index; }
-    // The disclosure last told of (or found when the cell was made).
-    QAccessible::State told() const { return m_told; }
-    void setTold(QAccessible::State state) { m_told = state; }
-    bool inTreeColumn() const { return m_link && m_index.column() == m_link->treeColumn; }
-    // The cell's disclosure states: none outside the tree column.
-    QAccessible::State disclosureHere() const {
-        return inTreeColumn() ? disclosure(m_index) : QAccessible::State();
-    }
-
-    bool isValid() const override { return m_view && m_view->model() && m_index.isValid(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface* childAt(int x, int y) const override {
@@ -103,6 +89,30 @@ public:
         Q_UNUSED(child);
         return -1;
     }
+
+protected:
+    QPointer<QTableView> m_view;
+};
+
+// One cell: a tree item. Its row is followed through the model's persistent index.
+class TreeCell final : public LeafCell,
+                       public QAccessibleTableCellInterface,
+                       public QAccessibleActionInterface {
+public:
+    TreeCell(QTableView* view, const QModelIndex& index, const BrowserAccessibleLink* link)
+        : LeafCell(view), m_index(index), m_link(link), m_told(disclosureHere()) {}
+
+    const QPersistentModelIndex& index() const { return m_index; }
+    // The disclosure last told of (or found when the cell was made).
+    QAccessible::State told() const { return m_told; }
+    void setTold(QAccessible::State state) { m_told = state; }
+    bool inTreeColumn() const { return m_link && m_index.column() == m_link->treeColumn; }
+    // The cell's disclosure states: none outside the tree column.
+    QAccessible::State disclosureHere() const {
+        return inTreeColumn() ? disclosure(m_index) : QAccessible::State();
+    }
+
+    bool isValid() const override { return m_view && m_view->model() && m_index.isValid(); }
 
     QString text(QAccessible::Text t) const override {
         if (!isValid())
@@ -229,7 +239,6 @@ private:
         return parentInterface ? parentInterface->tableInterface() : nullptr;
     }
 
-    QPointer<QTableView> m_view;
     QPersistentModelIndex m_index;
     QPointer<const BrowserAccessibleLink> m_link; // goes with the table
     QAccessible::State m_told;
@@ -237,34 +246,17 @@ private:
 
 // A header cell: a column's, a row's (the table hides them, but the view counts them when it
 // numbers its cells) or the corner button's.
-class HeaderCell final : public QAccessibleInterface {
+class HeaderCell final : public LeafCell {
 public:
     enum class Kind { corner, column, row };
     HeaderCell(QTableView* view, Kind kind, int column, const QModelIndex& row)
-        : m_view(view), m_kind(kind), m_column(column), m_row(row) {}
+        : LeafCell(view), m_kind(kind), m_column(column), m_row(row) {}
 
     const QPersistentModelIndex& row() const { return m_row; }
     Kind kind() const { return m_kind; }
     int column() const { return m_column; }
 
     bool isValid() const override { return m_view && (m_kind != Kind::row || m_row.isValid()); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        Q_UNUSED(x);
-        Q_UNUSED(y);
-        return nullptr;
-    }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
-    QAccessibleInterface* child(int index) const override {
-        Q_UNUSED(index);
-        return nullptr;
-    }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        Q_UNUSED(child);
-        return -1;
-    }
     QString text(QAccessible::Text t) const override {
         if (!isValid() || !m_view->model() || t != QAccessible::Name || m_kind == Kind::corner)
             return {};
@@ -317,7 +309,6 @@ private:
         return m_kind == Kind::row ? m_view->verticalHeader() : m_view->horizontalHeader();
     }
 
-    QPointer<QTableView> m_view;
     Kind m_kind;
     int m_column;
     QPersistentModelIndex m_row;
