@@ -54,6 +54,8 @@ void addStats(TreeStats& stats, const SearchResult::Library& result);
 // the path after "/" ("/Users/ann/Movies/A.fcpbundle" gives "Users/ann/Movies"). Empty for a
 // library at the top of its volume.
 QString parentPath(const LibraryInfo& library);
+// The same below the volumes root `root` (VolumesRoot::root()), for a caller asking of many.
+QString parentPath(const LibraryInfo& library, const QString& root);
 
 // A project row's details: its duration (Fmt::duration), its format, and "snapshot" when its
 // name holds that word in any letter case, those present joined with " · ".

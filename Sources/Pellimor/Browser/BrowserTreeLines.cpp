@@ -11,11 +11,15 @@
 namespace pellimor::BrowserTree {
 
 QString parentPath(const LibraryInfo& library) {
+    return parentPath(library, VolumesRoot::root());
+}
+
+QString parentPath(const LibraryInfo& library, const QString& root) {
     const QString& path = library.path;
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
     // Below the volumes root the drive's own folder is the volume; elsewhere "/" is.
-    const QString mount = VolumesRoot::mountOf(parent);
+    const QString mount = VolumesRoot::mountOf(parent, root);
     const QString inside =
         mount == QLatin1StringView("/") || !parent.startsWith(mount) ? parent : parent.mid(mount.size());
     return inside.split(u'/', Qt::SkipEmptyParts).join(u'/');

@@ -1,10 +1,13 @@
 #include "Browser/TreeFacts.h"
 
+#include "Platform/VolumesRoot.h"
+
 namespace pellimor {
 
 TreeFacts TreeFacts::take(Catalog& catalog, const QList<LibraryInfo>& libraries) {
     TreeFacts facts;
     facts.m_mounted = catalog.mounted();
+    facts.m_root = VolumesRoot::root();
     facts.m_roles = catalog.driveRoles();
     facts.m_installed = catalog.installedFCP();
     facts.m_pluginRevision = catalog.pluginStatsGeneration();
@@ -20,7 +23,7 @@ TreeFacts TreeFacts::take(Catalog& catalog, const QList<LibraryInfo>& libraries)
 }
 
 bool TreeFacts::isOnline(const LibraryInfo& library) {
-    return Catalog::isOnline(library, m_mounted);
+    return Catalog::isOnline(library, m_mounted, m_root);
 }
 
 Catalog::UpdateStatus TreeFacts::updateStatus(const LibraryInfo& library) {

@@ -36,6 +36,7 @@ public:
 
 private:
     QSet<QString> m_mounted;
+    QString m_root; // VolumesRoot::root() when taken
     QMap<QString, QString> m_roles;
     std::optional<QString> m_installed;
     QHash<QString, Catalog::PluginDigestPtr> m_digests; // by library path

@@ -3,6 +3,7 @@
 #include "Browser/BrowserRowId.h"
 #include "Browser/BrowserTree.h"
 #include "Catalogue/Records/RowDate.h"
+#include "Platform/VolumesRoot.h"
 #include "Support/Numbers.h"
 #include "Support/Text.h"
 
@@ -89,7 +90,7 @@ const EventInfo* findEvent(const LibraryInfo& library, const QString& name) {
 
 TreeNodes::TreeNodes(const TreeInputs& inputs, QString installed)
     : m_in(inputs), m_searching(inputs.query.isActive()), m_belongs(inputs.expansion.belongsTo(inputs.query)),
-      m_installed(std::move(installed)) {}
+      m_installed(std::move(installed)), m_root(VolumesRoot::root()) {}
 
 const std::optional<QDateTime>& TreeNodes::shownDate(const std::optional<QDateTime>& created,
                                                      const std::optional<QDateTime>& modified) const {
@@ -133,7 +134,7 @@ BNode TreeNodes::library(const LibraryInfo& library, const SearchResult::Library
     row.id = BrowserRowId::library(library.path);
     row.kind = BNode::Kind::library;
     row.name = library.name;
-    row.details = library.volumeName + u'/' + BrowserTree::parentPath(library);
+    row.details = library.volumeName + u'/' + BrowserTree::parentPath(library, m_root);
     const std::optional<QDateTime>& date = shownDate(library.created, library.modified);
     row.modified = RowDate::pick(library.created, library.modified, m_in.dateMode);
     row.hasDate = date && date->isValid();

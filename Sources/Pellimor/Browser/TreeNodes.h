@@ -93,6 +93,7 @@ private:
     bool m_searching = false;
     bool m_belongs = false;
     QString m_installed;
+    QString m_root; // the volumes root, worked out once for all the rows
 };
 
 // The most hit rows of one area under an event; more hits of it add one "more" row.

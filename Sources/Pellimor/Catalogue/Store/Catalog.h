@@ -247,6 +247,9 @@ public:
     // another thread with a copy of it. Any thread; looks at the disk for a library whose drive
     // is mounted, so a view asks it off the main thread.
     static bool isOnline(const LibraryInfo& library, const QSet<QString>& mounted);
+    // The same below the volumes root `root` (VolumesRoot::root()), for a caller asking about
+    // many libraries at once.
+    static bool isOnline(const LibraryInfo& library, const QSet<QString>& mounted, const QString& root);
     QList<LibraryInfo> comparableLibraries() const;
     // The comparable libraries taken together by volume name and volume UUID, in the order of
     // the first library of each: how many there are, their sums added up, and where the first

@@ -56,11 +56,15 @@ bool Catalog::isOnline(const LibraryInfo& library) const {
 }
 
 bool Catalog::isOnline(const LibraryInfo& library, const QSet<QString>& mounted) {
+    return isOnline(library, mounted, VolumesRoot::root());
+}
+
+bool Catalog::isOnline(const LibraryInfo& library, const QSet<QString>& mounted, const QString& root) {
     // Called for every row of the library tables: an unplugged drive must be answered from
     // the mounted set alone, since asking the disk about it can stall on automounters, and a
     // stale folder of the drive's name must not make its libraries look reachable.
     // A path off the drives mounts at "/", which is always there.
-    const QString mount = VolumesRoot::mountOf(library.path);
+    const QString mount = VolumesRoot::mountOf(library.path, root);
     if (mount != QLatin1String("/") && !mounted.contains(mount))
         return false;
     return QFileInfo::exists(library.path);
