@@ -4,7 +4,6 @@
 #include "Browser/BrowserTree.h"
 #include "Browser/TreeNodes.h"
 #include "Catalogue/Records/RowDate.h"
-#include "Support/MemoryRelease.h"
 #include "Support/Numbers.h"
 #include "Support/ParallelChunks.h"
 #include "Support/TextRanks.h"
@@ -461,19 +460,12 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
             std::copy(slots.cbegin(), slots.cend(), layout.slots.begin() + qsizetype(offsets[size_t(at)]));
         }
     });
-    qint64 worked = 0; // about what the parts held, freed on the pool's threads
     for (size_t at = 0; at < order.size(); ++at) {
         Part& part = parts[size_t(order[at])];
         layout.libraryOf.insert(inputs.libraries.at(part.library.index).path, qint32(at));
         layout.librarySlot.push_back(qsizetype(offsets[at]));
         layout.libraries.append(std::move(part.library));
-        worked += qint64(sizeof(Part) + part.events.capacity() * sizeof(EventPart) +
-                         part.slots.capacity() * sizeof(Slot));
     }
-    parts = {};
-    // The pool's threads keep what they freed for their own next allocations: a search that
-    // found every event would leave its working memory with the process for good.
-    MemoryRelease::afterDrop(worked);
     return layout;
 }
 
