@@ -1,7 +1,7 @@
-#include "Shell/CSVExport.h"
+#include "Tables/CSVExport.h"
 
 #include "Catalogue/Records/Fmt.h"
-#include "Shell/TableContent.h"
+#include "Tables/TableContent.h"
 
 #include <QStringList>
 

@@ -2,9 +2,9 @@
 // which changed in place, and when a reset is the better way; checked by replaying the steps
 // on the old rows.
 
-#include "Shell/TableDiff.h"
+#include "Tables/TableDiff.h"
 
-#include "Shell/TableContent.h"
+#include "Tables/TableContent.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "Catalogue/Records/LibraryRow.h"
 #include "Catalogue/Records/MediaRow.h"
 #include "Catalogue/Records/ProjectRow.h"
-#include "Shell/TableColumn.h"
+#include "Tables/TableColumn.h"
 
 #include <QList>
 #include <QString>

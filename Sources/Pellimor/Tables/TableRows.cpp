@@ -1,11 +1,10 @@
-#include "Shell/TableRows.h"
+#include "Tables/TableRows.h"
 
 #include "Catalogue/Records/RowDate.h"
 #include "Catalogue/Records/RowLibrary.h"
 #include "Catalogue/Store/Catalog.h"
-#include "Shell/SidebarFilter.h"
-#include "Support/TextRanks.h"
 #include "Support/PathText.h"
+#include "Support/TextRanks.h"
 
 #include <QSet>
 #include <algorithm>
@@ -183,11 +182,12 @@ qint64 copies(const LibraryInfo& library, const QHash<QString, qint64>& counts) 
     return counts.value(*library.libraryIdentifier, 1);
 }
 
-QList<LibraryFacts> facts(Catalog& catalog, const QList<LibraryInfo>& visible, bool all) {
+QList<LibraryFacts> facts(Catalog& catalog, const QList<LibraryInfo>& visible, bool all,
+                          const CopyCounts& copyCounts) {
     if (!all)
         return onlineFacts(catalog, visible);
     QList<LibraryFacts> list = catalogueFacts(catalog, visible);
-    const QHash<QString, qint64> counts = SidebarFilter::copyCounts(catalog);
+    const QHash<QString, qint64> counts = copyCounts ? copyCounts() : QHash<QString, qint64>();
     for (qsizetype i = 0; i < visible.size(); ++i) {
         list[i].online = catalog.isOnline(visible.at(i));
         list[i].copies = copies(visible.at(i), counts);
@@ -231,22 +231,23 @@ QList<LibraryFacts> catalogueFacts(Catalog& catalog, const QList<LibraryInfo>& v
 }
 
 void fillIn(QList<LibraryFacts>& facts, const QList<LibraryInfo>& visible, const QSet<QString>& mounted,
-            const std::optional<QList<LibraryInfo>>& shown, std::stop_token stop) {
+            const CopyCounts& copyCounts, std::stop_token stop) {
     facts.resize(visible.size());
     for (qsizetype i = 0; i < visible.size(); ++i) {
         if (i % kStopEvery == 0 && stop.stop_requested())
             return;
         facts[i].online = Catalog::isOnline(visible.at(i), mounted);
     }
-    if (!shown)
+    if (!copyCounts)
         return;
-    const QHash<QString, qint64> counts = SidebarFilter::copyCounts(*shown);
+    const QHash<QString, qint64> counts = copyCounts();
     for (qsizetype i = 0; i < visible.size(); ++i)
         facts[i].copies = copies(visible.at(i), counts);
 }
 
-QList<LibraryRow> libraryRows(Catalog& catalog, const RowInputs& in, const SortOrder<LibraryField>& sort) {
-    return libraryRows(in, facts(catalog, in.visible, true), sort);
+QList<LibraryRow> libraryRows(Catalog& catalog, const RowInputs& in, const SortOrder<LibraryField>& sort,
+                              const CopyCounts& copyCounts) {
+    return libraryRows(in, facts(catalog, in.visible, true, copyCounts), sort);
 }
 
 QList<EventRow> eventRows(const Catalog& catalog, const RowInputs& in, const SortOrder<EventField>& sort) {

@@ -2,8 +2,8 @@
 
 #include "App/Mode.h"
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Shell/SidebarItem.h"
-#include "Shell/TableBuild.h"
+#include "Tables/TableBuild.h"
+#include "Tables/TableSource.h"
 
 #include <QHash>
 #include <QList>
@@ -26,7 +26,6 @@ class ColumnAutoFit;
 class MainTableDelegate;
 class RowTableModel;
 class TextMeasurer;
-struct WindowState;
 
 // The main window's Libraries, Events, Projects and Media Files tables: the views, made once,
 // and their drawing from the window's state. Every column is always shown, in its order, and
@@ -51,10 +50,11 @@ struct WindowState;
 // from the same state; encoding and writing run on a worker, and a long export says so on the
 // status line.
 //
-// The pages write only what belongs to the tables of the window's state (their sort orders);
-// a selection the user makes is announced (selectionEdited), never one the drawing makes.
+// The pages read the window through a TableSource and write only what belongs to the tables
+// (their sort orders); a selection the user makes is announced (selectionEdited), never one the
+// drawing makes.
 //
-// Main thread only; the catalogue and the state must outlive it. Builds in flight keep what
+// Main thread only; the catalogue and the source must outlive it. Builds in flight keep what
 // they need alive and find the pages gone when they come back.
 class MainTablePages final : public QObject {
     Q_OBJECT
@@ -71,7 +71,7 @@ public:
     static constexpr qsizetype kLongExportRows = 10000;
 
     // The tables are children of `parent`.
-    MainTablePages(Catalog& catalog, WindowState& state, QWidget* parent);
+    MainTablePages(Catalog& catalog, TableSource& source, QWidget* parent);
     ~MainTablePages() override;
 
     // The four modes with a table, in tab order.
@@ -82,8 +82,8 @@ public:
     // The content widths the table of `mode` was last fitted to, by column title.
     const QHash<QString, double>& widths(Mode mode) const;
 
-    // Draws the table of `mode` from the visible libraries and the window's state: its rows,
-    // sort indicator, widths and selection.
+    // Draws the table of `mode` from the visible libraries (the source's) and the window's
+    // state: its rows, sort indicator, widths and selection.
     void refresh(Mode mode, const QList<LibraryInfo>& visible);
 
     // Writes the rows of the Libraries or Projects table to `path`, replacing any file there
@@ -125,7 +125,7 @@ private:
     // What a table shows apart from the catalogue: a build for the same view that finishes
     // late is still worth showing while a scan runs.
     struct View {
-        SidebarSelection sidebar;
+        QString filter; // TableSource::filterKey
         QString search;
         QString dateMode;
         double scale = 1.0;
@@ -171,7 +171,7 @@ private:
     void opened(Mode mode, const QModelIndex& index);
 
     Catalog& m_catalog;
-    WindowState& m_state;
+    TableSource& m_source;
     QWidget* m_parent; // the tables' parent, over which their menus open
     QHash<Mode, Page> m_pages;
     std::shared_ptr<const TextMeasurer> m_measurer; // the tables' width estimates

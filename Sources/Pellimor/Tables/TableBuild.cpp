@@ -1,4 +1,4 @@
-#include "Shell/TableBuild.h"
+#include "Tables/TableBuild.h"
 
 namespace pellimor::TableBuild {
 
@@ -8,7 +8,7 @@ std::shared_ptr<const TableContent> content(const Request& request, std::stop_to
     if (request.mode == Mode::media && !in.query.isActive())
         return TableContent::media({});
     QList<TableRows::LibraryFacts> facts = request.facts;
-    TableRows::fillIn(facts, in.visible, request.mounted, request.shownLibraries, stop);
+    TableRows::fillIn(facts, in.visible, request.mounted, request.copyCounts, stop);
     std::shared_ptr<const TableContent> built;
     switch (request.mode) {
     case Mode::libraries:

@@ -45,4 +45,13 @@ template <typename Field> struct SortKey {
 // Clicking a column header replaces the whole list.
 template <typename Field> using SortOrder = QList<SortKey<Field>>;
 
+// The sort orders of the four tables, as a new window starts with them: the largest first, and
+// the newest project first.
+struct TableSorts {
+    SortOrder<ProjectField> projectSort{{ProjectField::modified, false}};
+    SortOrder<LibraryField> librarySort{{LibraryField::size, false}};
+    SortOrder<EventField> eventSort{{EventField::size, false}};
+    SortOrder<MediaField> mediaSort{{MediaField::size, false}};
+};
+
 } // namespace pellimor

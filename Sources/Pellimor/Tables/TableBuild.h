@@ -2,11 +2,11 @@
 
 #include "App/Mode.h"
 #include "App/TextMeasurer.h"
-#include "Shell/MainTableWidths.h"
-#include "Shell/SortKey.h"
-#include "Shell/TableContent.h"
-#include "Shell/TableDiff.h"
-#include "Shell/TableRows.h"
+#include "Tables/MainTableWidths.h"
+#include "Tables/SortKey.h"
+#include "Tables/TableContent.h"
+#include "Tables/TableDiff.h"
+#include "Tables/TableRows.h"
 
 #include <QHash>
 #include <QList>
@@ -26,11 +26,11 @@ namespace pellimor::TableBuild {
 struct Request {
     Mode mode = Mode::libraries;
     TableRows::RowInputs in;
-    QList<TableRows::LibraryFacts> facts;             // TableRows::catalogueFacts() for the Libraries table
-    QSet<QString> mounted;                            // Catalog::mounted(), for the online flags
-    std::optional<QList<LibraryInfo>> shownLibraries; // Catalog::shownLibraries(), for the copies
-    QList<Catalog::MediaEntry2> media;                // Catalog::media(), for the Media Files table
-    SortOrder<LibraryField> librarySort;              // the table's sort order (the others' are unused)
+    QList<TableRows::LibraryFacts> facts; // TableRows::catalogueFacts() for the Libraries table
+    QSet<QString> mounted;                // Catalog::mounted(), for the online flags
+    TableRows::CopyCounts copyCounts;     // for the copies in the Libraries table
+    QList<Catalog::MediaEntry2> media;    // Catalog::media(), for the Media Files table
+    SortOrder<LibraryField> librarySort;  // the table's sort order (the others' are unused)
     SortOrder<EventField> eventSort;
     SortOrder<ProjectField> projectSort;
     SortOrder<MediaField> mediaSort;

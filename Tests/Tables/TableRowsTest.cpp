@@ -1,7 +1,6 @@
-#include "Shell/TableRows.h"
+#include "Tables/TableRows.h"
 
-#include "Shell/SidebarFilter.h"
-#include "Tests/Shell/Window/WindowTestSupport.h"
+#include "Tests/Harness/WindowCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +36,19 @@ protected:
     Catalog& catalog() { return *w.catalog; }
 
     TableRows::RowInputs inputs(const QString& search = QString(), const SearchResult& result = {}) {
-        return {SidebarFilter::visibleLibraries(catalog(), {SidebarItem::Kind::all}), SearchQuery(search),
-                result, QStringLiteral("modified")};
+        return {catalog().shownLibraries(), SearchQuery(search), result, QStringLiteral("modified")};
+    }
+    // Copies counted by internal identifier over the libraries the window shows, as the
+    // window's sidebar counts them.
+    TableRows::CopyCounts copyCounts() {
+        return [shown = catalog().shownLibraries()] {
+            QHash<QString, qint64> counts;
+            for (const LibraryInfo& library : shown) {
+                if (library.libraryIdentifier)
+                    ++counts[*library.libraryIdentifier];
+            }
+            return counts;
+        };
     }
 
     test::WindowCatalog w;
@@ -101,7 +111,7 @@ TEST_F(TableRowsTest, LibraryRowsCarryEveryColumn) {
     w.setLibraries({main, twin, plain, unknown});
     w.setPluginStats(main, 3, 4);
 
-    const QList<LibraryRow> rows = TableRows::libraryRows(catalog(), inputs(), {});
+    const QList<LibraryRow> rows = TableRows::libraryRows(catalog(), inputs(), {}, copyCounts());
     ASSERT_EQ(idsOf(rows), (QStringList{main.path, twin.path, plain.path, unknown.path}));
     const LibraryRow& row = rows.at(0);
     EXPECT_EQ(row.name, QStringLiteral("Main"));

@@ -1,6 +1,6 @@
-#include "Shell/TableDiff.h"
+#include "Tables/TableDiff.h"
 
-#include "Shell/TableContent.h"
+#include "Tables/TableContent.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Shell/TableCell.h"
+#include "Tables/TableCell.h"
 
 #include "Catalogue/Records/Fmt.h"
 #include "Support/Numbers.h"

@@ -1,4 +1,4 @@
-#include "Shell/Views/RowTableModel.h"
+#include "Tables/Views/RowTableModel.h"
 
 namespace pellimor {
 

@@ -10,13 +10,14 @@
 #include "Catalogue/Records/MediaRow.h"
 #include "Catalogue/Records/ProjectRow.h"
 #include "Catalogue/Store/Catalog.h"
-#include "Shell/SortKey.h"
+#include "Tables/SortKey.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -39,11 +40,16 @@ namespace TableRows {
 
 // What every builder takes besides the catalogue.
 struct RowInputs {
-    QList<LibraryInfo> visible; // SidebarFilter::visibleLibraries, in order
+    QList<LibraryInfo> visible; // the libraries the window lists, in catalogue order
     SearchQuery query;          // parsed from the window's appliedSearch
     SearchResult result;        // the window's searchResult
     QString dateMode;           // the "dateMode" setting
 };
+
+// Counts, per internal library identifier, the catalogued libraries the window counts as
+// copies of each other (the sidebar's own count over Catalog::shownLibraries(), which its
+// caller holds). Called on a worker; none: every library is its only copy.
+using CopyCounts = std::function<QHash<QString, qint64>()>;
 
 // What a library's rows take from the catalogue besides its record; `online` serves every
 // table, the rest only the Libraries table.
@@ -66,14 +72,15 @@ QDateTime distantPast();
 QDateTime pick(const std::optional<QDateTime>& created, const std::optional<QDateTime>& modified,
                const QString& dateMode);
 
-// How many libraries of Catalog::shownLibraries() carry this library's internal identifier,
-// from counts made by SidebarFilter::copyCounts; 1 without an identifier or count.
+// How many libraries carry this library's internal identifier, from counts made by a
+// CopyCounts; 1 without an identifier or count.
 qint64 copies(const LibraryInfo& library, const QHash<QString, qint64>& counts);
 
 // While a search is active, only libraries with a library result give rows; events and
 // projects also need a hit of their own (or one at library level, or, for projects, the
 // event's name). `matched` words why a row matches; "" without a search.
-QList<LibraryRow> libraryRows(Catalog& catalog, const RowInputs& in, const SortOrder<LibraryField>& sort);
+QList<LibraryRow> libraryRows(Catalog& catalog, const RowInputs& in, const SortOrder<LibraryField>& sort,
+                              const CopyCounts& copyCounts = {});
 QList<EventRow> eventRows(const Catalog& catalog, const RowInputs& in, const SortOrder<EventField>& sort);
 QList<ProjectRow> projectRows(const Catalog& catalog, const RowInputs& in,
                               const SortOrder<ProjectField>& sort);
@@ -84,17 +91,18 @@ QList<MediaRow> mediaRows(const Catalog& catalog, const RowInputs& in, const Sor
 
 // The facts of each of `visible`, in its order: every one for the Libraries table (`all`),
 // else the online flag alone. Main thread only.
-QList<LibraryFacts> facts(Catalog& catalog, const QList<LibraryInfo>& visible, bool all);
+QList<LibraryFacts> facts(Catalog& catalog, const QList<LibraryInfo>& visible, bool all,
+                          const CopyCounts& copyCounts = {});
 QList<LibraryFacts> onlineFacts(const Catalog& catalog, const QList<LibraryInfo>& visible);
 // The Libraries table's facts that only the catalogue knows (update status, plug-in counts),
 // one per library of `visible`, the others left to fillIn(). Main thread only.
 QList<LibraryFacts> catalogueFacts(Catalog& catalog, const QList<LibraryInfo>& visible);
 // Completes facts made by catalogueFacts() (or none: `facts` grows to one per library) off the
 // main thread: each library's online flag under the mounted set `mounted` (Catalog::mounted()),
-// and, when `shown` is given (Catalog::shownLibraries()), its copies as the sidebar counts
-// them. Any thread; asks the disk about libraries on mounted drives.
+// and, when `copyCounts` is given, its copies. Any thread; asks the disk about libraries on
+// mounted drives.
 void fillIn(QList<LibraryFacts>& facts, const QList<LibraryInfo>& visible, const QSet<QString>& mounted,
-            const std::optional<QList<LibraryInfo>>& shown, std::stop_token stop = {});
+            const CopyCounts& copyCounts, std::stop_token stop = {});
 
 // The same rows from facts made beforehand, `facts` holding one entry for each of `in.visible`
 // (`media`: Catalog::media()). Any thread; once `stop` is requested they return what they

@@ -1,7 +1,7 @@
-#include "Shell/MainTables.h"
+#include "Tables/MainTables.h"
 
 #include "Browser/BrowserColumn.h"
-#include "Shell/SortKey.h"
+#include "Tables/SortKey.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "Shell/MainTableWidths.h"
+#include "Tables/MainTableWidths.h"
 
 #include "App/AppSettings.h"
 #include "App/Appearance.h"
@@ -6,8 +6,8 @@
 #include "Browser/BrowserColumn.h"
 #include "Catalogue/Records/Fmt.h"
 #include "Catalogue/Records/RowDate.h"
-#include "Shell/MainTables.h"
-#include "Shell/TableCell.h"
+#include "Tables/MainTables.h"
+#include "Tables/TableCell.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,22 +1,20 @@
-#include "Shell/Views/MainTablePages.h"
+#include "Tables/Views/MainTablePages.h"
 
+#include "App/AppSettings.h"
 #include "Browser/SearchQuery.h"
 #include "Browser/Views/RowMenuPopup.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
-#include "Shell/CSVExport.h"
-#include "Shell/MainTableWidths.h"
-#include "Shell/MainTables.h"
-#include "Shell/SidebarFilter.h"
-#include "Shell/TableRowMenu.h"
-#include "Shell/TableRows.h"
-#include "Shell/Views/MainTableDelegate.h"
-#include "Shell/Views/RowTableModel.h"
-#include "Shell/WindowSettings.h"
-#include "Shell/WindowState.h"
 #include "Support/AtomicFile.h"
 #include "Support/WorkPool.h"
+#include "Tables/CSVExport.h"
+#include "Tables/MainTableWidths.h"
+#include "Tables/MainTables.h"
+#include "Tables/TableRowMenu.h"
+#include "Tables/TableRows.h"
+#include "Tables/Views/MainTableDelegate.h"
+#include "Tables/Views/RowTableModel.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/FavoriteStar.h"
 #include "Widgets/SortIndicatorHeader.h"
@@ -101,8 +99,8 @@ QString exportedText(const QString& noun, qsizetype rows, const QString& path) {
 
 } // namespace
 
-MainTablePages::MainTablePages(Catalog& catalog, WindowState& state, QWidget* parent)
-    : QObject(parent), m_catalog(catalog), m_state(state), m_parent(parent),
+MainTablePages::MainTablePages(Catalog& catalog, TableSource& source, QWidget* parent)
+    : QObject(parent), m_catalog(catalog), m_source(source), m_parent(parent),
       // It keeps nothing between calls and reads the application's font under Qt's own lock,
       // so the builds on workers share it.
       m_measurer(std::make_shared<UiTextMeasurer>()), m_runner(poolRunner()) {
@@ -238,22 +236,22 @@ MainTablePages::Page MainTablePages::build(Mode mode, QWidget* parent) {
 
 MainTablePages::View MainTablePages::viewOf(Mode mode) const {
     View view;
-    view.sidebar = m_state.sidebar;
-    view.search = m_state.appliedSearch;
-    view.dateMode = WindowSettings::read().dateMode;
+    view.filter = m_source.filterKey();
+    view.search = m_source.appliedSearch();
+    view.dateMode = AppSettings::dateMode();
     view.scale = UiFont::scale();
     switch (mode) {
     case Mode::libraries:
-        view.sort = keys(m_state.librarySort);
+        view.sort = keys(m_source.sorts().librarySort);
         break;
     case Mode::events:
-        view.sort = keys(m_state.eventSort);
+        view.sort = keys(m_source.sorts().eventSort);
         break;
     case Mode::projects:
-        view.sort = keys(m_state.projectSort);
+        view.sort = keys(m_source.sorts().projectSort);
         break;
     case Mode::media:
-        view.sort = keys(m_state.mediaSort);
+        view.sort = keys(m_source.sorts().mediaSort);
         break;
     default:
         break;
@@ -264,26 +262,26 @@ MainTablePages::View MainTablePages::viewOf(Mode mode) const {
 TableBuild::Request MainTablePages::request(Mode mode, const QList<LibraryInfo>& visible) const {
     TableBuild::Request request;
     request.mode = mode;
-    request.in = {visible, SearchQuery(m_state.appliedSearch), m_state.searchResult,
-                  WindowSettings::read().dateMode};
+    request.in = {visible, SearchQuery(m_source.appliedSearch()), m_source.searchResult(),
+                  AppSettings::dateMode()};
     // Whether each library is online is asked of the disk, on the worker.
     request.mounted = m_catalog.mounted();
     if (mode == Mode::libraries) {
         request.facts = TableRows::catalogueFacts(m_catalog, visible);
-        request.shownLibraries = m_catalog.shownLibraries();
+        request.copyCounts = m_source.copyCounts();
     }
     if (mode == Mode::media)
         request.media = m_catalog.media();
-    request.librarySort = m_state.librarySort;
-    request.eventSort = m_state.eventSort;
-    request.projectSort = m_state.projectSort;
-    request.mediaSort = m_state.mediaSort;
+    request.librarySort = m_source.sorts().librarySort;
+    request.eventSort = m_source.sorts().eventSort;
+    request.projectSort = m_source.sorts().projectSort;
+    request.mediaSort = m_source.sorts().mediaSort;
     request.installed = m_catalog.installedFCP().value_or(QString());
     request.settings = MainTableWidths::Settings::current();
     request.measurer = m_measurer;
     if (const RowTableModel* model = this->model(mode))
         request.shown = model->content();
-    request.selection = m_state.selection;
+    request.selection = m_source.selection();
     return request;
 }
 
@@ -300,7 +298,7 @@ void MainTablePages::refresh(Mode mode, const QList<LibraryInfo>& visible) {
     // Nothing it shows has changed since its rows were built (another tab and back, a click
     // on a row): the rows stand.
     if (!builds.running && !builds.waiting && !builds.changedSince && builds.shownView == view &&
-        builds.shownResult == m_state.searchResult.id && page.model->content()) {
+        builds.shownResult == m_source.searchResult().id && page.model->content()) {
         select(page);
         return;
     }
@@ -389,7 +387,7 @@ void MainTablePages::finished(Mode mode, qint64 generation, const View& view, Ta
         builds.waiting.reset();
         // It goes on from the rows just shown.
         next.request.shown = model(mode)->content();
-        next.request.selection = m_state.selection;
+        next.request.selection = m_source.selection();
         start(mode, next.generation, std::move(next.request), next.view);
         return;
     }
@@ -432,8 +430,8 @@ void MainTablePages::showIndicator(Mode mode) {
 void MainTablePages::select(const Page& page, std::optional<qsizetype> hint) {
     const QList<ShownRow>& rows = page.model->rows();
     std::optional<int> row;
-    if (m_state.selection) {
-        const QString& id = *m_state.selection;
+    if (const std::optional<QString> selected = m_source.selection()) {
+        const QString& id = *selected;
         const int current = page.view->currentIndex().row();
         const auto at = [&](qsizetype position) {
             return position >= 0 && position < rows.size() && rows.at(position).id == id;
@@ -483,14 +481,14 @@ void MainTablePages::exportCSV(Mode mode, const QString& path) {
     const RowTableModel* shownModel = model(mode);
     std::shared_ptr<const TableContent> shown;
     if (!builds.running && !builds.waiting && !builds.changedSince && builds.shownView == viewOf(mode) &&
-        builds.shownResult == m_state.searchResult.id)
+        builds.shownResult == m_source.searchResult().id)
         shown = shownModel->content();
     std::optional<TableBuild::Request> fresh;
     qsizetype known = -1;
     if (shown) {
         known = shown->size();
     } else {
-        fresh = request(mode, SidebarFilter::visibleLibraries(m_catalog, m_state.sidebar));
+        fresh = request(mode, m_source.visibleLibraries());
         fresh->shown = nullptr;
         if (!fresh->in.query.isActive())
             known = TableRows::estimate(mode, fresh->in.visible, 0);
@@ -566,16 +564,16 @@ void MainTablePages::sortBy(Mode mode, int column) {
     if (key) {
         switch (mode) {
         case Mode::libraries:
-            m_state.librarySort = clicked(m_state.librarySort, *key);
+            m_source.sorts().librarySort = clicked(m_source.sorts().librarySort, *key);
             break;
         case Mode::events:
-            m_state.eventSort = clicked(m_state.eventSort, *key);
+            m_source.sorts().eventSort = clicked(m_source.sorts().eventSort, *key);
             break;
         case Mode::projects:
-            m_state.projectSort = clicked(m_state.projectSort, *key);
+            m_source.sorts().projectSort = clicked(m_source.sorts().projectSort, *key);
             break;
         case Mode::media:
-            m_state.mediaSort = clicked(m_state.mediaSort, *key);
+            m_source.sorts().mediaSort = clicked(m_source.sorts().mediaSort, *key);
             break;
         default:
             break;

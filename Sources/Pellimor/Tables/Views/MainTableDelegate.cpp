@@ -1,9 +1,9 @@
-#include "Shell/Views/MainTableDelegate.h"
+#include "Tables/Views/MainTableDelegate.h"
 
 #include "App/AppSettings.h"
 #include "App/Appearance.h"
 #include "Catalogue/Store/Catalog.h"
-#include "Shell/Views/RowTableModel.h"
+#include "Tables/Views/RowTableModel.h"
 #include "Widgets/CellPainter.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/FavoriteStar.h"

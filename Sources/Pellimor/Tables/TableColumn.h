@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/TableCell.h"
+#include "Tables/TableCell.h"
 
 #include <QString>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "Shell/TableRowMenu.h"
+#include "Tables/TableRowMenu.h"
 
 #include "Catalogue/Store/Catalog.h"
-#include "Shell/TableRows.h"
+#include "Tables/TableRows.h"
 
 namespace pellimor::TableRowMenu {
 

@@ -1,6 +1,6 @@
-#include "Shell/TableContent.h"
+#include "Tables/TableContent.h"
 
-#include "Shell/MainTables.h"
+#include "Tables/MainTables.h"
 
 namespace pellimor {
 

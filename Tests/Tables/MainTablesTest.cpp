@@ -1,17 +1,16 @@
 // The main window's four tables without a window: their columns, the typed cells a row turns
 // into, the Media Files placeholder rule, and the content widths the column fitter is given.
 
-#include "Shell/MainTables.h"
+#include "Tables/MainTables.h"
 
 #include "App/AppSettings.h"
-#include "Shell/MainTableWidths.h"
-#include "Shell/SidebarFilter.h"
-#include "Shell/TableRows.h"
 #include "Support/Numbers.h"
+#include "Tables/MainTableWidths.h"
+#include "Tables/TableRows.h"
 #include "Tests/Fakes/RecordingMeasurer.h"
 #include "Tests/Harness/PinnedLocale.h"
 #include "Tests/Harness/TextsOf.h"
-#include "Tests/Shell/Window/WindowTestSupport.h"
+#include "Tests/Harness/WindowCatalog.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -254,10 +253,7 @@ TEST(MainTablesCells, EventSizesNearTheLimitShowASize) {
     event.proxySize = 1;
     library.events.append(event);
     (*w.catalog).seed({.libraries = QList<LibraryInfo>{library}});
-    const TableRows::RowInputs in{SidebarFilter::visibleLibraries(*w.catalog, {SidebarItem::Kind::all}),
-                                  SearchQuery(),
-                                  {},
-                                  QStringLiteral("modified")};
+    const TableRows::RowInputs in{w.catalog->shownLibraries(), SearchQuery(), {}, QStringLiteral("modified")};
     const QList<EventRow> rows = TableRows::eventRows(*w.catalog, in, {});
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.at(0).size, std::numeric_limits<qint64>::max());

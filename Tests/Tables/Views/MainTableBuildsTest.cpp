@@ -4,13 +4,15 @@
 // scan's change to one library touches only its rows; and cells made when asked read as the
 // whole table's cells. The builds run here, when each test says, in the order it says.
 
-#include "Shell/MainTables.h"
-#include "Shell/SidebarFilter.h"
-#include "Shell/TableRows.h"
-#include "Shell/Views/MainTablePages.h"
-#include "Shell/Views/RowTableModel.h"
-#include "Shell/WindowState.h"
-#include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Catalogue/Store/Catalog.h"
+#include "Support/WorkPool.h"
+#include "Tables/MainTables.h"
+#include "Tables/TableRows.h"
+#include "Tables/TableSource.h"
+#include "Tables/Views/MainTablePages.h"
+#include "Tables/Views/RowTableModel.h"
+#include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/CatalogTestEnv.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -30,9 +32,12 @@ namespace {
 // A library that is not on disk, with `events` events of the given sizes (the first event
 // also holding one project).
 LibraryInfo library(const QString& name, const QList<qint64>& events = {1000}) {
-    LibraryInfo info =
-        test::libraryRecord(QStringLiteral("/Work/%1.fcpbundle").arg(name), QStringLiteral("Macintosh HD"));
-    info.events.clear();
+    LibraryInfo info;
+    info.path = QStringLiteral("/Work/%1.fcpbundle").arg(name);
+    info.name = name;
+    info.volumeName = QStringLiteral("Macintosh HD");
+    info.scannedAt = QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    info.signature = QStringLiteral("1.0|@size|2.0");
     for (qsizetype i = 0; i < events.size(); ++i) {
         EventInfo event;
         event.name = QStringLiteral("Day %1").arg(i + 1);
@@ -52,13 +57,37 @@ QString named(int i) {
     return QStringLiteral("Lib %1").arg(i, 2, 10, QChar(u'0'));
 }
 
+// What the main window hands its tables: every catalogued library, no search, and the
+// selection and sort orders the test sets.
+struct Window : TableSorts {
+    std::optional<QString> selection;
+    SearchResult searchResult = SearchResult::empty();
+};
+
+class WindowSource final : public TableSource {
+public:
+    WindowSource(Catalog& catalog, Window& state) : m_catalog(catalog), m_state(state) {}
+
+    QList<LibraryInfo> visibleLibraries() override { return m_catalog.shownLibraries(); }
+    QString filterKey() const override { return {}; }
+    TableRows::CopyCounts copyCounts() const override { return {}; }
+    QString appliedSearch() const override { return {}; }
+    const SearchResult& searchResult() const override { return m_state.searchResult; }
+    std::optional<QString> selection() const override { return m_state.selection; }
+    TableSorts& sorts() override { return m_state; }
+
+private:
+    Catalog& m_catalog;
+    Window& m_state;
+};
+
 } // namespace
 
 class MainTableBuildsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         parent.resize(900, 300);
-        pages = std::make_unique<MainTablePages>(*catalog, state, &parent);
+        pages = std::make_unique<MainTablePages>(*catalog, source, &parent);
         // Every table is built elsewhere, however small.
         pages->setInlineRows(-1);
         pages->setRunner([this](std::function<void()> job) { jobs.push_back(std::move(job)); });
@@ -69,7 +98,7 @@ protected:
     }
 
     // Asks for a drawing of the table of `mode` as the window does.
-    void draw(Mode mode) { pages->refresh(mode, SidebarFilter::visibleLibraries(*catalog, state.sidebar)); }
+    void draw(Mode mode) { pages->refresh(mode, source.visibleLibraries()); }
     // Runs the oldest build waiting to run (or the one at `index`).
     void run(size_t index = 0) {
         ASSERT_LT(index, jobs.size());
@@ -99,7 +128,8 @@ protected:
 
     test::CatalogTestEnv env{QStringLiteral("table-builds")};
     std::unique_ptr<Catalog> catalog = env.makeCatalog();
-    WindowState state;
+    Window state;
+    WindowSource source{*catalog, state};
     QWidget parent;
     std::unique_ptr<MainTablePages> pages;
     std::deque<std::function<void()>> jobs;
@@ -352,8 +382,8 @@ TEST_F(MainTableBuildsTest, CellsMadeWhenAskedReadAsTheWholeTablesCells) {
     LibraryInfo beta = library(QStringLiteral("Beta"), {10});
     beta.libraryIdentifier = alpha.libraryIdentifier = QStringLiteral("same-library");
     catalog->seed({.libraries = QList<LibraryInfo>{alpha, beta}});
-    const TableRows::RowInputs in{SidebarFilter::visibleLibraries(*catalog, state.sidebar), SearchQuery(),
-                                  state.searchResult, QStringLiteral("modified")};
+    const TableRows::RowInputs in{source.visibleLibraries(), SearchQuery(), state.searchResult,
+                                  QStringLiteral("modified")};
     const QString installed = catalog->installedFCP().value_or(QString());
     const struct {
         Mode mode;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Shell/TableColumn.h"
-#include "Shell/TableContent.h"
-#include "Shell/TableDiff.h"
+#include "Tables/TableColumn.h"
+#include "Tables/TableContent.h"
+#include "Tables/TableDiff.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,7 +1,7 @@
 // The exported text of the Libraries and Projects tables, byte for byte: the headers, quoting,
 // bare numbers and flags, dates, lengths in whole seconds, line feeds and the encoding.
 
-#include "Shell/CSVExport.h"
+#include "Tables/CSVExport.h"
 
 #include "Tests/Harness/PinnedLocale.h"
 
