@@ -23,6 +23,7 @@
 #include "Platform/Paths.h"
 #include "Shell/SidebarFilter.h"
 #include "Shell/WindowState.h"
+#include "Shell/WindowTableSource.h"
 #include "Support/AtomicFile.h"
 #include "Support/WorkPool.h"
 #include "Tables/CSVExport.h"
@@ -236,7 +237,8 @@ int main(int argc, char** argv) {
             Figure f{name + QStringLiteral(" table, first drawing")};
             Rounds measured;
             const auto round = [&] {
-                MainTablePages pages(*catalog, state, &parent);
+                WindowTableSource source(*catalog, state);
+                MainTablePages pages(*catalog, source, &parent);
                 pages.setRunner(held.runner());
                 Parts p;
                 p.request = bench::millisecondsOf([&] { pages.refresh(mode, visible); });
@@ -258,7 +260,8 @@ int main(int argc, char** argv) {
             figures.append(f);
         }
 
-        MainTablePages pages(*catalog, state, &parent);
+        WindowTableSource source(*catalog, state);
+        MainTablePages pages(*catalog, source, &parent);
         pages.setRunner(held.runner());
         pages.refresh(mode, visible);
         held.runAll();
