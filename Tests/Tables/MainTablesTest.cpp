@@ -6,6 +6,7 @@
 #include "App/AppSettings.h"
 #include "Support/Numbers.h"
 #include "Tables/MainTableWidths.h"
+#include "Tables/TableColumns.h"
 #include "Tables/TableRows.h"
 #include "Tests/Fakes/RecordingMeasurer.h"
 #include "Tests/Harness/PinnedLocale.h"
@@ -86,6 +87,104 @@ TEST(MainTablesColumns, EachTableHasItsColumnsInOrderAndNothingElse) {
     EXPECT_EQ(libraries.at(10).maxWidth, 200);
 }
 
+namespace {
+
+// What a cell shows as one comparable value: its number, date, length or text.
+QVariant shownValue(const TableCell& cell) {
+    switch (cell.kind) {
+    case TableCell::Kind::bytes:
+    case TableCell::Kind::count:
+        return cell.number;
+    case TableCell::Kind::date:
+        return cell.date.toMSecsSinceEpoch();
+    case TableCell::Kind::duration:
+        return cell.seconds;
+    case TableCell::Kind::pills:
+        return BrowserCells::labels(cell.pills).join(u' ');
+    default:
+        return cell.text.toLower();
+    }
+}
+
+// Sorts `rows` by each declared column in turn, both ways, and expects the column's own cells
+// in that order: a column whose sort value and cell came from different fields shows up here.
+template <typename Row, typename Field> void expectEachColumnSortsByWhatItShows(const QList<Row>& rows) {
+    for (const ColumnDecl<Row>& column : TableColumns::declared<Row>()) {
+        ASSERT_TRUE(column.column.sortKey) << column.column.title.toStdString();
+        for (const bool ascending : {true, false}) {
+            QList<Row> sorted = rows;
+            TableRows::sortRows(sorted,
+                                SortOrder<Field>{{static_cast<Field>(*column.column.sortKey), ascending}});
+            QVariantList shown;
+            for (const Row& row : sorted)
+                shown.append(shownValue(column.cell(row, {})));
+            QVariantList expected = shown;
+            std::stable_sort(expected.begin(), expected.end(), [&](const QVariant& a, const QVariant& b) {
+                const auto order = QVariant::compare(a, b);
+                return ascending ? order == QPartialOrdering::Less : order == QPartialOrdering::Greater;
+            });
+            EXPECT_EQ(shown, expected) << column.column.title.toStdString() << (ascending ? " up" : " down");
+        }
+    }
+}
+
+} // namespace
+
+// Each row's fields rise with its position in one column and fall in the next, so a sort
+// by any column but the right one gives another order.
+TEST(MainTablesColumns, EachColumnSortsByWhatItShows) {
+    const QStringList words{QStringLiteral("delta"), QStringLiteral("alpha"), QStringLiteral("echo"),
+                            QStringLiteral("bravo"), QStringLiteral("charlie")};
+    QList<EventRow> events;
+    QList<ProjectRow> projects;
+    QList<MediaRow> media;
+    QList<LibraryRow> libraries;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString& a = words.at(i);
+        const QString& b = words.at((i + 2) % words.size());
+        const QString& c = words.at((i + 4) % words.size());
+        const qint64 up = (i * 3) % 5, down = 10 - (i * 2) % 5;
+        const QDateTime when = test::utc(2020 + int((i * 4) % 5), 1, 1);
+        events.append(
+            {a, a, a, b, c, true, up, down, up * 7 % 5, down * 3 % 5, up + 2 * down % 3, when, QString()});
+        ProjectRow project;
+        project.id = a;
+        project.project = a;
+        project.event = b;
+        project.library = c;
+        project.drive = b + a;
+        project.duration = double(down) / 3;
+        project.format = c + b;
+        project.modified = when;
+        project.eventSize = up;
+        project.librarySize = down * 7 % 5;
+        projects.append(project);
+        media.append({a, a, a, b, c, c + a, true, up, b.left(3)});
+        LibraryRow library = libraryRow(a);
+        library.drive = b;
+        library.brokenLinks = up;
+        library.missingPlugins = down % 2;
+        library.partialPlugins = up;
+        library.size = down;
+        library.events = up * 3 % 5;
+        library.projects = down * 3 % 5;
+        library.mediaFiles = up * 2 % 5;
+        library.reclaimable = down * 2 % 5;
+        library.modified = when;
+        library.fcp = QStringLiteral("10.%1").arg((i * 3) % 5);
+        libraries.append(library);
+    }
+    expectEachColumnSortsByWhatItShows<EventRow, EventField>(events);
+    expectEachColumnSortsByWhatItShows<ProjectRow, ProjectField>(projects);
+    expectEachColumnSortsByWhatItShows<MediaRow, MediaField>(media);
+    // The plug-in column sorts missing packs before partial ones, which its pills do not order
+    // as text; it has its own test.
+    QList<LibraryRow> plain = libraries;
+    for (LibraryRow& row : plain)
+        row.missingPlugins = 0;
+    expectEachColumnSortsByWhatItShows<LibraryRow, LibraryField>(plain);
+}
+
 TEST(MainTablesColumns, TheDateColumnIsCreatedOnlyForTheExactSettingCreated) {
     const struct {
         const char* mode;
@@ -103,15 +202,18 @@ TEST(MainTablesColumns, TheDateColumnIsCreatedOnlyForTheExactSettingCreated) {
 TEST(MainTablesCells, LibraryBadgesFollowCopiesUpdateAndMatch) {
     const struct {
         qint64 copies;
-        qint64 update;
+        UpdateStatus update;
         const char* matched;
         QStringList badges;
     } cases[] = {
-        {1, 0, "", {}},
-        {2, 0, "", {"×2"}},
-        {3, 1, "event name, keywords", {"×3", "needs FCP update", "matched: event name, keywords"}},
-        {1, 2, "", {"newer than your FCP"}},
-        {1, 7, "", {}},
+        {1, UpdateStatus::current, "", {}},
+        {2, UpdateStatus::current, "", {"×2"}},
+        {3,
+         UpdateStatus::needsUpdate,
+         "event name, keywords",
+         {"×3", "needs FCP update", "matched: event name, keywords"}},
+        {1, UpdateStatus::tooNew, "", {"newer than your FCP"}},
+        {1, UpdateStatus::unknown, "", {}},
     };
     for (const auto& c : cases) {
         LibraryRow row = libraryRow();
@@ -119,7 +221,7 @@ TEST(MainTablesCells, LibraryBadgesFollowCopiesUpdateAndMatch) {
         row.update = c.update;
         row.matched = QString::fromUtf8(c.matched);
         const QList<TonePill> badges = MainTables::libraryBadges(row);
-        EXPECT_EQ(BrowserCells::labels(badges), c.badges) << c.copies << " " << c.update;
+        EXPECT_EQ(BrowserCells::labels(badges), c.badges) << c.copies << " " << int(c.update);
         const TableCell name = cellOf(MainTables::libraries({row}, QString(), QString()), "Library");
         EXPECT_EQ(name.kind, TableCell::Kind::name);
         EXPECT_TRUE(name.star);
@@ -127,10 +229,10 @@ TEST(MainTablesCells, LibraryBadgesFollowCopiesUpdateAndMatch) {
     }
     LibraryRow row = libraryRow();
     row.copies = 2;
-    row.update = 1;
+    row.update = UpdateStatus::needsUpdate;
     EXPECT_EQ(MainTables::libraryBadges(row).at(0).tone, Tone::orange);
     EXPECT_EQ(MainTables::libraryBadges(row).at(1).tone, Tone::blue);
-    row.update = 2;
+    row.update = UpdateStatus::tooNew;
     EXPECT_EQ(MainTables::libraryBadges(row).at(1).tone, Tone::red);
 }
 
@@ -141,16 +243,16 @@ TEST(MainTablesCells, VersionCellAgainstTheInstalledFinalCutProOrNone) {
     ASSERT_TRUE(none.isEmpty());
     const struct {
         const char* fcp;
-        qint64 update;
+        UpdateStatus update;
         QString withInstalled;
         Tone tone;
         QString withNone;
     } cases[] = {
-        {"10.6", 0, "10.6 ✓", Tone::green, "10.6"},
-        {"10.6", 1, "10.6 → 10.8.1", Tone::blue, "10.6"},
-        {"11.0", 2, "11.0 (yours 10.8.1)", Tone::red, "11.0"},
-        {"10.6", 7, "10.6 ✓", Tone::green, "10.6"},
-        {"—", 0, "—", Tone::secondary, "—"},
+        {"10.6", UpdateStatus::current, "10.6 ✓", Tone::green, "10.6"},
+        {"10.6", UpdateStatus::needsUpdate, "10.6 → 10.8.1", Tone::blue, "10.6"},
+        {"11.0", UpdateStatus::tooNew, "11.0 (yours 10.8.1)", Tone::red, "11.0"},
+        {"10.6", UpdateStatus::unknown, "10.6 ✓", Tone::green, "10.6"},
+        {"—", UpdateStatus::unknown, "—", Tone::secondary, "—"},
     };
     for (const auto& c : cases) {
         LibraryRow row = libraryRow();
@@ -158,11 +260,11 @@ TEST(MainTablesCells, VersionCellAgainstTheInstalledFinalCutProOrNone) {
         row.update = c.update;
         const TableCell cell = cellOf(MainTables::libraries({row}, QString(), installed), "FCP version");
         EXPECT_EQ(cell.kind, TableCell::Kind::version);
-        EXPECT_EQ(cell.shown(), c.withInstalled) << c.fcp << " " << c.update;
-        EXPECT_EQ(cell.tone, c.tone) << c.fcp << " " << c.update;
+        EXPECT_EQ(cell.shown(), c.withInstalled) << c.fcp << " " << int(c.update);
+        EXPECT_EQ(cell.tone, c.tone) << c.fcp << " " << int(c.update);
         // Nothing installed: nothing to compare with, so no mark and no colour.
         const TableCell bare = cellOf(MainTables::libraries({row}, QString(), none), "FCP version");
-        EXPECT_EQ(bare.shown(), c.withNone) << c.fcp << " " << c.update;
+        EXPECT_EQ(bare.shown(), c.withNone) << c.fcp << " " << int(c.update);
         EXPECT_EQ(bare.tone, Tone::secondary);
         EXPECT_TRUE(bare.tip.isEmpty());
     }
@@ -347,7 +449,7 @@ TEST_F(MainTableWidthsTest, TheLibraryColumnAddsItsWidestBadgeRow) {
     LibraryRow plain = libraryRow(QStringLiteral("A much longer library name"));
     LibraryRow badged = libraryRow(QStringLiteral("Short"));
     badged.copies = 3;
-    badged.update = 1;
+    badged.update = UpdateStatus::needsUpdate;
     badged.matched = QStringLiteral("event name");
     RecordingMeasurer measurer;
     const QHash<QString, double> widths =

@@ -127,7 +127,7 @@ TEST_F(TableRowsTest, LibraryRowsCarryEveryColumn) {
     EXPECT_EQ(row.fcp, QStringLiteral("10.4.1"));
     EXPECT_EQ(row.copies, 2);
     EXPECT_EQ(row.brokenLinks, 3);
-    EXPECT_EQ(row.update, 1);
+    EXPECT_EQ(row.update, UpdateStatus::needsUpdate);
     EXPECT_EQ(row.path, main.path);
     EXPECT_EQ(row.matched, QString());
     EXPECT_EQ(row.missingPlugins, 3);
@@ -135,11 +135,11 @@ TEST_F(TableRowsTest, LibraryRowsCarryEveryColumn) {
 
     EXPECT_FALSE(rows.at(1).online);
     EXPECT_EQ(rows.at(1).copies, 2);
-    EXPECT_EQ(rows.at(1).update, 2); // newer than the installed Final Cut Pro
-    EXPECT_EQ(rows.at(2).copies, 1); // no identifier
-    EXPECT_EQ(rows.at(2).update, 0); // current
+    EXPECT_EQ(rows.at(1).update, UpdateStatus::tooNew); // newer than the installed Final Cut Pro
+    EXPECT_EQ(rows.at(2).copies, 1);                    // no identifier
+    EXPECT_EQ(rows.at(2).update, UpdateStatus::current);
     EXPECT_EQ(rows.at(3).fcp, QStringLiteral("—"));
-    EXPECT_EQ(rows.at(3).update, 0); // unknown
+    EXPECT_EQ(rows.at(3).update, UpdateStatus::unknown); // no version of its own
     EXPECT_EQ(rows.at(3).modified, TableRows::distantPast());
 }
 

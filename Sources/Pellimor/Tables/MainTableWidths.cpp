@@ -8,6 +8,7 @@
 #include "Catalogue/Records/RowDate.h"
 #include "Tables/MainTables.h"
 #include "Tables/TableCell.h"
+#include "Tables/TableColumns.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,8 +20,6 @@ namespace pellimor::MainTableWidths {
 namespace {
 
 constexpr double kTextPoints = 13;
-constexpr double kLibraryAllowance = 35; // the star and the dot before a library's name
-constexpr double kNameAllowance = 13;    // the dot before any other name
 constexpr double kNumberAllowance = 2;
 constexpr double kBadgeGap = 6; // between the badges after a name
 constexpr double kPillGap = 4;  // between the pills of a badge column
@@ -105,8 +104,50 @@ private:
     QHash<qint64, QString> m_bytes;
 };
 
-QStringList matchLabels(const QString& matched) {
-    return BrowserCells::labels(MainTables::matchBadges(matched));
+// The width of every declared column of a table, as its width rule measures its cells.
+template <typename Row>
+QHash<QString, double> measured(const QList<Row>& rows, const CellContext& context,
+                                const TextMeasurer& measurer, const Settings& settings) {
+    const Measure m(measurer, settings);
+    QHash<QString, double> table;
+    for (const ColumnDecl<Row>& column : TableColumns::declared<Row>()) {
+        const QString key = column.dated ? m.dateTitle : column.column.title;
+        Texts format;
+        QStringList texts;
+        QList<QStringList> pills;
+        texts.reserve(rows.size());
+        if (column.width == WidthRule::name || column.width == WidthRule::pills)
+            pills.reserve(rows.size());
+        for (const Row& row : rows) {
+            const TableCell cell = column.cell(row, context);
+            if (column.width == WidthRule::name || column.width == WidthRule::pills)
+                pills.append(BrowserCells::labels(cell.pills));
+            if (column.width == WidthRule::pills)
+                continue;
+            // Formatting a date or a size costs the most; each is formatted once.
+            if (cell.kind == TableCell::Kind::date)
+                texts.append(format.date(cell.date));
+            else if (cell.kind == TableCell::Kind::bytes)
+                texts.append(format.bytes(cell.number));
+            else
+                texts.append(cell.shown());
+        }
+        switch (column.width) {
+        case WidthRule::name:
+            m.name(table, key, texts, column.allowance, pills);
+            break;
+        case WidthRule::text:
+            m.plain(table, key, texts);
+            break;
+        case WidthRule::figures:
+            m.number(table, key, texts);
+            break;
+        case WidthRule::pills:
+            m.badges(table, key, pills);
+            break;
+        }
+    }
+    return table;
 }
 
 } // namespace
@@ -135,123 +176,22 @@ QHash<QString, double> mediaWidths(const QList<MediaRow>& rows, const TextMeasur
 
 QHash<QString, double> libraryWidths(const QList<LibraryRow>& rows, const QString& installed,
                                      const TextMeasurer& measurer, const Settings& settings) {
-    const Measure m(measurer, settings);
-    Texts format;
-    QStringList names, drives, sizes, events, projects, mediaFiles, reclaimable, dates, versions;
-    QList<QStringList> badges, missingFiles, plugins;
-    for (const LibraryRow& row : rows) {
-        names.append(row.name);
-        badges.append(BrowserCells::labels(MainTables::libraryBadges(row)));
-        drives.append(row.drive);
-        missingFiles.append(BrowserCells::labels(BrowserCells::missingFilesPills(row.brokenLinks)));
-        plugins.append(
-            BrowserCells::labels(BrowserCells::pluginPills(row.missingPlugins, row.partialPlugins)));
-        sizes.append(format.bytes(row.size));
-        events.append(TableCell::countText(row.events));
-        projects.append(TableCell::countText(row.projects));
-        mediaFiles.append(TableCell::countText(row.mediaFiles));
-        reclaimable.append(format.bytes(row.reclaimable));
-        dates.append(format.date(row.modified));
-        versions.append(MainTables::versionCell(row, installed).text);
-    }
-    QHash<QString, double> table;
-    m.name(table, QStringLiteral("Library"), names, kLibraryAllowance, badges);
-    m.plain(table, QStringLiteral("Drive"), drives);
-    m.badges(table, QStringLiteral("Files missing"), missingFiles);
-    m.badges(table, QStringLiteral("Plug-ins missing"), plugins);
-    m.number(table, QStringLiteral("Size"), sizes);
-    m.number(table, QStringLiteral("Events"), events);
-    m.number(table, QStringLiteral("Projects"), projects);
-    m.number(table, QStringLiteral("Media files"), mediaFiles);
-    m.number(table, QStringLiteral("Reclaimable"), reclaimable);
-    m.plain(table, m.dateTitle, dates);
-    m.number(table, QStringLiteral("FCP version"), versions);
-    return table;
+    return measured(rows, CellContext{installed}, measurer, settings);
 }
 
 QHash<QString, double> eventWidths(const QList<EventRow>& rows, const TextMeasurer& measurer,
                                    const Settings& settings) {
-    const Measure m(measurer, settings);
-    Texts format;
-    QStringList names, libraries, drives, dates, sizes, originals, reclaimable, files, projects;
-    QList<QStringList> badges;
-    for (const EventRow& row : rows) {
-        names.append(row.event);
-        badges.append(matchLabels(row.matched));
-        libraries.append(row.library);
-        drives.append(row.drive);
-        dates.append(format.date(row.modified));
-        sizes.append(format.bytes(row.size));
-        originals.append(format.bytes(row.original));
-        reclaimable.append(format.bytes(row.reclaimable));
-        files.append(TableCell::countText(row.mediaFiles));
-        projects.append(TableCell::countText(row.projects));
-    }
-    QHash<QString, double> table;
-    m.name(table, QStringLiteral("Event"), names, kNameAllowance, badges);
-    m.plain(table, QStringLiteral("Library"), libraries);
-    m.plain(table, QStringLiteral("Drive"), drives);
-    m.plain(table, m.dateTitle, dates);
-    m.number(table, QStringLiteral("Size"), sizes);
-    m.number(table, QStringLiteral("Original"), originals);
-    m.number(table, QStringLiteral("Reclaimable"), reclaimable);
-    m.number(table, QStringLiteral("Files"), files);
-    m.number(table, QStringLiteral("Projects"), projects);
-    return table;
+    return measured(rows, {}, measurer, settings);
 }
 
 QHash<QString, double> projectWidths(const QList<ProjectRow>& rows, const TextMeasurer& measurer,
                                      const Settings& settings) {
-    const Measure m(measurer, settings);
-    Texts format;
-    QStringList names, events, libraries, drives, lengths, formats, dates, eventSizes, librarySizes;
-    QList<QStringList> badges;
-    for (const ProjectRow& row : rows) {
-        names.append(row.project);
-        badges.append(matchLabels(row.matched));
-        events.append(row.event);
-        libraries.append(row.library);
-        drives.append(row.drive);
-        lengths.append(Fmt::duration(row.duration));
-        formats.append(row.format);
-        dates.append(format.date(row.modified));
-        eventSizes.append(format.bytes(row.eventSize));
-        librarySizes.append(format.bytes(row.librarySize));
-    }
-    QHash<QString, double> table;
-    m.name(table, QStringLiteral("Project"), names, kNameAllowance, badges);
-    m.plain(table, QStringLiteral("Event"), events);
-    m.plain(table, QStringLiteral("Library"), libraries);
-    m.plain(table, QStringLiteral("Drive"), drives);
-    m.number(table, QStringLiteral("Length"), lengths);
-    m.plain(table, QStringLiteral("Format"), formats);
-    m.plain(table, m.dateTitle, dates);
-    m.number(table, QStringLiteral("Event size"), eventSizes);
-    m.number(table, QStringLiteral("Library size"), librarySizes);
-    return table;
+    return measured(rows, {}, measurer, settings);
 }
 
 QHash<QString, double> mediaWidths(const QList<MediaRow>& rows, const TextMeasurer& measurer,
                                    const Settings& settings) {
-    const Measure m(measurer, settings);
-    Texts format;
-    QStringList files, events, libraries, drives, sizes, types;
-    for (const MediaRow& row : rows) {
-        files.append(row.file);
-        events.append(row.event);
-        libraries.append(row.library);
-        drives.append(row.drive);
-        sizes.append(format.bytes(row.size));
-        types.append(row.ext.toUpper());
-    }
-    QHash<QString, double> table;
-    m.name(table, QStringLiteral("File"), files, kNameAllowance, {});
-    m.plain(table, QStringLiteral("Event"), events);
-    m.plain(table, QStringLiteral("Library"), libraries);
-    m.plain(table, QStringLiteral("Drive"), drives);
-    m.number(table, QStringLiteral("Size"), sizes);
-    m.plain(table, QStringLiteral("Type"), types);
-    return table;
+    return measured(rows, {}, measurer, settings);
 }
 
 } // namespace pellimor::MainTableWidths

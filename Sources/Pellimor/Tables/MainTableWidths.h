@@ -15,7 +15,8 @@
 // cell formats it (TableCell, MainTables) and measured at 13 points, regular (number columns in
 // the figures' face their cells paint them in, ColumnWidths::measureFigures), at the font scale
 // read from "comfortableText" at each call; the date column's key follows "dateMode" as its
-// title does. Four kinds of entry:
+// title does. Each column's entry follows the width rule its declaration gives
+// (TableColumns), over the cells it declares:
 //
 //   name column    the widest name plus what stands before it (35 for a library: star and dot;
 //                  13 otherwise: the dot), plus the widest row of its badges, 6 apart

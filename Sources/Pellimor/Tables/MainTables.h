@@ -31,17 +31,18 @@ QList<TableColumn> projectColumns(const QString& dateMode);
 QList<TableColumn> mediaColumns();
 
 // The badges after a library's name: "×N" in orange for two copies or more; "needs FCP update"
-// in blue (update 1) or "newer than your FCP" in red (update 2); "matched: …" in green while
+// in blue (needsUpdate) or "newer than your FCP" in red (tooNew); "matched: …" in green while
 // the row matches a search.
 QList<TonePill> libraryBadges(const LibraryRow& row);
 // "matched: …" in green while the row matches a search; else none.
 QList<TonePill> matchBadges(const QString& matched);
-// The version cell: the row's update code stands for the catalogue's status, read as unknown
-// while no Final Cut Pro is installed.
+// The version cell: the row's update status, read as unknown while no Final Cut Pro is
+// installed.
 VersionCell versionCell(const LibraryRow& row, const QString& installed);
 
-// One cell of a row: the cell in `column` of the table's columns above (an empty plain cell
-// past the last). A table makes its cells with these when they are drawn or read.
+// One cell of a row: the cell in `column` of the table's declared columns (TableColumns; an
+// empty plain cell past the last). A table makes its cells with these when they are drawn or
+// read.
 TableCell libraryCell(const LibraryRow& row, qsizetype column, const QString& installed);
 TableCell eventCell(const EventRow& row, qsizetype column);
 TableCell projectCell(const ProjectRow& row, qsizetype column);

@@ -5,12 +5,12 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Support/PathText.h"
 #include "Support/TextRanks.h"
+#include "Tables/TableColumns.h"
 
 #include <QSet>
 #include <algorithm>
 #include <limits>
 #include <numeric>
-#include <type_traits>
 #include <vector>
 
 namespace pellimor::TableRows {
@@ -65,46 +65,41 @@ struct KeyColumn {
     }
 };
 
-// Fills a key column from the rows, the kind of key given by what `value` returns.
-template <typename Row, typename Value>
-KeyColumn keyOf(const QList<Row>& rows, Value value, std::stop_token stop) {
+// Fills a key column from the rows by the sort value a column declares.
+template <typename Row>
+KeyColumn keyOf(const QList<Row>& rows, const SortValue<Row>& value, std::stop_token stop) {
     KeyColumn key;
-    using Type = std::decay_t<decltype(value(rows.first()))>;
-    if constexpr (std::is_same_v<Type, QString>) {
+    if (value.text) {
         QList<QString> texts;
         texts.reserve(rows.size());
         for (const Row& row : rows)
-            texts.append(value(row));
+            texts.append(value.text(row));
         const QList<int> ranks = TextRanks::of(texts, stop);
         key.whole.assign(ranks.cbegin(), ranks.cend());
-    } else if constexpr (std::is_same_v<Type, QDateTime>) {
-        key.whole.reserve(size_t(rows.size()));
-        // An invalid date sorts before every valid one, as QDateTime's own order has it.
-        for (const Row& row : rows) {
-            const QDateTime date = value(row);
-            key.whole.push_back(date.isValid() ? date.toMSecsSinceEpoch()
-                                               : std::numeric_limits<qint64>::min());
-        }
-    } else if constexpr (std::is_same_v<Type, double>) {
+    } else if (value.real) {
         key.real.reserve(size_t(rows.size()));
         for (const Row& row : rows)
-            key.real.push_back(value(row));
-    } else {
+            key.real.push_back(value.real(row));
+    } else if (value.whole) {
         key.whole.reserve(size_t(rows.size()));
         for (const Row& row : rows)
-            key.whole.push_back(qint64(value(row)));
+            key.whole.push_back(value.whole(row));
     }
+    // A ranking cut short by `stop` leaves the key short; so does a column without a value.
+    if (key.whole.size() != size_t(rows.size()) && key.real.size() != size_t(rows.size()))
+        key.whole.assign(size_t(rows.size()), 0);
     return key;
 }
 
-// Sorts `rows` stably by the keys `fill` makes for each field of the order.
-template <typename Row, typename Field, typename Fill>
-void sortByKeys(QList<Row>& rows, const SortOrder<Field>& sort, std::stop_token stop, Fill fill) {
+// Sorts `rows` stably by the sort values their columns declare for each field of the order.
+template <typename Row, typename Field>
+void sortByKeys(QList<Row>& rows, const SortOrder<Field>& sort, std::stop_token stop) {
     if (sort.isEmpty() || rows.size() < 2)
         return;
     std::vector<KeyColumn> keys;
     for (const SortKey<Field>& key : sort) {
-        keys.push_back(fill(key.field));
+        const ColumnDecl<Row>* column = TableColumns::sortingBy<Row>(static_cast<int>(key.field));
+        keys.push_back(column ? keyOf(rows, column->sortValue, stop) : keyOf(rows, SortValue<Row>{}, stop));
         keys.back().ascending = key.ascending;
         if (stop.stop_requested())
             return;
@@ -211,17 +206,7 @@ QList<LibraryFacts> catalogueFacts(Catalog& catalog, const QList<LibraryInfo>& v
     list.reserve(visible.size());
     for (const LibraryInfo& library : visible) {
         LibraryFacts facts;
-        switch (catalog.updateStatus(library)) {
-        case Catalog::UpdateStatus::needsUpdate:
-            facts.update = 1;
-            break;
-        case Catalog::UpdateStatus::tooNew:
-            facts.update = 2;
-            break;
-        default:
-            facts.update = 0;
-            break;
-        }
+        facts.update = catalog.updateStatus(library);
         const Catalog::PluginStats stats = catalog.pluginStats(library);
         facts.missingPlugins = stats.missing;
         facts.partialPlugins = stats.partial;
@@ -466,140 +451,19 @@ qsizetype estimate(Mode mode, const QList<LibraryInfo>& visible, qsizetype media
 }
 
 void sortRows(QList<LibraryRow>& rows, const SortOrder<LibraryField>& sort, std::stop_token stop) {
-    sortByKeys(rows, sort, stop, [&](LibraryField field) {
-        switch (field) {
-        case LibraryField::name:
-            return keyOf(
-                rows, [](const LibraryRow& r) { return r.name; }, stop);
-        case LibraryField::drive:
-            return keyOf(
-                rows, [](const LibraryRow& r) { return r.drive; }, stop);
-        case LibraryField::brokenLinks:
-            return keyOf(
-                rows, [](const LibraryRow& r) { return r.brokenLinks; }, stop);
-        case LibraryField::pluginProblems:
-            return keyOf(
-                rows, [](const LibraryRow& r) { return r.pluginProblems(); }, stop);
-        case LibraryField::size:
-            return keyOf(
-                rows, [](const LibraryRow& r) { return r.size; }, stop);
-        case LibraryField::events:
-            return keyOf(
-                rows, [](const LibraryRow& r) { return r.events; }, stop);
-        case LibraryField::projects:
-            return keyOf(
-                rows, [](const LibraryRow& r) { return r.projects; }, stop);
-        case LibraryField::mediaFiles:
-            return keyOf(
-                rows, [](const LibraryRow& r) { return r.mediaFiles; }, stop);
-        case LibraryField::reclaimable:
-            return keyOf(
-                rows, [](const LibraryRow& r) { return r.reclaimable; }, stop);
-        case LibraryField::modified:
-            return keyOf(
-                rows, [](const LibraryRow& r) { return r.modified; }, stop);
-        case LibraryField::fcp:
-            return keyOf(
-                rows, [](const LibraryRow& r) { return r.fcp; }, stop);
-        }
-        return KeyColumn{std::vector<qint64>(size_t(rows.size())), {}, true};
-    });
+    sortByKeys(rows, sort, stop);
 }
 
 void sortRows(QList<EventRow>& rows, const SortOrder<EventField>& sort, std::stop_token stop) {
-    sortByKeys(rows, sort, stop, [&](EventField field) {
-        switch (field) {
-        case EventField::event:
-            return keyOf(
-                rows, [](const EventRow& r) { return r.event; }, stop);
-        case EventField::library:
-            return keyOf(
-                rows, [](const EventRow& r) { return r.library; }, stop);
-        case EventField::drive:
-            return keyOf(
-                rows, [](const EventRow& r) { return r.drive; }, stop);
-        case EventField::modified:
-            return keyOf(
-                rows, [](const EventRow& r) { return r.modified; }, stop);
-        case EventField::size:
-            return keyOf(
-                rows, [](const EventRow& r) { return r.size; }, stop);
-        case EventField::original:
-            return keyOf(
-                rows, [](const EventRow& r) { return r.original; }, stop);
-        case EventField::reclaimable:
-            return keyOf(
-                rows, [](const EventRow& r) { return r.reclaimable; }, stop);
-        case EventField::mediaFiles:
-            return keyOf(
-                rows, [](const EventRow& r) { return r.mediaFiles; }, stop);
-        case EventField::projects:
-            return keyOf(
-                rows, [](const EventRow& r) { return r.projects; }, stop);
-        }
-        return KeyColumn{std::vector<qint64>(size_t(rows.size())), {}, true};
-    });
+    sortByKeys(rows, sort, stop);
 }
 
 void sortRows(QList<ProjectRow>& rows, const SortOrder<ProjectField>& sort, std::stop_token stop) {
-    sortByKeys(rows, sort, stop, [&](ProjectField field) {
-        switch (field) {
-        case ProjectField::project:
-            return keyOf(
-                rows, [](const ProjectRow& r) { return r.project; }, stop);
-        case ProjectField::event:
-            return keyOf(
-                rows, [](const ProjectRow& r) { return r.event; }, stop);
-        case ProjectField::library:
-            return keyOf(
-                rows, [](const ProjectRow& r) { return r.library; }, stop);
-        case ProjectField::drive:
-            return keyOf(
-                rows, [](const ProjectRow& r) { return r.drive; }, stop);
-        case ProjectField::duration:
-            return keyOf(
-                rows, [](const ProjectRow& r) { return r.duration; }, stop);
-        case ProjectField::format:
-            return keyOf(
-                rows, [](const ProjectRow& r) { return r.format; }, stop);
-        case ProjectField::modified:
-            return keyOf(
-                rows, [](const ProjectRow& r) { return r.modified; }, stop);
-        case ProjectField::eventSize:
-            return keyOf(
-                rows, [](const ProjectRow& r) { return r.eventSize; }, stop);
-        case ProjectField::librarySize:
-            return keyOf(
-                rows, [](const ProjectRow& r) { return r.librarySize; }, stop);
-        }
-        return KeyColumn{std::vector<qint64>(size_t(rows.size())), {}, true};
-    });
+    sortByKeys(rows, sort, stop);
 }
 
 void sortRows(QList<MediaRow>& rows, const SortOrder<MediaField>& sort, std::stop_token stop) {
-    sortByKeys(rows, sort, stop, [&](MediaField field) {
-        switch (field) {
-        case MediaField::file:
-            return keyOf(
-                rows, [](const MediaRow& r) { return r.file; }, stop);
-        case MediaField::event:
-            return keyOf(
-                rows, [](const MediaRow& r) { return r.event; }, stop);
-        case MediaField::library:
-            return keyOf(
-                rows, [](const MediaRow& r) { return r.library; }, stop);
-        case MediaField::drive:
-            return keyOf(
-                rows, [](const MediaRow& r) { return r.drive; }, stop);
-        case MediaField::size:
-            return keyOf(
-                rows, [](const MediaRow& r) { return r.size; }, stop);
-        case MediaField::ext:
-            return keyOf(
-                rows, [](const MediaRow& r) { return r.ext; }, stop);
-        }
-        return KeyColumn{std::vector<qint64>(size_t(rows.size())), {}, true};
-    });
+    sortByKeys(rows, sort, stop);
 }
 
 std::optional<LibraryInfo> library(const std::optional<QString>& row, Mode mode, const Catalog& catalog) {

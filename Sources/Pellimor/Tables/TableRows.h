@@ -55,7 +55,7 @@ using CopyCounts = std::function<QHash<QString, qint64>()>;
 // table, the rest only the Libraries table.
 struct LibraryFacts {
     bool online = false;
-    qint64 update = 0; // 1 needs updating, 2 too new for the installed Final Cut Pro, else 0
+    UpdateStatus update = UpdateStatus::current;
     qint64 missingPlugins = 0;
     qint64 partialPlugins = 0;
     qint64 copies = 1; // see copies()
