@@ -203,3 +203,20 @@ TEST(TableDiffTest, ReplayingTheStepsOfRandomEditsGivesTheNewRows) {
     }
     EXPECT_GT(edited, 0);
 }
+
+// The first rows of a long build, then the whole table: the rows shown stay where they are
+// and the rest follows them in one insertion; anything but a true beginning is a reset.
+TEST(TableDiffExtending, TheFirstRowsStayAndTheRestIsInsertedAfterThem) {
+    const auto whole = table(split("a b c d e"));
+    const TableDiff grown = TableDiff::extending(*table(split("a b")), *whole);
+    EXPECT_FALSE(grown.reset);
+    EXPECT_EQ(grown.steps, (QList<TableDiff::Step>{{Op::keep, 2}, {Op::insert, 3}}));
+    EXPECT_TRUE(grown.changed.isEmpty());
+
+    const TableDiff touched = TableDiff::extending(*table(split("a b"), {{"b", "B"}}), *whole);
+    EXPECT_FALSE(touched.reset);
+    EXPECT_EQ(touched.changed, (QList<std::pair<qsizetype, qsizetype>>{{1, 1}}));
+
+    for (const char* before : {"b a", "a c", "a b c d e f", ""})
+        EXPECT_TRUE(TableDiff::extending(*table(split(before)), *whole).reset) << before;
+}

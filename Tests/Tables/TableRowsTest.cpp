@@ -1,5 +1,6 @@
 #include "Tables/TableRows.h"
 
+#include "Tables/TableContent.h"
 #include "Tests/Harness/WindowCatalog.h"
 
 #include <gtest/gtest.h>
@@ -440,4 +441,63 @@ TEST_F(TableRowsTest, theFocusedProjectKeepsEventAndProjectApart) {
               (ProjectFocus{"A|B", "C"}));
     EXPECT_EQ(TableRows::focusedProject(second.path + "|A|B|C", Mode::projects, catalog()),
               (ProjectFocus{"A", "B|C"}));
+}
+
+// The keys made once per row order the rows by comparing numbers alone: the first rows of the
+// order are exactly those of the whole order, ties keep build order both ways, and a content
+// sorted anew by its keys shows what sorting its records would.
+TEST(TableRowsKeys, TheFirstRowsOfAnOrderAreTheWholeOrdersFirstRows) {
+    QList<EventRow> rows;
+    const QStringList names{"Day 10", "day 2", "Ärger", "Day 1", "Zoo", "day 2", "Apple", "Day 10"};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        EventRow row;
+        row.id = QString::number(i);
+        row.event = names.at(i);
+        row.size = (i * 7) % 3;
+        row.modified = i % 2 ? QDateTime() : test::utc(2020 + int(i), 1, 1);
+        rows.append(row);
+    }
+    const TableRows::SortKeys keys = TableRows::keysOf(rows);
+    const struct {
+        QList<std::pair<int, bool>> sort;
+    } cases[] = {
+        {{{int(EventField::event), true}}},
+        {{{int(EventField::event), false}}},
+        {{{int(EventField::size), false}, {int(EventField::event), true}}},
+        {{{int(EventField::modified), true}}},
+        {{{int(EventField::size), true}}},
+    };
+    for (const auto& c : cases) {
+        const auto by = TableRows::keyColumns<EventRow>(c.sort);
+        const std::vector<quint32> whole = TableRows::orderOf(keys, by);
+        QList<EventRow> sorted = rows;
+        SortOrder<EventField> order;
+        for (const auto& [field, ascending] : c.sort)
+            order.append({static_cast<EventField>(field), ascending});
+        TableRows::sortRows(sorted, order);
+        QStringList expected, got;
+        for (const EventRow& row : sorted)
+            expected.append(row.id);
+        for (const quint32 i : whole)
+            got.append(rows.at(i).id);
+        EXPECT_EQ(got, expected);
+        for (const qsizetype first : {0, 1, 3, 8, 20}) {
+            const std::vector<quint32> head = TableRows::orderOf(keys, by, first);
+            EXPECT_EQ(std::vector<quint32>(head),
+                      std::vector<quint32>(
+                          whole.begin(), whole.begin() + std::min<qsizetype>(first, qsizetype(whole.size()))))
+                << first;
+        }
+        const auto content = TableContent::ordered(rows, keys, {}, QString())->sorted(c.sort);
+        ASSERT_TRUE(content);
+        QStringList shown;
+        for (const ShownRow& row : content->rows())
+            shown.append(row.id);
+        EXPECT_EQ(shown, expected);
+    }
+    // Ties keep build order: the two "day 2" and the two "Day 10" rows.
+    const auto byName =
+        TableRows::orderOf(keys, TableRows::keyColumns<EventRow>({{int(EventField::event), false}}));
+    EXPECT_LT(std::find(byName.begin(), byName.end(), 1u), std::find(byName.begin(), byName.end(), 5u));
+    EXPECT_LT(std::find(byName.begin(), byName.end(), 0u), std::find(byName.begin(), byName.end(), 7u));
 }

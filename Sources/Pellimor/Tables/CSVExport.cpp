@@ -85,9 +85,9 @@ QByteArray projects(const QList<ProjectRow>& rows) {
 }
 
 std::optional<QByteArray> table(const TableContent& content) {
-    if (const QList<LibraryRow>* rows = content.libraryRecords())
+    if (const std::optional<QList<LibraryRow>> rows = content.libraryRecords())
         return libraries(*rows);
-    if (const QList<ProjectRow>* rows = content.projectRecords())
+    if (const std::optional<QList<ProjectRow>> rows = content.projectRecords())
         return projects(*rows);
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "Browser/BrowserColumn.h"
 #include "Catalogue/Records/Fmt.h"
 #include "Catalogue/Records/RowDate.h"
+#include "Support/ParallelChunks.h"
 #include "Tables/MainTables.h"
 #include "Tables/TableCell.h"
 #include "Tables/TableColumns.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace pellimor::MainTableWidths {
 
@@ -104,46 +106,75 @@ private:
     QHash<qint64, QString> m_bytes;
 };
 
+// What a column's cells give to measure: their texts, as their cells format them, and their
+// rows of pills.
+struct Collected {
+    QStringList texts;
+    QList<QStringList> pills;
+};
+
+template <typename Row>
+Collected collect(const QList<Row>& rows, const ColumnDecl<Row>& column, const CellContext& context) {
+    Collected got;
+    Texts format;
+    const bool pills = column.width == WidthRule::name || column.width == WidthRule::pills;
+    if (column.width != WidthRule::pills)
+        got.texts.reserve(rows.size());
+    if (pills)
+        got.pills.reserve(rows.size());
+    for (const Row& row : rows) {
+        const TableCell cell = column.cell(row, context);
+        if (pills)
+            got.pills.append(BrowserCells::labels(cell.pills));
+        if (column.width == WidthRule::pills)
+            continue;
+        // Formatting a date or a size costs the most; each is formatted once.
+        if (cell.kind == TableCell::Kind::date)
+            got.texts.append(format.date(cell.date));
+        else if (cell.kind == TableCell::Kind::bytes)
+            got.texts.append(format.bytes(cell.number));
+        else
+            got.texts.append(cell.shown());
+    }
+    return got;
+}
+
+// From this many rows the columns' cells are collected on several threads of the work pool.
+constexpr qsizetype kParallelRows = 20000;
+
 // The width of every declared column of a table, as its width rule measures its cells.
 template <typename Row>
 QHash<QString, double> measured(const QList<Row>& rows, const CellContext& context,
                                 const TextMeasurer& measurer, const Settings& settings) {
     const Measure m(measurer, settings);
+    const QList<ColumnDecl<Row>>& columns = TableColumns::declared<Row>();
+    std::vector<Collected> collected(static_cast<size_t>(columns.size()));
+    const auto work = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            collected[size_t(i)] = collect(rows, columns.at(i), context);
+    };
+    // Only the collecting: the measurer is asked on this thread alone.
+    if (rows.size() >= kParallelRows)
+        runInChunks(columns.size(), columns.size(), work);
+    else
+        work(0, columns.size());
     QHash<QString, double> table;
-    for (const ColumnDecl<Row>& column : TableColumns::declared<Row>()) {
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const ColumnDecl<Row>& column = columns.at(i);
         const QString key = column.dated ? m.dateTitle : column.column.title;
-        Texts format;
-        QStringList texts;
-        QList<QStringList> pills;
-        texts.reserve(rows.size());
-        if (column.width == WidthRule::name || column.width == WidthRule::pills)
-            pills.reserve(rows.size());
-        for (const Row& row : rows) {
-            const TableCell cell = column.cell(row, context);
-            if (column.width == WidthRule::name || column.width == WidthRule::pills)
-                pills.append(BrowserCells::labels(cell.pills));
-            if (column.width == WidthRule::pills)
-                continue;
-            // Formatting a date or a size costs the most; each is formatted once.
-            if (cell.kind == TableCell::Kind::date)
-                texts.append(format.date(cell.date));
-            else if (cell.kind == TableCell::Kind::bytes)
-                texts.append(format.bytes(cell.number));
-            else
-                texts.append(cell.shown());
-        }
+        const Collected& got = collected[size_t(i)];
         switch (column.width) {
         case WidthRule::name:
-            m.name(table, key, texts, column.allowance, pills);
+            m.name(table, key, got.texts, column.allowance, got.pills);
             break;
         case WidthRule::text:
-            m.plain(table, key, texts);
+            m.plain(table, key, got.texts);
             break;
         case WidthRule::figures:
-            m.number(table, key, texts);
+            m.number(table, key, got.texts);
             break;
         case WidthRule::pills:
-            m.badges(table, key, pills);
+            m.badges(table, key, got.pills);
             break;
         }
     }

@@ -47,7 +47,8 @@ QHash<QString, double> eventWidths(const QList<EventRow>& rows, const TextMeasur
 QHash<QString, double> projectWidths(const QList<ProjectRow>& rows, const TextMeasurer& measurer);
 QHash<QString, double> mediaWidths(const QList<MediaRow>& rows, const TextMeasurer& measurer);
 
-// The same with the settings given. Any thread the measurer may be used on.
+// The same with the settings given. Any thread the measurer may be used on; several threads
+// of the work pool help with a large table, so not the main thread for one.
 QHash<QString, double> libraryWidths(const QList<LibraryRow>& rows, const QString& installed,
                                      const TextMeasurer& measurer, const Settings& settings);
 QHash<QString, double> eventWidths(const QList<EventRow>& rows, const TextMeasurer& measurer,

@@ -1,75 +1,190 @@
 #include "Tables/TableBuild.h"
 
+#include <functional>
+#include <utility>
+
 namespace pellimor::TableBuild {
 
-std::shared_ptr<const TableContent> content(const Request& request, std::stop_token stop) {
-    const TableRows::RowInputs& in = request.in;
-    // Without a search the Media Files table has no rows, whatever the libraries.
-    if (request.mode == Mode::media && !in.query.isActive())
-        return TableContent::media({});
-    QList<TableRows::LibraryFacts> facts = request.facts;
-    TableRows::fillIn(facts, in.visible, request.mounted, request.copyCounts, stop);
-    std::shared_ptr<const TableContent> built;
-    switch (request.mode) {
-    case Mode::libraries:
-        built = TableContent::libraries(TableRows::libraryRows(in, facts, request.librarySort, stop),
-                                        in.dateMode, request.installed);
-        break;
-    case Mode::events:
-        built = TableContent::events(TableRows::eventRows(in, facts, request.eventSort, stop), in.dateMode);
-        break;
-    case Mode::projects:
-        built =
-            TableContent::projects(TableRows::projectRows(in, facts, request.projectSort, stop), in.dateMode);
-        break;
-    case Mode::media:
-        built = TableContent::media(TableRows::mediaRows(request.media, in, facts, request.mediaSort, stop));
-        break;
-    default:
-        return nullptr;
-    }
-    return stop.stop_requested() ? nullptr : built;
+namespace {
+
+template <typename Field> QList<std::pair<int, bool>> pairs(const SortOrder<Field>& order) {
+    QList<std::pair<int, bool>> list;
+    for (const SortKey<Field>& key : order)
+        list.append({static_cast<int>(key.field), key.ascending});
+    return list;
 }
 
-std::optional<Result> run(const Request& request, std::stop_token stop) {
-    Result result;
-    result.content = content(request, stop);
-    if (!result.content || !request.measurer)
+std::optional<qsizetype> rowOf(const TableContent& content, const std::optional<QString>& id) {
+    if (!id)
         return std::nullopt;
-    const TextMeasurer& measurer = *request.measurer;
-    const MainTableWidths::Settings& settings = request.settings;
+    const QList<ShownRow>& rows = content.rows();
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (rows.at(row).id == *id)
+            return row;
+    }
+    return std::nullopt;
+}
+
+// The rows of the request's table with their keys, in the request's order or only its first
+// rows (`partial`), and how to measure their columns (all of them, whatever was ordered).
+struct Built {
+    std::shared_ptr<const TableContent> content;
+    bool partial = false;
+    std::function<QHash<QString, double>()> widths;
+};
+
+template <typename Row, typename Make, typename Widths>
+std::optional<Built> build(const Request& request, std::stop_token stop, qsizetype count, QList<Row> rows,
+                           Make make, Widths widths) {
+    if (stop.stop_requested())
+        return std::nullopt;
+    TableRows::SortKeys keys = TableRows::keysOf(rows, stop);
+    if (stop.stop_requested())
+        return std::nullopt;
+    Built built;
+    built.partial = count >= 0 && rows.size() >= request.firstRowsFrom;
+    if (request.measurer)
+        built.widths = [widths, rows] { return widths(rows); }; // the rows are shared, not copied
+    built.content = make(std::move(rows), std::move(keys), built.partial ? count : -1);
+    if (!built.content || stop.stop_requested())
+        return std::nullopt;
+    return built;
+}
+
+} // namespace
+
+QList<std::pair<int, bool>> sortOf(const Request& request) {
     switch (request.mode) {
     case Mode::libraries:
-        result.widths = MainTableWidths::libraryWidths(*result.content->libraryRecords(), request.installed,
-                                                       measurer, settings);
-        break;
+        return pairs(request.librarySort);
     case Mode::events:
-        result.widths = MainTableWidths::eventWidths(*result.content->eventRecords(), measurer, settings);
-        break;
+        return pairs(request.eventSort);
     case Mode::projects:
-        result.widths = MainTableWidths::projectWidths(*result.content->projectRecords(), measurer, settings);
-        break;
+        return pairs(request.projectSort);
     case Mode::media:
-        result.widths = MainTableWidths::mediaWidths(*result.content->mediaRecords(), measurer, settings);
-        break;
+        return pairs(request.mediaSort);
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// The request's rows as content (its first `count` rows only when `count` is 0 or more), with
+// their widths when the request carries a measurer.
+std::optional<Built> built(const Request& request, std::stop_token stop, qsizetype count) {
+    const TableRows::RowInputs& in = request.in;
+    QList<TableRows::LibraryFacts> facts = request.facts;
+    TableRows::fillIn(facts, in.visible, request.mounted, request.copyCounts, stop);
+    const QList<std::pair<int, bool>> sort = sortOf(request);
+    const MainTableWidths::Settings settings = request.settings;
+    const TextMeasurer* measurer = request.measurer.get();
+    switch (request.mode) {
+    case Mode::libraries:
+        return build(
+            request, stop, count, TableRows::unsortedLibraryRows(in, facts, stop),
+            [&](QList<LibraryRow> rows, TableRows::SortKeys keys, qsizetype n) {
+                return TableContent::ordered(std::move(rows), std::move(keys), sort, in.dateMode,
+                                             request.installed, n, stop);
+            },
+            [measurer, settings, installed = request.installed](const QList<LibraryRow>& rows) {
+                return MainTableWidths::libraryWidths(rows, installed, *measurer, settings);
+            });
+    case Mode::events:
+        return build(
+            request, stop, count, TableRows::unsortedEventRows(in, facts, stop),
+            [&](QList<EventRow> rows, TableRows::SortKeys keys, qsizetype n) {
+                return TableContent::ordered(std::move(rows), std::move(keys), sort, in.dateMode, n, stop);
+            },
+            [measurer, settings](const QList<EventRow>& rows) {
+                return MainTableWidths::eventWidths(rows, *measurer, settings);
+            });
+    case Mode::projects:
+        return build(
+            request, stop, count, TableRows::unsortedProjectRows(in, facts, stop),
+            [&](QList<ProjectRow> rows, TableRows::SortKeys keys, qsizetype n) {
+                return TableContent::ordered(std::move(rows), std::move(keys), sort, in.dateMode, n, stop);
+            },
+            [measurer, settings](const QList<ProjectRow>& rows) {
+                return MainTableWidths::projectWidths(rows, *measurer, settings);
+            });
+    case Mode::media: {
+        // Without a search the Media Files table has no rows, whatever the libraries.
+        QList<MediaRow> rows;
+        if (in.query.isActive())
+            rows = TableRows::unsortedMediaRows(request.media, in, facts, stop);
+        return build(
+            request, stop, count, std::move(rows),
+            [&](QList<MediaRow> list, TableRows::SortKeys keys, qsizetype n) {
+                return TableContent::ordered(std::move(list), std::move(keys), sort, n, stop);
+            },
+            [measurer, settings](const QList<MediaRow>& list) {
+                return MainTableWidths::mediaWidths(list, *measurer, settings);
+            });
+    }
     default:
         return std::nullopt;
     }
-    if (stop.stop_requested())
+}
+
+} // namespace
+
+std::shared_ptr<const TableContent> content(const Request& request, std::stop_token stop) {
+    Request bare = request;
+    bare.measurer = nullptr;
+    const std::optional<Built> made = built(bare, stop, -1);
+    return made && !stop.stop_requested() ? made->content : nullptr;
+}
+
+std::optional<Result> run(const Request& request, std::stop_token stop, const FirstRows& first) {
+    if (!request.measurer)
         return std::nullopt;
+    std::optional<Built> made = built(request, stop, first ? request.firstRows : -1);
+    if (!made)
+        return std::nullopt;
+    Result result;
     result.from = request.shown;
-    result.diff = TableDiff::between(request.shown.get(), *result.content, stop);
+    if (made->partial) {
+        // The rows and their keys are all made: the first screenful in the requested order is
+        // known without sorting the rest, and is shown while the rest is sorted and measured.
+        Result early;
+        early.from = request.shown;
+        early.first = true;
+        early.content = made->content;
+        early.selectionRow = rowOf(*early.content, request.selection);
+        first(std::move(early));
+        result.content = made->content->sorted(sortOf(request), -1, stop);
+        if (!result.content)
+            return std::nullopt;
+    } else {
+        result.content = std::move(made->content);
+    }
     if (stop.stop_requested())
         return std::nullopt;
-    if (request.selection) {
-        const QList<ShownRow>& rows = result.content->rows();
-        for (qsizetype row = 0; row < rows.size(); ++row) {
-            if (rows.at(row).id == *request.selection) {
-                result.selectionRow = row;
-                break;
-            }
-        }
-    }
+    result.widths = made->widths();
+    if (stop.stop_requested())
+        return std::nullopt;
+    // After the first rows the view holds those; the caller works out its own steps from them.
+    if (!made->partial)
+        result.diff = TableDiff::between(request.shown.get(), *result.content, stop);
+    if (stop.stop_requested())
+        return std::nullopt;
+    result.selectionRow = rowOf(*result.content, request.selection);
+    return result;
+}
+
+std::optional<Result> resort(const std::shared_ptr<const TableContent>& shown,
+                             const QList<std::pair<int, bool>>& sort, const std::optional<QString>& selection,
+                             std::stop_token stop) {
+    if (!shown || !shown->hasKeys())
+        return std::nullopt;
+    Result result;
+    result.content = shown->sorted(sort, -1, stop);
+    if (!result.content || stop.stop_requested())
+        return std::nullopt;
+    result.from = shown;
+    // Most rows move under a new order: the view is given the table anew.
+    result.selectionRow = rowOf(*result.content, selection);
     return result;
 }
 

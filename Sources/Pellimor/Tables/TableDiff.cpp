@@ -144,4 +144,26 @@ TableDiff TableDiff::between(const TableContent* before, const TableContent& aft
     return diff;
 }
 
+TableDiff TableDiff::extending(const TableContent& before, const TableContent& after) {
+    TableDiff diff;
+    const QList<ShownRow>& old = before.rows();
+    const QList<ShownRow>& now = after.rows();
+    if (old.isEmpty() || old.size() > now.size() || before.columns() != after.columns())
+        return diff;
+    QList<std::pair<qsizetype, qsizetype>> changed;
+    for (qsizetype i = 0; i < old.size(); ++i) {
+        if (old.at(i).id != now.at(i).id)
+            return diff;
+        if (!after.sameRow(i, before, i))
+            addChanged(changed, i);
+    }
+    add(diff.steps, Op::keep, old.size());
+    add(diff.steps, Op::insert, now.size() - old.size());
+    if (changed.size() > kMaxChangedRuns)
+        changed = {{changed.first().first, changed.last().second}};
+    diff.changed = std::move(changed);
+    diff.reset = false;
+    return diff;
+}
+
 } // namespace pellimor

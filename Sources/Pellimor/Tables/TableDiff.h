@@ -42,6 +42,11 @@ struct TableDiff {
     static TableDiff between(const TableContent* before, const TableContent& after,
                              std::stop_token stop = {});
 
+    // From `before` to `after` when `after` begins with every row of `before`, in the same
+    // order (the first rows of a long build, then the whole table): they stay, the rest is
+    // inserted after them. A reset otherwise. Costs in proportion to `before` alone.
+    static TableDiff extending(const TableContent& before, const TableContent& after);
+
     bool operator==(const TableDiff&) const = default;
 };
 

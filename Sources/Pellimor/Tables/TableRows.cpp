@@ -3,6 +3,7 @@
 #include "Catalogue/Records/RowDate.h"
 #include "Catalogue/Records/RowLibrary.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Support/ParallelChunks.h"
 #include "Support/PathText.h"
 #include "Support/TextRanks.h"
 #include "Tables/TableColumns.h"
@@ -50,20 +51,8 @@ bool hasEventNameHit(const SearchResult::Event& event) {
 
 // How many libraries pass between two looks at the stop token.
 constexpr qsizetype kStopEvery = 64;
-
-// One key of a sort order as a number per row: texts as their ranks, dates as milliseconds,
-// counts and sizes as they are; lengths stay fractional.
-struct KeyColumn {
-    std::vector<qint64> whole;
-    std::vector<double> real;
-    bool ascending = true;
-
-    int compare(qsizetype a, qsizetype b) const {
-        if (!real.empty())
-            return real[size_t(a)] < real[size_t(b)] ? -1 : (real[size_t(b)] < real[size_t(a)] ? 1 : 0);
-        return whole[size_t(a)] < whole[size_t(b)] ? -1 : (whole[size_t(b)] < whole[size_t(a)] ? 1 : 0);
-    }
-};
+// From this many rows a table's keys are made on several threads.
+constexpr qsizetype kParallelRows = 20000;
 
 // Fills a key column from the rows by the sort value a column declares.
 template <typename Row>
@@ -96,27 +85,21 @@ template <typename Row, typename Field>
 void sortByKeys(QList<Row>& rows, const SortOrder<Field>& sort, std::stop_token stop) {
     if (sort.isEmpty() || rows.size() < 2)
         return;
-    std::vector<KeyColumn> keys;
+    SortKeys keys;
+    QList<std::pair<qsizetype, bool>> by;
     for (const SortKey<Field>& key : sort) {
         const ColumnDecl<Row>* column = TableColumns::sortingBy<Row>(static_cast<int>(key.field));
+        by.append({qsizetype(keys.size()), key.ascending});
         keys.push_back(column ? keyOf(rows, column->sortValue, stop) : keyOf(rows, SortValue<Row>{}, stop));
-        keys.back().ascending = key.ascending;
         if (stop.stop_requested())
             return;
     }
-    std::vector<qsizetype> order(size_t(rows.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        for (const KeyColumn& key : keys) {
-            const int c = key.compare(a, b);
-            if (c != 0)
-                return key.ascending ? c < 0 : c > 0;
-        }
-        return false;
-    });
+    const std::vector<quint32> order = orderOf(keys, by, -1, stop);
+    if (stop.stop_requested())
+        return;
     QList<Row> sorted;
     sorted.reserve(rows.size());
-    for (const qsizetype i : order)
+    for (const quint32 i : order)
         sorted.append(std::move(rows[i]));
     rows = std::move(sorted);
 }
@@ -158,6 +141,42 @@ const LibraryInfo* libraryAt(const Catalog& catalog, const QString& path) {
             return &library;
     }
     return nullptr;
+}
+
+// The rows each visible library gives, in library order: on several threads of the work pool
+// for many libraries. `each(i, rows)` appends library i's rows; it may run on any thread.
+template <typename Row, typename Each>
+QList<Row> perLibrary(qsizetype libraries, std::stop_token stop, const Each& each) {
+    constexpr qsizetype kPerChunk = 256;
+    const qsizetype chunks = libraries >= kParallelRows / 20 ? (libraries + kPerChunk - 1) / kPerChunk : 1;
+    std::vector<QList<Row>> parts(static_cast<size_t>(chunks));
+    const auto work = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype chunk = begin; chunk < end; ++chunk) {
+            const qsizetype last = chunks == 1 ? libraries : std::min(libraries, (chunk + 1) * kPerChunk);
+            for (qsizetype i = chunks == 1 ? 0 : chunk * kPerChunk; i < last; ++i) {
+                if (i % kStopEvery == 0 && stop.stop_requested())
+                    return;
+                each(i, parts[size_t(chunk)]);
+            }
+        }
+    };
+    if (chunks == 1)
+        work(0, 1);
+    else
+        runInChunks(chunks, chunks, work);
+    if (chunks == 1)
+        return std::move(parts.front());
+    qsizetype total = 0;
+    for (const QList<Row>& part : parts)
+        total += part.size();
+    QList<Row> rows;
+    rows.reserve(total);
+    for (QList<Row>& part : parts) {
+        for (Row& row : part)
+            rows.append(std::move(row));
+        part = {};
+    }
+    return rows;
 }
 
 } // namespace
@@ -250,16 +269,20 @@ QList<MediaRow> mediaRows(const Catalog& catalog, const RowInputs& in, const Sor
 
 QList<LibraryRow> libraryRows(const RowInputs& in, const QList<LibraryFacts>& facts,
                               const SortOrder<LibraryField>& sort, std::stop_token stop) {
+    QList<LibraryRow> rows = unsortedLibraryRows(in, facts, stop);
+    sortRows(rows, sort, stop);
+    return rows;
+}
+
+QList<LibraryRow> unsortedLibraryRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                                      std::stop_token stop) {
     const bool active = in.query.isActive();
-    QList<LibraryRow> rows;
-    for (qsizetype i = 0; i < in.visible.size(); ++i) {
-        if (i % kStopEvery == 0 && stop.stop_requested())
-            return rows;
+    return perLibrary<LibraryRow>(in.visible.size(), stop, [&](qsizetype i, QList<LibraryRow>& rows) {
         const LibraryInfo& library = in.visible.at(i);
         const LibraryFacts& known = facts.at(i);
         const SearchResult::Library* result = libraryResult(in, library.path);
         if (active && !result)
-            continue;
+            return;
         LibraryRow row;
         row.id = library.path;
         row.name = library.name;
@@ -282,22 +305,24 @@ QList<LibraryRow> libraryRows(const RowInputs& in, const QList<LibraryFacts>& fa
         row.missingPlugins = known.missingPlugins;
         row.partialPlugins = known.partialPlugins;
         rows.append(std::move(row));
-    }
-    sortRows(rows, sort, stop);
-    return rows;
+    });
 }
 
 QList<EventRow> eventRows(const RowInputs& in, const QList<LibraryFacts>& facts,
                           const SortOrder<EventField>& sort, std::stop_token stop) {
+    QList<EventRow> rows = unsortedEventRows(in, facts, stop);
+    sortRows(rows, sort, stop);
+    return rows;
+}
+
+QList<EventRow> unsortedEventRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                                  std::stop_token stop) {
     const bool active = in.query.isActive();
-    QList<EventRow> rows;
-    for (qsizetype i = 0; i < in.visible.size(); ++i) {
-        if (i % kStopEvery == 0 && stop.stop_requested())
-            return rows;
+    return perLibrary<EventRow>(in.visible.size(), stop, [&](qsizetype i, QList<EventRow>& rows) {
         const LibraryInfo& library = in.visible.at(i);
         const SearchResult::Library* result = libraryResult(in, library.path);
         if (active && !result)
-            continue;
+            return;
         const bool online = facts.at(i).online;
         for (const EventInfo& event : library.events) {
             QString matched;
@@ -326,22 +351,24 @@ QList<EventRow> eventRows(const RowInputs& in, const QList<LibraryFacts>& facts,
             row.matched = matched;
             rows.append(std::move(row));
         }
-    }
-    sortRows(rows, sort, stop);
-    return rows;
+    });
 }
 
 QList<ProjectRow> projectRows(const RowInputs& in, const QList<LibraryFacts>& facts,
                               const SortOrder<ProjectField>& sort, std::stop_token stop) {
+    QList<ProjectRow> rows = unsortedProjectRows(in, facts, stop);
+    sortRows(rows, sort, stop);
+    return rows;
+}
+
+QList<ProjectRow> unsortedProjectRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                                      std::stop_token stop) {
     const bool active = in.query.isActive();
-    QList<ProjectRow> rows;
-    for (qsizetype i = 0; i < in.visible.size(); ++i) {
-        if (i % kStopEvery == 0 && stop.stop_requested())
-            return rows;
+    return perLibrary<ProjectRow>(in.visible.size(), stop, [&](qsizetype i, QList<ProjectRow>& rows) {
         const LibraryInfo& library = in.visible.at(i);
         const SearchResult::Library* result = libraryResult(in, library.path);
         if (active && !result)
-            continue;
+            return;
         const bool online = facts.at(i).online;
         const qint64 librarySize = library.totalSize();
         for (const EventInfo& event : library.events) {
@@ -387,14 +414,19 @@ QList<ProjectRow> projectRows(const RowInputs& in, const QList<LibraryFacts>& fa
                 rows.append(std::move(row));
             }
         }
-    }
-    sortRows(rows, sort, stop);
-    return rows;
+    });
 }
 
 QList<MediaRow> mediaRows(const QList<Catalog::MediaEntry2>& media, const RowInputs& in,
                           const QList<LibraryFacts>& facts, const SortOrder<MediaField>& sort,
                           std::stop_token stop) {
+    QList<MediaRow> rows = unsortedMediaRows(media, in, facts, stop);
+    sortRows(rows, sort, stop);
+    return rows;
+}
+
+QList<MediaRow> unsortedMediaRows(const QList<Catalog::MediaEntry2>& media, const RowInputs& in,
+                                  const QList<LibraryFacts>& facts, std::stop_token stop) {
     QList<MediaRow> rows;
     if (!in.query.isActive())
         return rows;
@@ -421,7 +453,6 @@ QList<MediaRow> mediaRows(const QList<Catalog::MediaEntry2>& media, const RowInp
         row.ext = PathText::extension(item.entry.name).toLower();
         rows.append(std::move(row));
     }
-    sortRows(rows, sort, stop);
     return rows;
 }
 
@@ -464,6 +495,98 @@ void sortRows(QList<ProjectRow>& rows, const SortOrder<ProjectField>& sort, std:
 
 void sortRows(QList<MediaRow>& rows, const SortOrder<MediaField>& sort, std::stop_token stop) {
     sortByKeys(rows, sort, stop);
+}
+
+template <typename Row> SortKeys keysOf(const QList<Row>& rows, std::stop_token stop) {
+    const QList<ColumnDecl<Row>>& columns = TableColumns::declared<Row>();
+    SortKeys keys(size_t(columns.size()));
+    const auto fill = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype column = begin; column < end; ++column)
+            keys[size_t(column)] = keyOf(rows, columns.at(column).sortValue, stop);
+    };
+    // Each column on a thread of its own once the table is large: ranking a column of texts
+    // collates each distinct text, the longest step of the keys.
+    if (rows.size() >= kParallelRows)
+        runInChunks(columns.size(), columns.size(), fill);
+    else
+        fill(0, columns.size());
+    if (stop.stop_requested())
+        return {};
+    return keys;
+}
+
+template SortKeys keysOf(const QList<LibraryRow>&, std::stop_token);
+template SortKeys keysOf(const QList<EventRow>&, std::stop_token);
+template SortKeys keysOf(const QList<ProjectRow>&, std::stop_token);
+template SortKeys keysOf(const QList<MediaRow>&, std::stop_token);
+
+template <typename Row>
+QList<std::pair<qsizetype, bool>> keyColumns(const QList<std::pair<int, bool>>& sort) {
+    const QList<ColumnDecl<Row>>& columns = TableColumns::declared<Row>();
+    QList<std::pair<qsizetype, bool>> by;
+    for (const auto& [field, ascending] : sort) {
+        for (qsizetype column = 0; column < columns.size(); ++column) {
+            if (columns.at(column).column.sortKey == field) {
+                by.append({column, ascending});
+                break;
+            }
+        }
+    }
+    return by;
+}
+
+template QList<std::pair<qsizetype, bool>> keyColumns<LibraryRow>(const QList<std::pair<int, bool>>&);
+template QList<std::pair<qsizetype, bool>> keyColumns<EventRow>(const QList<std::pair<int, bool>>&);
+template QList<std::pair<qsizetype, bool>> keyColumns<ProjectRow>(const QList<std::pair<int, bool>>&);
+template QList<std::pair<qsizetype, bool>> keyColumns<MediaRow>(const QList<std::pair<int, bool>>&);
+
+std::vector<quint32> orderOf(const SortKeys& keys, const QList<std::pair<qsizetype, bool>>& by,
+                             qsizetype count, std::stop_token stop) {
+    const size_t rows = keys.empty() ? 0 : std::max(keys.front().whole.size(), keys.front().real.size());
+    std::vector<quint32> order(rows);
+    std::iota(order.begin(), order.end(), quint32(0));
+    struct Used {
+        const KeyColumn* key;
+        bool ascending;
+    };
+    std::vector<Used> used;
+    for (const auto& [column, ascending] : by) {
+        if (column >= 0 && size_t(column) < keys.size())
+            used.push_back({&keys[size_t(column)], ascending});
+    }
+    // Rows that compare the same keep their build order, so the order is the same however the
+    // sort is cut up or stopped.
+    const auto before = [&](quint32 a, quint32 b) {
+        for (const Used& key : used) {
+            const int c = key.key->compare(a, b);
+            if (c != 0)
+                return key.ascending ? c < 0 : c > 0;
+        }
+        return a < b;
+    };
+    if (used.empty() || rows < 2 || stop.stop_requested()) {
+        if (count >= 0 && size_t(count) < order.size())
+            order.resize(size_t(count));
+        return order;
+    }
+    if (count >= 0 && size_t(count) < order.size()) {
+        std::partial_sort(order.begin(), order.begin() + count, order.end(), before);
+        order.resize(size_t(count));
+    } else if (used.size() == 1 && used.front().key->real.empty()) {
+        // One whole-number key, the common case (a click on a header): pairs sort faster than
+        // indirect comparisons.
+        const std::vector<qint64>& whole = used.front().key->whole;
+        const bool ascending = used.front().ascending;
+        std::vector<std::pair<qint64, quint32>> pairs(rows);
+        for (quint32 i = 0; i < rows; ++i)
+            pairs[i] = {ascending ? whole[i] : ~whole[i], i};
+        std::sort(pairs.begin(), pairs.end());
+        for (size_t i = 0; i < rows; ++i)
+            order[i] = pairs[i].second;
+    } else {
+        std::sort(order.begin(), order.end(), before);
+    }
+    return order;
 }
 
 std::optional<LibraryInfo> library(const std::optional<QString>& row, Mode mode, const Catalog& catalog) {

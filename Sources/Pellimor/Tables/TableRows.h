@@ -20,6 +20,8 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <utility>
+#include <vector>
 
 namespace pellimor {
 
@@ -117,10 +119,52 @@ QList<MediaRow> mediaRows(const QList<Catalog::MediaEntry2>& media, const RowInp
                           const QList<LibraryFacts>& facts, const SortOrder<MediaField>& sort,
                           std::stop_token stop = {});
 
+// The same rows in build order (library by library, in `in.visible`'s order), unsorted: several
+// threads of the work pool build them for many libraries, so a large table is built on a
+// worker, never on the main thread.
+QList<LibraryRow> unsortedLibraryRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                                      std::stop_token stop = {});
+QList<EventRow> unsortedEventRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                                  std::stop_token stop = {});
+QList<ProjectRow> unsortedProjectRows(const RowInputs& in, const QList<LibraryFacts>& facts,
+                                      std::stop_token stop = {});
+QList<MediaRow> unsortedMediaRows(const QList<Catalog::MediaEntry2>& media, const RowInputs& in,
+                                  const QList<LibraryFacts>& facts, std::stop_token stop = {});
+
 // How many rows the table of `mode` holds at most for these libraries (for media: how many
 // entries its walk may look at), without building them: what a caller weighs before choosing
 // where to build. Any thread.
 qsizetype estimate(Mode mode, const QList<LibraryInfo>& visible, qsizetype mediaEntries);
+
+// One column's sort key per row, made once when the rows are made: texts as their ranks
+// (TextRanks), dates as milliseconds, counts and sizes as they are; lengths stay fractional.
+struct KeyColumn {
+    std::vector<qint64> whole;
+    std::vector<double> real;
+
+    int compare(qsizetype a, qsizetype b) const {
+        if (!real.empty())
+            return real[size_t(a)] < real[size_t(b)] ? -1 : (real[size_t(b)] < real[size_t(a)] ? 1 : 0);
+        return whole[size_t(a)] < whole[size_t(b)] ? -1 : (whole[size_t(b)] < whole[size_t(a)] ? 1 : 0);
+    }
+};
+// The keys of every declared column (TableColumns) of a table's rows, in column order.
+using SortKeys = std::vector<KeyColumn>;
+
+// The keys of `rows` for every column they show, on several threads of the work pool for a
+// large table. Empty once `stop` is requested. Any thread but the main thread for a large
+// table.
+template <typename Row> SortKeys keysOf(const QList<Row>& rows, std::stop_token stop = {});
+// The columns (positions among the declared ones, with their direction) that sort by the
+// fields of `sort` (SortKey.h fields as ints), in the same order; fields no column sorts by
+// are left out.
+template <typename Row> QList<std::pair<qsizetype, bool>> keyColumns(const QList<std::pair<int, bool>>& sort);
+// The positions of the rows whose keys these are, in the order the columns `by` give: first
+// key first, ties kept in build order. Only the first `count` when `count` is 0 or more
+// (exactly those of the whole order, found without sorting the rest). Compares numbers only.
+// Any thread.
+std::vector<quint32> orderOf(const SortKeys& keys, const QList<std::pair<qsizetype, bool>>& by,
+                             qsizetype count = -1, std::stop_token stop = {});
 
 // Stable sorts by a sort order: first key first, ties kept in build order. Texts are ranked
 // once each (TextRanks), so the sort compares numbers. Any thread.

@@ -414,3 +414,45 @@ TEST_F(MainTableBuildsTest, CellsMadeWhenAskedReadAsTheWholeTablesCells) {
         }
     }
 }
+
+// A long build shows the first rows in the requested order as soon as they are known, then
+// the rest after them in one step: the rows shown stay, and so does the selection; a later
+// sort orders the same rows anew by their keys, without building them again.
+TEST_F(MainTableBuildsTest, ALongBuildShowsItsFirstRowsThenTheRestAfterThem) {
+    QList<LibraryInfo> libraries;
+    for (int i = 1; i <= 8; ++i)
+        libraries.append(library(named(i), {qint64(i) * 100}));
+    catalog->seed({.libraries = libraries});
+    pages->setFirstRows(4, 3);
+    state.librarySort = {{LibraryField::size, false}};
+    state.selection = libraries.at(7).path; // the largest: among the first rows
+    draw(Mode::libraries);
+    ASSERT_EQ(jobs.size(), 1u);
+    run();
+
+    QSignalSpy resets(&model(Mode::libraries), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model(Mode::libraries), &QAbstractItemModel::rowsInserted);
+    QSignalSpy applied(pages.get(), &MainTablePages::applied);
+    // The first rows' delivery comes before the whole table's.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(names(Mode::libraries),
+              (QStringList{named(8), named(7), named(6), named(5), named(4), named(3), named(2), named(1)}));
+    EXPECT_EQ(resets.size(), 1);  // the first rows, in place of the empty table
+    EXPECT_EQ(inserts.size(), 1); // the rest after them
+    EXPECT_EQ(applied.size(), 1);
+    EXPECT_EQ(view(Mode::libraries).currentIndex().row(), 0);
+    EXPECT_TRUE(view(Mode::libraries).selectionModel()->isRowSelected(0, {}));
+    EXPECT_FALSE(pages->isBuilding(Mode::libraries));
+
+    // Another order: the rows shown are sorted anew, and nothing else is built.
+    state.librarySort = {{LibraryField::name, true}};
+    draw(Mode::libraries);
+    ASSERT_EQ(jobs.size(), 1u);
+    run();
+    deliver();
+    EXPECT_EQ(names(Mode::libraries),
+              (QStringList{named(1), named(2), named(3), named(4), named(5), named(6), named(7), named(8)}));
+    EXPECT_EQ(model(Mode::libraries).rowOf(libraries.at(7).path), 7);
+    EXPECT_EQ(view(Mode::libraries).currentIndex().row(), 7);
+    EXPECT_TRUE(jobs.empty());
+}

@@ -282,6 +282,8 @@ TableBuild::Request MainTablePages::request(Mode mode, const QList<LibraryInfo>&
     if (const RowTableModel* model = this->model(mode))
         request.shown = model->content();
     request.selection = m_source.selection();
+    request.firstRowsFrom = m_firstRowsFrom;
+    request.firstRows = m_firstRows;
     return request;
 }
 
@@ -302,6 +304,19 @@ void MainTablePages::refresh(Mode mode, const QList<LibraryInfo>& visible) {
         select(page);
         return;
     }
+    // Only the order differs from the rows shown, which carry their sort keys: the same rows
+    // are sorted anew by comparing those keys, their records and widths kept.
+    const std::shared_ptr<const TableContent> shown = page.model->content();
+    if ((!builds.running || builds.resorting) && !builds.waiting && !builds.changedSince &&
+        builds.shownView && builds.shownResult == m_source.searchResult().id && shown && shown->hasKeys() &&
+        !builds.firstShown) {
+        View reordered = *builds.shownView;
+        reordered.sort = view.sort;
+        if (reordered == view) {
+            resort(mode, ++builds.generation, view, shown);
+            return;
+        }
+    }
     const qint64 generation = ++builds.generation;
     TableBuild::Request request = this->request(mode, visible);
     builds.changedSince = false;
@@ -316,6 +331,8 @@ void MainTablePages::refresh(Mode mode, const QList<LibraryInfo>& visible) {
         // Small enough to draw at once; whatever was under way for the table is overtaken.
         builds.stop.request_stop();
         builds.running = 0;
+        builds.resorting = false;
+        builds.firstShown.reset();
         builds.waiting.reset();
         idle(builds);
         if (std::optional<TableBuild::Result> result = TableBuild::run(request))
@@ -340,6 +357,55 @@ void MainTablePages::refresh(Mode mode, const QList<LibraryInfo>& visible) {
     start(mode, generation, std::move(request), view);
 }
 
+void MainTablePages::resort(Mode mode, qint64 generation, const View& view,
+                            std::shared_ptr<const TableContent> shown) {
+    Builds& builds = m_builds[mode];
+    const SearchQuery query(m_source.appliedSearch());
+    const qint64 resultId = m_source.searchResult().id;
+    const std::optional<QString> selection = m_source.selection();
+    QHash<QString, double> widths = m_widths.value(mode);
+    if (shown->size() <= m_inlineRows) {
+        builds.stop.request_stop();
+        builds.running = 0;
+        builds.resorting = false;
+        idle(builds);
+        if (std::optional<TableBuild::Result> result = TableBuild::resort(shown, view.sort, selection)) {
+            result->widths = std::move(widths);
+            apply(mode, view, std::move(*result), query, resultId);
+        }
+        return;
+    }
+    builds.stop.request_stop();
+    builds.stop = std::stop_source();
+    builds.running = generation;
+    builds.runningView = view;
+    builds.resorting = true;
+    builds.firstShown.reset();
+    if (shown->size() >= kBusyRows && !m_catalog.isScanning())
+        busy(builds, busyText(mode, true, shown->size()));
+    m_runner([pages = QPointer<MainTablePages>(this), mode, generation, view, shown = std::move(shown),
+              selection, widths = std::move(widths), query, resultId,
+              stop = builds.stop.get_token()]() mutable {
+        std::optional<TableBuild::Result> result = TableBuild::resort(shown, view.sort, selection, stop);
+        shown.reset();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!result || !app)
+            return;
+        result->widths = std::move(widths);
+        QMetaObject::invokeMethod(
+            app,
+            [pages, mode, generation, view, query, resultId, result = std::move(*result)]() mutable {
+                if (pages) {
+                    pages->finished(mode, generation, view, std::move(result), query, resultId);
+                } else {
+                    releaseContent(std::move(result.content));
+                    releaseContent(std::move(result.from));
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void MainTablePages::start(Mode mode, qint64 generation, TableBuild::Request request, const View& view) {
     Builds& builds = m_builds[mode];
     // The older build's result would be dropped; it stops where it is.
@@ -347,10 +413,24 @@ void MainTablePages::start(Mode mode, qint64 generation, TableBuild::Request req
     builds.stop = std::stop_source();
     builds.running = generation;
     builds.runningView = view;
+    builds.resorting = false;
+    builds.firstShown.reset();
     builds.waiting.reset();
     m_runner([pages = QPointer<MainTablePages>(this), mode, generation, view, request = std::move(request),
               stop = builds.stop.get_token()] {
-        std::optional<TableBuild::Result> result = TableBuild::run(request, stop);
+        // A long build shows its first rows as soon as their order is known.
+        const TableBuild::FirstRows first = [pages, mode, generation,
+                                             query = request.in.query](TableBuild::Result early) {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [pages, mode, generation, query, early = std::move(early)]() mutable {
+                        if (pages)
+                            pages->firstRows(mode, generation, std::move(early), query);
+                    },
+                    Qt::QueuedConnection);
+        };
+        std::optional<TableBuild::Result> result = TableBuild::run(request, stop, first);
         QCoreApplication* app = QCoreApplication::instance();
         if (!result || !app)
             return;
@@ -381,6 +461,13 @@ void MainTablePages::finished(Mode mode, qint64 generation, const View& view, Ta
         return;
     }
     builds.running = 0;
+    builds.resorting = false;
+    // The first rows are on show: they stay where they are, and the rest comes after them.
+    const std::shared_ptr<const TableContent> first = std::exchange(builds.firstShown, nullptr);
+    if (first && model(mode)->content() == first) {
+        result.diff = TableDiff::extending(*first, *result.content);
+        releaseContent(std::exchange(result.from, first));
+    }
     apply(mode, view, std::move(result), query, resultId);
     if (builds.waiting) {
         Waiting next = std::move(*builds.waiting);
@@ -392,6 +479,25 @@ void MainTablePages::finished(Mode mode, qint64 generation, const View& view, Ta
         return;
     }
     idle(builds);
+}
+
+void MainTablePages::firstRows(Mode mode, qint64 generation, TableBuild::Result early,
+                               const SearchQuery& query) {
+    Builds& builds = m_builds[mode];
+    if (generation != builds.running) {
+        releaseContent(std::move(early.content));
+        releaseContent(std::move(early.from));
+        return;
+    }
+    const QScopedValueRollback drawing(m_drawing, true);
+    const Page page = m_pages.value(mode);
+    page.delegate->setQuery(query);
+    builds.firstShown = early.content;
+    // The columns keep their widths until the whole table is measured.
+    releaseContent(page.model->show(std::move(early.content), TableDiff(), nullptr));
+    releaseContent(std::move(early.from));
+    page.view->viewport()->update();
+    select(page, early.selectionRow);
 }
 
 void MainTablePages::apply(Mode mode, const View& view, TableBuild::Result result, const SearchQuery& query,
@@ -537,6 +643,11 @@ void MainTablePages::setRunner(Runner runner) {
 
 void MainTablePages::setInlineRows(qsizetype rows) {
     m_inlineRows = rows;
+}
+
+void MainTablePages::setFirstRows(qsizetype from, qsizetype count) {
+    m_firstRowsFrom = from;
+    m_firstRows = count;
 }
 
 qint64 MainTablePages::generation(Mode mode) const {

@@ -96,6 +96,8 @@ public:
     // progress or waiting.
     void setRunner(Runner runner);
     void setInlineRows(qsizetype rows);
+    // From how many rows a build shows its first rows before the whole table, and how many.
+    void setFirstRows(qsizetype from, qsizetype count);
     qint64 generation(Mode mode) const;
     bool isBuilding(Mode mode) const;
     // No table's build is in progress or waiting, and no export is under way.
@@ -139,9 +141,12 @@ private:
     };
     // One table's builds.
     struct Builds {
-        qint64 generation = 0; // requests so far
-        qint64 running = 0;    // the generation of the build in flight; 0 for none
+        qint64 generation = 0;  // requests so far
+        qint64 running = 0;     // the generation of the build in flight; 0 for none
+        bool resorting = false; // that build only sorts the rows shown anew
         View runningView;
+        // The first rows of the build in flight, while the table shows them.
+        std::shared_ptr<const TableContent> firstShown;
         std::stop_source stop;
         std::optional<Waiting> waiting; // held back for the build in flight (while scanning)
         std::optional<View> shownView;  // the view of the rows shown; none before any
@@ -158,6 +163,8 @@ private:
     // What the tables show may have changed: their next drawings build their rows anew.
     void outdated();
     void start(Mode mode, qint64 generation, TableBuild::Request request, const View& view);
+    void resort(Mode mode, qint64 generation, const View& view, std::shared_ptr<const TableContent> shown);
+    void firstRows(Mode mode, qint64 generation, TableBuild::Result early, const SearchQuery& query);
     void finished(Mode mode, qint64 generation, const View& view, TableBuild::Result result,
                   const SearchQuery& query, qint64 resultId);
     void apply(Mode mode, const View& view, TableBuild::Result result, const SearchQuery& query,
@@ -180,6 +187,8 @@ private:
     bool m_changeNamed = false; // the catalogue's last change came with a signal of its own
     Runner m_runner;
     qsizetype m_inlineRows = kInlineRows;
+    qsizetype m_firstRowsFrom = TableBuild::kFirstRowsFrom;
+    qsizetype m_firstRows = TableBuild::kFirstRows;
     int m_exports = 0;      // under way
     bool m_drawing = false; // the pages are writing their own views: their signals are not the user's
 };
