@@ -479,3 +479,44 @@ TEST_F(MainTableWidthsTest, TheDateKeyFollowsTheDateMode) {
         EXPECT_TRUE(titles(MainTables::libraryColumns(AppSettings::dateMode())).contains(key)) << mode;
     }
 }
+
+namespace {
+
+// Widths in proportion to the text, kept nowhere: safe on several threads at once.
+class LengthMeasurer final : public TextMeasurer {
+public:
+    double width(const QString& text, double points, Weight) const override {
+        return RecordingMeasurer::widthOf(text, points);
+    }
+};
+
+} // namespace
+
+// A large table's columns are measured in pieces on several threads; the widths are the ones
+// a small table of the same texts gets on one.
+TEST_F(MainTableWidthsTest, ALargeTableMeasuredInPiecesGetsTheSameWidths) {
+    QList<EventRow> rows;
+    for (int i = 0; i < 20000; ++i) {
+        EventRow row;
+        row.id = QString::number(i);
+        row.event = QStringLiteral("Day %1").arg(i % 30);
+        row.library = QStringLiteral("Library");
+        row.drive = QStringLiteral("Drive");
+        row.size = i % 1000;
+        row.modified = test::utc(2024, 1 + i % 12, 1);
+        rows.append(row);
+    }
+    // The widest of each column lies somewhere in the middle of the table.
+    rows[12345].event = QStringLiteral("The longest event name of all");
+    rows[12345].matched = QStringLiteral("event name");
+    rows[7777].drive = QStringLiteral("A much longer drive name");
+    rows[15000].size = 123456789012;
+    rows[3000].projects = 123456;
+    QList<EventRow> fewer = rows;
+    fewer.remove(1, 1); // one short of the pieces, an ordinary row
+    const LengthMeasurer measurer;
+    const MainTableWidths::Settings settings{1.0, QStringLiteral("Modified")};
+    const QHash<QString, double> pieces = MainTableWidths::eventWidths(rows, measurer, settings);
+    EXPECT_EQ(pieces, MainTableWidths::eventWidths(fewer, measurer, settings));
+    EXPECT_EQ(pieces.size(), 9);
+}

@@ -1,5 +1,6 @@
 #include "Support/TextRanks.h"
 
+#include "Support/ParallelChunks.h"
 #include "Support/Text.h"
 
 #include <QCollator>
@@ -7,6 +8,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace pellimor::TextRanks {
@@ -17,6 +19,8 @@ namespace {
 constexpr qsizetype kKeyedFrom = 256;
 // How many texts pass between two looks at the stop token.
 constexpr qsizetype kStopEvery = 4096;
+// From this many distinct texts their keys may be made on several threads.
+constexpr qsizetype kParallelFrom = 16384;
 
 // The first level of TextCompare's order (letter case ignored, numbers by value, the same
 // language), as a collator that gives sort keys. QCollator is not safe to share between
@@ -46,21 +50,63 @@ KeyCollator& keyCollator() {
 
 } // namespace
 
-QList<int> of(const QList<QString>& texts, std::stop_token stop) {
+QList<int> of(const QList<QString>& texts, std::stop_token stop, bool parallel) {
     // Each distinct text once: names repeat down a table (a library's name on each of its
     // projects), and collating is what costs.
     QHash<QString, int> slots;
     QList<QString> distinct;
     QList<int> slotOf(texts.size());
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (i % kStopEvery == 0 && stop.stop_requested())
+    if (parallel && texts.size() >= kParallelFrom) {
+        // Texts go to shards by their hash, and each shard finds its distinct texts on a
+        // thread of its own: equal texts always meet in the same shard, so nothing is merged.
+        constexpr qsizetype kShards = 32;
+        std::vector<size_t> hashes(static_cast<size_t>(texts.size()));
+        const qsizetype per = (texts.size() + kShards - 1) / kShards;
+        runInChunks(kShards, kShards, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype piece = begin; piece < end; ++piece) {
+                for (qsizetype i = piece * per; i < std::min(texts.size(), (piece + 1) * per); ++i)
+                    hashes[size_t(i)] = qHash(texts.at(i)) % size_t(kShards);
+            }
+        });
+        std::vector<QList<QString>> shardTexts(static_cast<size_t>(kShards));
+        runInChunks(kShards, kShards, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype shard = begin; shard < end; ++shard) {
+                QHash<QString, int> own;
+                QList<QString>& found = shardTexts[size_t(shard)];
+                for (qsizetype i = 0; i < texts.size(); ++i) {
+                    if (hashes[size_t(i)] != size_t(shard))
+                        continue;
+                    if (i % kStopEvery == 0 && stop.stop_requested())
+                        return;
+                    auto it = own.constFind(texts.at(i));
+                    if (it == own.cend()) {
+                        it = own.insert(texts.at(i), int(found.size()));
+                        found.append(texts.at(i));
+                    }
+                    slotOf[i] = *it;
+                }
+            }
+        });
+        if (stop.stop_requested())
             return {};
-        auto it = slots.constFind(texts.at(i));
-        if (it == slots.cend()) {
-            it = slots.insert(texts.at(i), int(distinct.size()));
-            distinct.append(texts.at(i));
+        std::vector<int> offset(static_cast<size_t>(kShards));
+        for (qsizetype shard = 0; shard < kShards; ++shard) {
+            offset[size_t(shard)] = int(distinct.size());
+            distinct.append(shardTexts[size_t(shard)]);
         }
-        slotOf[i] = *it;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            slotOf[i] += offset[hashes[size_t(i)]];
+    } else {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (i % kStopEvery == 0 && stop.stop_requested())
+                return {};
+            auto it = slots.constFind(texts.at(i));
+            if (it == slots.cend()) {
+                it = slots.insert(texts.at(i), int(distinct.size()));
+                distinct.append(texts.at(i));
+            }
+            slotOf[i] = *it;
+        }
     }
 
     std::vector<int> order(size_t(distinct.size()));
@@ -68,13 +114,26 @@ QList<int> of(const QList<QString>& texts, std::stop_token stop) {
     const KeyCollator& collator = keyCollator();
     std::vector<QCollatorSortKey> keys;
     if (distinct.size() >= kKeyedFrom && collator.numeric) {
+        // TextCompare compares composed texts; so do the keys. Each thread keys with its own
+        // collator.
+        std::vector<std::optional<QCollatorSortKey>> made(size_t(distinct.size()));
+        const auto keyRange = [&](qsizetype begin, qsizetype end) {
+            const KeyCollator& own = keyCollator();
+            for (qsizetype i = begin; i < end; ++i) {
+                if (i % kStopEvery == 0 && stop.stop_requested())
+                    return;
+                made[size_t(i)] = own.order.sortKey(distinct.at(i).normalized(QString::NormalizationForm_C));
+            }
+        };
+        if (parallel && distinct.size() >= kParallelFrom)
+            runInChunks(distinct.size(), std::max<qsizetype>(1, distinct.size() / kStopEvery), keyRange);
+        else
+            keyRange(0, distinct.size());
+        if (stop.stop_requested())
+            return {};
         keys.reserve(size_t(distinct.size()));
-        for (qsizetype i = 0; i < distinct.size(); ++i) {
-            if (i % kStopEvery == 0 && stop.stop_requested())
-                return {};
-            // TextCompare compares composed texts; so do the keys.
-            keys.push_back(collator.order.sortKey(distinct.at(i).normalized(QString::NormalizationForm_C)));
-        }
+        for (std::optional<QCollatorSortKey>& key : made)
+            keys.push_back(std::move(*key));
         // Equal keys differ only in what the first level ignores (letter case, say): the full
         // comparison settles those, so the order is exactly TextCompare's.
         std::sort(order.begin(), order.end(), [&](int a, int b) {

@@ -114,15 +114,19 @@ struct Collected {
 };
 
 template <typename Row>
-Collected collect(const QList<Row>& rows, const ColumnDecl<Row>& column, const CellContext& context) {
+Collected collect(const QList<Row>& rows, const ColumnDecl<Row>& column, const CellContext& context,
+                  qsizetype begin = 0, qsizetype end = -1) {
     Collected got;
     Texts format;
+    if (end < 0)
+        end = rows.size();
     const bool pills = column.width == WidthRule::name || column.width == WidthRule::pills;
     if (column.width != WidthRule::pills)
-        got.texts.reserve(rows.size());
+        got.texts.reserve(end - begin);
     if (pills)
-        got.pills.reserve(rows.size());
-    for (const Row& row : rows) {
+        got.pills.reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i) {
+        const Row& row = rows.at(i);
         const TableCell cell = column.cell(row, context);
         if (pills)
             got.pills.append(BrowserCells::labels(cell.pills));
@@ -139,8 +143,41 @@ Collected collect(const QList<Row>& rows, const ColumnDecl<Row>& column, const C
     return got;
 }
 
-// From this many rows the columns' cells are collected on several threads of the work pool.
+// From this many rows the cells are collected and measured on several threads of the work
+// pool, a column's rows in pieces.
 constexpr qsizetype kParallelRows = 20000;
+constexpr qsizetype kPieces = 8;
+
+// What one piece of a column's rows measures: its widest text (none when nothing measures)
+// and its widest row of pills.
+struct Piece {
+    std::optional<double> text;
+    double pills = 0;
+};
+
+template <typename Row>
+Piece measurePiece(const Measure& m, const QList<Row>& rows, const ColumnDecl<Row>& column,
+                   const CellContext& context, qsizetype begin, qsizetype end) {
+    const Collected got = collect(rows, column, context, begin, end);
+    Piece piece;
+    switch (column.width) {
+    case WidthRule::name:
+        piece.text = m.text(got.texts);
+        piece.pills = m.widths.pills(got.pills, kBadgeGap);
+        break;
+    case WidthRule::text:
+        if (const double width = m.text(got.texts); width > 0)
+            piece.text = width;
+        break;
+    case WidthRule::figures:
+        piece.text = m.figures(got.texts);
+        break;
+    case WidthRule::pills:
+        piece.pills = m.widths.pills(got.pills, kPillGap);
+        break;
+    }
+    return piece;
+}
 
 // The width of every declared column of a table, as its width rule measures its cells.
 template <typename Row>
@@ -148,33 +185,64 @@ QHash<QString, double> measured(const QList<Row>& rows, const CellContext& conte
                                 const TextMeasurer& measurer, const Settings& settings) {
     const Measure m(measurer, settings);
     const QList<ColumnDecl<Row>>& columns = TableColumns::declared<Row>();
-    std::vector<Collected> collected(static_cast<size_t>(columns.size()));
-    const auto work = [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i)
-            collected[size_t(i)] = collect(rows, columns.at(i), context);
-    };
-    // Only the collecting: the measurer is asked on this thread alone.
-    if (rows.size() >= kParallelRows)
-        runInChunks(columns.size(), columns.size(), work);
-    else
-        work(0, columns.size());
     QHash<QString, double> table;
+    if (rows.size() < kParallelRows) {
+        for (const ColumnDecl<Row>& column : columns) {
+            const QString key = column.dated ? m.dateTitle : column.column.title;
+            const Collected got = collect(rows, column, context);
+            switch (column.width) {
+            case WidthRule::name:
+                m.name(table, key, got.texts, column.allowance, got.pills);
+                break;
+            case WidthRule::text:
+                m.plain(table, key, got.texts);
+                break;
+            case WidthRule::figures:
+                m.number(table, key, got.texts);
+                break;
+            case WidthRule::pills:
+                m.badges(table, key, got.pills);
+                break;
+            }
+        }
+        return table;
+    }
+    // Each column's rows in pieces, each piece's widest texts measured where it was collected;
+    // the widest of the pieces is the column's.
+    const qsizetype pieces = kPieces;
+    const qsizetype per = (rows.size() + pieces - 1) / pieces;
+    std::vector<Piece> measuredPieces(static_cast<size_t>(columns.size() * pieces));
+    runInChunks(columns.size() * pieces, columns.size() * pieces, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype task = begin; task < end; ++task) {
+            const qsizetype first = (task % pieces) * per;
+            measuredPieces[size_t(task)] = measurePiece(m, rows, columns.at(task / pieces), context, first,
+                                                        std::min(rows.size(), first + per));
+        }
+    });
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const ColumnDecl<Row>& column = columns.at(i);
         const QString key = column.dated ? m.dateTitle : column.column.title;
-        const Collected& got = collected[size_t(i)];
+        std::optional<double> text;
+        double pills = 0;
+        for (qsizetype piece = 0; piece < pieces; ++piece) {
+            const Piece& part = measuredPieces[size_t(i * pieces + piece)];
+            if (part.text)
+                text = std::max(text.value_or(0), *part.text);
+            pills = std::max(pills, part.pills);
+        }
         switch (column.width) {
         case WidthRule::name:
-            m.name(table, key, got.texts, column.allowance, got.pills);
+            table.insert(key, text.value_or(0) + column.allowance + pills);
             break;
         case WidthRule::text:
-            m.plain(table, key, got.texts);
+            if (text)
+                table.insert(key, *text);
             break;
         case WidthRule::figures:
-            m.number(table, key, got.texts);
+            table.insert(key, text.value_or(0) + kNumberAllowance);
             break;
         case WidthRule::pills:
-            m.badges(table, key, got.pills);
+            table.insert(key, pills);
             break;
         }
     }

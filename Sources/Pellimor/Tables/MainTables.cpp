@@ -74,7 +74,7 @@ template <typename Row> TableCell matchedName(const QString& value, const Row& r
 }
 
 template <typename Row, auto Field> SortValue<Row> byText() {
-    return {[](const Row& row) { return QString(row.*Field); }, nullptr, nullptr};
+    return {[](const Row& row) -> const QString& { return row.*Field; }, nullptr, nullptr};
 }
 template <typename Row, auto Field> SortValue<Row> byNumber() {
     return {nullptr, [](const Row& row) { return qint64(row.*Field); }, nullptr};

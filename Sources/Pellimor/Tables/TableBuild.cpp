@@ -25,27 +25,41 @@ std::optional<qsizetype> rowOf(const TableContent& content, const std::optional<
     return std::nullopt;
 }
 
-// The rows of the request's table with their keys, in the request's order or only its first
-// rows (`partial`), and how to measure their columns (all of them, whatever was ordered).
+// The rows of the request's table with their keys, in the request's order, and how to
+// measure their columns.
 struct Built {
     std::shared_ptr<const TableContent> content;
-    bool partial = false;
+    bool partial = false; // its first rows were handed over before it
     std::function<QHash<QString, double>()> widths;
 };
 
+// Receives a long build's first rows as content, on the worker.
+using FirstContent = std::function<void(std::shared_ptr<const TableContent>)>;
+
 template <typename Row, typename Make, typename Widths>
-std::optional<Built> build(const Request& request, std::stop_token stop, qsizetype count, QList<Row> rows,
-                           Make make, Widths widths) {
+std::optional<Built> build(const Request& request, std::stop_token stop, const FirstContent& first,
+                           bool allKeys, QList<Row> rows, Make make, Widths widths) {
     if (stop.stop_requested())
         return std::nullopt;
-    TableRows::SortKeys keys = TableRows::keysOf(rows, stop);
+    // The keys the order needs come first: with them the first rows are known.
+    TableRows::SortKeys keys = TableRows::keysOf(rows, TableRows::keyColumns<Row>(sortOf(request)), stop);
     if (stop.stop_requested())
         return std::nullopt;
     Built built;
-    built.partial = count >= 0 && rows.size() >= request.firstRowsFrom;
+    if (first && rows.size() >= request.firstRowsFrom) {
+        std::shared_ptr<const TableContent> head = make(rows, keys, request.firstRows);
+        if (!head)
+            return std::nullopt;
+        first(std::move(head));
+        built.partial = true;
+    }
+    if (allKeys)
+        TableRows::fillKeys(rows, keys, stop);
+    if (stop.stop_requested())
+        return std::nullopt;
     if (request.measurer)
         built.widths = [widths, rows] { return widths(rows); }; // the rows are shared, not copied
-    built.content = make(std::move(rows), std::move(keys), built.partial ? count : -1);
+    built.content = make(std::move(rows), std::move(keys), -1);
     if (!built.content || stop.stop_requested())
         return std::nullopt;
     return built;
@@ -70,9 +84,10 @@ QList<std::pair<int, bool>> sortOf(const Request& request) {
 
 namespace {
 
-// The request's rows as content (its first `count` rows only when `count` is 0 or more), with
-// their widths when the request carries a measurer.
-std::optional<Built> built(const Request& request, std::stop_token stop, qsizetype count) {
+// The request's rows as content in its order, handing a long build's first rows to `first`
+// (when given) on the way; every column's keys made when `allKeys`, else only its order's.
+std::optional<Built> built(const Request& request, std::stop_token stop, const FirstContent& first,
+                           bool allKeys) {
     const TableRows::RowInputs& in = request.in;
     QList<TableRows::LibraryFacts> facts = request.facts;
     TableRows::fillIn(facts, in.visible, request.mounted, request.copyCounts, stop);
@@ -82,7 +97,7 @@ std::optional<Built> built(const Request& request, std::stop_token stop, qsizety
     switch (request.mode) {
     case Mode::libraries:
         return build(
-            request, stop, count, TableRows::unsortedLibraryRows(in, facts, stop),
+            request, stop, first, allKeys, TableRows::unsortedLibraryRows(in, facts, stop),
             [&](QList<LibraryRow> rows, TableRows::SortKeys keys, qsizetype n) {
                 return TableContent::ordered(std::move(rows), std::move(keys), sort, in.dateMode,
                                              request.installed, n, stop);
@@ -92,7 +107,7 @@ std::optional<Built> built(const Request& request, std::stop_token stop, qsizety
             });
     case Mode::events:
         return build(
-            request, stop, count, TableRows::unsortedEventRows(in, facts, stop),
+            request, stop, first, allKeys, TableRows::unsortedEventRows(in, facts, stop),
             [&](QList<EventRow> rows, TableRows::SortKeys keys, qsizetype n) {
                 return TableContent::ordered(std::move(rows), std::move(keys), sort, in.dateMode, n, stop);
             },
@@ -101,7 +116,7 @@ std::optional<Built> built(const Request& request, std::stop_token stop, qsizety
             });
     case Mode::projects:
         return build(
-            request, stop, count, TableRows::unsortedProjectRows(in, facts, stop),
+            request, stop, first, allKeys, TableRows::unsortedProjectRows(in, facts, stop),
             [&](QList<ProjectRow> rows, TableRows::SortKeys keys, qsizetype n) {
                 return TableContent::ordered(std::move(rows), std::move(keys), sort, in.dateMode, n, stop);
             },
@@ -114,7 +129,7 @@ std::optional<Built> built(const Request& request, std::stop_token stop, qsizety
         if (in.query.isActive())
             rows = TableRows::unsortedMediaRows(request.media, in, facts, stop);
         return build(
-            request, stop, count, std::move(rows),
+            request, stop, first, allKeys, std::move(rows),
             [&](QList<MediaRow> list, TableRows::SortKeys keys, qsizetype n) {
                 return TableContent::ordered(std::move(list), std::move(keys), sort, n, stop);
             },
@@ -132,35 +147,34 @@ std::optional<Built> built(const Request& request, std::stop_token stop, qsizety
 std::shared_ptr<const TableContent> content(const Request& request, std::stop_token stop) {
     Request bare = request;
     bare.measurer = nullptr;
-    const std::optional<Built> made = built(bare, stop, -1);
+    // Sorted but never sorted again: only the keys of its order are made.
+    const std::optional<Built> made = built(bare, stop, {}, false);
     return made && !stop.stop_requested() ? made->content : nullptr;
 }
 
 std::optional<Result> run(const Request& request, std::stop_token stop, const FirstRows& first) {
     if (!request.measurer)
         return std::nullopt;
-    std::optional<Built> made = built(request, stop, first ? request.firstRows : -1);
+    FirstContent early;
+    if (first) {
+        // The rows and the keys of their order are made: the first screenful in that order is
+        // known without sorting the rest, and is shown while the rest is keyed, sorted and
+        // measured.
+        early = [&](std::shared_ptr<const TableContent> head) {
+            Result shown;
+            shown.from = request.shown;
+            shown.first = true;
+            shown.selectionRow = rowOf(*head, request.selection);
+            shown.content = std::move(head);
+            first(std::move(shown));
+        };
+    }
+    std::optional<Built> made = built(request, stop, early, true);
     if (!made)
         return std::nullopt;
     Result result;
     result.from = request.shown;
-    if (made->partial) {
-        // The rows and their keys are all made: the first screenful in the requested order is
-        // known without sorting the rest, and is shown while the rest is sorted and measured.
-        Result early;
-        early.from = request.shown;
-        early.first = true;
-        early.content = made->content;
-        early.selectionRow = rowOf(*early.content, request.selection);
-        first(std::move(early));
-        result.content = made->content->sorted(sortOf(request), -1, stop);
-        if (!result.content)
-            return std::nullopt;
-    } else {
-        result.content = std::move(made->content);
-    }
-    if (stop.stop_requested())
-        return std::nullopt;
+    result.content = std::move(made->content);
     result.widths = made->widths();
     if (stop.stop_requested())
         return std::nullopt;

@@ -33,7 +33,7 @@ struct CellContext {
 // file manager's order), a whole number (counts, sizes, a date's milliseconds) or a fraction
 // (lengths). Exactly one is set.
 template <typename Row> struct SortValue {
-    QString (*text)(const Row&) = nullptr;
+    const QString& (*text)(const Row&) = nullptr;
     qint64 (*whole)(const Row&) = nullptr;
     double (*real)(const Row&) = nullptr;
 };

@@ -70,7 +70,9 @@ public:
             return nullptr;
         return std::make_shared<RecordTable>(columns(), m_set, std::move(order), m_installed);
     }
-    bool hasKeys() const override { return !m_set->keys.empty() || m_set->rows.isEmpty(); }
+    bool hasKeys() const override {
+        return m_set->rows.isEmpty() || TableRows::isWhole(m_set->keys, m_set->rows.size());
+    }
 
     const Row& record(qsizetype row) const { return m_set->rows.at(m_order[size_t(row)]); }
     QList<Row> records() const {

@@ -59,12 +59,32 @@ template <typename Row>
 KeyColumn keyOf(const QList<Row>& rows, const SortValue<Row>& value, std::stop_token stop) {
     KeyColumn key;
     if (value.text) {
+        // Rows share their texts (a library's name on each of its events): each shared text is
+        // taken once, by where its characters lie, without copying it or touching its count,
+        // which every thread building a table would otherwise contend for.
+        QHash<std::pair<const QChar*, qsizetype>, int> slots;
         QList<QString> texts;
-        texts.reserve(rows.size());
-        for (const Row& row : rows)
-            texts.append(value.text(row));
-        const QList<int> ranks = TextRanks::of(texts, stop);
-        key.whole.assign(ranks.cbegin(), ranks.cend());
+        std::vector<int> slotOf(size_t(rows.size()));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i % (kStopEvery * 64) == 0 && stop.stop_requested())
+                return key;
+            const QString& text = value.text(rows.at(i));
+            const std::pair<const QChar*, qsizetype> at{text.constData(), text.size()};
+            auto it = slots.constFind(at);
+            if (it == slots.cend()) {
+                it = slots.insert(at, int(texts.size()));
+                texts.append(text);
+            }
+            slotOf[size_t(i)] = *it;
+        }
+        // Many distinct texts (a name per event) take the longest: their keys are made on
+        // several threads for a large table, which is built on a worker.
+        const QList<int> ranks = TextRanks::of(texts, stop, rows.size() >= kParallelRows);
+        if (ranks.size() == texts.size()) {
+            key.whole.reserve(slotOf.size());
+            for (const int slot : slotOf)
+                key.whole.push_back(ranks.at(slot));
+        }
     } else if (value.real) {
         key.real.reserve(size_t(rows.size()));
         for (const Row& row : rows)
@@ -497,24 +517,56 @@ void sortRows(QList<MediaRow>& rows, const SortOrder<MediaField>& sort, std::sto
     sortByKeys(rows, sort, stop);
 }
 
-template <typename Row> SortKeys keysOf(const QList<Row>& rows, std::stop_token stop) {
+template <typename Row> void fillKeys(const QList<Row>& rows, SortKeys& keys, std::stop_token stop) {
     const QList<ColumnDecl<Row>>& columns = TableColumns::declared<Row>();
-    SortKeys keys(size_t(columns.size()));
+    keys.resize(size_t(columns.size()));
+    QList<qsizetype> missing;
+    for (qsizetype column = 0; column < columns.size(); ++column) {
+        if (!isMade(keys[size_t(column)], rows.size()))
+            missing.append(column);
+    }
     const auto fill = [&](qsizetype begin, qsizetype end) {
-        for (qsizetype column = begin; column < end; ++column)
-            keys[size_t(column)] = keyOf(rows, columns.at(column).sortValue, stop);
+        for (qsizetype i = begin; i < end; ++i)
+            keys[size_t(missing.at(i))] = keyOf(rows, columns.at(missing.at(i)).sortValue, stop);
     };
     // Each column on a thread of its own once the table is large: ranking a column of texts
     // collates each distinct text, the longest step of the keys.
-    if (rows.size() >= kParallelRows)
-        runInChunks(columns.size(), columns.size(), fill);
+    if (rows.size() >= kParallelRows && missing.size() > 1)
+        runInChunks(missing.size(), missing.size(), fill);
     else
-        fill(0, columns.size());
+        fill(0, missing.size());
+}
+
+template <typename Row> SortKeys keysOf(const QList<Row>& rows, std::stop_token stop) {
+    SortKeys keys;
+    fillKeys(rows, keys, stop);
     if (stop.stop_requested())
         return {};
     return keys;
 }
 
+template <typename Row>
+SortKeys keysOf(const QList<Row>& rows, const QList<std::pair<qsizetype, bool>>& by, std::stop_token stop) {
+    const QList<ColumnDecl<Row>>& columns = TableColumns::declared<Row>();
+    SortKeys keys(size_t(columns.size()));
+    for (const auto& [column, ascending] : by) {
+        Q_UNUSED(ascending);
+        if (column >= 0 && column < columns.size() && !isMade(keys[size_t(column)], rows.size()))
+            keys[size_t(column)] = keyOf(rows, columns.at(column).sortValue, stop);
+    }
+    if (stop.stop_requested())
+        return {};
+    return keys;
+}
+
+template SortKeys keysOf(const QList<LibraryRow>&, const QList<std::pair<qsizetype, bool>>&, std::stop_token);
+template SortKeys keysOf(const QList<EventRow>&, const QList<std::pair<qsizetype, bool>>&, std::stop_token);
+template SortKeys keysOf(const QList<ProjectRow>&, const QList<std::pair<qsizetype, bool>>&, std::stop_token);
+template SortKeys keysOf(const QList<MediaRow>&, const QList<std::pair<qsizetype, bool>>&, std::stop_token);
+template void fillKeys(const QList<LibraryRow>&, SortKeys&, std::stop_token);
+template void fillKeys(const QList<EventRow>&, SortKeys&, std::stop_token);
+template void fillKeys(const QList<ProjectRow>&, SortKeys&, std::stop_token);
+template void fillKeys(const QList<MediaRow>&, SortKeys&, std::stop_token);
 template SortKeys keysOf(const QList<LibraryRow>&, std::stop_token);
 template SortKeys keysOf(const QList<EventRow>&, std::stop_token);
 template SortKeys keysOf(const QList<ProjectRow>&, std::stop_token);
@@ -540,9 +592,20 @@ template QList<std::pair<qsizetype, bool>> keyColumns<EventRow>(const QList<std:
 template QList<std::pair<qsizetype, bool>> keyColumns<ProjectRow>(const QList<std::pair<int, bool>>&);
 template QList<std::pair<qsizetype, bool>> keyColumns<MediaRow>(const QList<std::pair<int, bool>>&);
 
+bool isMade(const KeyColumn& key, qsizetype rows) {
+    return key.whole.size() == size_t(rows) || key.real.size() == size_t(rows);
+}
+
+bool isWhole(const SortKeys& keys, qsizetype rows) {
+    return std::all_of(keys.cbegin(), keys.cend(),
+                       [rows](const KeyColumn& key) { return isMade(key, rows); });
+}
+
 std::vector<quint32> orderOf(const SortKeys& keys, const QList<std::pair<qsizetype, bool>>& by,
                              qsizetype count, std::stop_token stop) {
-    const size_t rows = keys.empty() ? 0 : std::max(keys.front().whole.size(), keys.front().real.size());
+    size_t rows = 0;
+    for (const KeyColumn& key : keys)
+        rows = std::max({rows, key.whole.size(), key.real.size()});
     std::vector<quint32> order(rows);
     std::iota(order.begin(), order.end(), quint32(0));
     struct Used {
@@ -551,7 +614,7 @@ std::vector<quint32> orderOf(const SortKeys& keys, const QList<std::pair<qsizety
     };
     std::vector<Used> used;
     for (const auto& [column, ascending] : by) {
-        if (column >= 0 && size_t(column) < keys.size())
+        if (column >= 0 && size_t(column) < keys.size() && isMade(keys[size_t(column)], qsizetype(rows)))
             used.push_back({&keys[size_t(column)], ascending});
     }
     // Rows that compare the same keep their build order, so the order is the same however the

@@ -155,6 +155,16 @@ using SortKeys = std::vector<KeyColumn>;
 // large table. Empty once `stop` is requested. Any thread but the main thread for a large
 // table.
 template <typename Row> SortKeys keysOf(const QList<Row>& rows, std::stop_token stop = {});
+// Only the keys of the columns `by` names (keyColumns), the others left unmade: what ordering
+// the rows takes, made before the rest. Any thread.
+template <typename Row>
+SortKeys keysOf(const QList<Row>& rows, const QList<std::pair<qsizetype, bool>>& by,
+                std::stop_token stop = {});
+// Makes the keys `keys` lacks, as keysOf() does.
+template <typename Row> void fillKeys(const QList<Row>& rows, SortKeys& keys, std::stop_token stop = {});
+// Whether `key` holds one key for each of `rows` rows; whether every column's does.
+bool isMade(const KeyColumn& key, qsizetype rows);
+bool isWhole(const SortKeys& keys, qsizetype rows);
 // The columns (positions among the declared ones, with their direction) that sort by the
 // fields of `sort` (SortKey.h fields as ints), in the same order; fields no column sorts by
 // are left out.
