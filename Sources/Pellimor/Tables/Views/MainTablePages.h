@@ -45,6 +45,11 @@ class TextMeasurer;
 // table that the user asked to see anew (another tab, sort, search or filter) says so on the
 // status line while it runs.
 //
+// A build of many rows shows its first rows in the requested order as soon as their order is
+// known, then the rest after them in one step, so the selection and the scroll position stay.
+// When only the order differs from the rows shown, those rows are sorted anew by the keys made
+// when they were built (TableContent::sorted), their widths kept, instead of built again.
+//
 // Export CSV writes the rows of the Libraries or Projects table as the table shows them, the
 // shown rows themselves when they are the newest for the window's state, else built afresh
 // from the same state; encoding and writing run on a worker, and a long export says so on the
