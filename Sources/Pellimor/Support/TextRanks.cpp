@@ -43,6 +43,28 @@ struct KeyCollator {
     }
 };
 
+// Sorts `order` by `before` in pieces on several threads, then merges neighbouring pieces,
+// pairs of them at a time on several threads, until one is left.
+template <typename Before> void sortInPieces(std::vector<int>& order, const Before& before) {
+    constexpr qsizetype kPieces = 16;
+    const qsizetype size = qsizetype(order.size());
+    const qsizetype per = (size + kPieces - 1) / kPieces;
+    const auto at = [&](qsizetype position) { return order.begin() + std::min(size, position); };
+    runInChunks(kPieces, kPieces, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype piece = begin; piece < end; ++piece)
+            std::sort(at(piece * per), at((piece + 1) * per), before);
+    });
+    for (qsizetype width = per; width < size; width *= 2) {
+        const qsizetype merges = (size + 2 * width - 1) / (2 * width);
+        runInChunks(merges, merges, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype merge = begin; merge < end; ++merge) {
+                const qsizetype first = merge * 2 * width;
+                std::inplace_merge(at(first), at(first + width), at(first + 2 * width), before);
+            }
+        });
+    }
+}
+
 KeyCollator& keyCollator() {
     thread_local KeyCollator instance;
     return instance;
@@ -136,11 +158,15 @@ QList<int> of(const QList<QString>& texts, std::stop_token stop, bool parallel) 
             keys.push_back(std::move(*key));
         // Equal keys differ only in what the first level ignores (letter case, say): the full
         // comparison settles those, so the order is exactly TextCompare's.
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto before = [&](int a, int b) {
             if (const int c = keys[size_t(a)].compare(keys[size_t(b)]); c != 0)
                 return c < 0;
             return TextCompare::localizedStandard(distinct.at(a), distinct.at(b)) < 0;
-        });
+        };
+        if (parallel && distinct.size() >= kParallelFrom)
+            sortInPieces(order, before);
+        else
+            std::sort(order.begin(), order.end(), before);
     } else {
         std::sort(order.begin(), order.end(),
                   [&](int a, int b) { return TextCompare::lessThan(distinct.at(a), distinct.at(b)); });
