@@ -25,7 +25,7 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Paths.h"
-#include "Shell/TableRows.h"
+#include "Tables/TableRows.h"
 #include "bench/BenchSupport.h"
 #include "bench/SyntheticCatalogue.h"
 #include "bench/SyntheticScan.h"

@@ -21,16 +21,17 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Paths.h"
-#include "Shell/CSVExport.h"
-#include "Shell/MainTableWidths.h"
-#include "Shell/MainTables.h"
 #include "Shell/SidebarFilter.h"
-#include "Shell/TableRows.h"
-#include "Shell/Views/MainTablePages.h"
-#include "Shell/Views/RowTableModel.h"
 #include "Shell/WindowState.h"
+#include "Shell/WindowTableSource.h"
 #include "Support/AtomicFile.h"
 #include "Support/WorkPool.h"
+#include "Tables/CSVExport.h"
+#include "Tables/MainTableWidths.h"
+#include "Tables/MainTables.h"
+#include "Tables/TableRows.h"
+#include "Tables/Views/MainTablePages.h"
+#include "Tables/Views/RowTableModel.h"
 #include "Widgets/UiTextMeasurer.h"
 #include "bench/BenchSupport.h"
 #include "bench/SyntheticCatalogue.h"
@@ -236,7 +237,8 @@ int main(int argc, char** argv) {
             Figure f{name + QStringLiteral(" table, first drawing")};
             Rounds measured;
             const auto round = [&] {
-                MainTablePages pages(*catalog, state, &parent);
+                WindowTableSource source(*catalog, state);
+                MainTablePages pages(*catalog, source, &parent);
                 pages.setRunner(held.runner());
                 Parts p;
                 p.request = bench::millisecondsOf([&] { pages.refresh(mode, visible); });
@@ -258,7 +260,8 @@ int main(int argc, char** argv) {
             figures.append(f);
         }
 
-        MainTablePages pages(*catalog, state, &parent);
+        WindowTableSource source(*catalog, state);
+        MainTablePages pages(*catalog, source, &parent);
         pages.setRunner(held.runner());
         pages.refresh(mode, visible);
         held.runAll();

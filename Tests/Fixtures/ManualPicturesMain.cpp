@@ -17,7 +17,7 @@
 #include "Shell/Views/ManualWindow.h"
 #include "Shell/Views/PellimorApp.h"
 #include "Shell/Views/ReportWindow.h"
-#include "Shell/Views/RowTableModel.h"
+#include "Tables/Views/RowTableModel.h"
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Harness/ShotSetup.h"
 

@@ -90,3 +90,23 @@ TEST(TextRanksTest, AStoppedRankingGivesNothing) {
     EXPECT_TRUE(TextRanks::of(awkwardTexts(), stop.get_token()).isEmpty());
     EXPECT_TRUE(TextRanks::of({}).isEmpty());
 }
+
+// A large table's column is ranked on several threads: by shards of its texts, and with many
+// distinct texts, their keys too. The ranks are the same as ranking on one thread.
+TEST(TextRanksTest, RankingOnSeveralThreadsGivesTheSameRanks) {
+    QStringList texts;
+    const QStringList awkward = awkwardTexts();
+    for (int i = 0; i < 40000; ++i) {
+        if (i % 5 == 0)
+            texts.append(awkward.at(i % awkward.size()));
+        else if (i % 5 == 1)
+            texts.append(QStringLiteral("Drive %1").arg(i % 7));
+        else
+            texts.append(QStringLiteral("%1 Take %2")
+                             .arg(i % 3 ? QStringLiteral("shoot") : QStringLiteral("Shoot"))
+                             .arg(i));
+    }
+    const QList<int> alone = TextRanks::of(texts);
+    ASSERT_EQ(alone.size(), texts.size());
+    EXPECT_EQ(TextRanks::of(texts, {}, true), alone);
+}

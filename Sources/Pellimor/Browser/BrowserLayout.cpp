@@ -299,7 +299,7 @@ void rankTexts(const TreeNodes& nodes, const TreeInputs& inputs, std::vector<Par
         return;
     const QList<QString> texts = distinct.values();
     distinct = {};
-    const QList<int> ranks = TextRanks::of(texts, stop);
+    const QList<int> ranks = TextRanks::of(texts, stop, true);
     if (ranks.size() != texts.size())
         return;
     QHash<QString, int> rankOf;

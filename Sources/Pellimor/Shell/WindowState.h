@@ -7,7 +7,7 @@
 #include "FinalCut/UpdateRequest.h"
 #include "MissingFiles/MissingRequest.h"
 #include "Shell/SidebarItem.h"
-#include "Shell/SortKey.h"
+#include "Tables/SortKey.h"
 
 #include <QString>
 #include <optional>
@@ -21,8 +21,9 @@ namespace pellimor {
 //
 // The member functions are the window's reactions to changes of its own values, so that the
 // couplings (tab → selection → details column) hold the same way whoever changes a value.
-// Main thread only, like the window.
-struct WindowState {
+// Main thread only, like the window. The tables' sort orders are its own base, so the tables
+// write them without seeing the rest.
+struct WindowState : TableSorts {
     // Whether the split view shows its sidebar column.
     enum class ColumnVisibility { all, detailOnly };
 
@@ -54,10 +55,6 @@ struct WindowState {
     std::optional<UpdateRequest> updateRequest;
     std::optional<MissingRequest> missingRequest;
     bool askRefresh = false;
-    SortOrder<ProjectField> projectSort{{ProjectField::modified, false}};
-    SortOrder<LibraryField> librarySort{{LibraryField::size, false}};
-    SortOrder<EventField> eventSort{{EventField::size, false}};
-    SortOrder<MediaField> mediaSort{{MediaField::size, false}};
 
     // A new window's state: the values above with the scope loaded from the settings store.
     static WindowState initial();

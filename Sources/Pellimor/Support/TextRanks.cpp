@@ -19,6 +19,8 @@ namespace {
 constexpr qsizetype kKeyedFrom = 256;
 // How many texts pass between two looks at the stop token.
 constexpr qsizetype kStopEvery = 4096;
+// From this many distinct texts their keys may be made on several threads.
+constexpr qsizetype kParallelFrom = 16384;
 
 // The first level of TextCompare's order (letter case ignored, numbers by value, the same
 // language), as a collator that gives sort keys. QCollator is not safe to share between
@@ -41,6 +43,28 @@ struct KeyCollator {
     }
 };
 
+// Sorts `order` by `before` in pieces on several threads, then merges neighbouring pieces,
+// pairs of them at a time on several threads, until one is left.
+template <typename Before> void sortInPieces(std::vector<int>& order, const Before& before) {
+    constexpr qsizetype kPieces = 16;
+    const qsizetype size = qsizetype(order.size());
+    const qsizetype per = (size + kPieces - 1) / kPieces;
+    const auto at = [&](qsizetype position) { return order.begin() + std::min(size, position); };
+    runShownInChunks(kPieces, kPieces, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype piece = begin; piece < end; ++piece)
+            std::sort(at(piece * per), at((piece + 1) * per), before);
+    });
+    for (qsizetype width = per; width < size; width *= 2) {
+        const qsizetype merges = (size + 2 * width - 1) / (2 * width);
+        runShownInChunks(merges, merges, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype merge = begin; merge < end; ++merge) {
+                const qsizetype first = merge * 2 * width;
+                std::inplace_merge(at(first), at(first + width), at(first + 2 * width), before);
+            }
+        });
+    }
+}
+
 KeyCollator& keyCollator() {
     thread_local KeyCollator instance;
     return instance;
@@ -48,21 +72,63 @@ KeyCollator& keyCollator() {
 
 } // namespace
 
-QList<int> of(const QList<QString>& texts, std::stop_token stop) {
+QList<int> of(const QList<QString>& texts, std::stop_token stop, bool parallel) {
     // Each distinct text once: names repeat down a table (a library's name on each of its
     // projects), and collating is what costs.
     QHash<QString, int> slots;
     QList<QString> distinct;
     QList<int> slotOf(texts.size());
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (i % kStopEvery == 0 && stop.stop_requested())
+    if (parallel && texts.size() >= kParallelFrom) {
+        // Texts go to shards by their hash, and each shard finds its distinct texts on a
+        // thread of its own: equal texts always meet in the same shard, so nothing is merged.
+        constexpr qsizetype kShards = 32;
+        std::vector<size_t> hashes(static_cast<size_t>(texts.size()));
+        const qsizetype per = (texts.size() + kShards - 1) / kShards;
+        runShownInChunks(kShards, kShards, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype piece = begin; piece < end; ++piece) {
+                for (qsizetype i = piece * per; i < std::min(texts.size(), (piece + 1) * per); ++i)
+                    hashes[size_t(i)] = qHash(texts.at(i)) % size_t(kShards);
+            }
+        });
+        std::vector<QList<QString>> shardTexts(static_cast<size_t>(kShards));
+        runShownInChunks(kShards, kShards, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype shard = begin; shard < end; ++shard) {
+                QHash<QString, int> own;
+                QList<QString>& found = shardTexts[size_t(shard)];
+                for (qsizetype i = 0; i < texts.size(); ++i) {
+                    if (hashes[size_t(i)] != size_t(shard))
+                        continue;
+                    if (i % kStopEvery == 0 && stop.stop_requested())
+                        return;
+                    auto it = own.constFind(texts.at(i));
+                    if (it == own.cend()) {
+                        it = own.insert(texts.at(i), int(found.size()));
+                        found.append(texts.at(i));
+                    }
+                    slotOf[i] = *it;
+                }
+            }
+        });
+        if (stop.stop_requested())
             return {};
-        auto it = slots.constFind(texts.at(i));
-        if (it == slots.cend()) {
-            it = slots.insert(texts.at(i), int(distinct.size()));
-            distinct.append(texts.at(i));
+        std::vector<int> offset(static_cast<size_t>(kShards));
+        for (qsizetype shard = 0; shard < kShards; ++shard) {
+            offset[size_t(shard)] = int(distinct.size());
+            distinct.append(shardTexts[size_t(shard)]);
         }
-        slotOf[i] = *it;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            slotOf[i] += offset[hashes[size_t(i)]];
+    } else {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (i % kStopEvery == 0 && stop.stop_requested())
+                return {};
+            auto it = slots.constFind(texts.at(i));
+            if (it == slots.cend()) {
+                it = slots.insert(texts.at(i), int(distinct.size()));
+                distinct.append(texts.at(i));
+            }
+            slotOf[i] = *it;
+        }
     }
 
     std::vector<int> order(size_t(distinct.size()));
@@ -70,33 +136,37 @@ QList<int> of(const QList<QString>& texts, std::stop_token stop) {
     const KeyCollator& collator = keyCollator();
     std::vector<QCollatorSortKey> keys;
     if (distinct.size() >= kKeyedFrom && collator.numeric) {
-        // Making a key is most of the work: the pool makes them, each thread with its own
+        // TextCompare compares composed texts; so do the keys. Each thread keys with its own
         // collator.
         std::vector<std::optional<QCollatorSortKey>> made(size_t(distinct.size()));
-        constexpr qsizetype kKeysTogether = 1024;
-        runShownInChunks(distinct.size(), (distinct.size() + kKeysTogether - 1) / kKeysTogether,
-                         [&](qsizetype begin, qsizetype end) {
-                             const KeyCollator& own = keyCollator();
-                             for (qsizetype i = begin; i < end; ++i) {
-                                 if ((i - begin) % kStopEvery == 0 && stop.stop_requested())
-                                     return;
-                                 // TextCompare compares composed texts; so do the keys.
-                                 made[size_t(i)] = own.order.sortKey(
-                                     distinct.at(i).normalized(QString::NormalizationForm_C));
-                             }
-                         });
+        const auto keyRange = [&](qsizetype begin, qsizetype end) {
+            const KeyCollator& own = keyCollator();
+            for (qsizetype i = begin; i < end; ++i) {
+                if (i % kStopEvery == 0 && stop.stop_requested())
+                    return;
+                made[size_t(i)] = own.order.sortKey(distinct.at(i).normalized(QString::NormalizationForm_C));
+            }
+        };
+        if (parallel && distinct.size() >= kParallelFrom)
+            runShownInChunks(distinct.size(), std::max<qsizetype>(1, distinct.size() / kStopEvery), keyRange);
+        else
+            keyRange(0, distinct.size());
         if (stop.stop_requested())
             return {};
-        keys.reserve(made.size());
+        keys.reserve(size_t(distinct.size()));
         for (std::optional<QCollatorSortKey>& key : made)
             keys.push_back(std::move(*key));
         // Equal keys differ only in what the first level ignores (letter case, say): the full
         // comparison settles those, so the order is exactly TextCompare's.
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto before = [&](int a, int b) {
             if (const int c = keys[size_t(a)].compare(keys[size_t(b)]); c != 0)
                 return c < 0;
             return TextCompare::localizedStandard(distinct.at(a), distinct.at(b)) < 0;
-        });
+        };
+        if (parallel && distinct.size() >= kParallelFrom)
+            sortInPieces(order, before);
+        else
+            std::sort(order.begin(), order.end(), before);
     } else {
         std::sort(order.begin(), order.end(),
                   [&](int a, int b) { return TextCompare::lessThan(distinct.at(a), distinct.at(b)); });

@@ -17,6 +17,8 @@ namespace pellimor::TextRanks {
 // One rank per text, in the same order: rank(a) < rank(b) exactly when a sorts before b, and
 // equal ranks exactly when the comparison calls the texts the same. Empty once `stop` is
 // requested.
-QList<int> of(const QList<QString>& texts, std::stop_token stop = {});
+// With `parallel`, many distinct texts are keyed on several threads of the work pool (so not
+// from the main thread).
+QList<int> of(const QList<QString>& texts, std::stop_token stop = {}, bool parallel = false);
 
 } // namespace pellimor::TextRanks

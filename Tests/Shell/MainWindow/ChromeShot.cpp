@@ -18,7 +18,7 @@
 #include "Shell/Views/MainToolbar.h"
 #include "Shell/Views/MainWindow.h"
 #include "Shell/Views/PellimorApp.h"
-#include "Shell/Views/RowTableModel.h"
+#include "Tables/Views/RowTableModel.h"
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Harness/ShotSetup.h"
 

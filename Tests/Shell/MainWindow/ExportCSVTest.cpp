@@ -4,12 +4,12 @@
 
 #include "App/AppAction.h"
 #include "Browser/SearchQuery.h"
-#include "Shell/CSVExport.h"
 #include "Shell/SidebarFilter.h"
-#include "Shell/TableRows.h"
-#include "Shell/Views/MainTablePages.h"
 #include "Shell/WindowSettings.h"
 #include "Support/AtomicFile.h"
+#include "Tables/CSVExport.h"
+#include "Tables/TableRows.h"
+#include "Tables/Views/MainTablePages.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/Prompts.h"
 

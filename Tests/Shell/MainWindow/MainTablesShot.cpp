@@ -11,11 +11,11 @@
 // of its own; the user's home is never touched.
 
 #include "Catalogue/Store/Catalog.h"
-#include "Shell/SortKey.h"
 #include "Shell/Views/MainContent.h"
 #include "Shell/Views/MainWindow.h"
 #include "Shell/Views/PellimorApp.h"
-#include "Shell/Views/RowTableModel.h"
+#include "Tables/SortKey.h"
+#include "Tables/Views/RowTableModel.h"
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Harness/ShotSetup.h"
 

@@ -3,9 +3,9 @@
 // without a horizontal scroll bar.
 
 #include "App/AppAction.h"
-#include "Shell/SortKey.h"
-#include "Shell/TableRows.h"
-#include "Shell/Views/MainTableDelegate.h"
+#include "Tables/SortKey.h"
+#include "Tables/TableRows.h"
+#include "Tables/Views/MainTableDelegate.h"
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/TipRegions.h"

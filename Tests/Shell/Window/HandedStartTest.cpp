@@ -5,7 +5,7 @@
 #include "Catalogue/Scan/ScanOptions.h"
 #include "Support/AtomicFile.h"
 #include "Tests/Harness/TestEnv.h"
-#include "Tests/Shell/Window/WindowTestSupport.h"
+#include "Tests/Harness/WindowCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Shell/MenuModel.h"
 #include "Shell/StartupPlan.h"
 #include "Shell/WindowState.h"
-#include "Tests/Shell/Window/WindowTestSupport.h"
+#include "Tests/Harness/WindowCatalog.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Shell/SidebarFilter.h"
 
 #include "Tests/Harness/TextsOf.h"
-#include "Tests/Shell/Window/WindowTestSupport.h"
+#include "Tests/Harness/WindowCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Catalogue/Logs/UITrace.h"
 #include "Catalogue/Scan/ScanHost.h"
 #include "Shell/WindowState.h"
-#include "Tests/Shell/Window/WindowTestSupport.h"
+#include "Tests/Harness/WindowCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "App/AppSettings.h"
 #include "Catalogue/Scan/ScanHost.h"
 #include "Shell/SidebarFilter.h"
-#include "Shell/TableRowMenu.h"
+#include "Tables/TableRowMenu.h"
 #include "Tests/Fakes/FakeMainBundle.h"
-#include "Tests/Shell/Window/WindowTestSupport.h"
+#include "Tests/Harness/WindowCatalog.h"
 
 #include <QList>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "App/AppAction.h"
 #include "Shell/MenuModel.h"
-#include "Tests/Shell/Window/WindowTestSupport.h"
+#include "Tests/Harness/WindowCatalog.h"
 
 #include <gtest/gtest.h>
 

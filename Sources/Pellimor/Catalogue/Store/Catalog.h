@@ -31,6 +31,7 @@
 #include "Catalogue/Records/ScanJob.h"
 #include "Catalogue/Records/ScanProgress.h"
 #include "Catalogue/Records/ScanRoot.h"
+#include "Catalogue/Records/UpdateStatus.h"
 #include "Catalogue/Scan/ScanOptions.h"
 
 #include <QDateTime>
@@ -72,7 +73,7 @@ public:
     using Progress = ScanProgress;
 
     // A library's state against the installed Final Cut Pro.
-    enum class UpdateStatus { current, needsUpdate, tooNew, unknown };
+    using UpdateStatus = pellimor::UpdateStatus;
 
     // A library's plug-in pack counts: its packs, and those missing, partly installed or
     // undecidable on this computer.

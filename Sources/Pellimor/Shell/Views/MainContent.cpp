@@ -17,28 +17,28 @@
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/VolumesRoot.h"
-#include "Shell/CSVExport.h"
 #include "Shell/FinalCutSettings.h"
-#include "Shell/MainTableWidths.h"
-#include "Shell/MainTables.h"
 #include "Shell/SidebarFilter.h"
 #include "Shell/StartupPlan.h"
 #include "Shell/StatusTexts.h"
-#include "Shell/TableRowMenu.h"
-#include "Shell/TableRows.h"
 #include "Shell/ToolbarModel.h"
 #include "Shell/Views/CentredPage.h"
 #include "Shell/Views/DetailsPanel.h"
-#include "Shell/Views/MainTableDelegate.h"
-#include "Shell/Views/MainTablePages.h"
 #include "Shell/Views/MainToolbar.h"
 #include "Shell/Views/PromptQueue.h"
-#include "Shell/Views/RowTableModel.h"
 #include "Shell/Views/SheetPresenter.h"
 #include "Shell/Views/SidebarView.h"
 #include "Shell/Views/StatusLine.h"
 #include "Shell/WindowSettings.h"
 #include "Support/WorkPool.h"
+#include "Tables/CSVExport.h"
+#include "Tables/MainTableWidths.h"
+#include "Tables/MainTables.h"
+#include "Tables/TableRowMenu.h"
+#include "Tables/TableRows.h"
+#include "Tables/Views/MainTableDelegate.h"
+#include "Tables/Views/MainTablePages.h"
+#include "Tables/Views/RowTableModel.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/DialogPrompts.h"
@@ -254,7 +254,7 @@ void MainContent::build() {
     for (QWidget* page :
          {m_loadingPage, m_emptyPage, m_noticePage, m_filteredPage, static_cast<QWidget*>(m_browser)})
         m_pages->addWidget(page);
-    m_tables = new MainTablePages(m_catalog, m_state, this);
+    m_tables = new MainTablePages(m_catalog, m_tableSource, this);
     connect(m_tables, &MainTablePages::selectionEdited, this, [this](const std::optional<QString>& id) {
         if (!m_updating)
             setSelection(id);

@@ -5,6 +5,7 @@
 #include "Shell/SidebarItem.h"
 #include "Shell/Views/SheetPresenter.h"
 #include "Shell/WindowState.h"
+#include "Shell/WindowTableSource.h"
 #include "Widgets/RefreshScheduler.h"
 
 #include <QHash>
@@ -205,6 +206,7 @@ private:
     Catalog& m_catalog;
     const QStringList m_arguments;
     WindowState m_state;
+    WindowTableSource m_tableSource{m_catalog, m_state}; // what the tables read of the window
     std::shared_ptr<Prompts> m_prompts;
     std::shared_ptr<platform::SettingsStore> m_store; // whose changes the lists follow
     std::unique_ptr<platform::MountEvents> m_mountEvents;

@@ -1,0 +1,221 @@
+#include "Tables/TableContent.h"
+
+#include "Tables/MainTables.h"
+
+#include <numeric>
+
+namespace pellimor {
+
+namespace {
+
+template <typename Row> QList<ShownRow> shownRows(const QList<Row>& rows) {
+    QList<ShownRow> shown;
+    shown.reserve(rows.size());
+    for (const Row& row : rows)
+        shown.append({row.id, row.online});
+    return shown;
+}
+
+template <typename Row> QList<ShownRow> shownRows(const QList<Row>& rows, const std::vector<quint32>& order) {
+    QList<ShownRow> shown;
+    shown.reserve(qsizetype(order.size()));
+    for (const quint32 i : order)
+        shown.append({rows.at(i).id, rows.at(i).online});
+    return shown;
+}
+
+TableCell cellOf(const LibraryRow& row, qsizetype column, const QString& installed) {
+    return MainTables::libraryCell(row, column, installed);
+}
+TableCell cellOf(const EventRow& row, qsizetype column, const QString&) {
+    return MainTables::eventCell(row, column);
+}
+TableCell cellOf(const ProjectRow& row, qsizetype column, const QString&) {
+    return MainTables::projectCell(row, column);
+}
+TableCell cellOf(const MediaRow& row, qsizetype column, const QString&) {
+    return MainTables::mediaCell(row, column);
+}
+
+// The records of a table in build order, with their sort keys (none for a table built
+// without them), shared by every order of the same rows.
+template <typename Row> struct RecordSet {
+    QList<Row> rows;
+    TableRows::SortKeys keys;
+};
+
+// A table kept as its row records, shown in an order of its own.
+template <typename Row> class RecordTable final : public TableContent {
+public:
+    RecordTable(QList<TableColumn> columns, std::shared_ptr<const RecordSet<Row>> set,
+                std::vector<quint32> order, QString installed)
+        : TableContent(std::move(columns), shownRows(set->rows, order)), m_set(std::move(set)),
+          m_order(std::move(order)), m_installed(std::move(installed)) {}
+
+    TableCell cell(qsizetype row, qsizetype column) const override {
+        return cellOf(record(row), column, m_installed);
+    }
+    bool sameRow(qsizetype row, const TableContent& other, qsizetype otherRow) const override {
+        const auto* same = dynamic_cast<const RecordTable*>(&other);
+        // The installed version reads into every version cell.
+        return same && m_installed == same->m_installed && record(row) == same->record(otherRow);
+    }
+    std::shared_ptr<const TableContent> sorted(const QList<std::pair<int, bool>>& sort, qsizetype count,
+                                               std::stop_token stop) const override {
+        if (!hasKeys())
+            return nullptr;
+        std::vector<quint32> order =
+            TableRows::orderOf(m_set->keys, TableRows::keyColumns<Row>(sort), count, stop);
+        if (stop.stop_requested())
+            return nullptr;
+        return std::make_shared<RecordTable>(columns(), m_set, std::move(order), m_installed);
+    }
+    bool hasKeys() const override {
+        return m_set->rows.isEmpty() || TableRows::isWhole(m_set->keys, m_set->rows.size());
+    }
+
+    const Row& record(qsizetype row) const { return m_set->rows.at(m_order[size_t(row)]); }
+    QList<Row> records() const {
+        QList<Row> list;
+        list.reserve(qsizetype(m_order.size()));
+        for (const quint32 i : m_order)
+            list.append(m_set->rows.at(i));
+        return list;
+    }
+
+    // A table over rows already in display order.
+    static std::shared_ptr<const TableContent> of(QList<TableColumn> columns, QList<Row> rows,
+                                                  QString installed) {
+        std::vector<quint32> order(size_t(rows.size()));
+        std::iota(order.begin(), order.end(), quint32(0));
+        auto set = std::make_shared<RecordSet<Row>>();
+        set->rows = std::move(rows);
+        return std::make_shared<RecordTable>(std::move(columns), std::move(set), std::move(order),
+                                             std::move(installed));
+    }
+    // A table over rows in build order with their keys, shown sorted.
+    static std::shared_ptr<const TableContent> ordered(QList<TableColumn> columns, QList<Row> rows,
+                                                       TableRows::SortKeys keys,
+                                                       const QList<std::pair<int, bool>>& sort,
+                                                       QString installed, qsizetype count,
+                                                       std::stop_token stop) {
+        auto set = std::make_shared<RecordSet<Row>>();
+        set->rows = std::move(rows);
+        set->keys = std::move(keys);
+        std::vector<quint32> order =
+            TableRows::orderOf(set->keys, TableRows::keyColumns<Row>(sort), count, stop);
+        if (stop.stop_requested())
+            return nullptr;
+        return std::make_shared<RecordTable>(std::move(columns), std::move(set), std::move(order),
+                                             std::move(installed));
+    }
+
+private:
+    std::shared_ptr<const RecordSet<Row>> m_set;
+    std::vector<quint32> m_order; // display position -> build position
+    QString m_installed;
+};
+
+// A table whose cells were made beforehand.
+class CellTable final : public TableContent {
+public:
+    CellTable(QList<TableColumn> columns, QList<TableRow> rows)
+        : TableContent(std::move(columns), shownRows(rows)), m_cells(std::move(rows)) {}
+
+    TableCell cell(qsizetype row, qsizetype column) const override {
+        return m_cells.at(row).cells.value(column);
+    }
+    bool sameRow(qsizetype row, const TableContent& other, qsizetype otherRow) const override {
+        const auto* same = dynamic_cast<const CellTable*>(&other);
+        return same && m_cells.at(row) == same->m_cells.at(otherRow);
+    }
+    std::shared_ptr<const TableContent> sorted(const QList<std::pair<int, bool>>&, qsizetype,
+                                               std::stop_token) const override {
+        return nullptr;
+    }
+    bool hasKeys() const override { return false; }
+
+private:
+    QList<TableRow> m_cells;
+};
+
+} // namespace
+
+std::shared_ptr<const TableContent> TableContent::libraries(QList<LibraryRow> rows, const QString& dateMode,
+                                                            const QString& installed) {
+    return RecordTable<LibraryRow>::of(MainTables::libraryColumns(dateMode), std::move(rows), installed);
+}
+
+std::shared_ptr<const TableContent> TableContent::events(QList<EventRow> rows, const QString& dateMode) {
+    return RecordTable<EventRow>::of(MainTables::eventColumns(dateMode), std::move(rows), QString());
+}
+
+std::shared_ptr<const TableContent> TableContent::projects(QList<ProjectRow> rows, const QString& dateMode) {
+    return RecordTable<ProjectRow>::of(MainTables::projectColumns(dateMode), std::move(rows), QString());
+}
+
+std::shared_ptr<const TableContent> TableContent::media(QList<MediaRow> rows) {
+    return RecordTable<MediaRow>::of(MainTables::mediaColumns(), std::move(rows), QString());
+}
+
+std::shared_ptr<const TableContent> TableContent::ordered(QList<LibraryRow> rows, TableRows::SortKeys keys,
+                                                          const QList<std::pair<int, bool>>& sort,
+                                                          const QString& dateMode, const QString& installed,
+                                                          qsizetype count, std::stop_token stop) {
+    return RecordTable<LibraryRow>::ordered(MainTables::libraryColumns(dateMode), std::move(rows),
+                                            std::move(keys), sort, installed, count, stop);
+}
+
+std::shared_ptr<const TableContent> TableContent::ordered(QList<EventRow> rows, TableRows::SortKeys keys,
+                                                          const QList<std::pair<int, bool>>& sort,
+                                                          const QString& dateMode, qsizetype count,
+                                                          std::stop_token stop) {
+    return RecordTable<EventRow>::ordered(MainTables::eventColumns(dateMode), std::move(rows),
+                                          std::move(keys), sort, QString(), count, stop);
+}
+
+std::shared_ptr<const TableContent> TableContent::ordered(QList<ProjectRow> rows, TableRows::SortKeys keys,
+                                                          const QList<std::pair<int, bool>>& sort,
+                                                          const QString& dateMode, qsizetype count,
+                                                          std::stop_token stop) {
+    return RecordTable<ProjectRow>::ordered(MainTables::projectColumns(dateMode), std::move(rows),
+                                            std::move(keys), sort, QString(), count, stop);
+}
+
+std::shared_ptr<const TableContent> TableContent::ordered(QList<MediaRow> rows, TableRows::SortKeys keys,
+                                                          const QList<std::pair<int, bool>>& sort,
+                                                          qsizetype count, std::stop_token stop) {
+    return RecordTable<MediaRow>::ordered(MainTables::mediaColumns(), std::move(rows), std::move(keys), sort,
+                                          QString(), count, stop);
+}
+
+std::shared_ptr<const TableContent> TableContent::cells(QList<TableColumn> columns, QList<TableRow> rows) {
+    return std::make_shared<CellTable>(std::move(columns), std::move(rows));
+}
+
+namespace {
+
+template <typename Row> std::optional<QList<Row>> recordsOf(const TableContent& content) {
+    const auto* table = dynamic_cast<const RecordTable<Row>*>(&content);
+    return table ? std::optional<QList<Row>>(table->records()) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QList<LibraryRow>> TableContent::libraryRecords() const {
+    return recordsOf<LibraryRow>(*this);
+}
+
+std::optional<QList<EventRow>> TableContent::eventRecords() const {
+    return recordsOf<EventRow>(*this);
+}
+
+std::optional<QList<ProjectRow>> TableContent::projectRecords() const {
+    return recordsOf<ProjectRow>(*this);
+}
+
+std::optional<QList<MediaRow>> TableContent::mediaRecords() const {
+    return recordsOf<MediaRow>(*this);
+}
+
+} // namespace pellimor
