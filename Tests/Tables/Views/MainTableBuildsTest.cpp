@@ -444,6 +444,19 @@ TEST_F(MainTableBuildsTest, ALongBuildShowsItsFirstRowsThenTheRestAfterThem) {
     EXPECT_TRUE(view(Mode::libraries).selectionModel()->isRowSelected(0, {}));
     EXPECT_FALSE(pages->isBuilding(Mode::libraries));
 
+    // The catalogue changes under the same view: the rows change in place, no first rows.
+    libraries[0].events[0].originalSize = 50;
+    catalog->seed({.libraries = libraries});
+    resets.clear();
+    inserts.clear();
+    draw(Mode::libraries);
+    ASSERT_EQ(jobs.size(), 1u);
+    run();
+    deliver();
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(inserts.size(), 0);
+    EXPECT_EQ(view(Mode::libraries).currentIndex().row(), 0);
+
     // Another order: the rows shown are sorted anew, and nothing else is built.
     state.librarySort = {{LibraryField::name, true}};
     draw(Mode::libraries);

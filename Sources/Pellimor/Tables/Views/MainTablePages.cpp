@@ -29,6 +29,7 @@
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QThreadPool>
+#include <limits>
 #include <utility>
 
 namespace pellimor {
@@ -319,6 +320,10 @@ void MainTablePages::refresh(Mode mode, const QList<LibraryInfo>& visible) {
     }
     const qint64 generation = ++builds.generation;
     TableBuild::Request request = this->request(mode, visible);
+    // Rows for the view already shown change in place, with far fewer steps than first rows
+    // and the rest would take: only a table shown anew shows its first rows early.
+    if (builds.shownView == view)
+        request.firstRowsFrom = std::numeric_limits<qsizetype>::max();
     builds.changedSince = false;
     const bool media = mode == Mode::media;
     const bool searching = request.in.query.isActive();
