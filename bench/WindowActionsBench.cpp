@@ -291,7 +291,7 @@ std::chrono::seconds setupLimit(const Options& o) {
 // What an action is, for the goals that speak of a kind of action.
 enum class ActionKind { expand, collapse, search, clear, tabSwitch, sort, other };
 
-struct ActionSpec {
+struct ActionPlan {
     const char* label;
     ActionKind kind;
     Mode tab;             // the tab it starts from
@@ -303,7 +303,7 @@ struct ActionSpec {
 // A term no text of the catalogue holds.
 constexpr const char* kAbsentTerm = "qzxwv";
 
-constexpr std::array<ActionSpec, 14> kActions{{
+constexpr std::array<ActionPlan, 14> kActions{{
     {"Browser: Expand All", ActionKind::expand, Mode::browser, "", false, ""},
     {"Browser: Collapse All", ActionKind::collapse, Mode::browser, "", true, ""},
     {"search \"Shoot\"", ActionKind::search, Mode::browser, "", false, "Shoot"},
@@ -836,7 +836,7 @@ int actionsChild(const Options& o) {
     Stretches& stretches = Application::instance().stretches();
     bool settledShown = false;
     for (int index = o.from; index < int(kActions.size()); ++index) {
-        const ActionSpec& planned = kActions[size_t(index)];
+        const ActionPlan& planned = kActions[size_t(index)];
         if (index == o.from && index > 0) {
             // The process before ended in the action before this one.
             if (planned.needsPrevious) {
@@ -1298,10 +1298,10 @@ QString verdict(bool met) {
 
 // The goals of one action at `size` libraries, each a line: what was measured, the target, met
 // or not. `unmeasured` says why the action has no figures; empty when it has them.
-QStringList actionGoals(const ActionSpec& spec, int index, int size, const Measured& m,
+QStringList actionGoals(const ActionPlan& plan, int index, int size, const Measured& m,
                         const QString& unmeasured) {
     QStringList goals;
-    const QString label = QString::fromLatin1(spec.label);
+    const QString label = QString::fromLatin1(plan.label);
     const QString what = QStringLiteral("  %1 at %2 libraries: ").arg(label).arg(size);
     const auto goal = [&](const QString& subject, const QString& measured, const QString& target, bool met) {
         goals.append(subject + (unmeasured.isEmpty() ? measured : unmeasured) +
@@ -1312,7 +1312,7 @@ QStringList actionGoals(const ActionSpec& spec, int index, int size, const Measu
              m.wall <= target);
     };
 
-    switch (spec.kind) {
+    switch (plan.kind) {
     case ActionKind::expand:
         withinMs(expandTarget(size));
         break;
@@ -1452,10 +1452,10 @@ int parent(const Options& o) {
             std::printf("%s\n", qPrintable(settledLine + settledCell(settledOf(perProgram.last()), true)));
 
             for (size_t a = 0; a < kActions.size(); ++a) {
-                const ActionSpec& spec = kActions[a];
-                const bool search = spec.kind == ActionKind::search;
+                const ActionPlan& plan = kActions[a];
+                const bool search = plan.kind == ActionKind::search;
                 const Measured after = combined(perProgram.last(), a);
-                QString line = QStringLiteral("  %1 ").arg(QString::fromLatin1(spec.label), -28);
+                QString line = QStringLiteral("  %1 ").arg(QString::fromLatin1(plan.label), -28);
                 if (before)
                     line += QStringLiteral("| ") +
                             cell(combined(perProgram.first(), a), o.limit, false, search) +
@@ -1464,7 +1464,7 @@ int parent(const Options& o) {
                 if (!after.status.isEmpty())
                     line += QStringLiteral("  status: \u201c") + after.status + QStringLiteral("\u201d");
                 std::printf("%s\n", qPrintable(line));
-                goals += actionGoals(spec, int(a), size, after,
+                goals += actionGoals(plan, int(a), size, after,
                                      after.state == Measured::State::ok ? QString() : notMeasured(after));
             }
         }
