@@ -4,9 +4,12 @@
 
 #include "Browser/BrowserLayout.h"
 
+#include "App/ColumnWidths.h"
 #include "Browser/BrowserRows.h"
 #include "Browser/BrowserTree.h"
+#include "Browser/BrowserWidths.h"
 #include "Tests/Browser/BrowserTreeFixtures.h"
+#include "Tests/Fakes/RecordingMeasurer.h"
 #include "Tests/Harness/QtPrinters.h"
 
 #include <QSet>
@@ -40,25 +43,61 @@ QString describe(const BNode& node, int level, bool disclosable, bool open) {
     return parts.join(QStringLiteral(" | "));
 }
 
-QStringList flattened(const TreeInputs& in, FakeTreeQueries& queries, TreeStats* stats = nullptr) {
+// What the two ways of building measure for the columns.
+struct Measured {
+    TreeStats stats;
+    QHash<QString, double> widths;
+};
+
+QHash<QString, double> widthsOf(const std::function<QHash<QString, double>(const ColumnWidths&)>& of) {
+    test::RecordingMeasurer measurer;
+    return of(ColumnWidths(1.0, measurer));
+}
+
+// The tree of the rows shown alone: a closed row's children and a twin hidden by its namesake
+// take no room in the columns.
+QList<BNode> shownTree(const QList<BrowserRows::Row>& rows) {
+    QList<BNode> libraries;
+    for (const BrowserRows::Row& row : rows) {
+        BNode node = *row.node;
+        node.children.clear();
+        if (row.level == 0)
+            libraries.append(node);
+        else if (row.level == 1)
+            libraries.last().children.append(node);
+        else
+            libraries.last().children.last().children.append(node);
+    }
+    return libraries;
+}
+
+QStringList flattened(const TreeInputs& in, FakeTreeQueries& queries, Measured* measured = nullptr) {
     const BuiltTree tree = BrowserTree::build(in, queries);
-    if (stats)
-        *stats = tree.stats;
+    const QList<BrowserRows::Row> shown = BrowserRows::flatten(tree.nodes, in.expansion, in.query);
+    if (measured) {
+        measured->stats = tree.stats;
+        measured->widths = widthsOf([&](const ColumnWidths& widths) {
+            return BrowserWidths::columnWidths(shownTree(shown), in.dateMode, widths);
+        });
+    }
     QStringList rows;
-    for (const BrowserRows::Row& row : BrowserRows::flatten(tree.nodes, in.expansion, in.query))
+    for (const BrowserRows::Row& row : shown)
         rows.append(describe(*row.node, row.level, row.disclosable, row.open));
     return rows;
 }
 
-QStringList laidOut(const TreeInputs& in, FakeTreeQueries& queries, TreeStats* stats = nullptr) {
+QStringList laidOut(const TreeInputs& in, FakeTreeQueries& queries, Measured* measured = nullptr) {
     QList<bool> online;
     for (const LibraryInfo& library : in.libraries)
         online.append(queries.isOnline(library));
     const std::optional<BrowserLayout::Layout> layout = BrowserLayout::make(in, queries, online);
     if (!layout)
         return {QStringLiteral("no layout")};
-    if (stats)
-        *stats = layout->stats;
+    if (measured) {
+        measured->stats = layout->stats;
+        measured->widths = widthsOf(
+            [&](const ColumnWidths& widths) { return BrowserWidths::columnWidths(in, *layout, widths); });
+    }
     QStringList rows;
     QSet<quint64> keys;
     for (qsizetype i = 0; i < layout->size(); ++i) {
@@ -75,11 +114,12 @@ QStringList laidOut(const TreeInputs& in, FakeTreeQueries& queries, TreeStats* s
 }
 
 void expectSameRows(const TreeInputs& in, FakeTreeQueries queries = {}) {
-    TreeStats built;
-    TreeStats laid;
+    Measured built;
+    Measured laid;
     const QStringList expected = flattened(in, queries, &built);
     EXPECT_EQ(laidOut(in, queries, &laid), expected);
-    EXPECT_EQ(laid, built);
+    EXPECT_EQ(laid.stats, built.stats);
+    EXPECT_EQ(laid.widths, built.widths);
 }
 
 SearchResult::Event keywords(const QStringList& texts) {
@@ -101,6 +141,10 @@ LibraryInfo crowded() {
         lib.events.append(e);
     }
     lib.events.append(eventWith(QStringLiteral("Day 3"), {QStringLiteral("twin")})); // a twin name
+    // Projects that share a name, with the longest name of all below the events.
+    lib.events.append(eventWith(
+        QStringLiteral("Day 13"),
+        {QStringLiteral("Pair"), QStringLiteral("A project with the longest name"), QStringLiteral("Pair")}));
     return lib;
 }
 

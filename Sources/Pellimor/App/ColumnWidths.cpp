@@ -9,19 +9,18 @@ namespace pellimor {
 
 namespace {
 
-constexpr qsizetype kCandidates = 4;
 constexpr double kPillPoints = 10;
 constexpr double kPillPadding = 10; // 5 left and 5 right, in points before scaling
 
-// User-perceived characters. Plain ASCII has one per code unit except a CR LF pair, so most
-// texts skip the boundary finder.
-qsizetype characters(const QString& text) {
+} // namespace
+
+qsizetype ColumnWidths::characters(const QString& text) {
+    // Plain ASCII has one per code unit except a CR LF pair, so most texts skip the boundary
+    // finder.
     const bool plain =
         std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80 && c != u'\r'; });
     return plain ? text.size() : Graphemes::count(text);
 }
-
-} // namespace
 
 double ColumnWidths::measure(const QStringList& texts, double size, TextMeasurer::Weight weight) const {
     return widest(texts, size, weight, false);

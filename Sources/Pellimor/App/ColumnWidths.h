@@ -51,6 +51,11 @@ public:
     static constexpr double kButtonGap = 8;
     double buttons(int count) const;
 
+    // How measure() counts a text's length: its user-perceived characters.
+    static qsizetype characters(const QString& text);
+    // As many texts as measure() measures.
+    static constexpr qsizetype kCandidates = 4;
+
 private:
     double widest(const QStringList& texts, double size, TextMeasurer::Weight weight, bool figures) const;
 

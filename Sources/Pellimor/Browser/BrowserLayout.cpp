@@ -1,5 +1,6 @@
 #include "Browser/BrowserLayout.h"
 
+#include "App/ColumnWidths.h"
 #include "Browser/BrowserRowId.h"
 #include "Browser/BrowserTree.h"
 #include "Browser/TreeNodes.h"
@@ -38,9 +39,7 @@ struct EventPart {
     bool open = false;
     int nameRank = 0;
     int detailsRank = 0;
-    QList<TreeNodes::HitLine> lines; // its hit rows, when it is open
-    std::vector<Child> children;     // when it is open
-    bool twinProjects = false;       // two of its projects shown share a name
+    qint32 below = 0; // the rows below it, when it is open
 };
 
 // One shown library, with what shows below it.
@@ -53,19 +52,21 @@ struct Part {
     std::vector<Slot> slots; // its rows, once sorted
 };
 
-// Whether two of the texts are the same.
-template <typename Texts> bool anyTwins(qsizetype count, Texts textAt) {
+// How many of the texts differ. A sort rather than a set: most lists are a handful of names,
+// and hashing every event name of a large catalogue cost more than the rest of the layout.
+template <typename Texts> qsizetype distinctCount(qsizetype count, Texts textAt) {
     if (count < 2)
-        return false;
-    QSet<QString> seen;
-    seen.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString& text = textAt(i);
-        if (seen.contains(text))
-            return true;
-        seen.insert(text);
+        return count;
+    std::vector<const QString*> texts(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        texts[size_t(i)] = &textAt(i);
+    std::sort(texts.begin(), texts.end(), [](const QString* a, const QString* b) { return *a < *b; });
+    qsizetype distinct = 1;
+    for (size_t i = 1; i < texts.size(); ++i) {
+        if (*texts[i] != *texts[i - 1])
+            ++distinct;
     }
-    return false;
+    return distinct;
 }
 
 const SearchResult::Event* eventResult(const Library& library, const QString& name) {
@@ -101,8 +102,57 @@ EventChildren childrenOf(const TreeNodes& nodes, const QString& libraryPath, con
     return children;
 }
 
-// The event parts of a library whose events show.
-void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, QSet<QString>& hitNames) {
+// The names of the rows below events that may be the widest: the widths measure the few
+// longest (in user-perceived characters), so they are gathered as the rows are counted rather
+// than kept for every row. Texts as long as the last of the few are kept too, up to a bound,
+// so that gathering in another order than the rows show finds the same widest text.
+class LongestNames {
+public:
+    void add(const QString& text) {
+        // A text is never fewer code units than characters: most are told apart by their size.
+        if (text.isEmpty() || (full() && text.size() < m_kept.at(kFew - 1).characters))
+            return;
+        const qsizetype characters = ColumnWidths::characters(text);
+        if (full() && characters < m_kept.at(kFew - 1).characters)
+            return;
+        for (const Kept& kept : std::as_const(m_kept)) {
+            if (kept.characters == characters && kept.text == text)
+                return;
+        }
+        const auto at = std::upper_bound(m_kept.begin(), m_kept.end(), characters,
+                                         [](qsizetype c, const Kept& k) { return c > k.characters; });
+        m_kept.insert(at, {text, characters});
+        if (m_kept.size() > kFew) {
+            const qsizetype least = m_kept.at(kFew - 1).characters;
+            while (m_kept.size() > kFew && (m_kept.last().characters < least || m_kept.size() > kMost))
+                m_kept.removeLast();
+        }
+    }
+    void add(const LongestNames& other) {
+        for (const Kept& kept : other.m_kept)
+            add(kept.text);
+    }
+    QStringList texts() const {
+        QStringList list;
+        for (const Kept& kept : m_kept)
+            list.append(kept.text);
+        return list;
+    }
+
+private:
+    static constexpr qsizetype kFew = ColumnWidths::kCandidates;
+    static constexpr qsizetype kMost = 32;
+    bool full() const { return m_kept.size() >= kFew; }
+    struct Kept {
+        QString text;
+        qsizetype characters = 0;
+    };
+    QList<Kept> m_kept; // the longest first
+};
+
+// The event parts of a library whose events show: which events, and how many rows each shows
+// below it. Which row is which is worked out when a row is asked for (Orders).
+void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, LongestNames& below) {
     const LibraryInfo& library = inputs.libraries.at(part.library.index);
     const SearchResult::Library* result = part.library.hasResult ? &part.library.result : nullptr;
     part.events.reserve(size_t(library.events.size()));
@@ -120,34 +170,28 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, QSe
         ev.disclosable = !event.projects.isEmpty() || children.any();
         ev.open = ev.disclosable && inputs.expansion.isShown(eventId, library.path, autoOpen, inputs.query);
         if (ev.open) {
-            ev.children.reserve(children.projects.size() + size_t(children.hits));
-            for (const qint32 p : children.projects)
-                ev.children.push_back({Kind::project, p, 0, 0});
-            ev.twinProjects =
-                anyTwins(qsizetype(children.projects.size()), [&](qsizetype i) -> const QString& {
+            // Of projects that share a name only one shows.
+            const qsizetype projects =
+                distinctCount(qsizetype(children.projects.size()), [&](qsizetype i) -> const QString& {
                     return event.projects.at(children.projects[size_t(i)]).name;
                 });
+            ev.below = qint32(projects + children.hits);
+            for (const qint32 p : children.projects)
+                below.add(event.projects.at(p).name);
             if (found && children.hits > 0) {
-                ev.lines = TreeNodes::hitLines(event, *found);
-                for (qsizetype h = 0; h < ev.lines.size(); ++h) {
-                    const TreeNodes::HitLine& line = ev.lines.at(h);
-                    ev.children.push_back({line.isMore() ? Kind::more : Kind::hit, qint32(h), 0, 0});
-                    // QSet::insert copies the text before it looks: the count of a text every
-                    // event shares would be fought over.
-                    if (!line.isMore() && line.text) {
-                        if (!hitNames.contains(*line.text))
-                            hitNames.insert(*line.text);
-                    } else {
-                        hitNames.insert(TreeNodes::hitName(line));
-                    }
+                for (const TreeNodes::HitLine& line : TreeNodes::hitLines(event, *found)) {
+                    if (line.isMore() || !line.text)
+                        below.add(TreeNodes::hitName(line));
+                    else
+                        below.add(*line.text);
                 }
             }
         }
-        part.events.push_back(std::move(ev));
+        part.events.push_back(ev);
     }
-    part.twinEvents = anyTwins(qsizetype(part.events.size()), [&](qsizetype i) -> const QString& {
-        return library.events.at(part.events[size_t(i)].event).name;
-    });
+    part.twinEvents = distinctCount(qsizetype(part.events.size()), [&](qsizetype i) -> const QString& {
+                          return library.events.at(part.events[size_t(i)].event).name;
+                      }) < qsizetype(part.events.size());
 }
 
 // The order's facts of the rows below a library, their text ranks filled in already.
@@ -178,10 +222,9 @@ TreeSort::Facts childFacts(const EventInfo& event, const Child& child, const QSt
     return facts;
 }
 
-// Sorts a part's events and their rows and lays its rows out.
+// Sorts a part's events and lays its rows out; the rows below an event by their place.
 void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
     const LibraryInfo& library = inputs.libraries.at(part.library.index);
-    const TreeSort& sort = inputs.sort;
     part.slots.clear();
     part.slots.push_back({place, -1, -1, quint8(Kind::library), 0, part.disclosable, part.open});
     if (!part.open)
@@ -193,13 +236,13 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
         facts.reserve(part.events.size());
         for (const EventPart& ev : part.events)
             facts.push_back(eventFacts(library.events.at(ev.event), ev, inputs.dateMode));
-        sort.sort(order, facts);
+        inputs.sort.sort(order, facts);
     }
     // Of rows that share an identifier only the first shows: the table and the selection could
     // not tell them apart.
     QSet<QString> eventsShown;
     for (const int at : order) {
-        EventPart& ev = part.events[size_t(at)];
+        const EventPart& ev = part.events[size_t(at)];
         if (part.twinEvents) {
             const QString& name = library.events.at(ev.event).name;
             if (eventsShown.contains(name))
@@ -209,76 +252,31 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
         part.slots.push_back({place, ev.event, -1, quint8(Kind::event), 1, ev.disclosable, ev.open});
         if (!ev.open)
             continue;
-        const EventInfo& event = library.events.at(ev.event);
-        std::vector<int> children(ev.children.size());
-        std::iota(children.begin(), children.end(), 0);
-        if (children.size() > 1) {
-            std::vector<TreeSort::Facts> facts;
-            facts.reserve(ev.children.size());
-            for (const Child& child : ev.children)
-                facts.push_back(childFacts(event, child, inputs.dateMode));
-            sort.sort(children, facts);
-        }
-        QSet<QString> projectsShown;
-        for (const int c : children) {
-            const Child& child = ev.children[size_t(c)];
-            if (ev.twinProjects && child.kind == Kind::project) {
-                const QString& name = event.projects.at(child.item).name;
-                if (projectsShown.contains(name))
-                    continue;
-                projectsShown.insert(name);
-            }
-            part.slots.push_back({place, ev.event, child.item, quint8(child.kind), 2, false, false});
-        }
-        // What is laid out is not needed again.
-        ev.children = {};
-        ev.lines = {};
+        for (qint32 c = 0; c < ev.below; ++c)
+            part.slots.push_back({place, ev.event, c, kBelowEvent, 2, false, false});
     }
 }
 
-// Ranks the texts the order compares of the rows that are sorted among siblings (lists of one
-// need none). Each library's texts are gathered on the pool, each distinct text is collated once
-// over the whole layout (TextRanks), and the ranks go back on the pool.
-void rankTexts(const TreeNodes& nodes, const TreeInputs& inputs, std::vector<Part>& parts,
-               TreeSort::Text which, qsizetype chunks, std::stop_token stop) {
+// Ranks the names or details of the libraries' events that are sorted among siblings (lists of
+// one need none). Each library's texts are gathered on the pool, each distinct text is collated
+// once over the whole layout (TextRanks), and the ranks go back on the pool.
+void rankEvents(const TreeInputs& inputs, std::vector<Part>& parts, TreeSort::Text which, qsizetype chunks,
+                std::stop_token stop) {
     if (!inputs.sort.compares(which) || which == TreeSort::Text::fcp)
         return; // below a library the version is empty: every row ranks the same
     const bool names = which == TreeSort::Text::name;
     // Names are handed on as the records hold them: the pool's threads copying one shared text
     // at once would fight over its count.
     const auto eachText = [&](Part& part, auto use) {
+        if (part.events.size() < 2)
+            return;
         const LibraryInfo& library = inputs.libraries.at(part.library.index);
         for (EventPart& ev : part.events) {
             const EventInfo& event = library.events.at(ev.event);
-            if (part.events.size() > 1) {
-                int& rank = names ? ev.nameRank : ev.detailsRank;
-                if (names)
-                    use(rank, event.name);
-                else
-                    use(rank, BrowserTree::mediaLine(event));
-            }
-            if (ev.children.size() < 2)
-                continue;
-            for (Child& child : ev.children) {
-                int& rank = names ? child.nameRank : child.detailsRank;
-                if (child.kind == Kind::project) {
-                    const ProjectInfo& project = event.projects.at(child.item);
-                    if (names)
-                        use(rank, project.name);
-                    else
-                        use(rank, BrowserTree::projectLine(project));
-                    continue;
-                }
-                const TreeNodes::HitLine& line = ev.lines.at(child.item);
-                if (names && !line.isMore() && line.text) {
-                    use(rank, *line.text);
-                } else if (names) {
-                    use(rank, TreeNodes::hitName(line));
-                } else {
-                    const QString eventId = BrowserRowId::event(library.path, event.name);
-                    use(rank, nodes.hit(eventId, event, line, false).details);
-                }
-            }
+            if (names)
+                use(ev.nameRank, event.name);
+            else
+                use(ev.detailsRank, BrowserTree::mediaLine(event));
         }
     };
     const qsizetype count = qsizetype(parts.size());
@@ -312,6 +310,69 @@ void rankTexts(const TreeNodes& nodes, const TreeInputs& inputs, std::vector<Par
     });
 }
 
+// The rows below one event in the order they show: each one's kind and record. Sorted when
+// first asked for, with its texts ranked among themselves, as the whole layout ranks its events.
+std::vector<Child> rowsBelow(const TreeNodes& nodes, const TreeInputs& inputs, const Library& shown,
+                             const LibraryInfo& library, const EventInfo& event) {
+    const QString eventId = BrowserRowId::event(library.path, event.name);
+    const SearchResult::Event* found = eventResult(shown, event.name);
+    const EventChildren children = childrenOf(nodes, library.path, eventId, event, found);
+    const QList<TreeNodes::HitLine> lines =
+        found && children.hits > 0 ? TreeNodes::hitLines(event, *found) : QList<TreeNodes::HitLine>();
+    std::vector<Child> rows;
+    rows.reserve(children.projects.size() + size_t(lines.size()));
+    for (const qint32 p : children.projects)
+        rows.push_back({Kind::project, p, 0, 0});
+    for (qsizetype h = 0; h < lines.size(); ++h)
+        rows.push_back({lines.at(h).isMore() ? Kind::more : Kind::hit, qint32(h), 0, 0});
+    if (rows.size() > 1) {
+        const TreeSort& sort = inputs.sort;
+        for (const TreeSort::Text which : {TreeSort::Text::name, TreeSort::Text::details}) {
+            if (!sort.compares(which))
+                continue;
+            QList<QString> texts;
+            texts.reserve(qsizetype(rows.size()));
+            for (const Child& row : rows) {
+                if (row.kind == Kind::project) {
+                    const ProjectInfo& project = event.projects.at(row.item);
+                    texts.append(which == TreeSort::Text::name ? project.name
+                                                               : BrowserTree::projectLine(project));
+                } else if (which == TreeSort::Text::name) {
+                    texts.append(TreeNodes::hitName(lines.at(row.item)));
+                } else {
+                    texts.append(nodes.hit(eventId, event, lines.at(row.item), false).details);
+                }
+            }
+            const QList<int> ranks = TextRanks::of(texts);
+            for (size_t i = 0; i < rows.size() && qsizetype(i) < ranks.size(); ++i)
+                (which == TreeSort::Text::name ? rows[i].nameRank : rows[i].detailsRank) =
+                    ranks.at(qsizetype(i));
+        }
+        std::vector<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::vector<TreeSort::Facts> facts;
+        facts.reserve(rows.size());
+        for (const Child& row : rows)
+            facts.push_back(childFacts(event, row, inputs.dateMode));
+        sort.sort(order, facts);
+        std::vector<Child> sorted;
+        sorted.reserve(rows.size());
+        QSet<QString> projectsShown;
+        for (const int at : order) {
+            const Child& row = rows[size_t(at)];
+            if (row.kind == Kind::project) {
+                const QString& name = event.projects.at(row.item).name;
+                if (projectsShown.contains(name))
+                    continue;
+                projectsShown.insert(name);
+            }
+            sorted.push_back(row);
+        }
+        rows = std::move(sorted);
+    }
+    return rows;
+}
+
 void addInto(TreeStats& into, const TreeStats& from) {
     into.libraries += from.libraries;
     into.events += from.events;
@@ -338,6 +399,58 @@ bool holds(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
     if (slot.event >= 0 && slot.nodeKind() == Kind::project)
         return slot.item >= 0 && slot.item < library.events.at(slot.event).projects.size();
     return true;
+}
+
+} // namespace
+
+class BelowEvents {
+public:
+    // The rows below the event `event` of the layout's library `library`, in order.
+    std::shared_ptr<const std::vector<Slot>> rows(const TreeInputs& inputs, const Layout& layout,
+                                                  qint32 library, qint32 event) {
+        const quint64 key = (quint64(quint32(library)) << 32) | quint32(event);
+        {
+            const std::lock_guard lock(m_mutex);
+            if (const auto it = m_rows.constFind(key); it != m_rows.cend())
+                return *it;
+        }
+        const Library& shown = layout.libraries.at(library);
+        const LibraryInfo& record = inputs.libraries.at(shown.index);
+        const TreeNodes nodes(inputs, layout.installed);
+        auto made = std::make_shared<std::vector<Slot>>();
+        for (const Child& row : rowsBelow(nodes, inputs, shown, record, record.events.at(event)))
+            made->push_back({library, event, row.item, quint8(row.kind), 2, false, false});
+        const std::lock_guard lock(m_mutex);
+        // The table asks for a screenful at a time: a walk over every row keeps no more than this.
+        if (m_rows.size() >= kMostEvents)
+            m_rows.clear();
+        m_rows.insert(key, made);
+        return made;
+    }
+
+private:
+    static constexpr qsizetype kMostEvents = 4096;
+    std::mutex m_mutex;
+    QHash<quint64, std::shared_ptr<const std::vector<Slot>>> m_rows;
+};
+
+namespace {
+
+// The slot with its record worked out: a row below an event becomes the project or hit row it
+// is. Nothing when the event shows fewer rows.
+std::optional<Slot> settled(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
+    if (slot.kind != kBelowEvent)
+        return slot;
+    std::shared_ptr<const std::vector<Slot>> rows;
+    if (layout.below) {
+        rows = layout.below->rows(inputs, layout, slot.library, slot.event);
+    } else {
+        BelowEvents once;
+        rows = once.rows(inputs, layout, slot.library, slot.event);
+    }
+    if (slot.item < 0 || size_t(slot.item) >= rows->size())
+        return std::nullopt;
+    return (*rows)[size_t(slot.item)];
 }
 
 } // namespace
@@ -393,10 +506,10 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     const qsizetype count = qsizetype(parts.size());
     const qsizetype chunks = (count + kLibrariesPerChunk - 1) / kLibrariesPerChunk;
     std::mutex gathered;
-    QSet<QString> names;
+    LongestNames below;
     runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         TreeStats stats;
-        QSet<QString> hitNames;
+        LongestNames longest;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p) {
             Part& part = parts[size_t(p)];
             const LibraryInfo& library = inputs.libraries.at(part.library.index);
@@ -413,16 +526,16 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
             // but nothing below it is made yet.
             part.open = part.disclosable && inputs.expansion.isShown(row.id, row.autoOpen, inputs.query);
             if (part.open && nodes.madeOpen(library, held))
-                addEvents(nodes, inputs, part, hitNames);
+                addEvents(nodes, inputs, part, longest);
         }
         const std::lock_guard lock(gathered);
         addInto(layout.stats, stats);
-        names.unite(hitNames);
+        below.add(longest);
     });
     if (stop.stop_requested())
         return std::nullopt;
-    layout.hitNames = names.values();
-    names = {};
+    layout.belowNames = below.texts();
+    layout.below = std::make_shared<BelowEvents>();
 
     // The libraries in the order they show.
     QList<BNode> rows;
@@ -432,8 +545,8 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     const std::vector<int> order =
         inputs.groupByDrive ? BrowserTree::groupedOrder(rows, inputs.sort) : inputs.sort.orderOf(rows);
     rows = {};
-    rankTexts(nodes, inputs, parts, TreeSort::Text::name, chunks, stop);
-    rankTexts(nodes, inputs, parts, TreeSort::Text::details, chunks, stop);
+    rankEvents(inputs, parts, TreeSort::Text::name, chunks, stop);
+    rankEvents(inputs, parts, TreeSort::Text::details, chunks, stop);
     if (stop.stop_requested())
         return std::nullopt;
 
@@ -469,9 +582,13 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     return layout;
 }
 
-BNode node(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
-    if (!holds(inputs, layout, slot))
+BNode node(const TreeInputs& inputs, const Layout& layout, const Slot& below) {
+    if (!holds(inputs, layout, below))
         return {};
+    const std::optional<Slot> worked = settled(inputs, layout, below);
+    if (!worked)
+        return {};
+    const Slot& slot = *worked;
     const Library& shown = layout.libraries.at(slot.library);
     if (slot.event < 0)
         return shown.node;
@@ -502,9 +619,13 @@ BNode node(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
     }
 }
 
-QString id(const TreeInputs& inputs, const Layout& layout, const Slot& slot) {
-    if (!holds(inputs, layout, slot))
+QString id(const TreeInputs& inputs, const Layout& layout, const Slot& below) {
+    if (!holds(inputs, layout, below))
         return {};
+    const std::optional<Slot> worked = settled(inputs, layout, below);
+    if (!worked)
+        return {};
+    const Slot& slot = *worked;
     const LibraryInfo& library = recordOf(inputs, layout, slot);
     if (slot.event < 0)
         return BrowserRowId::library(library.path);
@@ -545,6 +666,10 @@ public:
         default:
             break;
         }
+        // A row below an event is followed by its place there: which record it shows is worked
+        // out only for the rows the table shows, and a row kept is redrawn anyway.
+        if (slot.kind == kBelowEvent)
+            return qHashMulti(h, 5, slot.item);
         if (m_library != slot.library || m_event != slot.event) {
             m_library = slot.library;
             m_event = slot.event;

@@ -29,6 +29,11 @@
 // on the pool. Plain values and functions; any thread but the main thread for make().
 namespace pellimor::BrowserLayout {
 
+// The kind of a row below an event whose record is not yet worked out: its `item` is then its
+// place among the event's rows. An event's rows are sorted only once one of them is asked for,
+// so a search that opens every event sorts only the few the table shows.
+inline constexpr quint8 kBelowEvent = 0xFF;
+
 // One shown row, by position: kind, depth and disclosure, and where its record lies.
 struct Slot {
     qint32 library = 0; // in Layout::libraries
@@ -39,8 +44,12 @@ struct Slot {
     bool disclosable = false;
     bool open = false;
 
+    // The row's kind; not for a row below an event not worked out (kBelowEvent).
     BNode::Kind nodeKind() const { return BNode::Kind(kind); }
 };
+
+// The rows below the events of a layout asked for so far, in order; shared by its copies.
+class BelowEvents;
 
 // A shown library: its row, and its part of the search's result.
 struct Library {
@@ -57,7 +66,8 @@ struct Layout {
     std::vector<qsizetype> librarySlot; // each library's row, in `slots`
     QHash<QString, qint32> libraryOf;   // a library's place in `libraries`, by path
     TreeStats stats;
-    QStringList hitNames; // the distinct names of the hit rows shown
+    QStringList belowNames; // the names of the rows below events that may be the widest
+    std::shared_ptr<BelowEvents> below;
 
     qsizetype size() const { return qsizetype(slots.size()); }
     // The place of the row `id`; nothing when it is not shown.

@@ -173,23 +173,21 @@ QHash<QString, double> columnWidths(const TreeInputs& inputs, const BrowserLayou
         const BNode& row = library.node;
         rows.addFigures(row.size, row.optimized, row.proxy, row.render, row.reclaimable());
     }
-    rows.below = layout.hitNames;
+    // The rows below events are many and mostly not worked out: the layout gathered the names
+    // that may be the widest as it counted them.
+    rows.below = layout.belowNames;
     for (const BrowserLayout::Slot& slot : layout.slots) {
-        if (slot.level == 0)
+        if (slot.level != 1)
             continue;
         const LibraryInfo& library = inputs.libraries.at(layout.libraries.at(slot.library).index);
         if (slot.event < 0 || slot.event >= library.events.size())
             continue;
         const EventInfo& event = library.events.at(slot.event);
-        if (slot.level == 1) {
-            rows.events.append(event.name);
-            rows.addFigures(ByteSum::saturatingSum({event.originalSize, event.optimizedSize, event.proxySize,
-                                                    event.renderSize, event.analysisSize, event.otherSize}),
-                            event.optimizedSize, event.proxySize, event.renderSize,
-                            ByteSum::saturatingSum({event.optimizedSize, event.proxySize, event.renderSize}));
-        } else if (slot.nodeKind() == BNode::Kind::project && slot.item < event.projects.size()) {
-            rows.below.append(event.projects.at(slot.item).name);
-        }
+        rows.events.append(event.name);
+        rows.addFigures(ByteSum::saturatingSum({event.originalSize, event.optimizedSize, event.proxySize,
+                                                event.renderSize, event.analysisSize, event.otherSize}),
+                        event.optimizedSize, event.proxySize, event.renderSize,
+                        ByteSum::saturatingSum({event.optimizedSize, event.proxySize, event.renderSize}));
     }
     return fromRows(rows, inputs.dateMode, widths);
 }
