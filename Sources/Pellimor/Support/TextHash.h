@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QStringView>
+#include <cstddef>
+
+namespace pellimor {
+
+// The hash of the tables that hold millions of the catalogue's short texts (names, keywords)
+// while a search or a sort runs. Qt's seeded qHash of a text of 5 to 8 characters costs about
+// ten times its unseeded one (200 ns against 25, Qt 6.4 on x86-64), and most names are that
+// long. Unseeded hashes are foreseeable, which costs nothing here: the texts are the user's own
+// records. For std::unordered_map and std::unordered_set, with QString or QStringView keys.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(QStringView text) const noexcept { return qHash(text, 0); }
+};
+
+struct TextEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+};
+
+} // namespace pellimor
