@@ -4,6 +4,8 @@
 #include "Browser/BrowserStrip.h"
 #include "Browser/BrowserWidths.h"
 #include "Browser/TreeCache.h"
+#include "Support/MemoryRelease.h"
+#include "Support/WorkPool.h"
 
 namespace pellimor::BrowserBuild {
 
@@ -33,7 +35,8 @@ std::optional<Outcome> run(Request request, std::stop_token stop) {
             BrowserLayout::make(request.inputs, facts, online, stop);
         if (!layout || stop.stop_requested())
             return std::nullopt;
-        shown->layout = std::make_shared<const BrowserLayout::Layout>(std::move(*layout));
+        // Not made const: its last holder takes it apart (release()).
+        shown->layout = std::make_shared<BrowserLayout::Layout>(std::move(*layout));
         QList<BNode> libraries;
         libraries.reserve(shown->layout->libraries.size());
         for (const BrowserLayout::Library& library : std::as_const(shown->layout->libraries))
@@ -61,6 +64,37 @@ std::optional<Outcome> run(Request request, std::stop_token stop) {
         return std::nullopt;
     outcome.shown = std::move(shown);
     return outcome;
+}
+
+namespace {
+
+void takeApart(std::shared_ptr<const Shown> shown) {
+    if (!shown)
+        return;
+    if (shown.use_count() == 1) {
+        // Made by run() as a mutable object and shared as const: its last holder may take it
+        // apart. The layout's libraries hold their parts of the result; the inputs the whole.
+        auto& held = const_cast<Shown&>(*shown);
+        if (held.layout && held.layout.use_count() == 1) {
+            auto& layout = const_cast<BrowserLayout::Layout&>(*held.layout);
+            for (BrowserLayout::Library& library : layout.libraries)
+                library.result = {};
+            held.layout.reset();
+        }
+        MemoryRelease::afterDrop(SearchResult::drop(held.inputs.result));
+    }
+    shown.reset();
+}
+
+} // namespace
+
+void release(std::shared_ptr<const Shown> shown) {
+    if (shown)
+        workPool()->start([held = std::move(shown)]() mutable { takeApart(std::move(held)); });
+}
+
+void release(Outcome outcome) {
+    release(std::move(outcome.shown));
 }
 
 QHash<QString, double> widths(const Shown& shown, double scale, const TextMeasurer& measurer) {

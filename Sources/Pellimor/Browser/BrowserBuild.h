@@ -64,6 +64,12 @@ struct Outcome {
 // None once `stop` is requested: a newer request, or the program's end, wants no rows of it.
 std::optional<Outcome> run(Request request, std::stop_token stop = {});
 
+// Lets go of `shown` on the work pool. Where this is its last hold, the search result's hits it
+// holds go on several of the pool's threads (SearchResult::drop): the tree of a search that
+// found every event holds millions of texts.
+void release(std::shared_ptr<const Shown> shown);
+void release(Outcome outcome);
+
 // The content widths of the table's columns by header title (BrowserWidths), at `scale`.
 QHash<QString, double> widths(const Shown& shown, double scale, const TextMeasurer& measurer);
 

@@ -1,6 +1,11 @@
 #include "Browser/SearchResult.h"
 
+#include "Support/ParallelChunks.h"
+#include "Support/WorkPool.h"
+
 #include <QHash>
+#include <atomic>
+#include <vector>
 
 namespace pellimor {
 
@@ -92,6 +97,39 @@ qint64 SearchResult::approxBytes() const {
         }
     }
     return bytes;
+}
+
+qint64 SearchResult::drop(SearchResult& result) {
+    if (!result.libraries.isDetached()) {
+        result = SearchResult();
+        return 0;
+    }
+    std::vector<SearchResult> pieces;
+    pieces.reserve(size_t(result.libraries.size()));
+    for (auto it = result.libraries.begin(); it != result.libraries.end(); ++it) {
+        SearchResult piece;
+        piece.libraries.insert(it.key(), std::move(it.value()));
+        pieces.push_back(std::move(piece));
+    }
+    result = SearchResult();
+    // Libraries a piece of the pool's work takes: enough to outweigh handing it over.
+    constexpr qsizetype kPerChunk = 64;
+    const qsizetype count = qsizetype(pieces.size());
+    std::atomic<qint64> bytes{0};
+    runInChunks(
+        count, (count + kPerChunk - 1) / kPerChunk,
+        [&](qsizetype begin, qsizetype end) {
+            qint64 mine = 0;
+            for (qsizetype i = begin; i < end; ++i) {
+                SearchResult& piece = pieces[size_t(i)];
+                if (piece.libraries.first().events.isDetached())
+                    mine += piece.approxBytes();
+                piece = SearchResult();
+            }
+            bytes.fetch_add(mine);
+        },
+        workPool(), 0);
+    return bytes.load();
 }
 
 } // namespace pellimor

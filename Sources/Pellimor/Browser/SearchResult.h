@@ -63,6 +63,12 @@ struct SearchResult {
     // About the memory the hits and their maps take (the texts are the catalogue's own).
     qint64 approxBytes() const;
 
+    // Lets go of `result`, on several of the work pool's threads where this holds the last
+    // reference to its hits: the hits of a search that found every event are millions of texts,
+    // whose counts alone keep one thread busy for half a second. About the memory that went
+    // (approxBytes()); 0 when the hits are held elsewhere. Waits for the pool's threads.
+    static qint64 drop(SearchResult& result);
+
     // Identifier 0 and no libraries: the result before any search.
     static SearchResult empty() { return {}; }
 

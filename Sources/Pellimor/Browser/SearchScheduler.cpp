@@ -79,9 +79,7 @@ void SearchScheduler::release(SearchResult result) {
     workPool()->start([held = std::move(result)]() mutable {
         // A broad search's hits (every media file of thousands of libraries) go with their
         // last hold, and are handed back to the system when that comes to much.
-        const qint64 bytes = held.libraries.isDetached() ? held.approxBytes() : 0;
-        held = SearchResult();
-        MemoryRelease::afterDrop(bytes);
+        MemoryRelease::afterDrop(SearchResult::drop(held));
     });
 }
 

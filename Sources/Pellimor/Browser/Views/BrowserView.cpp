@@ -14,6 +14,7 @@
 #include "Catalogue/Logs/UITrace.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
+#include "Support/MemoryRelease.h"
 #include "Support/WorkPool.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/ColumnChooser.h"
@@ -323,7 +324,9 @@ void BrowserView::setOnCleanup(std::function<void(const LibraryInfo&)> action) {
 void BrowserView::present(const Inputs& inputs) {
     const bool columnsChanged = !m_presented || inputs.dateMode != m_inputs.dateMode;
     // The last inputs may hold the only reference to a large search result.
-    releaseOnPool(std::exchange(m_inputs, inputs));
+    workPool()->start([held = std::exchange(m_inputs, inputs)]() mutable {
+        MemoryRelease::afterDrop(SearchResult::drop(held.result));
+    });
     if (columnsChanged)
         m_model->setColumns(BrowserColumn::all(m_inputs.dateMode));
     // A new search: what was open belongs to the old one, and the table starts afresh.
@@ -413,7 +416,7 @@ void BrowserView::request(bool afresh) {
                     if (view)
                         view->applyBuild(generation, std::move(outcome), previous);
                     else
-                        releaseOnPool(std::move(outcome));
+                        BrowserBuild::release(std::move(outcome));
                 },
                 Qt::QueuedConnection);
             if (rebuilt)
@@ -465,7 +468,7 @@ void BrowserView::edit(TreeExpansion::Edit edit) {
 void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, const void* previous) {
     // A newer request was made meanwhile: its build is the one to show.
     if (generation != m_generation) {
-        releaseOnPool(std::move(outcome));
+        BrowserBuild::release(std::move(outcome));
         return;
     }
     m_building = false;
@@ -493,7 +496,7 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
         std::shared_ptr<const BrowserBuild::Shown> old = m_model->shownShared();
         m_model->show(std::move(outcome.shown), change);
         // The old tree may be large: freed on the pool, where nothing waits for it.
-        releaseOnPool(std::move(old));
+        BrowserBuild::release(std::move(old));
         if (afresh) {
             m_table->scrollToTop();
         } else if (!atTop && !topId.isEmpty() && !change.steps.isEmpty()) {
