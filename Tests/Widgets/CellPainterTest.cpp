@@ -1,5 +1,6 @@
 #include "Widgets/CellPainter.h"
 
+#include "App/Appearance.h"
 #include "App/SizeBar.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/IconHitArea.h"
@@ -7,6 +8,7 @@
 #include "Widgets/SizeBarView.h"
 #include "Widgets/TipRegions.h"
 #include "Widgets/ToneColor.h"
+#include "Widgets/UiFont.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -141,7 +143,9 @@ TEST(CellPainter, pillsLineUpWithOneTipEach) {
     };
     for (const double scale : {1.0, 1.3}) {
         SCOPED_TRACE(scale);
-        EXPECT_NEAR(CellPainter::pillFont(scale).pointSizeF(), 10 * scale, 0.01);
+        // 10 of the design's points beside its 13-point body.
+        EXPECT_NEAR(CellPainter::pillFont(scale).pointSizeF(),
+                    Appearance::textPoints(10, UiFont::desktopBodyPoints()) * scale, 0.01);
         EXPECT_EQ(CellPainter::pillFont(scale).weight(), QFont::Bold);
         TipRegions tips;
         const QRectF area(20, 0, 400, 30);
@@ -263,7 +267,8 @@ TEST(CellPainter, numbersUseDejaVuSansWithDigitsOfOneWidth) {
     for (const Case& c : cases) {
         const QFont font = CellPainter::digitFont(c.points, c.weight, c.scale);
         EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans"));
-        EXPECT_NEAR(font.pointSizeF(), c.points * c.scale, 0.01);
+        EXPECT_NEAR(font.pointSizeF(),
+                    Appearance::textPoints(c.points, UiFont::desktopBodyPoints()) * c.scale, 0.01);
         const QFontMetricsF metrics(font);
         const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
         for (char digit = '1'; digit <= '9'; ++digit)

@@ -60,4 +60,33 @@ void setHiddenToolbarItems(const QStringList& ids) {
     setText(Key::hiddenToolbarItems, cleanIds(ids).join(u','));
 }
 
+std::optional<QRect> mainWindowGeometry() {
+    const QStringList parts = text(Key::mainWindowGeometry, QLatin1StringView()).split(u',');
+    if (parts.size() != 4)
+        return std::nullopt;
+    int numbers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts.at(i).trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (numbers[2] <= 0 || numbers[3] <= 0)
+        return std::nullopt;
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+void setMainWindowGeometry(const QRect& geometry) {
+    setText(Key::mainWindowGeometry, QStringLiteral("%1,%2,%3,%4")
+                                         .arg(geometry.x())
+                                         .arg(geometry.y())
+                                         .arg(geometry.width())
+                                         .arg(geometry.height()));
+}
+bool mainWindowMaximized() {
+    return flag(Key::mainWindowMaximized, Default::mainWindowMaximized);
+}
+void setMainWindowMaximized(bool on) {
+    setFlag(Key::mainWindowMaximized, on);
+}
+
 } // namespace pellimor::AppSettings

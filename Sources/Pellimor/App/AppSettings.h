@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The program's app-wide stored settings (the look, the date column, the manual's page and the
 // "Working Drives Only" filter, which the catalogue's shown libraries apply too), read and
@@ -19,6 +21,8 @@ inline constexpr QLatin1StringView hideBackupDrives{"hideBackupDrives"};
 inline constexpr QLatin1StringView dateMode{"dateMode"};
 inline constexpr QLatin1StringView manualDoc{"manualDoc"};
 inline constexpr QLatin1StringView hiddenToolbarItems{"hiddenToolbarItems"};
+inline constexpr QLatin1StringView mainWindowGeometry{"mainWindowGeometry"};
+inline constexpr QLatin1StringView mainWindowMaximized{"mainWindowMaximized"};
 } // namespace Key
 
 namespace Default {
@@ -28,6 +32,7 @@ inline constexpr bool hideBackupDrives = false;
 inline constexpr QLatin1StringView dateMode{"modified"};
 inline constexpr QLatin1StringView manualDoc{"Manual"};
 inline constexpr QLatin1StringView hiddenToolbarItems{""}; // every item shown
+inline constexpr bool mainWindowMaximized = false;
 } // namespace Default
 
 bool comfortable(); // "Larger Text"
@@ -48,5 +53,15 @@ void setManualDoc(const QString& value);
 // shows until it is hidden. Empty ids are dropped; ids no item has are kept as they are.
 QStringList hiddenToolbarItems();
 void setHiddenToolbarItems(const QStringList& ids);
+
+// The main window's place and size when it was last closed: its geometry without the window
+// system's frame, kept as the text "x,y,width,height". None when absent, or when the text is
+// not four whole numbers with a positive width and height.
+std::optional<QRect> mainWindowGeometry();
+void setMainWindowGeometry(const QRect& geometry);
+// Whether the main window was maximised when it was last closed; its geometry is then the one
+// it goes back to.
+bool mainWindowMaximized();
+void setMainWindowMaximized(bool on);
 
 } // namespace pellimor::AppSettings

@@ -51,6 +51,7 @@ protected:
     LibraryInfo deepLibrary() {
         QString folder = test::TestEnv::freshDir(QStringLiteral("detail-column"));
         for (const char* part : {"Clients", "Northwind Documentary Productions", "Season Two Deliverables",
+                                 "Broadcast and Streaming Versions", "Approved by the Network in Spring",
                                  "Final Conform Masters"})
             folder += QLatin1Char('/') + QLatin1String(part);
         const QString bundle = folder + QStringLiteral("/Episode 4.fcpbundle");

@@ -200,7 +200,9 @@ TEST(SearchField, fontsFollowLargerText) {
         qreal body;
         qreal note;
     };
-    const Case cases[] = {{false, 13.0, 10.0}, {true, 16.9, 13.0}, {false, 13.0, 10.0}};
+    // The body (10 points offscreen, where no desktop font is named) and a 10-point note of the
+    // design, 10/13 of it.
+    const Case cases[] = {{false, 10.0, 100.0 / 13}, {true, 13.0, 10.0}, {false, 10.0, 100.0 / 13}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.larger);
         AppSettings::setComfortable(c.larger);

@@ -6,6 +6,7 @@
 
 #include "FinalCut/Views/UpdateSheet.h"
 
+#include "App/Appearance.h"
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Store/Catalog.h"
 #include "FinalCut/LibraryUpdater.h"
@@ -337,7 +338,9 @@ TEST_F(UpdateSheetTest, ItsSizesFollowTheFontScale) {
         EXPECT_EQ(sheet->maximumWidth(), int(UiFont::pixels(1000 * scale)));
         EXPECT_EQ(sheet->width(), sheet->minimumWidth());
         EXPECT_EQ(part<QScrollArea>("libraryList")->minimumHeight(), int(UiFont::pixels(210 * scale)));
-        EXPECT_DOUBLE_EQ(part<QLabel>("sheetTitle")->font().pointSizeF(), 15 * scale);
+        // 15 of the design's points beside its 13-point body.
+        EXPECT_DOUBLE_EQ(part<QLabel>("sheetTitle")->font().pointSizeF(),
+                         Appearance::textPoints(15, UiFont::desktopBodyPoints()) * scale);
         if (!larger) {
             widthAtOne = sheet->width();
         } else if (widthAtOne < room) {

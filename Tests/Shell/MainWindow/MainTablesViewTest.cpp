@@ -3,6 +3,7 @@
 // without a horizontal scroll bar.
 
 #include "App/AppAction.h"
+#include "App/Appearance.h"
 #include "Tables/SortKey.h"
 #include "Tables/TableRows.h"
 #include "Tables/Views/MainTableDelegate.h"
@@ -177,6 +178,9 @@ TEST(MainTablesFitTest, TheSampleLibrariesFitTheDefaultWindowWithoutAHorizontalS
         fixtures::SampleSet::write(test::TestEnv::freshDir(QStringLiteral("samples")));
     test::ScopedEnvironment volumes("TOVLIN_VOLUMES_ROOT", samples.volumesRoot);
     startOnSamples(window, samples);
+    // The design's size, which the window takes on a screen with room for it (the offscreen
+    // one has less).
+    window.content().window()->resize(Appearance::mainDefaultSize());
     window.content().setMode(Mode::libraries);
     window.settle(400);
     QTableView* table = window.content().table(Mode::libraries);

@@ -3,6 +3,7 @@
 
 #include "Shell/Views/PellimorApp.h"
 
+#include "App/Appearance.h"
 #include "App/NotificationHub.h"
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Records/LibraryInfo.h"
@@ -29,19 +30,26 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRect>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
@@ -87,9 +95,15 @@ protected:
 TEST_F(PellimorAppTest, mainWindowWithItsMenus) {
     MainWindow& main = app->mainWindow();
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Tovlin"));
-    EXPECT_EQ(main.size(), QSize(1400, 900));
-    EXPECT_EQ(main.minimumSize(), QSize(1000, 640));
-    EXPECT_DOUBLE_EQ(main.font().pointSizeF(), 13.0);
+    // The offscreen screen is 800 × 600: smaller than the design's 1400 × 900 and its least
+    // size, so the window takes the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1000);
+    EXPECT_EQ(main.geometry(), screen);
+    EXPECT_EQ(main.minimumSize(), QSize(1000, 640).boundedTo(screen.size()));
+    // No desktop font offscreen: the body is 10 points, the application's font.
+    EXPECT_DOUBLE_EQ(QApplication::font().pointSizeF(), 10.0);
+    EXPECT_EQ(main.font(), QApplication::font());
     ASSERT_NE(main.centralWidget(), nullptr);
 
     QStringList titles;
@@ -320,21 +334,75 @@ TEST_F(PellimorAppTest, viewMenuShowsAndHidesTheSidebarTheInspectorAndToolbarIte
     EXPECT_FALSE(action("view.toolbar:scanMenu")->isChecked());
 }
 
-TEST_F(PellimorAppTest, largerTextScalesTheMainAndManualWindowsAtOnce) {
+TEST_F(PellimorAppTest, largerTextScalesTheWholeApplicationAtOnce) {
     app->openManual();
-    env.settings->setFlag(QStringLiteral("comfortableText"), true);
-    EXPECT_DOUBLE_EQ(app->mainWindow().font().pointSizeF(), 16.9);
-    EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1250, 760));
-    EXPECT_DOUBLE_EQ(app->manualWindow()->font().pointSizeF(), 16.9);
+    app->openReport();
+    app->openSettings();
+    QDialog sheet(&app->mainWindow());
+    auto* sheetButton = new QPushButton(QStringLiteral("Close"), &sheet);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tovlin"), QStringLiteral("Something happened."),
+                    QMessageBox::Ok, &app->mainWindow());
+    QMenu* menu = app->menus().menu(QStringLiteral("view"));
+    ASSERT_NE(menu, nullptr);
+    // What is made before and after the change alike, the platform's own dialogs included.
+    const auto shareTheBody = [&](double points) {
+        const auto message = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Tovlin"),
+                                                           QStringLiteral("Done."));
+        const QList<std::pair<const char*, const QWidget*>> widgets{
+            {"main window", &app->mainWindow()},       {"manual", app->manualWindow()},
+            {"report", app->reportWindow()},           {"settings", app->settingsWindow()},
+            {"sheet's button", sheetButton},           {"message box", &box},
+            {"message box made now", message.get()},   {"menu", menu},
+            {"menu bar", app->mainWindow().menuBar()},
+        };
+        // Widgets that stand follow the application's font as its change is delivered.
+        EXPECT_TRUE(CatalogTestEnv::waitUntil([&] {
+            return std::all_of(widgets.begin(), widgets.end(), [&](const auto& entry) {
+                return entry.second->font().pointSizeF() == points;
+            });
+        }));
+        for (const auto& [what, widget] : widgets)
+            EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), points) << what;
+        EXPECT_DOUBLE_EQ(QApplication::font("QMenu").pointSizeF(), points);
+        EXPECT_DOUBLE_EQ(QApplication::font("QMessageBox").pointSizeF(), points);
+    };
+    shareTheBody(10);
 
-    app->mainWindow().resize(1100, 700);
-    EXPECT_GE(app->mainWindow().width(), 1250);
-    EXPECT_GE(app->mainWindow().height(), 760);
+    env.settings->setFlag(QStringLiteral("comfortableText"), true);
+    shareTheBody(13);
+    // The least size grows, but never past the screen.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1250, 760).boundedTo(screen));
 
     action("view.largerText")->trigger();
     EXPECT_FALSE(env.settings->flag(QStringLiteral("comfortableText"), true));
-    EXPECT_DOUBLE_EQ(app->mainWindow().font().pointSizeF(), 13.0);
-    EXPECT_EQ(app->mainWindow().minimumSize(), QSize(1000, 640));
+    shareTheBody(10);
+}
+
+TEST_F(PellimorAppTest, theMainWindowKeepsItsPlaceOnTheScreenBetweenRuns) {
+    // As wide as the screen, which is narrower than the window's least width; lower than it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect place(screen.x(), screen.y() + 40, screen.width(), 700);
+    ASSERT_LE(place.bottom(), screen.bottom());
+    app->showMainWindow();
+    app->mainWindow().setGeometry(place);
+    app->mainWindow().close();
+    EXPECT_EQ(env.settings->text(QStringLiteral("mainWindowGeometry")),
+              QStringLiteral("%1,%2,%3,700").arg(place.x()).arg(place.y()).arg(place.width()));
+    EXPECT_FALSE(env.settings->flag(QStringLiteral("mainWindowMaximized"), true));
+
+    const auto again = [this] {
+        app.reset();
+        app = std::make_unique<PellimorApp>();
+        EXPECT_TRUE(CatalogTestEnv::waitUntil([this] { return app->catalog().isOpen(); }));
+    };
+    again();
+    EXPECT_EQ(app->mainWindow().geometry(), place);
+
+    // Saved on a screen that is no longer there: it opens on this one.
+    env.settings->setText(QStringLiteral("mainWindowGeometry"), QStringLiteral("3000,200,700,500"));
+    again();
+    EXPECT_EQ(app->mainWindow().geometry(), Appearance::mainOpeningGeometry(std::nullopt, {screen}));
 }
 
 TEST_F(PellimorAppTest, appearanceColorsEveryWindow) {

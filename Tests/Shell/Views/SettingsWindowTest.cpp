@@ -197,18 +197,20 @@ TEST_F(SettingsWindowTest, closesFromTheKeyboard) {
     }
 }
 
-// The window reads like the main window: its font at 13 points times the font scale, its
-// colours from "appearance", and each tab with its symbol.
+// The window reads like the main window: its font the body (10 points offscreen, where no
+// desktop font is named) times the font scale, its colours from "appearance", and each tab
+// with its symbol.
 TEST_F(SettingsWindowTest, takesTheMainWindowsLookAndFont) {
     open();
     for (int i = 0; i < window->tabs()->count(); ++i)
         EXPECT_FALSE(window->tabs()->tabIcon(i).isNull()) << i;
 
-    EXPECT_DOUBLE_EQ(window->font().pointSizeF(), Appearance::mainFontPoints(false));
+    EXPECT_DOUBLE_EQ(window->font().pointSizeF(), Appearance::bodyPoints(std::nullopt, false));
     const int plainHeight = toggle("comfortableText")->sizeHint().height();
     settings.store->setFlag(QStringLiteral("comfortableText"), true);
-    EXPECT_DOUBLE_EQ(window->font().pointSizeF(), Appearance::mainFontPoints(true));
-    EXPECT_DOUBLE_EQ(toggle("comfortableText")->font().pointSizeF(), Appearance::mainFontPoints(true));
+    EXPECT_DOUBLE_EQ(window->font().pointSizeF(), Appearance::bodyPoints(std::nullopt, true));
+    EXPECT_DOUBLE_EQ(toggle("comfortableText")->font().pointSizeF(),
+                     Appearance::bodyPoints(std::nullopt, true));
     EXPECT_GT(toggle("comfortableText")->sizeHint().height(), plainHeight);
 
     settings.store->setText(QStringLiteral("appearance"), QStringLiteral("dark"));

@@ -265,6 +265,9 @@ QWidget* LibraryDetail::buildHeader(QWidget* parent) {
 
     auto* info = new QVBoxLayout;
     info->setSpacing(5);
+    // Centred by stretches rather than by the row's alignment: an aligned column is given only
+    // its size hint's height, which holds one line of the drive's name where two are needed.
+    info->addStretch(1);
     ElidedLabel* volume = lines(library.volumeName, 2, Qt::ElideRight, 12, QFont::DemiBold, header);
     volume->setObjectName(QStringLiteral("libraryVolume"));
     info->addWidget(volume);
@@ -290,8 +293,8 @@ QWidget* LibraryDetail::buildHeader(QWidget* parent) {
         badge->setFont(uiFont(10, QFont::Bold));
         info->addWidget(badge, 0, Qt::AlignLeft);
     }
+    info->addStretch(1);
     posterRow->addLayout(info, 1);
-    posterRow->setAlignment(info, Qt::AlignVCenter);
     column->addLayout(posterRow);
 
     ElidedLabel* path = lines(library.path, 2, Qt::ElideMiddle, 10, std::nullopt, header);

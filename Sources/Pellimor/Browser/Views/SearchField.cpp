@@ -269,7 +269,7 @@ void SearchField::refont() {
     m_note->setMinimumWidth(
         std::max(metrics.horizontalAdvance(allFieldsNote()), metrics.horizontalAdvance(tickedOnlyNote())));
 
-    const int icon = qRound(kIconPoints * UiFont::scale());
+    const int icon = qRound(UiFont::pixels(kIconPoints) * UiFont::scale());
     m_button->setIconSize(QSize(icon, icon));
     retintIcon();
     updateGeometry();

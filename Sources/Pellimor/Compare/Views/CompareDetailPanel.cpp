@@ -32,7 +32,7 @@ constexpr int kPartsLines = 4;
 // A symbol as tall as text of `points`.
 QLabel* symbol(const QString& name, qreal points, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
-    const int side = int(std::round(points * UiFont::scale() * 1.2));
+    const int side = int(std::round(UiFont::pixels(points) * UiFont::scale() * 1.2));
     label->setPixmap(
         Icons::tinted(name, QSize(side, side), color, parent ? parent->devicePixelRatioF() : 1.0));
     label->setFixedSize(side, side);

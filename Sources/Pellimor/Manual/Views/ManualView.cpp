@@ -54,9 +54,6 @@ constexpr int kPageMinimum = 420;
 // The written answer scrolls beyond this height.
 constexpr int kAnswerMaximumHeight = 190;
 
-// The larger page of "Larger Text".
-constexpr double kComfortableScale = 1.3;
-
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -530,9 +527,9 @@ void ManualView::refreshPanel() {
 void ManualView::refreshPage() {
     if (!m_document || !m_document->text)
         return;
-    const double scale = AppSettings::comfortable() ? kComfortableScale : 1.0;
     ManualText::Inputs inputs;
-    inputs.html = MarkdownHTML::page(m_document->rendered.body, scale, DarkLook::isDark(this));
+    // The page's sizes are the design's; its body text stands as large as the window's.
+    inputs.html = MarkdownHTML::page(m_document->rendered.body, UiFont::sizeRatio(), DarkLook::isDark(this));
     inputs.baseURL = m_document->doc.baseURL();
     inputs.headings = m_document->rendered.headings;
     inputs.jump = m_panel.jump;

@@ -244,7 +244,7 @@ void ReportProblemView::applyLook() {
     m_footnote->setFont(uiFont(kCalloutPoints));
     m_length->setFont(CellPainter::digitFont(kCalloutPoints, std::nullopt, UiFont::scale()));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(kCalloutPoints * UiFont::scale());
+    mono.setPointSizeF(uiFont(kCalloutPoints).pointSizeF());
     m_report->setFont(mono);
     const QColor secondary = secondaryText(this);
     if (m_footnote->palette().color(QPalette::WindowText) != secondary) {

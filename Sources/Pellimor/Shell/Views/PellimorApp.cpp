@@ -23,6 +23,8 @@
 #include "Shell/Views/ReportWindow.h"
 #include "Shell/Views/SettingsWindow.h"
 #include "Shell/Views/WindowLook.h"
+#include "Widgets/GrowToFit.h"
+#include "Widgets/UiFont.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -34,14 +36,6 @@ namespace pellimor {
 namespace {
 
 std::atomic<bool> g_firstShowHandled{false};
-
-void setFontPoints(QWidget* window, double points) {
-    QFont font = window->font();
-    if (font.pointSizeF() == points)
-        return;
-    font.setPointSizeF(points);
-    window->setFont(font);
-}
 
 } // namespace
 
@@ -164,20 +158,20 @@ void PellimorApp::scheduleMenuRefresh() {
 void PellimorApp::applyLook() {
     const bool comfortable = AppSettings::comfortable();
     const Appearance::ColorScheme scheme = Appearance::colorScheme(AppSettings::appearance());
-    const double points = Appearance::mainFontPoints(comfortable);
 
     WindowLook::applyApplicationStyle(scheme);
+    // One font for every window, menu, dialog and sheet; the windows' own larger and smaller
+    // texts are ratios of it.
+    UiFont::applyApplicationFont();
 
-    setFontPoints(m_main.get(), points);
     m_main->setMinimumSize(Appearance::mainMinimumSize(comfortable));
+    // The larger least size of "Larger Text" never reaches past the screen.
+    fitToScreen(m_main.get());
     WindowLook::applyPalette(m_main.get(), scheme);
 
-    // The manual is given the font scale and the scheme; the report only the scheme; the
-    // Settings window follows both itself.
-    if (m_manual) {
-        setFontPoints(m_manual.get(), points);
+    // The Settings window follows the scheme itself.
+    if (m_manual)
         WindowLook::applyPalette(m_manual.get(), scheme);
-    }
     if (m_report)
         WindowLook::applyPalette(m_report.get(), scheme);
 }

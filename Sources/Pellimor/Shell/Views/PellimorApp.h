@@ -29,11 +29,11 @@ class SettingsStore;
 // folder and starts its load on a worker (catalogue, paused scan, volumes), while the window
 // is made and shown with a loading page.
 //
-// The look follows the stored settings at once: "Larger Text" scales the main and manual
-// windows' fonts (13 × 1.3 points) and raises the main window's minimum size; "appearance"
-// colours the main, manual and report windows (WindowLook); the Settings window follows both
-// itself. The menus are rebuilt whenever the Catalog, a stored setting or the main window's
-// columns (sidebar, inspector) change.
+// The look follows the stored settings at once: "Larger Text" scales the application's font,
+// which every window, menu, dialog and sheet shares (UiFont), and raises the main window's
+// minimum size (held to its screen); "appearance" colours the main, manual and report windows
+// (WindowLook); the Settings window follows it itself. The menus are rebuilt whenever the Catalog, a stored
+// setting or the main window's columns (sidebar, inspector) change.
 //
 // The first time the main window is shown in the process, the main-thread watchdog starts and
 // the error log's start marker is written; later shows, also of another PellimorApp, do

@@ -3,6 +3,7 @@
 #include "App/Appearance.h"
 #include "Manual/Views/ReportProblemView.h"
 #include "Widgets/CloseKeys.h"
+#include "Widgets/GrowToFit.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -33,12 +34,17 @@ bool ReportWindow::event(QEvent* event) {
     // The layout has taken the change in by now (it sees the event first).
     if (event->type() == QEvent::LayoutRequest)
         fitMinimum();
+    // A small screen gets the whole window, never a part of it.
+    if (event->type() == QEvent::Show)
+        fitToScreen(this);
     return handled;
 }
 
 void ReportWindow::fitMinimum() {
-    // Growing the minimum grows the window with it when it is smaller.
+    // Growing the minimum grows the window with it when it is smaller; never past its screen.
     setMinimumSize(layout()->totalMinimumSize().expandedTo(kSmallest));
+    if (isVisible())
+        fitToScreen(this);
 }
 
 } // namespace pellimor

@@ -192,7 +192,7 @@ void SettingsWindow::applyLook() {
 }
 
 void SettingsWindow::drawSymbols() {
-    const int side = int(std::lround(16 * UiFont::scale()));
+    const int side = int(std::lround(UiFont::pixels(16) * UiFont::scale()));
     const QColor ink = palette().color(QPalette::WindowText);
     m_tabs->setIconSize(QSize(side, side));
     for (int i = 0; i < m_tabs->count() && i < int(std::size(kTabs)); ++i)
