@@ -108,7 +108,7 @@ qint64 SearchResult::drop(SearchResult& result) {
     pieces.reserve(size_t(result.libraries.size()));
     for (auto it = result.libraries.begin(); it != result.libraries.end(); ++it) {
         SearchResult piece;
-        piece.libraries.insert(it.key(), std::move(it.value()));
+        piece.libraries[it.key()] = std::move(it.value());
         pieces.push_back(std::move(piece));
     }
     result = SearchResult();
