@@ -37,11 +37,14 @@ std::optional<Outcome> run(Request request, std::stop_token stop) {
             return std::nullopt;
         // Not made const: its last holder takes it apart (release()).
         shown->layout = std::make_shared<BrowserLayout::Layout>(std::move(*layout));
-        QList<BNode> libraries;
-        libraries.reserve(shown->layout->libraries.size());
-        for (const BrowserLayout::Library& library : std::as_const(shown->layout->libraries))
-            libraries.append(library.node);
-        shown->paint = BrowserTree::paintMap(libraries);
+        // Only rows grouped by drive are tinted.
+        if (request.inputs.groupByDrive) {
+            QList<BNode> libraries;
+            libraries.reserve(shown->layout->libraries.size());
+            for (const BrowserLayout::Library& library : std::as_const(shown->layout->libraries))
+                libraries.append(library.node);
+            shown->paint = BrowserTree::paintMap(libraries);
+        }
         outcome.rebuilt = true;
     }
     QHash<QString, bool> onlineByPath;

@@ -35,7 +35,7 @@ struct Shown {
     TreeInputs inputs;
     // Its rows stand for records of `inputs.libraries` by position: the two always go together.
     std::shared_ptr<const BrowserLayout::Layout> layout;
-    BrowserTree::PaintMap paint;
+    BrowserTree::PaintMap paint; // the drives' tints, when the rows are grouped by drive
     // The libraries the update and missing-files buttons pass on (BrowserStrip).
     QList<LibraryInfo> updateTargets;
     QList<LibraryInfo> missingTargets;

@@ -6,6 +6,7 @@
 #include <QHashFunctions>
 #include <QSet>
 #include <optional>
+#include <vector>
 
 namespace pellimor {
 
@@ -54,17 +55,35 @@ QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<boo
     // came shows none.
     h = qHashMulti(h, queries.pluginRevision());
     // Asking each library whether it is online touches its drive: at tens of thousands of
-    // libraries the pool asks, and a stop is looked for on the way.
+    // libraries the pool asks, and hashes what it was asked about on the way (most of the
+    // rest of the work: a walk over every event); a stop is looked for as it goes.
     constexpr qsizetype kStopEvery = 64;
     const qsizetype count = inputs.libraries.size();
     online.clear();
     online.resize(count);
     bool* answers = online.data();
+    std::vector<size_t> hashes(static_cast<size_t>(count));
     const auto ask = [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             if ((i - begin) % kStopEvery == 0 && stop.stop_requested())
                 return;
-            answers[i] = queries.isOnline(inputs.libraries.at(i));
+            const LibraryInfo& library = inputs.libraries.at(i);
+            const bool on = queries.isOnline(library);
+            answers[i] = on;
+            // The counts and the total size in one walk over the events. The size is summed
+            // modulo 2^64: it changes whenever LibraryInfo::totalSize() does.
+            qint64 projects = 0;
+            quint64 size = quint64(library.extraSize);
+            for (const EventInfo& event : library.events) {
+                projects += event.projects.size();
+                size += quint64(event.originalSize) + quint64(event.optimizedSize) +
+                        quint64(event.proxySize) + quint64(event.renderSize) + quint64(event.analysisSize) +
+                        quint64(event.otherSize);
+            }
+            size_t one = qHashMulti(0, library.path, library.events.size(), projects, size);
+            one = library.modified ? qHashMulti(one, 1, library.modified->toMSecsSinceEpoch())
+                                   : qHashMulti(one, 0);
+            hashes[size_t(i)] = qHashMulti(one, on);
         }
     };
     constexpr qsizetype kAskedTogether = 512;
@@ -74,23 +93,8 @@ QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<boo
         ask(0, count);
     if (stop.stop_requested())
         return QString();
-    for (qsizetype i = 0; i < count; ++i) {
-        const LibraryInfo& library = inputs.libraries.at(i);
-        const bool on = answers[i];
-        // The counts and the total size in one walk over the events, which is most of a hit's
-        // work besides the online test. The size is summed modulo 2^64: it changes whenever
-        // LibraryInfo::totalSize() does.
-        qint64 projects = 0;
-        quint64 size = quint64(library.extraSize);
-        for (const EventInfo& event : library.events) {
-            projects += event.projects.size();
-            size += quint64(event.originalSize) + quint64(event.optimizedSize) + quint64(event.proxySize) +
-                    quint64(event.renderSize) + quint64(event.analysisSize) + quint64(event.otherSize);
-        }
-        h = qHashMulti(h, library.path, library.events.size(), projects, size);
-        h = library.modified ? qHashMulti(h, 1, library.modified->toMSecsSinceEpoch()) : qHashMulti(h, 0);
-        h = qHashMulti(h, on);
-    }
+    for (const size_t one : hashes)
+        h = qHashMulti(h, one);
     return QString::number(quint64(h));
 }
 

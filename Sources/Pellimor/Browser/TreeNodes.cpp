@@ -78,14 +78,6 @@ QStringList projectReasons(const QList<SearchHit>* hits) {
     return {};
 }
 
-const EventInfo* findEvent(const LibraryInfo& library, const QString& name) {
-    for (const EventInfo& event : library.events) {
-        if (event.name == name)
-            return &event;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 TreeNodes::TreeNodes(const TreeInputs& inputs, QString installed)
@@ -99,15 +91,19 @@ const std::optional<QDateTime>& TreeNodes::shownDate(const std::optional<QDateTi
 
 SearchResult::Library TreeNodes::present(const LibraryInfo& library, const SearchResult::Library& result) {
     // Most results name only what the library holds: looked through first, copied only when not.
-    QHash<QString, const EventInfo*> byName;
-    const bool few = library.events.size() <= kScanUpTo;
-    if (!few) {
-        byName.reserve(library.events.size());
-        for (const EventInfo& event : library.events)
-            byName.insert(event.name, &event);
-    }
-    const auto eventNamed = [&](const QString& name) {
-        return few ? findEvent(library, name) : byName.value(name);
+    // The events sorted as the result's map sorts its names, so that one walk over both finds
+    // every event it names (of two events of one name, the first, as the rows show it).
+    std::vector<const EventInfo*> byName;
+    byName.reserve(size_t(library.events.size()));
+    for (const EventInfo& event : library.events)
+        byName.push_back(&event);
+    std::stable_sort(byName.begin(), byName.end(),
+                     [](const EventInfo* a, const EventInfo* b) { return a->name < b->name; });
+    auto next = byName.cbegin();
+    const auto eventNamed = [&](const QString& name) -> const EventInfo* {
+        while (next != byName.cend() && (*next)->name < name)
+            ++next;
+        return next != byName.cend() && (*next)->name == name ? *next : nullptr;
     };
     const auto holds = [](const EventInfo& event, const QString& project) {
         return std::any_of(event.projects.cbegin(), event.projects.cend(),
