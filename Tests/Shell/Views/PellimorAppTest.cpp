@@ -92,10 +92,15 @@ TEST_F(PellimorAppTest, mainWindowWithItsMenus) {
     EXPECT_DOUBLE_EQ(main.font().pointSizeF(), 13.0);
     ASSERT_NE(main.centralWidget(), nullptr);
 
+    // As shown, and as written with the mnemonics marked.
     QStringList titles;
-    for (QAction* menu : main.menuBar()->actions())
-        titles.append(menu->text());
+    QStringList marked;
+    for (QAction* menu : main.menuBar()->actions()) {
+        titles.append(menu->iconText());
+        marked.append(menu->text());
+    }
     EXPECT_EQ(titles, (QStringList{"Tovlin", "File", "Edit", "View", "Scan", "Final Cut", "Help"}));
+    EXPECT_EQ(marked, (QStringList{"&Tovlin", "&File", "&Edit", "&View", "&Scan", "Final &Cut", "&Help"}));
 
     EXPECT_EQ(action("file.addWatchFolder")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     EXPECT_EQ(action("view.mode:Compare")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_7));
@@ -174,7 +179,7 @@ TEST_F(PellimorAppTest, theToolbarsCommandsTakeTheMenusRoad) {
     test::HubRecorder hub;
     const auto choose = [](const QMenu* menu, const QString& text) {
         for (QAction* action : menu->actions()) {
-            if (action->text() == text)
+            if (action->iconText() == text)
                 return action->trigger();
         }
         ADD_FAILURE() << "no " << text.toStdString();
@@ -309,7 +314,7 @@ TEST_F(PellimorAppTest, viewMenuShowsAndHidesTheSidebarTheInspectorAndToolbarIte
     ASSERT_TRUE(items->isVisible());
     QStringList checked;
     for (QAction* item : items->actions())
-        checked.append(item->text() + (item->isChecked() ? QStringLiteral(" ✓") : QString()));
+        checked.append(item->iconText() + (item->isChecked() ? QStringLiteral(" ✓") : QString()));
     EXPECT_EQ(checked, (QStringList{"View Picker ✓", "Date Picker ✓", "Working Drives Only ✓", "Scan Menu ✓",
                                     "Pause and Stop ✓"}));
     items->actions().at(3)->trigger();

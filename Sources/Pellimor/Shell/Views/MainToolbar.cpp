@@ -58,7 +58,8 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
     m_itemsMenu = new QMenu(this);
     m_itemsMenu->setObjectName(QStringLiteral("toolbarItemsMenu"));
     for (const ToolbarModel::ItemChoice& choice : ToolbarModel::customizableItems()) {
-        QAction* item = m_itemsMenu->addAction(choice.title);
+        QAction* item = m_itemsMenu->addAction(
+            mnemonicTitle(choice.title, MenuModel::mnemonicOf(QStringLiteral("view.toolbar:") + choice.id)));
         item->setCheckable(true);
         item->setData(choice.id);
         connect(item, &QAction::triggered, this,
@@ -102,7 +103,9 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
     m_dateMenu = new QMenu(m_date);
     auto* dates = new QActionGroup(m_dateMenu);
     for (const QString& value : {QStringLiteral("modified"), QStringLiteral("created")}) {
-        QAction* choice = m_dateMenu->addAction(ToolbarModel::dateChoiceTitle(value));
+        QAction* choice = m_dateMenu->addAction(
+            mnemonicTitle(ToolbarModel::dateChoiceTitle(value),
+                          MenuModel::mnemonicOf(QStringLiteral("view.dateMode:") + value)));
         choice->setCheckable(true);
         choice->setData(value);
         dates->addAction(choice);
@@ -137,7 +140,9 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
     m_scan->setText(ToolbarModel::scanTitle());
     m_scan->setToolTip(ToolbarModel::scanTip());
     m_scanMenu = new QMenu(m_scan);
-    m_drivesMenu = new QMenu(ToolbarModel::entireDriveTitle(), m_scanMenu);
+    m_drivesMenu = new QMenu(mnemonicTitle(ToolbarModel::entireDriveTitle(),
+                                           MenuModel::mnemonicOf(QStringLiteral("scan.entireDrive"))),
+                             m_scanMenu);
     m_drivesMenu->setObjectName(QStringLiteral("entireDriveMenu"));
     connect(m_drivesMenu, &QMenu::aboutToShow, this, &MainToolbar::buildDrivesMenu);
     m_scan->setMenu(m_scanMenu);
@@ -273,7 +278,10 @@ void MainToolbar::buildScanMenu(const ToolbarModel::Toolbar& bar) {
         const C chosen = entry.kind == Kind::addFolder ? C::addWatchFolder
                          : entry.kind == Kind::resume  ? C::resumePausedScan
                                                        : C::refreshWatchedFolders;
-        QAction* action = m_scanMenu->addAction(entry.title);
+        const QString id = chosen == C::addWatchFolder     ? QStringLiteral("scan.addWatchFolder")
+                           : chosen == C::resumePausedScan ? QStringLiteral("scan.resume")
+                                                           : QStringLiteral("scan.refresh");
+        QAction* action = m_scanMenu->addAction(mnemonicTitle(entry.title, MenuModel::mnemonicOf(id)));
         action->setEnabled(entry.enabled);
         connect(action, &QAction::triggered, this,
                 [this, item = command(chosen, QString(), entry.enabled)] { Q_EMIT commandChosen(item); });
