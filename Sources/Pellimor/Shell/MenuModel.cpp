@@ -138,7 +138,9 @@ Menu scanMenu(const Inputs& in) {
 
     // Offered whenever a job is paused, also while another scan runs: resuming then is the
     // catalogue's to refuse.
-    Item resume = action(QStringLiteral("scan.resume"), QString(), C::resumePausedScan);
+    // Titled also while hidden: assistive technology lists a menu's hidden items too.
+    Item resume =
+        action(QStringLiteral("scan.resume"), QStringLiteral("Resume Paused Scan"), C::resumePausedScan);
     resume.present = in.pausedJob.has_value();
     if (in.pausedJob)
         resume.title = resumeTitle(*in.pausedJob);

@@ -10,6 +10,10 @@
 #include "Browser/Views/BrowserModel.h"
 #include "Browser/Views/BrowserView.h"
 #include "Browser/Views/SearchField.h"
+#include "Shell/Views/MainWindow.h"
+#include "Shell/Views/ManualWindow.h"
+#include "Shell/Views/ReportWindow.h"
+#include "Shell/Views/SettingsWindow.h"
 #include "Shell/Views/SidebarModel.h"
 #include "Shell/Views/SidebarView.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
@@ -17,6 +21,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <functional>
@@ -204,4 +209,89 @@ TEST_F(MainWindowAccessibilityTest, sidebarItemSelectedThroughTheTableInterfaceI
     window.settle();
     EXPECT_EQ(state.sidebar, SidebarSelection{*below->item});
     EXPECT_EQ(sidebar->selectedItems(), state.sidebar);
+}
+
+namespace {
+
+// Where an interface sits, for a failure's message: the roles and names from the window down.
+QString placeOf(QAccessibleInterface* at) {
+    QStringList steps;
+    for (; at; at = at->parent()) {
+        const QString name = at->text(QAccessible::Name);
+        const QObject* object = at->object();
+        steps.prepend(QStringLiteral("%1(%2%3)")
+                          .arg(QString::number(int(at->role()), 16), name,
+                               object && !object->objectName().isEmpty()
+                                   ? QStringLiteral(" #") + object->objectName()
+                                   : QString()));
+        if (at->role() == QAccessible::Window)
+            break;
+    }
+    return steps.join(QStringLiteral(" > "));
+}
+
+// The controls a screen reader offers to act on, which it can only announce by their name.
+bool actsOnItsOwn(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::MenuItem:
+    case QAccessible::PageTab:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every control under `root` (menus and hidden controls included) that has no name.
+QStringList namelessControls(QAccessibleInterface* root) {
+    QStringList nameless;
+    QList<QAccessibleInterface*> pending{root};
+    QSet<QAccessible::Id> seen;
+    while (!pending.isEmpty()) {
+        QAccessibleInterface* at = pending.takeLast();
+        if (!at || !at->isValid() || seen.contains(QAccessible::uniqueId(at)))
+            continue;
+        seen.insert(QAccessible::uniqueId(at));
+        if (actsOnItsOwn(at->role()) && at->text(QAccessible::Name).trimmed().isEmpty())
+            nameless.append(placeOf(at));
+        for (int i = 0; i < at->childCount(); ++i)
+            pending.append(at->child(i));
+    }
+    return nameless;
+}
+
+} // namespace
+
+TEST_F(MainWindowAccessibilityTest, everyControlOfEveryWindowHasAName) {
+    // A favourite: its row too.
+    window.catalog().toggleFavorite(window.catalog().libraries().first().path);
+    window.app->openSettings();
+    window.app->openManual();
+    window.app->openReport();
+    window.settle();
+    struct Case {
+        const char* name;
+        QWidget* window;
+    };
+    const Case cases[] = {
+        {"main window", &window.app->mainWindow()},
+        {"Settings", window.app->settingsWindow()},
+        {"manual", window.app->manualWindow()},
+        {"problem report", window.app->reportWindow()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.window, nullptr);
+        EXPECT_EQ(namelessControls(accessible(c.window)), QStringList());
+    }
 }

@@ -171,6 +171,10 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
     m_search->setObjectName(QStringLiteral("searchField"));
     addWidget(m_search);
 
+    // Qt's button for the items a narrow window has no room for comes without a name.
+    if (auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More Toolbar Items"));
+
     // Icons in the look's colours; redrawn when the look changes.
     UiFont::watchComfortableText(this, [this] { restyle(m_shown); });
 }
