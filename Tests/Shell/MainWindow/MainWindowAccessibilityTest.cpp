@@ -10,6 +10,7 @@
 #include "Browser/Views/BrowserModel.h"
 #include "Browser/Views/BrowserView.h"
 #include "Browser/Views/SearchField.h"
+#include "Shell/Views/MainToolbar.h"
 #include "Shell/Views/MainWindow.h"
 #include "Shell/Views/ManualWindow.h"
 #include "Shell/Views/ReportWindow.h"
@@ -293,5 +294,42 @@ TEST_F(MainWindowAccessibilityTest, everyControlOfEveryWindowHasAName) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.window, nullptr);
         EXPECT_EQ(namelessControls(accessible(c.window)), QStringList());
+    }
+}
+
+TEST_F(MainWindowAccessibilityTest, theTabButtonsArePageTabsChosenByTheirPressAction) {
+    QAccessibleInterface* picker = accessible(content().toolBar()->viewPicker());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->role(), QAccessible::PageTabList);
+    EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("View"));
+    ASSERT_EQ(picker->childCount(), int(allModes().size()));
+    const WindowState& state = content().state();
+
+    // The tab of the page shown, and only that one, is selected; none reads as a toggle.
+    const auto selectedTabs = [&] {
+        QStringList selected;
+        for (int i = 0; i < picker->childCount(); ++i) {
+            const QAccessible::State tabState = picker->child(i)->state();
+            EXPECT_FALSE(tabState.checkable);
+            EXPECT_TRUE(tabState.selectable);
+            if (tabState.selected)
+                selected.append(picker->child(i)->text(QAccessible::Name));
+        }
+        return selected;
+    };
+    for (const Mode mode : {Mode::libraries, Mode::compare, Mode::browser}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        const int at = int(allModes().indexOf(mode));
+        QAccessibleInterface* tab = picker->child(at);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->text(QAccessible::Name), rawValue(mode));
+        ASSERT_NE(tab->actionInterface(), nullptr);
+        ASSERT_TRUE(
+            tab->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        window.settle();
+        EXPECT_EQ(state.mode, mode);
+        EXPECT_EQ(selectedTabs(), QStringList{rawValue(mode)});
     }
 }

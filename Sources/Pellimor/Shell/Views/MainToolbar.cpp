@@ -5,8 +5,10 @@
 #include "Browser/Views/SearchField.h"
 #include "Widgets/Icons.h"
 #include "Widgets/LiteralTitle.h"
+#include "Widgets/PageTabs.h"
 #include "Widgets/UiFont.h"
 
+#include <QAbstractButton>
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -95,6 +97,11 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
             Q_EMIT modeChosen(mode);
         });
     }
+    // Seven pages of which one shows: tabs to a screen reader, not seven toggles.
+    QList<QAbstractButton*> segments;
+    for (QToolButton* segment : m_picker->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        segments.append(segment);
+    announceAsPageTabs(*m_picker, segments);
     m_items.insert(m_picker->objectName(), addWidget(m_picker));
 
     // 2. The date picker.
