@@ -15,6 +15,7 @@
 #include "Shell/Views/ManualWindow.h"
 #include "Shell/Views/ReportWindow.h"
 #include "Shell/Views/SettingsWindow.h"
+#include "Shell/Views/SidebarAccessible.h"
 #include "Shell/Views/SidebarModel.h"
 #include "Shell/Views/SidebarView.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
@@ -183,9 +184,7 @@ TEST_F(MainWindowAccessibilityTest, sidebarItemSelectedThroughTheTableInterfaceI
     ASSERT_EQ(state.sidebar, SidebarSelection{SidebarItem::Kind::all});
 
     // Added, then another added: each time the window's sidebar selection is what the sidebar
-    // shows. (Qt 6.4's tree takes nothing away through its table interface, nor selects the
-    // right row through a cell's Toggle action: its cells name their row under their parent
-    // rather than the row shown.)
+    // shows.
     const SidebarItem media = SidebarItem::drive(QStringLiteral("Media"));
     for (const SidebarItem& item : {SidebarItem(SidebarItem::Kind::duplicates), media}) {
         SCOPED_TRACE(int(item.kind));
@@ -331,5 +330,171 @@ TEST_F(MainWindowAccessibilityTest, theTabButtonsArePageTabsChosenByTheirPressAc
         window.settle();
         EXPECT_EQ(state.mode, mode);
         EXPECT_EQ(selectedTabs(), QStringList{rawValue(mode)});
+    }
+}
+
+namespace {
+
+// The sidebar's interface row by row, as a screen reader reads it: each row's name, with "▾"
+// or "▸" before an open or closed section's header and "✓" after a selected row.
+QStringList rowsRead(QAccessibleTableInterface* sidebar) {
+    QStringList rows;
+    for (int row = 0; row < sidebar->rowCount(); ++row) {
+        QAccessibleInterface* cell = sidebar->cellAt(row, 0);
+        EXPECT_EQ(cell->tableCellInterface()->rowIndex(), row);
+        const QAccessible::State state = cell->state();
+        QString line = cell->text(QAccessible::Name);
+        if (state.expandable)
+            line.prepend(state.expanded ? QStringLiteral("▾ ") : QStringLiteral("▸ "));
+        if (state.selected)
+            line += QStringLiteral(" ✓");
+        rows.append(line);
+    }
+    return rows;
+}
+
+// The row whose name begins with `name`; -1 when none.
+int rowNamed(QAccessibleTableInterface* sidebar, const QString& name) {
+    for (int row = 0; row < sidebar->rowCount(); ++row) {
+        if (sidebar->cellAt(row, 0)->text(QAccessible::Name).startsWith(name))
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(MainWindowAccessibilityTest, aSidebarRowsActionsChooseThatRowAsAClickDoes) {
+    SidebarView* sidebar = content().sidebarView();
+    QAccessibleTableInterface* table = tableOf(sidebar);
+    ASSERT_NE(table, nullptr);
+    const WindowState& state = content().state();
+    const QString media = QStringLiteral("Media");
+    const SidebarItem mediaItem = SidebarItem::drive(media);
+
+    // The rows as shown, headers included, numbered from the top.
+    const QStringList shown = rowsRead(table);
+    ASSERT_GE(shown.size(), 10);
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{"▾ Library", "Everything ✓", "Duplicates"}));
+    ASSERT_GE(rowNamed(table, media), 0);
+
+    struct Step {
+        const char* name;
+        const char* row;
+        QString action;
+        SidebarSelection expected;
+    };
+    const Step steps[] = {
+        // Toggle adds the row it belongs to, and takes it away again, as a Ctrl+click does.
+        {"toggle a drive", "Media", QAccessibleActionInterface::toggleAction(),
+         SidebarSelection{SidebarItem::Kind::all, mediaItem}},
+        {"toggle a filter", "Duplicates", QAccessibleActionInterface::toggleAction(),
+         SidebarSelection{SidebarItem::Kind::all, mediaItem, SidebarItem::Kind::duplicates}},
+        {"toggle the drive off", "Media", QAccessibleActionInterface::toggleAction(),
+         SidebarSelection{SidebarItem::Kind::all, SidebarItem::Kind::duplicates}},
+        // Press chooses the row alone, as a click does.
+        {"press a filter", "Drive not connected", QAccessibleActionInterface::pressAction(),
+         SidebarSelection{SidebarItem::Kind::offline}},
+        {"press a drive", "Media", QAccessibleActionInterface::pressAction(), SidebarSelection{mediaItem}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int row = rowNamed(table, QString::fromUtf8(step.row));
+        ASSERT_GE(row, 0);
+        QAccessibleInterface* cell = table->cellAt(row, 0);
+        ASSERT_TRUE(cell->actionInterface()->actionNames().contains(step.action));
+        cell->actionInterface()->doAction(step.action);
+        window.settle();
+        EXPECT_EQ(state.sidebar, step.expected);
+        EXPECT_EQ(sidebar->selectedItems(), step.expected);
+        // The keys go on from a row chosen or added, and the screen reader's focus is there.
+        EXPECT_TRUE(!cell->state().selected || cell->state().focused);
+    }
+
+    // The table interface takes a row away too.
+    ASSERT_TRUE(table->selectRow(rowNamed(table, QStringLiteral("Duplicates"))));
+    window.settle();
+    EXPECT_EQ(state.sidebar, (SidebarSelection{mediaItem, SidebarItem::Kind::duplicates}));
+    ASSERT_TRUE(table->unselectRow(rowNamed(table, media)));
+    window.settle();
+    EXPECT_EQ(state.sidebar, SidebarSelection{SidebarItem::Kind::duplicates});
+    // A header selects nothing.
+    EXPECT_FALSE(table->selectRow(0));
+}
+
+TEST_F(MainWindowAccessibilityTest, aSectionOpensAndClosesThroughItsHeadersActions) {
+    SidebarView* sidebar = content().sidebarView();
+    QAccessibleTableInterface* table = tableOf(sidebar);
+    ASSERT_NE(table, nullptr);
+    const int rows = table->rowCount();
+    QAccessibleInterface* library = table->cellAt(0, 0);
+    ASSERT_EQ(library->text(QAccessible::Name), QStringLiteral("Library"));
+
+    struct Step {
+        const char* name;
+        QString action;
+        bool open;
+    };
+    const Step steps[] = {
+        {"collapse", SidebarAccessible::collapseAction(), false},
+        {"expand", SidebarAccessible::expandAction(), true},
+        {"press closes", QAccessibleActionInterface::pressAction(), false},
+        {"press opens", QAccessibleActionInterface::pressAction(), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(library->actionInterface()->actionNames().contains(step.action));
+        library->actionInterface()->doAction(step.action);
+        window.settle();
+        EXPECT_EQ(library->state().expanded, step.open);
+        EXPECT_EQ(library->state().collapsed, !step.open);
+        // The seven filters come and go below it, and the rows below follow.
+        EXPECT_EQ(table->rowCount(), step.open ? rows : rows - 7);
+        EXPECT_EQ(rowsRead(table).contains(QStringLiteral("Duplicates")), step.open);
+        // Stored as when the user opens or closes it.
+        EXPECT_EQ(window.env.settings->flag(QStringLiteral("sidebarLibraryOpen"), !step.open), step.open);
+    }
+}
+
+TEST_F(MainWindowAccessibilityTest, aFavouriteChosenThroughTheSidebarOpensItsLibrarysDetails) {
+    const LibraryInfo beta = window.catalog().libraries().at(1);
+    window.catalog().toggleFavorite(beta.path);
+    window.showMode(Mode::libraries);
+    SidebarView* sidebar = content().sidebarView();
+    QAccessibleTableInterface* table = tableOf(sidebar);
+    ASSERT_NE(table, nullptr);
+    const WindowState& state = content().state();
+
+    struct Case {
+        const char* name;
+        std::function<void(int row)> choose;
+    };
+    const Case cases[] = {
+        {"press",
+         [&](int row) {
+             table->cellAt(row, 0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         }},
+        {"toggle",
+         [&](int row) {
+             table->cellAt(row, 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+        {"select", [&](int row) { table->selectRow(row); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Away from the library first: the Everything filter, no details.
+        content().setSidebar(SidebarSelection{SidebarItem::Kind::all});
+        content().setShowInspector(false);
+        window.settle();
+        ASSERT_FALSE(state.showInspector);
+
+        const int row = rowNamed(table, beta.name);
+        ASSERT_GE(row, 0);
+        c.choose(row);
+        window.settle();
+        EXPECT_EQ(state.mode, Mode::libraries);
+        EXPECT_EQ(state.selection, std::optional<QString>(beta.path));
+        EXPECT_TRUE(state.showInspector);
+        EXPECT_TRUE(content().findChild<QWidget*>(QStringLiteral("detailsPanel"))->isVisible());
     }
 }

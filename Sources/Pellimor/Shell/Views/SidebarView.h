@@ -49,6 +49,11 @@ public:
     // The items of the selected rows.
     SidebarSelection selectedItems() const;
 
+    // What a click on the row at `index` does: it alone is selected, and a favourite's
+    // library is gone to. Nothing for a header or a watched folder, which select nothing.
+    // The road of assistive technology, which chooses a row without a pointer.
+    void choose(const QModelIndex& index);
+
     SidebarModel& sidebarModel() const { return *m_model; }
     SidebarDelegate& delegate() const { return *m_delegate; }
 
