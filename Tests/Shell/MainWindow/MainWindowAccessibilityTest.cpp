@@ -126,6 +126,10 @@ TEST_F(MainWindowAccessibilityTest, rowSelectedThroughTheTableInterfaceIsTheWind
          }},
         {"Libraries", Mode::libraries, [&] { return content().table(Mode::libraries); },
          [&](int row) { return content().tableModel(Mode::libraries)->rows().value(row).id; }},
+        {"Events", Mode::events, [&] { return content().table(Mode::events); },
+         [&](int row) { return content().tableModel(Mode::events)->rows().value(row).id; }},
+        {"Projects", Mode::projects, [&] { return content().table(Mode::projects); },
+         [&](int row) { return content().tableModel(Mode::projects)->rows().value(row).id; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,9 +140,14 @@ TEST_F(MainWindowAccessibilityTest, rowSelectedThroughTheTableInterfaceIsTheWind
         ASSERT_EQ(accessibleTable->rowCount(), 3);
         const WindowState& state = content().state();
 
-        // Selected, another selected: each time the window's selection, with its details.
-        for (const int row : {1, 0}) {
+        // Selected, another selected, the same again after the details were closed: each time
+        // the window's selection, with its details.
+        for (const int row : {1, 0, 0}) {
             SCOPED_TRACE(row);
+            if (state.showInspector && state.selection == std::optional<QString>(c.idOf(row))) {
+                content().setShowInspector(false);
+                window.settle();
+            }
             ASSERT_TRUE(accessibleTable->selectRow(row));
             window.settle();
             EXPECT_EQ(state.selection, std::optional<QString>(c.idOf(row)));
