@@ -507,3 +507,52 @@ TEST_F(MainWindowAccessibilityTest, aFavouriteChosenThroughTheSidebarOpensItsLib
         EXPECT_TRUE(content().findChild<QWidget*>(QStringLiteral("detailsPanel"))->isVisible());
     }
 }
+
+TEST_F(MainWindowAccessibilityTest, theButtonsDrawnInASidebarRowAreItsActions) {
+    // A watched folder on the drive.
+    const QString watched = QDir(window.volumes).filePath(QStringLiteral("Media/Clients/2024"));
+    window.catalog().seed({.roots = QList<ScanRoot>{ScanRoot{watched, std::nullopt}}});
+    window.content().setSidebar(SidebarSelection{SidebarItem::Kind::all});
+    window.settle();
+    content().sidebarView()->setExpanded(
+        content().sidebarView()->sidebarModel().header(SidebarSection::Kind::watched), true);
+    window.settle();
+    QAccessibleTableInterface* table = tableOf(content().sidebarView());
+    ASSERT_NE(table, nullptr);
+    const WindowState& state = content().state();
+    const LibraryInfo alpha = window.catalog().libraries().first();
+
+    const auto actionsOf = [&](const QString& row) {
+        const int at = rowNamed(table, row);
+        EXPECT_GE(at, 0) << row.toStdString();
+        return at < 0 ? nullptr : table->cellAt(at, 0)->actionInterface();
+    };
+    // Each button is named for what it does and described by its tip.
+    QAccessibleActionInterface* header = actionsOf(QStringLiteral("Working drives"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->actionNames(),
+              (QStringList{QAccessibleActionInterface::pressAction(), SidebarAccessible::collapseAction(),
+                           QStringLiteral("Select all")}));
+    EXPECT_EQ(header->localizedActionDescription(QStringLiteral("Select all")),
+              QStringLiteral("Select every working drive at once"));
+    QAccessibleActionInterface* drive = actionsOf(QStringLiteral("Media"));
+    ASSERT_NE(drive, nullptr);
+    EXPECT_TRUE(drive->actionNames().contains(QStringLiteral("Rescan Drive")));
+    EXPECT_TRUE(drive->actionNames().contains(QStringLiteral("Change Role")));
+    QAccessibleActionInterface* folder = actionsOf(QStringLiteral("Media … 2024"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->actionNames().contains(QStringLiteral("Stop Watching")));
+
+    // Done, each is a click on its button.
+    header->doAction(QStringLiteral("Select all"));
+    window.settle();
+    EXPECT_EQ(state.sidebar, SidebarSelection{SidebarItem::drive(QStringLiteral("Media"))});
+
+    drive->doAction(QStringLiteral("Change Role"));
+    window.settle();
+    EXPECT_TRUE(window.catalog().isBackupDrive(alpha));
+
+    actionsOf(QStringLiteral("Media … 2024"))->doAction(QStringLiteral("Stop Watching"));
+    window.settle();
+    EXPECT_TRUE(window.catalog().roots().isEmpty());
+}

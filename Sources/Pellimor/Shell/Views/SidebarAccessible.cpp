@@ -2,6 +2,7 @@
 
 #include "Shell/SidebarRow.h"
 #include "Shell/SidebarSection.h"
+#include "Shell/Views/SidebarDelegate.h"
 #include "Shell/Views/SidebarModel.h"
 #include "Shell/Views/SidebarView.h"
 
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWindow>
+#include <optional>
 
 namespace pellimor {
 
@@ -26,6 +28,24 @@ QAccessibleInterface* sidebarFactory(const QString& key, QObject* object) {
 // The window-wide rectangle of a rectangle of `widget`.
 QRect global(const QWidget& widget, const QRect& rect) {
     return rect.isEmpty() ? QRect() : QRect(widget.mapToGlobal(rect.topLeft()), rect.size());
+}
+
+// The action that clicks a row's button, named for what the button does.
+QString buttonAction(SidebarDelegate::Part part) {
+    using Part = SidebarDelegate::Part;
+    switch (part) {
+    case Part::rescan:
+        return QStringLiteral("Rescan Drive");
+    case Part::role:
+        return QStringLiteral("Change Role");
+    case Part::refresh:
+        return QStringLiteral("Refresh Folder");
+    case Part::remove:
+        return QStringLiteral("Stop Watching");
+    case Part::selectAll:
+        return QStringLiteral("Select all");
+    }
+    return {};
 }
 
 // One row shown: a header or a row of a section. Its place among the rows shown is asked of
@@ -125,13 +145,20 @@ public:
     QStringList actionNames() const override {
         if (!isValid())
             return {};
+        QStringList names;
         if (const SidebarSection* section = header()) {
-            if (!section->collapsible())
-                return {};
-            return {pressAction(), m_view->isExpanded(m_index) ? SidebarAccessible::collapseAction()
-                                                               : SidebarAccessible::expandAction()};
+            if (section->collapsible())
+                names = {pressAction(), m_view->isExpanded(m_index) ? SidebarAccessible::collapseAction()
+                                                                    : SidebarAccessible::expandAction()};
+        } else if (selectable()) {
+            names = {pressAction(), toggleAction()};
         }
-        return selectable() ? QStringList{pressAction(), toggleAction()} : QStringList();
+        // The buttons drawn in the row, while they take a click.
+        for (const SidebarDelegate::Hit& button : m_view->buttonsOf(m_index)) {
+            if (button.enabled)
+                names.append(buttonAction(button.part));
+        }
+        return names;
     }
     QString localizedActionName(const QString& name) const override {
         if (name == SidebarAccessible::expandAction())
@@ -151,11 +178,17 @@ public:
             return QStringLiteral("Shows what this row selects, and nothing else");
         if (name == toggleAction())
             return QStringLiteral("Adds this row to what is shown, or takes it away");
+        if (const std::optional<SidebarDelegate::Hit> button = buttonFor(name))
+            return button->tip;
         return QAccessibleActionInterface::localizedActionDescription(name);
     }
     void doAction(const QString& name) override {
         if (!isValid() || !actionNames().contains(name))
             return;
+        if (const std::optional<SidebarDelegate::Hit> button = buttonFor(name)) {
+            m_view->clickButton(m_index, button->part);
+            return;
+        }
         if (header()) {
             // As a click on the header, which opens a closed section and closes an open one.
             const bool open = name == pressAction() ? !m_view->isExpanded(m_index)
@@ -184,6 +217,14 @@ public:
     }
 
 private:
+    // The button of this row that the action of that name clicks.
+    std::optional<SidebarDelegate::Hit> buttonFor(const QString& name) const {
+        for (const SidebarDelegate::Hit& button : m_view->buttonsOf(m_index)) {
+            if (buttonAction(button.part) == name)
+                return button;
+        }
+        return std::nullopt;
+    }
     // The section whose header this is; null for a section's row.
     const SidebarSection* header() const {
         const SidebarModel& model = m_view->sidebarModel();

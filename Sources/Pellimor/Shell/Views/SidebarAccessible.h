@@ -25,6 +25,9 @@ class SidebarView;
 //   favourite's click also goes to its library), and Toggle, which adds it or takes it away.
 // - A collapsible section's header is expandable, and expanded or collapsed as the section is;
 //   its Press, Expand and Collapse actions open and close it as a click on it does.
+// - The buttons drawn in a row ("Select all", a drive's rescan and role, a watched folder's
+//   refresh and remove) are its further actions while they take a click, each named for what
+//   it does and described by its hover tip; doing one is a click on the button.
 //
 // Main thread only.
 class SidebarAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {

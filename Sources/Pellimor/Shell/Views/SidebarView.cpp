@@ -172,6 +172,20 @@ QRectF SidebarView::partRect(const QModelIndex& index, SidebarDelegate::Part par
     return {};
 }
 
+QList<SidebarDelegate::Hit> SidebarView::buttonsOf(const QModelIndex& index) {
+    if (!index.isValid())
+        return {};
+    executeDelayedItemsLayout();
+    return m_delegate->hits(optionFor(index), index);
+}
+
+void SidebarView::clickButton(const QModelIndex& index, SidebarDelegate::Part part) {
+    for (const SidebarDelegate::Hit& hit : buttonsOf(index)) {
+        if (hit.part == part && hit.enabled)
+            partClicked(index, part);
+    }
+}
+
 void SidebarView::partClicked(const QModelIndex& index, SidebarDelegate::Part part) {
     using Part = SidebarDelegate::Part;
     // Acted on at the next turn, with the row as it was clicked: the action may rebuild the

@@ -61,6 +61,12 @@ public:
     // a layout that is still pending is done first.
     QRectF partRect(const QModelIndex& index, SidebarDelegate::Part part);
 
+    // The buttons drawn in the row at `index`, with whether each takes a click now, and a click
+    // on one of them (nothing when it takes none): the road of assistive technology, which
+    // meets the buttons as the row's actions.
+    QList<SidebarDelegate::Hit> buttonsOf(const QModelIndex& index);
+    void clickButton(const QModelIndex& index, SidebarDelegate::Part part);
+
     // A drive row's context menu ("Update Libraries on …", "Eject"); none for other rows.
     std::unique_ptr<QMenu> menuFor(const QModelIndex& index);
 
