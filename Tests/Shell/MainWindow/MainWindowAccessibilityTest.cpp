@@ -429,6 +429,15 @@ TEST_F(MainWindowAccessibilityTest, aSidebarRowsActionsChooseThatRowAsAClickDoes
     EXPECT_EQ(state.sidebar, SidebarSelection{SidebarItem::Kind::duplicates});
     // A header selects nothing.
     EXPECT_FALSE(table->selectRow(0));
+
+    // The children are numbered as the view numbers its rows in the focus and selection events
+    // it sends: a (hidden) column header first.
+    QAccessibleInterface* tree = accessible(sidebar);
+    const int duplicates = rowNamed(table, QStringLiteral("Duplicates"));
+    EXPECT_EQ(tree->childCount(), table->rowCount() + 1);
+    EXPECT_EQ(tree->child(0)->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(tree->child(duplicates + 1), table->cellAt(duplicates, 0));
+    EXPECT_EQ(tree->indexOfChild(table->cellAt(duplicates, 0)), duplicates + 1);
 }
 
 TEST_F(MainWindowAccessibilityTest, aSectionOpensAndClosesThroughItsHeadersActions) {

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QWindow>
 #include <optional>
+#include <utility>
 
 namespace pellimor {
 
@@ -236,6 +237,50 @@ private:
     QPersistentModelIndex m_index;
 };
 
+// The tree's column header: hidden, and kept only so the children are numbered as the view
+// numbers them in the focus and selection events it sends (a header first, hidden or not).
+class SidebarHeader final : public QAccessibleInterface {
+public:
+    explicit SidebarHeader(SidebarView* view) : m_view(view) {}
+
+    bool isValid() const override { return m_view; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
+    QAccessibleInterface* child(int index) const override {
+        Q_UNUSED(index);
+        return nullptr;
+    }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        Q_UNUSED(child);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        Q_UNUSED(x);
+        Q_UNUSED(y);
+        return nullptr;
+    }
+    QString text(QAccessible::Text t) const override {
+        Q_UNUSED(t);
+        return {};
+    }
+    void setText(QAccessible::Text t, const QString& text) override {
+        Q_UNUSED(t);
+        Q_UNUSED(text);
+    }
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = true;
+        return state;
+    }
+
+private:
+    QPointer<SidebarView> m_view;
+};
+
 } // namespace
 
 const QString& SidebarAccessible::expandAction() {
@@ -302,9 +347,17 @@ QAccessibleInterface* SidebarAccessible::cell(const QModelIndex& index) const {
     return made;
 }
 
+QAccessibleInterface* SidebarAccessible::header() const {
+    if (!m_header)
+        m_header = QAccessible::registerAccessibleInterface(new SidebarHeader(view()));
+    return QAccessible::accessibleInterface(m_header);
+}
+
 void SidebarAccessible::forgetAll() {
-    const QList<QAccessible::Id> ids = m_cells.values();
+    QList<QAccessible::Id> ids = m_cells.values();
     m_cells.clear();
+    if (m_header)
+        ids.append(std::exchange(m_header, 0));
     for (const QAccessible::Id id : ids) {
         if (id)
             QAccessible::deleteAccessibleInterface(id);
@@ -313,17 +366,21 @@ void SidebarAccessible::forgetAll() {
 
 // ---- The children -----------------------------------------------------------------------------
 
+// The header is child 0, and the row shown n is child n + 1.
 int SidebarAccessible::childCount() const {
-    return rowCount();
+    return rowCount() + 1;
 }
 
 QAccessibleInterface* SidebarAccessible::child(int index) const {
-    return cellAt(index, 0);
+    return index == 0 ? header() : cellAt(index - 1, 0);
 }
 
 int SidebarAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    if (dynamic_cast<const SidebarHeader*>(child))
+        return 0;
     const auto* found = dynamic_cast<const SidebarCell*>(child);
-    return found && found->isValid() ? int(shownRows().indexOf(QModelIndex(found->index()))) : -1;
+    const int row = found && found->isValid() ? int(shownRows().indexOf(QModelIndex(found->index()))) : -1;
+    return row < 0 ? -1 : row + 1;
 }
 
 QAccessibleInterface* SidebarAccessible::childAt(int x, int y) const {

@@ -18,6 +18,8 @@ class SidebarView;
 // their section: a cell's Toggle selected the row of that number from the top, another row,
 // and the table interface could not take a row away from the selection.
 //
+// - The children are a hidden column header, then the rows shown: the numbering the view uses
+//   in the focus and selection events it sends.
 // - The table interface has one column; its row n is the n-th row shown. selectRow() adds the
 //   row to the selection and unselectRow() takes it away, as a Ctrl+click does; the window's
 //   sidebar follows each change as it follows the user's.
@@ -83,10 +85,12 @@ public:
 private:
     SidebarView* view() const;
     QAccessibleInterface* cell(const QModelIndex& index) const;
+    QAccessibleInterface* header() const;
     void forgetAll();
 
     std::unique_ptr<QObject> m_watch; // the model's signals reach this interface while it lives
     mutable QHash<QPersistentModelIndex, QAccessible::Id> m_cells;
+    mutable QAccessible::Id m_header = 0;
 };
 
 } // namespace pellimor
