@@ -96,6 +96,11 @@ int main(int argc, char** argv) {
     QTemporaryFile screenConfiguration;
     if (qEnvironmentVariableIsSet("TOVLIN_TEST_SCREEN"))
         useScreenOfSize(screenConfiguration);
+    // A file chooser is the desktop's own where the platform theme offers one, and that one no
+    // test can answer; a desktop's QT_QPA_PLATFORMTHEME reaches even the offscreen platform.
+    // Tests reach choosers through scripted prompts; the few that try the real prompts meet
+    // Qt's own dialog, which they can drive.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     int result = 0;
     {
         TestApp app(argc, argv);

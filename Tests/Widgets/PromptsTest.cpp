@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace pellimor;
 
@@ -163,7 +164,9 @@ TEST(DialogPrompts, chooseSaveFileOffersTheNameInTheFolderAndAnswersWithThePath)
         QString offeredFolder;
         QStringList offeredFiles;
         bool messageShown = false;
+        bool desktopsOwnAllowed = false;
         whenOpen<QFileDialog>([&](QFileDialog& dialog) {
+            desktopsOwnAllowed = !dialog.testOption(QFileDialog::DontUseNativeDialog);
             offeredFolder = dialog.directory().absolutePath();
             offeredFiles = dialog.selectedFiles();
             for (QLabel* label : dialog.findChildren<QLabel*>())
@@ -175,6 +178,8 @@ TEST(DialogPrompts, chooseSaveFileOffersTheNameInTheFolderAndAnswersWithThePath)
         });
         const std::optional<QString> chosen =
             prompts.chooseSaveFile(QStringLiteral("fcp-libraries.csv"), folder, c.message);
+        // The desktop's own dialog where there is one; Qt's here, where tests run.
+        EXPECT_TRUE(desktopsOwnAllowed);
         EXPECT_EQ(QDir(offeredFolder), QDir(folder));
         ASSERT_EQ(offeredFiles.size(), 1);
         EXPECT_EQ(QFileInfo(offeredFiles.first()).fileName(), QStringLiteral("fcp-libraries.csv"));
@@ -183,6 +188,55 @@ TEST(DialogPrompts, chooseSaveFileOffersTheNameInTheFolderAndAnswersWithThePath)
             EXPECT_EQ(chosen, std::nullopt);
         else
             EXPECT_EQ(chosen, QDir(folder).filePath(QStringLiteral("fcp-libraries.csv")));
+    }
+}
+
+TEST(DialogPrompts, theFolderChoicesStartAtTheNearestFolderWithTheirMessageAndButton) {
+    const QString folder = test::TestEnv::freshDir(QStringLiteral("folder-choice"));
+    const QString chosenFolder = QDir(folder).filePath(QStringLiteral("Media"));
+    ASSERT_TRUE(QDir().mkpath(chosenFolder));
+    QWidget window;
+    DialogPrompts prompts(&window);
+    struct Case {
+        const char* name;
+        std::function<std::optional<QStringList>()> choose;
+    };
+    const QString message = QStringLiteral("Choose folders to look in for the missing files.");
+    const Case cases[] = {
+        {"several",
+         [&] {
+             return prompts.chooseFolders(QDir(folder).filePath(QStringLiteral("gone/deeper")), "Add",
+                                          message);
+         }},
+        {"one",
+         [&]() -> std::optional<QStringList> {
+             const std::optional<QString> one =
+                 prompts.chooseFolder(QDir(folder).filePath(QStringLiteral("gone/deeper")), "Add", message);
+             return one ? std::optional<QStringList>(QStringList{*one}) : std::nullopt;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool desktopsOwnAllowed = false;
+        QString offeredFolder;
+        QString button;
+        bool messageShown = false;
+        whenOpen<QFileDialog>([&](QFileDialog& dialog) {
+            desktopsOwnAllowed = !dialog.testOption(QFileDialog::DontUseNativeDialog);
+            offeredFolder = dialog.directory().absolutePath();
+            button = dialog.labelText(QFileDialog::Accept);
+            for (QLabel* label : dialog.findChildren<QLabel*>())
+                messageShown = messageShown || label->text() == message;
+            dialog.selectFile(chosenFolder);
+            static_cast<QDialog&>(dialog).accept(); // the file dialog's own, through its public base
+        });
+        const std::optional<QStringList> chosen = c.choose();
+        // The desktop's own dialog where there is one; Qt's here, where tests run.
+        EXPECT_TRUE(desktopsOwnAllowed);
+        EXPECT_EQ(QDir(offeredFolder), QDir(folder));
+        EXPECT_EQ(button, QStringLiteral("Add"));
+        EXPECT_TRUE(messageShown);
+        EXPECT_EQ(chosen, std::optional<QStringList>(QStringList{chosenFolder}));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Shell/WindowState.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 
 namespace pellimor::MenuModel {
@@ -137,7 +138,9 @@ Menu scanMenu(const Inputs& in) {
 
     // Offered whenever a job is paused, also while another scan runs: resuming then is the
     // catalogue's to refuse.
-    Item resume = action(QStringLiteral("scan.resume"), QString(), C::resumePausedScan);
+    // Titled also while hidden: assistive technology lists a menu's hidden items too.
+    Item resume =
+        action(QStringLiteral("scan.resume"), QStringLiteral("Resume Paused Scan"), C::resumePausedScan);
     resume.present = in.pausedJob.has_value();
     if (in.pausedJob)
         resume.title = resumeTitle(*in.pausedJob);
@@ -189,17 +192,85 @@ Menu finalCutMenu(const Inputs& in) {
 }
 
 Menu helpMenu() {
+    Item manual = action(QStringLiteral("help.manual"), QStringLiteral("Tovlin Manual"), C::openManual,
+                         QStringLiteral("Ctrl+?"));
+    manual.alternateShortcuts = QStringList{QStringLiteral("F1")};
     return {
         QStringLiteral("help"),
         QStringLiteral("Help"),
-        {action(QStringLiteral("help.manual"), QStringLiteral("Tovlin Manual"), C::openManual,
-                QStringLiteral("Ctrl+?")),
+        {manual,
          action(QStringLiteral("help.whatsNew"), QStringLiteral("What's New in Tovlin"), C::openWhatsNew),
          separator(QStringLiteral("help.sep1")),
          action(QStringLiteral("help.reportProblem"), QStringLiteral("Report a Problem…"), C::reportProblem),
          action(QStringLiteral("help.showLogFile"), QStringLiteral("Show Log File"), C::showLogFile),
          action(QStringLiteral("help.revealActivityLog"), QStringLiteral("Reveal Activity Log"),
                 C::revealActivityLog)}};
+}
+
+} // namespace
+
+// A letter a desktop user looks for first (the initial of the word that says what the item
+// does), else one that sets the item apart from its neighbours.
+QChar mnemonicOf(const QString& id) {
+    static const QHash<QString, QChar> letters = {
+        {QStringLiteral("app"), u'T'},
+        {QStringLiteral("app.checkForUpdates"), u'U'},
+        {QStringLiteral("app.settings"), u'S'},
+        {QStringLiteral("app.quit"), u'Q'},
+        {QStringLiteral("file"), u'F'},
+        {QStringLiteral("file.addWatchFolder"), u'A'},
+        {QStringLiteral("file.exportCSV"), u'E'},
+        {QStringLiteral("edit"), u'E'},
+        {QStringLiteral("edit.find"), u'F'},
+        {QStringLiteral("view"), u'V'},
+        {QStringLiteral("view.toolbar"), u'T'},
+        {QStringLiteral("view.toolbar:viewPicker"), u'V'},
+        {QStringLiteral("view.toolbar:datePicker"), u'D'},
+        {QStringLiteral("view.toolbar:workingDrives"), u'W'},
+        {QStringLiteral("view.toolbar:scanMenu"), u'S'},
+        {QStringLiteral("view.toolbar:scanControls"), u'P'},
+        {QStringLiteral("view.sidebar"), u'S'},
+        {QStringLiteral("view.inspector"), u'I'},
+        {QStringLiteral("view.mode:Browser"), u'B'},
+        {QStringLiteral("view.mode:Libraries"), u'L'},
+        {QStringLiteral("view.mode:Events"), u'E'},
+        {QStringLiteral("view.mode:Projects"), u'P'},
+        {QStringLiteral("view.mode:Media Files"), u'M'},
+        {QStringLiteral("view.mode:Plug-ins"), u'u'},
+        {QStringLiteral("view.mode:Compare"), u'C'},
+        {QStringLiteral("view.dateColumns"), u'D'},
+        {QStringLiteral("view.dateMode:modified"), u'm'},
+        {QStringLiteral("view.dateMode:created"), u'c'},
+        {QStringLiteral("view.workingDrivesOnly"), u'W'},
+        {QStringLiteral("view.largerText"), u'x'},
+        {QStringLiteral("scan"), u'S'},
+        {QStringLiteral("scan.addWatchFolder"), u'A'},
+        {QStringLiteral("scan.resume"), u'R'},
+        {QStringLiteral("scan.refresh"), u'W'},
+        {QStringLiteral("scan.entireDrive"), u'E'},
+        {QStringLiteral("scan.pause"), u'P'},
+        {QStringLiteral("scan.stop"), u'S'},
+        {QStringLiteral("finalCut"), u'C'},
+        {QStringLiteral("finalCut.saveSettings"), u'S'},
+        {QStringLiteral("finalCut.restoreSettings"), u'B'},
+        {QStringLiteral("finalCut.putDeRoomBack"), u'D'},
+        {QStringLiteral("help"), u'H'},
+        {QStringLiteral("help.manual"), u'M'},
+        {QStringLiteral("help.whatsNew"), u'W'},
+        {QStringLiteral("help.reportProblem"), u'R'},
+        {QStringLiteral("help.showLogFile"), u'L'},
+        {QStringLiteral("help.revealActivityLog"), u'A'},
+    };
+    return letters.value(id);
+}
+
+namespace {
+
+void markMnemonics(QList<Item>& items) {
+    for (Item& item : items) {
+        item.mnemonic = mnemonicOf(item.id);
+        markMnemonics(item.items);
+    }
 }
 
 std::optional<Item> findIn(const QList<Item>& items, const QString& id) {
@@ -242,8 +313,13 @@ Inputs currentInputs(const Catalog& catalog, const WindowState& window) {
 }
 
 QList<Menu> build(const Inputs& inputs) {
-    return {applicationMenu(inputs), fileMenu(inputs),     editMenu(), viewMenu(inputs),
-            scanMenu(inputs),        finalCutMenu(inputs), helpMenu()};
+    QList<Menu> menus{applicationMenu(inputs), fileMenu(inputs),     editMenu(), viewMenu(inputs),
+                      scanMenu(inputs),        finalCutMenu(inputs), helpMenu()};
+    for (Menu& menu : menus) {
+        menu.mnemonic = mnemonicOf(menu.id);
+        markMnemonics(menu.items);
+    }
+    return menus;
 }
 
 QString resumeTitle(const ScanJob& job) {

@@ -55,7 +55,11 @@ struct Item {
     Kind kind = Kind::action;
     QString id; // unique in the menu bar and stable across rebuilds ("scan.refresh")
     QString title;
-    QString shortcut; // portable key text ("Ctrl+Shift+O"); ⌘ is Ctrl here; empty when none
+    QString shortcut;               // portable key text ("Ctrl+Shift+O"); ⌘ is Ctrl here; empty when none
+    QStringList alternateShortcuts; // further keys for the same item, in the same text ("F1")
+    // The letter of `title` that Alt (in the menu bar) or the key alone (in an open menu)
+    // chooses; null for items named from the user's data (drives), which have no fixed letter.
+    QChar mnemonic;
     Command command = Command::none;
     QString argument; // the drive path, tab raw value or date mode the command carries
     bool present = true;
@@ -69,6 +73,7 @@ struct Menu {
     QString id;
     QString title;
     QList<Item> items;
+    QChar mnemonic = {}; // the letter of `title` that Alt with it opens the menu by
 };
 
 // Everything the menus depend on, gathered at one moment.
@@ -99,13 +104,19 @@ Inputs currentInputs(const Catalog& catalog, const WindowState& window);
 // The menus in menu-bar order: the application menu "Tovlin", then "File", "Edit", "View",
 // "Scan", "Final Cut" and "Help". The View menu begins with the window's own commands:
 // "Customize Toolbar" (a check per toolbar item the user may hide), "Show Sidebar" (F9, as
-// desktop file managers and editors have it) and "Show Inspector" (Ctrl+Alt+I).
+// desktop file managers and editors have it) and "Show Inspector" (Ctrl+Alt+I). "Tovlin
+// Manual" answers F1 as well, the desktop's help key. Every menu and every item with a fixed
+// title carries a mnemonic, unique among its neighbours.
 QList<Menu> build(const Inputs& inputs);
 
 // "Resume Paused Scan (N of M locations)": N is the job's root index plus 1, M its number of
 // roots, as plain whole numbers; N is kept within 1…M when the job has roots. The menu bar and
 // the toolbar both title their entry with it.
 QString resumeTitle(const ScanJob& job);
+
+// The mnemonic of the menu or item with that id; null for one named from the user's data or
+// unknown. The toolbar's menus give their entries the letters of the same menu bar items.
+QChar mnemonicOf(const QString& id);
 
 // The item with that id anywhere in `menus` (submenus included); nothing when absent.
 std::optional<Item> find(const QList<Menu>& menus, const QString& id);

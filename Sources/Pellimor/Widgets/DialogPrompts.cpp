@@ -31,21 +31,32 @@ QString nearestFolder(const QString& start) {
     return folder;
 }
 
-// Qt's own dialog choosing folders, starting at `start` (see nearestFolder), with `message`
-// beneath the choice.
+// Shows `message` with the choice: beneath it in Qt's own dialog, as the title of the
+// desktop's, which has no room of ours. Qt makes its own dialog's widgets only when no
+// desktop dialog stands in for it.
+void showMessage(QFileDialog& dialog, const QString& message) {
+    if (message.isEmpty())
+        return;
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        auto* label = new QLabel(message, &dialog);
+        label->setWordWrap(true);
+        grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+    } else {
+        dialog.setWindowTitle(message);
+    }
+}
+
+// A dialog choosing folders, starting at `start` (see nearestFolder), with `message` shown
+// with the choice. The desktop's own where the platform theme offers one (its drives,
+// bookmarks and look), else Qt's.
 void prepareFolderDialog(QFileDialog& dialog, const QString& start, const QString& button,
                          const QString& message) {
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, button);
     dialog.setDirectory(nearestFolder(start));
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-        auto* label = new QLabel(message, &dialog);
-        label->setWordWrap(true);
-        grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    showMessage(dialog, message);
 }
 
 } // namespace
@@ -110,7 +121,8 @@ std::optional<QStringList> DialogPrompts::chooseFolders(const QString& start, co
                                                         const QString& message) {
     QFileDialog dialog(m_window);
     prepareFolderDialog(dialog, start, button, message);
-    // Qt's dialog chooses one folder unless its views let several rows be selected.
+    // Qt's dialog chooses one folder unless its views let several rows be selected; the
+    // desktop's chooses one.
     for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>(QStringLiteral("listView")))
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>(QStringLiteral("treeView")))
@@ -132,7 +144,7 @@ std::optional<QString> DialogPrompts::chooseFolder(const QString& start, const Q
                                                    const QString& message) {
     QFileDialog dialog(m_window);
     prepareFolderDialog(dialog, start, button, message);
-    // Qt's dialog offers "Create New Folder" unless it is read-only, which it is not here.
+    // Both dialogs offer to make a new folder (Qt's unless it is read-only, which it is not).
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QDir::cleanPath(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
@@ -141,7 +153,6 @@ std::optional<QString> DialogPrompts::chooseFolder(const QString& start, const Q
 std::optional<QString> DialogPrompts::chooseSaveFile(const QString& suggestedName, const QString& startFolder,
                                                      const QString& message, const QString& nameFilter) {
     QFileDialog dialog(m_window);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!nameFilter.isEmpty()) {
@@ -152,14 +163,8 @@ std::optional<QString> DialogPrompts::chooseSaveFile(const QString& suggestedNam
     }
     dialog.setDirectory(QFileInfo(startFolder).isDir() ? startFolder : QDir::homePath());
     dialog.selectFile(suggestedName);
-    if (!message.isEmpty()) {
-        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-            auto* label = new QLabel(message, &dialog);
-            label->setWordWrap(true);
-            grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
-        }
-    }
-    // Qt's dialog asks before an existing file is replaced.
+    showMessage(dialog, message);
+    // The dialog, either one, asks before an existing file is replaced.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QDir::cleanPath(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());

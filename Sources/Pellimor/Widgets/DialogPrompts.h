@@ -8,8 +8,10 @@
 namespace pellimor {
 
 // The prompts as modal dialogs over a window: questions and notes in a message box, the
-// folder and file choices in Qt's own file dialog (the platform's folder dialog cannot choose
-// several folders at once, and Qt's can show a message).
+// folder and file choices in the desktop's own file dialog where the platform theme offers one
+// (the user's drives, bookmarks and look), else in Qt's. The desktop's chooses one folder at a
+// time and shows the message as its title; Qt's lets several folders be chosen at once and
+// shows the message beneath the choice.
 //
 // Main thread only.
 class DialogPrompts final : public Prompts {

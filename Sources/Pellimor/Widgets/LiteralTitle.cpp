@@ -8,4 +8,13 @@ QString literalTitle(const QString& text) {
     return doubled;
 }
 
+QString mnemonicTitle(const QString& text, QChar letter) {
+    qsizetype at = letter.isNull() ? -1 : text.indexOf(letter, 0, Qt::CaseSensitive);
+    if (at < 0 && !letter.isNull())
+        at = text.indexOf(letter, 0, Qt::CaseInsensitive);
+    if (at < 0 || letter == QLatin1Char('&'))
+        return literalTitle(text);
+    return literalTitle(text.left(at)) + QLatin1Char('&') + literalTitle(text.mid(at));
+}
+
 } // namespace pellimor

@@ -10,4 +10,10 @@ namespace pellimor {
 // libraries, columns), never for titles that mean to mark a shortcut. Safe from any thread.
 QString literalTitle(const QString& text);
 
+// `text` as literalTitle gives it, with `letter` marked as its mnemonic (the key that chooses
+// the item in an open menu, or opens a menu with Alt): the first `letter` in it, else the
+// first one in the other case. Without that letter, or with a null one, no mark at all.
+// Safe from any thread.
+QString mnemonicTitle(const QString& text, QChar letter);
+
 } // namespace pellimor

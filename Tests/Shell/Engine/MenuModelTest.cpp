@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -31,7 +32,8 @@ QString describe(const Item& item) {
         return QStringLiteral("—");
     QString line = item.title;
     if (!item.shortcut.isEmpty())
-        line += QStringLiteral(" ⟨") + item.shortcut + QStringLiteral("⟩");
+        line += QStringLiteral(" ⟨") + (QStringList{item.shortcut} + item.alternateShortcuts).join(u", ") +
+                QStringLiteral("⟩");
     if (item.checkable)
         line += item.checked ? QStringLiteral(" ✓") : QStringLiteral(" ☐");
     if (item.kind == Item::Kind::submenu) {
@@ -101,8 +103,114 @@ TEST(MenuModelTest, fixedMenusWithTheirShortcuts) {
                      "Date columns [Date modified ✓, Date created ☐]", "Working Drives Only ⟨Ctrl+Shift+B⟩ ☐",
                      "Larger Text ⟨Ctrl+Shift+L⟩ ☐"}));
     EXPECT_EQ(describe(menus, "help"),
-              (QStringList{"Tovlin Manual ⟨Ctrl+?⟩", "What's New in Tovlin", "—", "Report a Problem…",
+              (QStringList{"Tovlin Manual ⟨Ctrl+?, F1⟩", "What's New in Tovlin", "—", "Report a Problem…",
                            "Show Log File", "Reveal Activity Log"}));
+}
+
+// Each menu's title, then its items', with the mnemonic's letter in brackets where it stands;
+// a submenu's items follow it, indented.
+void describeMnemonics(const QList<Item>& items, const QString& indent, QStringList& lines) {
+    for (const Item& item : items) {
+        if (item.kind == Item::Kind::separator)
+            continue;
+        QString title = item.title;
+        const qsizetype at = title.indexOf(item.mnemonic);
+        if (!item.mnemonic.isNull() && at >= 0)
+            title.replace(at, 1, QLatin1Char('[') + item.mnemonic + QLatin1Char(']'));
+        lines.append(indent + title);
+        describeMnemonics(item.items, indent + QStringLiteral("  "), lines);
+    }
+}
+
+// The letters of items (and of a submenu's items among themselves) that share a mnemonic.
+QStringList clashes(const QList<Item>& items) {
+    QStringList found;
+    QHash<QChar, QString> taken;
+    for (const Item& item : items) {
+        if (!item.mnemonic.isNull()) {
+            const QChar key = item.mnemonic.toUpper();
+            if (taken.contains(key))
+                found.append(taken.value(key) + QStringLiteral(" / ") + item.id);
+            taken.insert(key, item.id);
+        }
+        found += clashes(item.items);
+    }
+    return found;
+}
+
+TEST(MenuModelTest, everyMenuAndFixedItemHasItsOwnMnemonic) {
+    // Every item shown at some time: a paused job, a scan running, updates offered.
+    Inputs in = idle();
+    in.scanning = true;
+    in.pausedJob = pausedJob(0, {"/a"});
+    in.updatesOffered = true;
+    const QList<Menu> menus = MenuModel::build(in);
+
+    QStringList lines;
+    QHash<QChar, QString> menuLetters;
+    for (const Menu& menu : menus) {
+        SCOPED_TRACE(menu.id.toStdString());
+        ASSERT_FALSE(menu.mnemonic.isNull());
+        ASSERT_TRUE(menu.title.contains(menu.mnemonic));
+        EXPECT_FALSE(menuLetters.contains(menu.mnemonic.toUpper()))
+            << menuLetters.value(menu.mnemonic.toUpper()).toStdString();
+        menuLetters.insert(menu.mnemonic.toUpper(), menu.id);
+        EXPECT_EQ(clashes(menu.items), QStringList());
+        QString title = menu.title;
+        title.replace(title.indexOf(menu.mnemonic), 1, QLatin1Char('[') + menu.mnemonic + QLatin1Char(']'));
+        lines.append(title);
+        describeMnemonics(menu.items, QStringLiteral("  "), lines);
+    }
+    // The drives are named from the user's data: no letter of ours fits them all.
+    EXPECT_EQ(lines, (QStringList{"[T]ovlin",
+                                  "  Check for [U]pdates…",
+                                  "  [S]ettings…",
+                                  "  [Q]uit Tovlin",
+                                  "[F]ile",
+                                  "  [A]dd Folder to Watch…",
+                                  "  [E]xport CSV…",
+                                  "[E]dit",
+                                  "  [F]ind…",
+                                  "[V]iew",
+                                  "  Customize [T]oolbar",
+                                  "    [V]iew Picker",
+                                  "    [D]ate Picker",
+                                  "    [W]orking Drives Only",
+                                  "    [S]can Menu",
+                                  "    [P]ause and Stop",
+                                  "  [S]how Sidebar",
+                                  "  Show [I]nspector",
+                                  "  [B]rowser",
+                                  "  [L]ibraries",
+                                  "  [E]vents",
+                                  "  [P]rojects",
+                                  "  [M]edia Files",
+                                  "  Pl[u]g-ins",
+                                  "  [C]ompare",
+                                  "  [D]ate columns",
+                                  "    Date [m]odified",
+                                  "    Date [c]reated",
+                                  "  [W]orking Drives Only",
+                                  "  Larger Te[x]t",
+                                  "[S]can",
+                                  "  [A]dd Folder to Watch…",
+                                  "  [R]esume Paused Scan (1 of 1 locations)",
+                                  "  Refresh [W]atched Folders",
+                                  "  Scan [E]ntire Drive (slow)…",
+                                  "    Archive",
+                                  "    backup",
+                                  "  [P]ause Scan",
+                                  "  [S]top Scan",
+                                  "Final [C]ut",
+                                  "  [S]ave Final Cut Settings",
+                                  "  Put Final Cut Settings [B]ack",
+                                  "  Put [D]eRoom Back",
+                                  "[H]elp",
+                                  "  Tovlin [M]anual",
+                                  "  [W]hat's New in Tovlin",
+                                  "  [R]eport a Problem…",
+                                  "  Show [L]og File",
+                                  "  Reveal [A]ctivity Log"}));
 }
 
 TEST(MenuModelTest, scanMenuFollowsTheCatalogue) {

@@ -31,14 +31,14 @@ QStringList texts(const QList<QAction*>& actions) {
     QStringList out;
     for (const QAction* action : actions) {
         if (!action->isSeparator())
-            out.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+            out.append(action->iconText() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
     }
     return out;
 }
 
 QAction* actionNamed(const QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
-        if (action->text() == text)
+        if (action->iconText() == text)
             return action;
     }
     return nullptr;

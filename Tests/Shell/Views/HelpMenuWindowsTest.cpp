@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -226,7 +227,7 @@ TEST_F(HelpMenuWindowsTest, showLogFileMakesTheLogWhenMissingAndKeepsAnExistingO
     }
 }
 
-TEST_F(HelpMenuWindowsTest, reopenedManualStartsAfreshOnTheStoredDocument) {
+TEST_F(HelpMenuWindowsTest, reopenedManualStartsAfreshOnTheStoredDocumentWithTheQuestionTyped) {
     choose(QStringLiteral("help.manual"));
     ManualWindow* window = app->manualWindow();
     ASSERT_NE(window, nullptr);
@@ -251,9 +252,11 @@ TEST_F(HelpMenuWindowsTest, reopenedManualStartsAfreshOnTheStoredDocument) {
     EXPECT_EQ(window->findChildren<ManualView*>().size(), 1);
     ManualView& view = window->view();
     EXPECT_TRUE(view.isVisible());
-    EXPECT_EQ(view.findChild<QLineEdit*>(QStringLiteral("question"))->text(), QString());
+    // The question stays in its field, ready to be asked again; its answer went.
+    EXPECT_EQ(view.findChild<QLineEdit*>(QStringLiteral("question"))->text(),
+              QStringLiteral("how do I free up space on a backup drive?"));
     EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("answerPanel"))->isVisible());
-    EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("ask"))->isEnabled());
+    EXPECT_TRUE(view.findChild<QPushButton*>(QStringLiteral("ask"))->isEnabled());
     EXPECT_EQ(view.page()->verticalScrollBar()->value(), 0);
     expectShowing(view, ManualDoc::whatsNew);
 
@@ -282,6 +285,51 @@ TEST_F(HelpMenuWindowsTest, aMinimisedWindowOpensAgainWhenChosen) {
         EXPECT_FALSE(window->isMinimized());
         EXPECT_TRUE(window->isVisible());
     }
+}
+
+TEST_F(HelpMenuWindowsTest, escapeAndTheCloseKeyCloseTheManualAndKeepTheQuestionBeingTyped) {
+    choose(QStringLiteral("help.manual"));
+    ManualWindow* window = app->manualWindow();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* name;
+        const char* focus; // the object name of the widget holding the keyboard
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Escape in the question", "question", Qt::Key_Escape, Qt::NoModifier},
+        {"Ctrl+W in the question", "question", Qt::Key_W, Qt::ControlModifier},
+        {"Escape on the page", "manualPage", Qt::Key_Escape, Qt::NoModifier},
+        {"Ctrl+W on the page", "manualPage", Qt::Key_W, Qt::ControlModifier},
+    };
+    QString typed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->openManual();
+        settle();
+        window->activateWindow();
+        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return QApplication::activeWindow() == window; }));
+        auto* question = window->view().findChild<QLineEdit*>(QStringLiteral("question"));
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), typed);
+        question->setFocus();
+        QTest::keyClicks(question, QStringLiteral(" drive"));
+        typed += QStringLiteral(" drive");
+        auto* focus = window->findChild<QWidget*>(QString::fromLatin1(c.focus));
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+
+        QTest::keyClick(focus, Qt::Key(c.key), c.modifiers);
+        EXPECT_FALSE(window->isVisible());
+        // The key wrote nothing into the question on its way.
+        EXPECT_EQ(question->text(), typed);
+        settle();
+    }
+    app->openManual();
+    settle();
+    EXPECT_EQ(window->view().findChild<QLineEdit*>(QStringLiteral("question"))->text(), typed);
 }
 
 } // namespace

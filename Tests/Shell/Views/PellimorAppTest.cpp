@@ -106,10 +106,15 @@ TEST_F(PellimorAppTest, mainWindowWithItsMenus) {
     EXPECT_EQ(main.font(), QApplication::font());
     ASSERT_NE(main.centralWidget(), nullptr);
 
+    // As shown, and as written with the mnemonics marked.
     QStringList titles;
-    for (QAction* menu : main.menuBar()->actions())
-        titles.append(menu->text());
+    QStringList marked;
+    for (QAction* menu : main.menuBar()->actions()) {
+        titles.append(menu->iconText());
+        marked.append(menu->text());
+    }
     EXPECT_EQ(titles, (QStringList{"Tovlin", "File", "Edit", "View", "Scan", "Final Cut", "Help"}));
+    EXPECT_EQ(marked, (QStringList{"&Tovlin", "&File", "&Edit", "&View", "&Scan", "Final &Cut", "&Help"}));
 
     EXPECT_EQ(action("file.addWatchFolder")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     EXPECT_EQ(action("view.mode:Compare")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_7));
@@ -188,7 +193,7 @@ TEST_F(PellimorAppTest, theToolbarsCommandsTakeTheMenusRoad) {
     test::HubRecorder hub;
     const auto choose = [](const QMenu* menu, const QString& text) {
         for (QAction* action : menu->actions()) {
-            if (action->text() == text)
+            if (action->iconText() == text)
                 return action->trigger();
         }
         ADD_FAILURE() << "no " << text.toStdString();
@@ -280,25 +285,26 @@ TEST_F(PellimorAppTest, viewMenuShowsAndHidesTheSidebarTheInspectorAndToolbarIte
     EXPECT_EQ(action("view.inspector")->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
     EXPECT_TRUE(sidebar->isVisible());
     EXPECT_TRUE(action("view.sidebar")->isChecked());
+    // The window redraws what a command changed at its next refresh, which a busy machine may
+    // hold back past a settle: each change is waited for.
+    const auto shown = [](const QWidget* widget, bool visible) {
+        return CatalogTestEnv::waitUntil([&] { return widget->isVisible() == visible; });
+    };
 
     action("view.sidebar")->trigger();
-    settle();
-    EXPECT_FALSE(sidebar->isVisible());
+    EXPECT_TRUE(shown(sidebar, false));
     EXPECT_FALSE(action("view.sidebar")->isChecked());
     QTest::keyClick(&app->mainWindow(), Qt::Key_F9);
-    settle();
-    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_TRUE(shown(sidebar, true));
     EXPECT_TRUE(action("view.sidebar")->isChecked());
 
     EXPECT_FALSE(action("view.inspector")->isChecked());
     action("view.inspector")->trigger();
-    settle();
-    EXPECT_TRUE(content.detailsPanel()->isVisible());
+    EXPECT_TRUE(shown(content.detailsPanel(), true));
     EXPECT_TRUE(action("view.inspector")->isChecked());
     // Closed from the window (its close button clears the selection), the check mark follows.
     content.setShowInspector(false);
-    settle();
-    EXPECT_FALSE(content.detailsPanel()->isVisible());
+    EXPECT_TRUE(shown(content.detailsPanel(), false));
     EXPECT_FALSE(action("view.inspector")->isChecked());
 
     QWidget* datePicker = content.toolBar()->findChild<QWidget*>(QStringLiteral("datePicker"));
@@ -306,13 +312,11 @@ TEST_F(PellimorAppTest, viewMenuShowsAndHidesTheSidebarTheInspectorAndToolbarIte
     EXPECT_TRUE(datePicker->isVisible());
     EXPECT_TRUE(action("view.toolbar:datePicker")->isChecked());
     action("view.toolbar:datePicker")->trigger();
-    settle();
     EXPECT_EQ(env.settings->text(QStringLiteral("hiddenToolbarItems")), QStringLiteral("datePicker"));
-    EXPECT_FALSE(datePicker->isVisible());
+    EXPECT_TRUE(shown(datePicker, false));
     EXPECT_FALSE(action("view.toolbar:datePicker")->isChecked());
     action("view.toolbar:datePicker")->trigger();
-    settle();
-    EXPECT_TRUE(datePicker->isVisible());
+    EXPECT_TRUE(shown(datePicker, true));
 
     // A right click on the toolbar offers the same checks.
     MainToolbar* toolbar = content.toolBar();
@@ -323,14 +327,13 @@ TEST_F(PellimorAppTest, viewMenuShowsAndHidesTheSidebarTheInspectorAndToolbarIte
     ASSERT_TRUE(items->isVisible());
     QStringList checked;
     for (QAction* item : items->actions())
-        checked.append(item->text() + (item->isChecked() ? QStringLiteral(" ✓") : QString()));
+        checked.append(item->iconText() + (item->isChecked() ? QStringLiteral(" ✓") : QString()));
     EXPECT_EQ(checked, (QStringList{"View Picker ✓", "Date Picker ✓", "Working Drives Only ✓", "Scan Menu ✓",
                                     "Pause and Stop ✓"}));
     items->actions().at(3)->trigger();
     items->close();
-    settle();
     EXPECT_EQ(env.settings->text(QStringLiteral("hiddenToolbarItems")), QStringLiteral("scanMenu"));
-    EXPECT_FALSE(toolbar->scanButton()->isVisible());
+    EXPECT_TRUE(shown(toolbar->scanButton(), false));
     EXPECT_FALSE(action("view.toolbar:scanMenu")->isChecked());
 }
 

@@ -283,7 +283,9 @@ public:
     QAccessible::Role role() const override {
         switch (m_kind) {
         case Kind::corner:
-            return QAccessible::Button;
+            // A place kept for the numbering, hidden and without an action: no button a
+            // screen reader should offer. Qt's own table calls its corner a pane.
+            return QAccessible::Pane;
         case Kind::column:
             return QAccessible::ColumnHeader;
         case Kind::row:

@@ -2,6 +2,7 @@
 
 #include "App/AppAction.h"
 #include "App/NotificationHub.h"
+#include "Widgets/ClearButton.h"
 #include "Widgets/Icons.h"
 #include "Widgets/UiFont.h"
 
@@ -92,7 +93,7 @@ SearchField::SearchField(QWidget* parent) : QWidget(parent) {
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("searchText"));
     m_edit->setFrame(false);
-    m_edit->setClearButtonEnabled(true);
+    showClearButton(*m_edit, QStringLiteral("Clear Search"));
     m_edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The backing shows through: the field paints no base of its own.
     QPalette clear;

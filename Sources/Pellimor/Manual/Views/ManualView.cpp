@@ -7,6 +7,7 @@
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Widgets/BusySpinner.h"
+#include "Widgets/ClearButton.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/FlowLayout.h"
 #include "Widgets/Icons.h"
@@ -208,7 +209,7 @@ void ManualView::buildTopBar() {
     m_question->setObjectName(QStringLiteral("question"));
     m_question->setAccessibleName(QStringLiteral("Question"));
     m_question->setPlaceholderText(ManualWindowText::placeholder());
-    m_question->setClearButtonEnabled(true);
+    showClearButton(*m_question, QStringLiteral("Clear Question"));
     row->addWidget(m_question, 1);
 
     m_ask = new QPushButton(QStringLiteral("Ask"), bar);
@@ -394,6 +395,14 @@ void ManualView::changeEvent(QEvent* event) {
         refont();
         refreshPage();
     }
+}
+
+QString ManualView::question() const {
+    return m_question->text();
+}
+
+void ManualView::setQuestion(const QString& text) {
+    m_question->setText(text);
 }
 
 void ManualView::ask() {

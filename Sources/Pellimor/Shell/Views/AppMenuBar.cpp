@@ -39,14 +39,14 @@ void AppMenuBar::apply(const QList<MenuModel::Menu>& menus) {
         m_items.clear();
         m_layout.insert(QString(), menuIds);
         for (const MenuModel::Menu& model : menus) {
-            QMenu* menu = m_bar->addMenu(literalTitle(model.title));
+            QMenu* menu = m_bar->addMenu(mnemonicTitle(model.title, model.mnemonic));
             menu->setObjectName(model.id);
             m_menus.insert(model.id, menu);
         }
     }
     for (const MenuModel::Menu& model : menus) {
         QMenu* menu = m_menus.value(model.id);
-        menu->setTitle(literalTitle(model.title));
+        menu->setTitle(mnemonicTitle(model.title, model.mnemonic));
         fill(menu, model.id, model.items);
     }
 }
@@ -73,7 +73,7 @@ void AppMenuBar::fill(QMenu* menu, const QString& containerId, const QList<MenuM
                 break;
             }
             case MenuModel::Item::Kind::submenu: {
-                QMenu* sub = menu->addMenu(literalTitle(item.title));
+                QMenu* sub = menu->addMenu(mnemonicTitle(item.title, item.mnemonic));
                 sub->setObjectName(item.id);
                 sub->menuAction()->setObjectName(item.id);
                 m_menus.insert(item.id, sub);
@@ -81,7 +81,7 @@ void AppMenuBar::fill(QMenu* menu, const QString& containerId, const QList<MenuM
                 break;
             }
             case MenuModel::Item::Kind::action: {
-                QAction* action = menu->addAction(literalTitle(item.title));
+                QAction* action = menu->addAction(mnemonicTitle(item.title, item.mnemonic));
                 action->setObjectName(item.id);
                 // The item is looked up when chosen, so the command acts on the latest model.
                 connect(action, &QAction::triggered, this, [this, id = item.id] {
@@ -112,9 +112,14 @@ void AppMenuBar::update(const MenuModel::Item& item) {
     action->setVisible(item.present);
     if (item.kind == MenuModel::Item::Kind::separator)
         return;
-    action->setText(literalTitle(item.title));
+    action->setText(mnemonicTitle(item.title, item.mnemonic));
     action->setEnabled(item.enabled);
-    action->setShortcut(QKeySequence(item.shortcut, QKeySequence::PortableText));
+    QList<QKeySequence> keys;
+    for (const QString& text : QStringList{item.shortcut} + item.alternateShortcuts) {
+        if (!text.isEmpty())
+            keys.append(QKeySequence(text, QKeySequence::PortableText));
+    }
+    action->setShortcuts(keys);
     action->setCheckable(item.checkable);
     if (item.checkable)
         action->setChecked(item.checked);

@@ -5,8 +5,10 @@
 #include "Browser/Views/SearchField.h"
 #include "Widgets/Icons.h"
 #include "Widgets/LiteralTitle.h"
+#include "Widgets/PageTabs.h"
 #include "Widgets/UiFont.h"
 
+#include <QAbstractButton>
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -58,7 +60,8 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
     m_itemsMenu = new QMenu(this);
     m_itemsMenu->setObjectName(QStringLiteral("toolbarItemsMenu"));
     for (const ToolbarModel::ItemChoice& choice : ToolbarModel::customizableItems()) {
-        QAction* item = m_itemsMenu->addAction(choice.title);
+        QAction* item = m_itemsMenu->addAction(
+            mnemonicTitle(choice.title, MenuModel::mnemonicOf(QStringLiteral("view.toolbar:") + choice.id)));
         item->setCheckable(true);
         item->setData(choice.id);
         connect(item, &QAction::triggered, this,
@@ -94,6 +97,11 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
             Q_EMIT modeChosen(mode);
         });
     }
+    // Seven pages of which one shows: tabs to a screen reader, not seven toggles.
+    QList<QAbstractButton*> segments;
+    for (QToolButton* segment : m_picker->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        segments.append(segment);
+    announceAsPageTabs(*m_picker, segments);
     m_items.insert(m_picker->objectName(), addWidget(m_picker));
 
     // 2. The date picker.
@@ -102,7 +110,9 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
     m_dateMenu = new QMenu(m_date);
     auto* dates = new QActionGroup(m_dateMenu);
     for (const QString& value : {QStringLiteral("modified"), QStringLiteral("created")}) {
-        QAction* choice = m_dateMenu->addAction(ToolbarModel::dateChoiceTitle(value));
+        QAction* choice = m_dateMenu->addAction(
+            mnemonicTitle(ToolbarModel::dateChoiceTitle(value),
+                          MenuModel::mnemonicOf(QStringLiteral("view.dateMode:") + value)));
         choice->setCheckable(true);
         choice->setData(value);
         dates->addAction(choice);
@@ -137,7 +147,9 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
     m_scan->setText(ToolbarModel::scanTitle());
     m_scan->setToolTip(ToolbarModel::scanTip());
     m_scanMenu = new QMenu(m_scan);
-    m_drivesMenu = new QMenu(ToolbarModel::entireDriveTitle(), m_scanMenu);
+    m_drivesMenu = new QMenu(mnemonicTitle(ToolbarModel::entireDriveTitle(),
+                                           MenuModel::mnemonicOf(QStringLiteral("scan.entireDrive"))),
+                             m_scanMenu);
     m_drivesMenu->setObjectName(QStringLiteral("entireDriveMenu"));
     connect(m_drivesMenu, &QMenu::aboutToShow, this, &MainToolbar::buildDrivesMenu);
     m_scan->setMenu(m_scanMenu);
@@ -165,6 +177,10 @@ MainToolbar::MainToolbar(QWidget* parent) : QToolBar(parent) {
     m_search = new SearchField(this);
     m_search->setObjectName(QStringLiteral("searchField"));
     addWidget(m_search);
+
+    // Qt's button for the items a narrow window has no room for comes without a name.
+    if (auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More Toolbar Items"));
 
     // Icons in the look's colours; redrawn when the look changes.
     UiFont::watchComfortableText(this, [this] { restyle(m_shown); });
@@ -273,7 +289,10 @@ void MainToolbar::buildScanMenu(const ToolbarModel::Toolbar& bar) {
         const C chosen = entry.kind == Kind::addFolder ? C::addWatchFolder
                          : entry.kind == Kind::resume  ? C::resumePausedScan
                                                        : C::refreshWatchedFolders;
-        QAction* action = m_scanMenu->addAction(entry.title);
+        const QString id = chosen == C::addWatchFolder     ? QStringLiteral("scan.addWatchFolder")
+                           : chosen == C::resumePausedScan ? QStringLiteral("scan.resume")
+                                                           : QStringLiteral("scan.refresh");
+        QAction* action = m_scanMenu->addAction(mnemonicTitle(entry.title, MenuModel::mnemonicOf(id)));
         action->setEnabled(entry.enabled);
         connect(action, &QAction::triggered, this,
                 [this, item = command(chosen, QString(), entry.enabled)] { Q_EMIT commandChosen(item); });

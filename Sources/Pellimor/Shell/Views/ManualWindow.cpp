@@ -1,6 +1,7 @@
 #include "Shell/Views/ManualWindow.h"
 
 #include "Manual/Views/ManualView.h"
+#include "Widgets/CloseKeys.h"
 #include "Widgets/GrowToFit.h"
 
 #include <QCloseEvent>
@@ -17,6 +18,7 @@ ManualWindow::ManualWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new ManualView(this);
     layout->addWidget(m_view);
+    closesOnKeys(*this);
 }
 
 void ManualWindow::showEvent(QShowEvent* event) {
@@ -27,9 +29,10 @@ void ManualWindow::showEvent(QShowEvent* event) {
 
 void ManualWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    // A closed window keeps nothing of what it showed. An answer still being written goes to
-    // the old view, which is gone by then, and is dropped.
+    // A closed window keeps nothing of what it showed but the question in its field. An answer
+    // still being written goes to the old view, which is gone by then, and is dropped.
     ManualView* fresh = new ManualView(this);
+    fresh->setQuestion(m_view->question());
     delete layout()->replaceWidget(m_view, fresh);
     m_view->hide();
     m_view->deleteLater();

@@ -8,6 +8,7 @@
 #include "Platform/SettingsStore.h"
 #include "Shell/SettingsModel.h"
 #include "Shell/Views/WindowLook.h"
+#include "Widgets/CloseKeys.h"
 #include "Widgets/Icons.h"
 #include "Widgets/UiFont.h"
 
@@ -16,7 +17,6 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QLayout>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -152,8 +152,7 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { fitToCurrentTab(); });
     // Closed from the keyboard as a settings window is: nothing is lost, every change is stored.
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+    closesOnKeys(*this);
 
     refresh();
     applyLook();

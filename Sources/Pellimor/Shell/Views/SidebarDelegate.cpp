@@ -114,7 +114,7 @@ void drawChevron(QPainter* painter, const QRectF& box, bool open, const QColor& 
 void addButton(QList<SidebarDelegate::Hit>* hits, TipRegions* tips, SidebarDelegate::Part part,
                const QRectF& rect, bool enabled, const QString& tip) {
     if (hits)
-        hits->append({part, rect, enabled});
+        hits->append({part, rect, enabled, tip});
     if (tips)
         tips->add(iconHitArea(rect, SidebarDelegate::hitMargin), tip);
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QRectF>
+#include <QString>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
@@ -32,6 +33,7 @@ public:
         Part part;
         QRectF rect;
         bool enabled = true;
+        QString tip; // what the button does, as its hover tip says
         // Whether a pointer at `point` is on its enlarged click target.
         bool contains(const QPointF& point) const;
     };

@@ -4,6 +4,7 @@
 #include "Shell/SidebarDrives.h"
 #include "Shell/SidebarSections.h"
 #include "Shell/SidebarSettings.h"
+#include "Shell/Views/SidebarAccessible.h"
 #include "Shell/Views/SidebarModel.h"
 #include "Shell/VolumeEject.h"
 #include "Shell/WindowSettings.h"
@@ -61,6 +62,10 @@ SidebarView::SidebarView(Catalog& catalog, QWidget* parent)
     });
     connect(this, &QAbstractItemView::doubleClicked, this, &SidebarView::favoriteDoubleClicked);
 
+    // Qt's own interface for a tree names a row by its place in its section, not among the rows
+    // shown: ours reads and chooses the rows as they are shown.
+    SidebarAccessible::install(*this);
+
     m_delegate->onHeader = [this](const QModelIndex& header) { setExpanded(header, !isExpanded(header)); };
     m_delegate->onPart = [this](const QModelIndex& index, SidebarDelegate::Part part) {
         partClicked(index, part);
@@ -113,6 +118,15 @@ void SidebarView::select(const SidebarSelection& selection) {
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
 }
 
+void SidebarView::choose(const QModelIndex& index) {
+    const SidebarRow* row = m_model->row(index);
+    if (!row || !row->item)
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    if (row->kind == SidebarRow::Kind::favorite)
+        Q_EMIT favoriteClicked(row->path);
+}
+
 SidebarSelection SidebarView::selectedItems() const {
     SidebarSelection selection;
     for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
@@ -156,6 +170,20 @@ QRectF SidebarView::partRect(const QModelIndex& index, SidebarDelegate::Part par
             return hit.rect;
     }
     return {};
+}
+
+QList<SidebarDelegate::Hit> SidebarView::buttonsOf(const QModelIndex& index) {
+    if (!index.isValid())
+        return {};
+    executeDelayedItemsLayout();
+    return m_delegate->hits(optionFor(index), index);
+}
+
+void SidebarView::clickButton(const QModelIndex& index, SidebarDelegate::Part part) {
+    for (const SidebarDelegate::Hit& hit : buttonsOf(index)) {
+        if (hit.part == part && hit.enabled)
+            partClicked(index, part);
+    }
 }
 
 void SidebarView::partClicked(const QModelIndex& index, SidebarDelegate::Part part) {

@@ -49,12 +49,23 @@ public:
     // The items of the selected rows.
     SidebarSelection selectedItems() const;
 
+    // What a click on the row at `index` does: it alone is selected, and a favourite's
+    // library is gone to. Nothing for a header or a watched folder, which select nothing.
+    // The road of assistive technology, which chooses a row without a pointer.
+    void choose(const QModelIndex& index);
+
     SidebarModel& sidebarModel() const { return *m_model; }
     SidebarDelegate& delegate() const { return *m_delegate; }
 
     // Where a part of a row is drawn now, in viewport coordinates (empty when the row has none);
     // a layout that is still pending is done first.
     QRectF partRect(const QModelIndex& index, SidebarDelegate::Part part);
+
+    // The buttons drawn in the row at `index`, with whether each takes a click now, and a click
+    // on one of them (nothing when it takes none): the road of assistive technology, which
+    // meets the buttons as the row's actions.
+    QList<SidebarDelegate::Hit> buttonsOf(const QModelIndex& index);
+    void clickButton(const QModelIndex& index, SidebarDelegate::Part part);
 
     // A drive row's context menu ("Update Libraries on …", "Eject"); none for other rows.
     std::unique_ptr<QMenu> menuFor(const QModelIndex& index);
