@@ -227,7 +227,7 @@ TEST_F(HelpMenuWindowsTest, showLogFileMakesTheLogWhenMissingAndKeepsAnExistingO
     }
 }
 
-TEST_F(HelpMenuWindowsTest, reopenedManualStartsAfreshOnTheStoredDocumentWithTheQuestionTyped) {
+TEST_F(HelpMenuWindowsTest, reopenedManualStartsAfreshOnTheStoredDocument) {
     choose(QStringLiteral("help.manual"));
     ManualWindow* window = app->manualWindow();
     ASSERT_NE(window, nullptr);
@@ -252,11 +252,9 @@ TEST_F(HelpMenuWindowsTest, reopenedManualStartsAfreshOnTheStoredDocumentWithThe
     EXPECT_EQ(window->findChildren<ManualView*>().size(), 1);
     ManualView& view = window->view();
     EXPECT_TRUE(view.isVisible());
-    // The question stays in its field, ready to be asked again; its answer went.
-    EXPECT_EQ(view.findChild<QLineEdit*>(QStringLiteral("question"))->text(),
-              QStringLiteral("how do I free up space on a backup drive?"));
+    EXPECT_EQ(view.findChild<QLineEdit*>(QStringLiteral("question"))->text(), QString());
     EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("answerPanel"))->isVisible());
-    EXPECT_TRUE(view.findChild<QPushButton*>(QStringLiteral("ask"))->isEnabled());
+    EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("ask"))->isEnabled());
     EXPECT_EQ(view.page()->verticalScrollBar()->value(), 0);
     expectShowing(view, ManualDoc::whatsNew);
 
@@ -287,7 +285,7 @@ TEST_F(HelpMenuWindowsTest, aMinimisedWindowOpensAgainWhenChosen) {
     }
 }
 
-TEST_F(HelpMenuWindowsTest, escapeAndTheCloseKeyCloseTheManualAndKeepTheQuestionBeingTyped) {
+TEST_F(HelpMenuWindowsTest, escapeAndTheCloseKeyCloseTheManualWhereverTheKeyboardIs) {
     choose(QStringLiteral("help.manual"));
     ManualWindow* window = app->manualWindow();
     ASSERT_NE(window, nullptr);
@@ -303,7 +301,6 @@ TEST_F(HelpMenuWindowsTest, escapeAndTheCloseKeyCloseTheManualAndKeepTheQuestion
         {"Escape on the page", "manualPage", Qt::Key_Escape, Qt::NoModifier},
         {"Ctrl+W on the page", "manualPage", Qt::Key_W, Qt::ControlModifier},
     };
-    QString typed;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         app->openManual();
@@ -312,10 +309,8 @@ TEST_F(HelpMenuWindowsTest, escapeAndTheCloseKeyCloseTheManualAndKeepTheQuestion
         ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return QApplication::activeWindow() == window; }));
         auto* question = window->view().findChild<QLineEdit*>(QStringLiteral("question"));
         ASSERT_NE(question, nullptr);
-        EXPECT_EQ(question->text(), typed);
         question->setFocus();
-        QTest::keyClicks(question, QStringLiteral(" drive"));
-        typed += QStringLiteral(" drive");
+        QTest::keyClicks(question, QStringLiteral("backup drive"));
         auto* focus = window->findChild<QWidget*>(QString::fromLatin1(c.focus));
         ASSERT_NE(focus, nullptr);
         focus->setFocus();
@@ -324,12 +319,15 @@ TEST_F(HelpMenuWindowsTest, escapeAndTheCloseKeyCloseTheManualAndKeepTheQuestion
         QTest::keyClick(focus, Qt::Key(c.key), c.modifiers);
         EXPECT_FALSE(window->isVisible());
         // The key wrote nothing into the question on its way.
-        EXPECT_EQ(question->text(), typed);
+        EXPECT_EQ(question->text(), QStringLiteral("backup drive"));
+        settle();
+        // The window keeps nothing of what it showed, the question included.
+        app->openManual();
+        settle();
+        EXPECT_EQ(window->view().findChild<QLineEdit*>(QStringLiteral("question"))->text(), QString());
+        window->close();
         settle();
     }
-    app->openManual();
-    settle();
-    EXPECT_EQ(window->view().findChild<QLineEdit*>(QStringLiteral("question"))->text(), typed);
 }
 
 } // namespace

@@ -397,14 +397,6 @@ void ManualView::changeEvent(QEvent* event) {
     }
 }
 
-QString ManualView::question() const {
-    return m_question->text();
-}
-
-void ManualView::setQuestion(const QString& text) {
-    m_question->setText(text);
-}
-
 void ManualView::ask() {
     if (!m_panel.canAsk())
         return;

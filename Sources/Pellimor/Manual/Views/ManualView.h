@@ -39,11 +39,6 @@ public:
     // "Ask" and Return in the question field.
     void ask();
 
-    // What the question field holds: the window hands a question still being typed on to
-    // the view it opens with next.
-    QString question() const;
-    void setQuestion(const QString& text);
-
     const ManualPanel& panel() const { return m_panel; }
     ManualText* page() const { return m_page; }
 

@@ -29,10 +29,9 @@ void ManualWindow::showEvent(QShowEvent* event) {
 
 void ManualWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    // A closed window keeps nothing of what it showed but the question in its field. An answer
-    // still being written goes to the old view, which is gone by then, and is dropped.
+    // A closed window keeps nothing of what it showed. An answer still being written goes to
+    // the old view, which is gone by then, and is dropped.
     ManualView* fresh = new ManualView(this);
-    fresh->setQuestion(m_view->question());
     delete layout()->replaceWidget(m_view, fresh);
     m_view->hide();
     m_view->deleteLater();
