@@ -452,9 +452,12 @@ TEST_F(BrowserViewTest, librariesPlacedDuringAScanLeaveTheViewWhereItWas) {
         const QString top = table().indexAt(QPoint(0, 0)).data(BrowserModel::kIdRole).toString();
         ASSERT_EQ(top, all[c.atTop ? 70 : 90].path);
         const int topY = table().visualRect(at(top)).top();
-        if (c.focus == Focus::selected)
-            click(top);
-        else if (c.focus == Focus::current)
+        // Selected as the window hands a selection on. A click would also bring its row into
+        // sight once the double-click interval has passed, which is Qt's doing, not the scan's.
+        if (c.focus == Focus::selected) {
+            selection = top;
+            present();
+        } else if (c.focus == Focus::current)
             table().selectionModel()->setCurrentIndex(at(top), QItemSelectionModel::NoUpdate);
         const QString current = table().currentIndex().data(BrowserModel::kIdRole).toString();
 

@@ -475,6 +475,10 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
     endBusy();
     const bool afresh = std::exchange(m_pendingAfresh, false);
     const bool dropSelection = std::exchange(m_pendingDropSelection, false);
+    // A row the view showed selected stays where the rows put it, even where the rows were
+    // replaced (a build overtaken by another) and the selection is made again: a scan placing
+    // libraries must not scroll the view to it. A new search brings it into sight.
+    std::optional<QString> selectedBefore;
     // The edits were applied by the build; the old state is let go of off the main thread.
     releaseOnPool(std::exchange(m_expansion, outcome.shown->inputs.expansion));
     m_edits.clear();
@@ -493,6 +497,9 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
         const QModelIndex top = m_table->indexAt(QPoint(0, 0));
         const QString topId = top.data(BrowserModel::kIdRole).toString();
         const int topY = top.isValid() ? m_table->visualRect(top).top() : 0;
+        const QModelIndexList selectedRows = m_table->selectionModel()->selectedRows();
+        if (selectedRows.size() == 1)
+            selectedBefore = selectedRows.first().data(BrowserModel::kIdRole).toString();
         std::shared_ptr<const BrowserBuild::Shown> old = m_model->shownShared();
         m_model->show(std::move(outcome.shown), change);
         // The old tree may be large: freed on the pool, where nothing waits for it.
@@ -516,7 +523,7 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
         select();
         Q_EMIT selectionEdited(std::nullopt);
     } else {
-        select();
+        select(afresh || !selectedBefore || m_inputs.selection != selectedBefore);
     }
     if (UiFont::scale() != m_widthScale && outcome.rebuilt == false)
         measureWidths();
@@ -551,7 +558,7 @@ void BrowserView::measureWidths() {
                       kShownWorkPriority);
 }
 
-void BrowserView::select() {
+void BrowserView::select(bool scroll) {
     const QScopedValueRollback syncing(m_syncing, true);
     const QModelIndex wanted = m_inputs.selection ? m_model->indexOf(*m_inputs.selection) : QModelIndex();
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
@@ -563,7 +570,8 @@ void BrowserView::select() {
     }
     m_table->selectionModel()->setCurrentIndex(wanted, QItemSelectionModel::ClearAndSelect |
                                                            QItemSelectionModel::Rows);
-    m_table->scrollTo(wanted);
+    if (scroll)
+        m_table->scrollTo(wanted);
 }
 
 void BrowserView::setRowOpen(const QString& id, bool open) {

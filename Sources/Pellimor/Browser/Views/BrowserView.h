@@ -152,7 +152,9 @@ private:
     void measureWidths();
     void showBusy();
     void endBusy();
-    void select();
+    // `scroll`: the view brings a newly selected row into sight; a row it showed selected
+    // already is left where the rows put it.
+    void select(bool scroll = true);
     void refreshStrip();
     void refreshSummary();
     void refreshWidths();
