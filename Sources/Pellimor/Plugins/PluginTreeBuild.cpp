@@ -1,9 +1,13 @@
 #include "Plugins/PluginTreeBuild.h"
 
 #include "Plugins/PackDigest.h"
+#include "Support/ParallelChunks.h"
 #include "Support/Text.h"
+#include "Support/TextHash.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 namespace pellimor::PluginTreeBuild {
 
@@ -96,7 +100,8 @@ PackPtr makePack(const QString& id, const QStringList& members, const QHash<QStr
     row.isPack = true;
     row.libraries = members.size();
     row.kids.reserve(members.size());
-    QSet<QString> missing;
+    // Sets of short texts that every member library adds to: hashed without Qt's seed.
+    std::unordered_set<QString, TextHash, TextEqual> missing;
     const PackUse* first = nullptr;
     for (const QString& path : members) {
         const LibEntry& lib = *libs.value(path);
@@ -106,8 +111,10 @@ PackPtr makePack(const QString& id, const QStringList& members, const QHash<QStr
             first = &use;
         if (statusRank(use.status) < statusRank(row.status))
             row.status = use.status;
-        for (const QString& name : use.missing)
-            missing.insert(name);
+        for (const QString& name : use.missing) {
+            if (missing.find(QStringView(name)) == missing.end())
+                missing.insert(name);
+        }
         const PNode& kid = lib.rows[at];
         row.projects = PluginTree::addCounts(row.projects, kid.projects);
         row.uses = PluginTree::addCounts(row.uses, kid.uses);
@@ -119,11 +126,13 @@ PackPtr makePack(const QString& id, const QStringList& members, const QHash<QStr
     const QStringList missingNames = sortedPlain(QStringList(missing.cbegin(), missing.cend()));
     QStringList items;
     if (missingNames.isEmpty()) {
-        QSet<QString> names;
+        std::unordered_set<QString, TextHash, TextEqual> names;
         for (const QString& path : members) {
             const LibEntry& lib = *libs.value(path);
-            for (const QString& item : lib.digest->find(id)->items)
-                names.insert(item);
+            for (const QString& item : lib.digest->find(id)->items) {
+                if (names.find(QStringView(item)) == names.end())
+                    names.insert(item);
+            }
         }
         items = sortedPlain(QStringList(names.cbegin(), names.cend()));
     }
@@ -354,26 +363,43 @@ Result build(const Request& rq) {
         }
     }
 
-    for (const QString& id : std::as_const(dirty)) {
-        const QStringList list = members.value(id);
-        if (list.isEmpty())
-            s.packs.remove(id);
-        else
-            s.packs.insert(id, makePack(id, list, s.libs, rq.sort, rq.query));
-    }
+    // The packs made again (each one's rows gathered and sorted), one pack at a time on the
+    // pool's threads: a pack every library uses gathers as many rows.
+    struct Remade {
+        QString id;
+        QStringList members; // empty: the pack went
+        PackPtr pack;
+    };
+    std::vector<Remade> remade;
+    remade.reserve(size_t(dirty.size()));
+    for (const QString& id : std::as_const(dirty))
+        remade.push_back({id, members.value(id), nullptr});
     // The other packs: sorted again, or searched again.
     if (sortChanged || queryChanged) {
-        for (auto pack = s.packs.begin(); pack != s.packs.end(); ++pack) {
-            if (dirty.contains(pack.key()))
+        for (auto pack = s.packs.cbegin(); pack != s.packs.cend(); ++pack) {
+            if (!dirty.contains(pack.key()))
+                remade.push_back({pack.key(), pack.value()->members, pack.value()});
+        }
+    }
+    runShownInChunks(qsizetype(remade.size()), qsizetype(remade.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            Remade& one = remade[size_t(i)];
+            if (one.members.isEmpty())
                 continue;
-            if (sortChanged) {
-                pack.value() = makePack(pack.key(), pack.value()->members, s.libs, rq.sort, rq.query);
+            if (!one.pack || sortChanged) {
+                one.pack = makePack(one.id, one.members, s.libs, rq.sort, rq.query);
             } else {
-                auto searched = std::make_shared<PackEntry>(*pack.value());
+                auto searched = std::make_shared<PackEntry>(*one.pack);
                 searched->passes = searchPasses(*searched, s.libs, rq.query);
-                pack.value() = std::move(searched);
+                one.pack = std::move(searched);
             }
         }
+    });
+    for (Remade& one : remade) {
+        if (one.pack)
+            s.packs.insert(one.id, std::move(one.pack));
+        else
+            s.packs.remove(one.id);
     }
 
     // The pack rows shown, in the table's order; ties in the order of their ids, so the same
