@@ -4,6 +4,8 @@
 // width estimates, so an estimate that comes out short shows here.
 
 #include "App/AppSettings.h"
+#include "App/ColumnFit.h"
+#include "App/Mode.h"
 #include "Browser/Views/BrowserView.h"
 #include "MissingFiles/MissingFilesController.h"
 #include "MissingFiles/Views/MissingFilesSheet.h"
@@ -16,10 +18,12 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTreeView>
@@ -347,5 +351,43 @@ TEST(MainTablesColumnFitTest, NoContentWidthIsShortOfWhatItsCellsPaint) {
             EXPECT_EQ(shortEstimates(*table, content), QStringList())
                 << rawValue(mode).toStdString() << (larger ? ", larger text" : "");
         }
+    }
+}
+
+// The columns the fitter keeps whole and the layout check looks at for cut figures are those
+// whose model says they hold figures: sizes, counts, dates, versions, formats, badges of
+// counts, the space bar. A column of figures not declared so would be cut again unseen.
+TEST(MainTablesColumnFitTest, EveryColumnOfFiguresSaysSo) {
+    MainWindowHarness window(QStringLiteral("main-tables-figures"));
+    const QString drive = window.plugDrive(QStringLiteral("Studio"));
+    QStringList opened;
+    window.startWith(
+        {test::libraryRecord(drive + QStringLiteral("/Film.fcpbundle"), QStringLiteral("Studio"))},
+        {QStringLiteral("Studio")}, Mode::browser, opened);
+    const QHash<Mode, QStringList> figures{
+        {Mode::browser,
+         {"FCP version", "Modified", "Size", "Space use", "Optimized", "Proxy", "Render", "Reclaimable",
+          "Files missing", "Plug-ins missing", "Alerts"}},
+        {Mode::libraries,
+         {"Files missing", "Plug-ins missing", "Size", "Events", "Projects", "Media files", "Reclaimable",
+          "Modified", "FCP version"}},
+        {Mode::events, {"Modified", "Size", "Original", "Reclaimable", "Files", "Projects"}},
+        {Mode::projects, {"Length", "Format", "Modified", "Event size", "Library size"}},
+        {Mode::media, {"Size"}},
+        {Mode::plugins, {"Libraries", "Projects", "Uses"}},
+        {Mode::compare, {"Copies", "Last saved in FCP", "Projects", "Size"}},
+    };
+    for (const Mode mode : allModes()) {
+        window.content().setMode(mode);
+        window.settle();
+        const QAbstractItemView* table = tableOf(window.content(), mode);
+        ASSERT_NE(table, nullptr) << rawValue(mode).toStdString();
+        const QAbstractItemModel* model = table->model();
+        QStringList declared;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->headerData(column, Qt::Horizontal, ColumnFit::figuresRole).toBool())
+                declared.append(model->headerData(column, Qt::Horizontal).toString());
+        }
+        EXPECT_EQ(declared, figures.value(mode)) << rawValue(mode).toStdString();
     }
 }
