@@ -265,6 +265,10 @@ QWidget* LibraryDetail::buildHeader(QWidget* parent) {
 
     auto* info = new QVBoxLayout;
     info->setSpacing(5);
+    // Centred beside the poster by stretches, not by the row's alignment: an aligned layout is
+    // given the height of its size hint, which leaves a drive's name that wraps in the width it
+    // really has one line's height.
+    info->addStretch(1);
     ElidedLabel* volume = lines(library.volumeName, 2, Qt::ElideRight, 12, QFont::DemiBold, header);
     volume->setObjectName(QStringLiteral("libraryVolume"));
     info->addWidget(volume);
@@ -290,8 +294,8 @@ QWidget* LibraryDetail::buildHeader(QWidget* parent) {
         badge->setFont(uiFont(10, QFont::Bold));
         info->addWidget(badge, 0, Qt::AlignLeft);
     }
+    info->addStretch(1);
     posterRow->addLayout(info, 1);
-    posterRow->setAlignment(info, Qt::AlignVCenter);
     column->addLayout(posterRow);
 
     ElidedLabel* path = lines(library.path, 2, Qt::ElideMiddle, 10, std::nullopt, header);
