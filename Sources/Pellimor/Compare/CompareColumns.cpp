@@ -22,7 +22,8 @@ void raise(QHash<QString, double>& map, const QString& key, double width) {
 
 const QList<Def>& defs() {
     static const QList<Def> table = {
-        {QStringLiteral("Status"), QStringLiteral("status"), Field::rank, 90, 110, false},
+        // A status is one word, and half of one ("Di…") reads as none: whole, as figures are.
+        {QStringLiteral("Status"), QStringLiteral("status"), Field::rank, 90, 110, false, true},
         {QStringLiteral("Library / Drive"), QStringLiteral("name"), Field::name, 180, 260, false},
         {QStringLiteral("Copies"), QStringLiteral("copies"), Field::copies, 50, 60, true, true},
         {QStringLiteral("Last saved in FCP"), QStringLiteral("saved"), Field::lastSaved, 100, 120, false,

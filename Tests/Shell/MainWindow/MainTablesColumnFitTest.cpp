@@ -355,8 +355,9 @@ TEST(MainTablesColumnFitTest, NoContentWidthIsShortOfWhatItsCellsPaint) {
 }
 
 // The columns the fitter keeps whole and the layout check looks at for cut figures are those
-// whose model says they hold figures: sizes, counts, dates, versions, formats, badges of
-// counts, the space bar. A column of figures not declared so would be cut again unseen.
+// whose model says they hold figures: sizes, counts, dates, versions, formats, badges, the
+// space bar, and the one-word statuses. A column of figures not declared so would be cut again
+// unseen.
 TEST(MainTablesColumnFitTest, EveryColumnOfFiguresSaysSo) {
     MainWindowHarness window(QStringLiteral("main-tables-figures"));
     const QString drive = window.plugDrive(QStringLiteral("Studio"));
@@ -374,8 +375,8 @@ TEST(MainTablesColumnFitTest, EveryColumnOfFiguresSaysSo) {
         {Mode::events, {"Modified", "Size", "Original", "Reclaimable", "Files", "Projects"}},
         {Mode::projects, {"Length", "Format", "Modified", "Event size", "Library size"}},
         {Mode::media, {"Size"}},
-        {Mode::plugins, {"Libraries", "Projects", "Uses"}},
-        {Mode::compare, {"Copies", "Last saved in FCP", "Projects", "Size"}},
+        {Mode::plugins, {"Status", "Libraries", "Projects", "Uses"}},
+        {Mode::compare, {"Status", "Copies", "Last saved in FCP", "Projects", "Size"}},
     };
     for (const Mode mode : allModes()) {
         window.content().setMode(mode);
