@@ -51,6 +51,9 @@ public:
     // minimum and have no maximum.
     void setLimits(const QList<Limits>& limits);
 
+    // Whether a fit is scheduled and has not run yet.
+    bool pending() const { return m_queued; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

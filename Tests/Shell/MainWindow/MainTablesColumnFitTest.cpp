@@ -13,21 +13,18 @@
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Harness/LayoutCheck.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Widgets/CellLayoutDelegate.h"
 #include "Widgets/SortIndicatorHeader.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QHeaderView>
-#include <QImage>
-#include <QPainter>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTreeView>
-#include <cmath>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -40,49 +37,11 @@ struct HeaderContents : QHeaderView {
     using QHeaderView::sectionSizeFromContents;
 };
 
-constexpr int kWide = 1600;
 // Room beyond a column's need that counts as unused: more than the 14 a fitted column keeps
 // beside its title.
 constexpr int kSpare = 16;
 
-// How wide the cell at `index` must be to show all it paints: the cell painted 1600 pixels
-// wide, its painting's far edge from the side it starts at, plus the margin it keeps there.
-int paintedNeed(QAbstractItemView& view, const QModelIndex& index) {
-    const int height = std::max(view.visualRect(index).height(), 1);
-    QImage image(kWide, height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QStyleOptionViewItem option;
-    option.initFrom(view.viewport());
-    option.font = view.font();
-    option.rect = QRect(0, 0, kWide, height);
-    option.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus);
-    {
-        QPainter painter(&image);
-        view.itemDelegateForIndex(index)->paint(&painter, option, index);
-    }
-    int left = kWide;
-    int right = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < kWide; ++x) {
-            if (qAlpha(line[x]) > 40) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        }
-    }
-    // A button's box counts whole, not only the pixels its symbol inks.
-    if (const auto* cells = qobject_cast<const CellLayoutDelegate*>(view.itemDelegateForIndex(index))) {
-        for (const CellButton& button : cells->buttons(option, index)) {
-            left = std::min(left, int(std::floor(button.rect.left())));
-            right = std::max(right, int(std::ceil(button.rect.right())) - 1);
-        }
-    }
-    if (right < 0)
-        return 0;
-    // Painted from the leading edge, or against the trailing one.
-    return left < kWide / 2 ? right + 1 + std::min(left, 8) : kWide - left + std::min(kWide - 1 - right, 8);
-}
+using test::layout::paintedNeed;
 
 // What each title needs, the sort arrow's room on the sorted section only, whatever header
 // the view has.
@@ -98,16 +57,8 @@ QList<int> titleNeeds(const QHeaderView& header) {
     return needs;
 }
 
-// The rows a view lists, top to bottom, opened ones' children included.
 QList<QModelIndex> listedRows(QAbstractItemView& view) {
-    QList<QModelIndex> rows;
-    auto* tree = qobject_cast<QTreeView*>(&view);
-    QModelIndex index = view.model()->index(0, 0);
-    while (index.isValid() && rows.size() < 200) {
-        rows.append(index);
-        index = tree ? tree->indexBelow(index) : index.sibling(index.row() + 1, 0);
-    }
-    return rows;
+    return test::layout::listedRows(view, 200);
 }
 
 // A tree's first column holds the labels of both its levels, and the fitter knows only the
