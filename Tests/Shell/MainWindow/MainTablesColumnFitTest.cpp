@@ -241,23 +241,11 @@ TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomItDoesNotNeed) {
 // A catalogue of long names and large figures.
 TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomWithLongNames) {
     MainWindowHarness window(QStringLiteral("main-tables-long"));
+    window.env.finalCut->setLocation(QStringLiteral("/Applications/Final Cut Pro.app"));
+    window.env.finalCut->setVersion(QStringLiteral("10.8.1"));
     window.create();
-    const QString drive = window.plugDrive(QStringLiteral("Client Archive Drive 2023–2025 (RAID 5)"));
-    QList<LibraryInfo> libraries;
-    for (int n = 0; n < 6; ++n) {
-        LibraryInfo library = test::libraryRecord(
-            QDir(drive).filePath(
-                QStringLiteral("Documentary – Rivers of the North, Episode %1 (Director’s Cut).fcpbundle")
-                    .arg(n)),
-            QFileInfo(drive).fileName(),
-            QStringLiteral("Day %1 — Interviews with the fishermen of the upper valley").arg(n));
-        library.events[0].originalSize = qint64(n + 1) * 987'654'321'012;
-        library.events[0].brokenLinkCount = 1234 * (n + 1);
-        library.events[0].projects[0].name =
-            QStringLiteral("Final Edit v%1 – colour graded, with subtitles in four languages").arg(n);
-        library.fcpVersion = QStringLiteral("10.4.10");
-        libraries.append(library);
-    }
+    const QString volume = QStringLiteral("Client Archive Drive 2023–2025 (RAID 5)");
+    const QList<LibraryInfo> libraries = test::longCatalogue(window.plugDrive(volume), volume);
     window.catalog().seed({.libraries = libraries});
     window.show();
     checkEverySize(window, {Mode::browser, Mode::libraries, Mode::events, Mode::projects}, false);
