@@ -13,7 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${TOVLIN_RELEASE_BUILD:-build-release}
-scripts/deps.sh lintian
+# fonts-noto-core: a desktop font the layout tests lay the windows out in, as scripts/test.sh.
+scripts/deps.sh lintian fonts-noto-core
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVLIN_PCH=OFF -DTOVLIN_WERROR=ON \
   -DTOVLIN_DEBIAN_DOCS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"

@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # weston: a headless Wayland compositor, on which a test starts the program.
-scripts/deps.sh clang-format clang-tidy clang python3 weston
+# fonts-noto-core: Noto Sans, one of the desktop fonts the windows are laid out in by the layout
+# tests (without it, those looks are skipped).
+scripts/deps.sh clang-format clang-tidy clang python3 weston fonts-noto-core
 build=${TOVLIN_TEST_BUILD:-build-test}
 # Line tables are all a sanitizer's report needs to name files and lines; full debug info
 # made the build folder 40 % larger (3.8 GB against 2.7) and its build slower. They are kept

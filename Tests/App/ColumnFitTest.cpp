@@ -25,6 +25,12 @@ Column wanting(double want, double minimum = 0, double maximum = 10000) {
     return column;
 }
 
+// The same, holding figures.
+Column figures(Column column) {
+    column.figures = true;
+    return column;
+}
+
 Column currently(Column column, double width) {
     column.width = width;
     return column;
@@ -62,6 +68,9 @@ TEST(ColumnFit, aColumnWantsItsContentOrItsHeaderWithinItsLimits) {
         {"raised to the minimum", headerOnly(40, 80), 80},
         {"lowered to the maximum", headerOnly(40, 0, 50), 50},
         {"a minimum above the maximum wins", headerOnly(40, 80, 60), 80},
+        {"figures are not lowered to the maximum", figures(wanting(180, 0, 120)), 180},
+        {"nor is the title of figures", figures(headerOnly(140, 0, 100)), 154},
+        {"figures are raised to the minimum", figures(wanting(60, 80, 120)), 80},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ColumnFit::want(c.column), c.want) << c.what;
@@ -122,6 +131,44 @@ TEST(ColumnFit, aShortageCutsWideColumnsToOneCapButNoneBelowItsMinimum) {
          {currently(wanting(300), 50), currently(wanting(200), 50)},
          -20,
          widths({0, 0})},
+    };
+    for (const Case& c : cases) {
+        const ColumnFit::Plan plan = ColumnFit::plan(input(c.columns, c.available), {});
+        EXPECT_EQ(plan.widths, c.widths) << c.what;
+    }
+}
+
+// A figure cut is worse than none ("3.6 …" may be MB or TB): in a shortage the columns of
+// figures keep their content and title whole, and only the columns of text are cut.
+TEST(ColumnFit, aShortageKeepsFiguresWholeAndCutsOnlyTheTexts) {
+    struct Case {
+        const char* what;
+        QList<Column> columns;
+        double available;
+        QList<std::optional<double>> widths;
+    };
+    const QList<Case> cases = {
+        // 501 − 120 − 90 leaves 291 for the texts: one cap of 145.5 for the 300 and the 200.
+        // (Here and below, a pixel more than the widths: the cap is found from below.)
+        {"the texts share what the figures leave",
+         {wanting(300), figures(wanting(120)), wanting(200), figures(wanting(90))},
+         501,
+         widths({145, 120, 145, 90})},
+        // Wider than its maximum and than the cap, the size still shows whole.
+        {"figures above their maximum",
+         {wanting(300), figures(wanting(160, 40, 100))},
+         301,
+         widths({140, 160})},
+        // Its title needs 86 + 14 whatever its cells need.
+        {"the title of figures", {wanting(300), figures(headerOnly(86))}, 201, widths({100, 100})},
+        // A minimum wider than the figures need gives way to the texts, as for any column.
+        {"a minimum above the figures", {wanting(300), figures(wanting(40, 120))}, 201, widths({160, 40})},
+        // The texts at their minimums and the figures whole are wider than the view: it scrolls.
+        {"no room even for the minimums",
+         {wanting(300, 150), figures(wanting(200)), figures(wanting(180))},
+         400,
+         widths({150, 200, 180})},
+        {"only figures", {figures(wanting(300)), figures(wanting(200))}, 100, widths({300, 200})},
     };
     for (const Case& c : cases) {
         const ColumnFit::Plan plan = ColumnFit::plan(input(c.columns, c.available), {});

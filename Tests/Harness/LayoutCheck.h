@@ -3,7 +3,9 @@
 // Looks at a window the way an editor does and lists what cannot be read: a label, button,
 // tab or header whose text is cut off without an ellipsis, a widget that lies outside the
 // window (or outside the part of its parent that shows), a table column that is cut while
-// another column of the same table has room its content does not need, and a window that is
+// another column of the same table has room its content does not need, a figure that is cut
+// (a cell of a column whose model says it holds figures, ColumnFit::figuresRole, that paints
+// wider than it is, shortened or not, or such a column's title cut), and a window that is
 // larger than the screen it stands on.
 //
 //   const QList<layout::Finding> found = layout::check(window);
@@ -16,8 +18,21 @@
 // A process has one screen; `atScreenSizes` runs one test of the program again in a child
 // process per screen size (TOVLIN_TEST_SCREEN=WxH, read by the test main), so a test can see
 // how a window meets each screen.
+//
+// The windows of the program are looked at in every look an editor's desktop gives them (the
+// matrix: `matrixScreens` × `platformFonts` × plain and "Larger Text"): `usePlatformFont` stands
+// in for the desktop's font, `forEachLook` walks the fonts and text sizes.
+
+#include "App/AppSettings.h"
+#include "App/ColumnFit.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/QtPrinters.h"
+#include "Widgets/CellLayoutDelegate.h"
+#include "Widgets/ColumnAutoFit.h"
+#include "Widgets/SortIndicatorHeader.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -27,15 +42,22 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QList>
+#include <QModelIndex>
+#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
+#include <QRgb>
 #include <QScreen>
 #include <QSize>
 #include <QString>
@@ -44,12 +66,19 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pellimor::test::layout {
@@ -70,6 +99,78 @@ struct Options {
     // Widgets whose object name is listed here, and everything inside them, are not looked at.
     QStringList skipObjectNames;
 };
+
+// How wide the cell at `index` must be to show all it paints: the cell painted far wider than
+// any text of a cell, the far edge of what it paints from the side it starts at, plus the
+// margin it keeps there. What differs from the cell's background counts as painted (the
+// background of a line of pixels is what two of its ends and its middle agree on: a short
+// painting reaches at most one of them); a button's box counts whole. A painting that fills
+// whatever width it is given (a bar) needs none of it: 0.
+inline int paintedNeed(const QAbstractItemView& view, const QModelIndex& index) {
+    constexpr int wide = 2048;
+    const int height = std::max(view.visualRect(index).height(), 1);
+    QImage image(wide, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.font = view.font();
+    option.rect = QRect(0, 0, wide, height);
+    option.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus);
+    QAbstractItemDelegate* delegate = view.itemDelegateForIndex(index);
+    if (!delegate)
+        return 0;
+    {
+        QPainter painter(&image);
+        delegate->paint(&painter, option, index);
+    }
+    const auto differs = [](QRgb a, QRgb b) {
+        return std::abs(qAlpha(a) - qAlpha(b)) > 40 || std::abs(qRed(a) - qRed(b)) > 40 ||
+               std::abs(qGreen(a) - qGreen(b)) > 40 || std::abs(qBlue(a) - qBlue(b)) > 40;
+    };
+    int left = wide;
+    int right = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const QRgb first = line[0];
+        const QRgb middle = line[wide / 2];
+        const QRgb last = line[wide - 1];
+        const QRgb background = !differs(first, middle) || !differs(first, last) ? first : middle;
+        for (int x = 0; x < left; ++x) {
+            if (differs(line[x], background)) {
+                left = x;
+                break;
+            }
+        }
+        for (int x = wide - 1; x > right; --x) {
+            if (differs(line[x], background)) {
+                right = x;
+                break;
+            }
+        }
+    }
+    if (const auto* cells = qobject_cast<const CellLayoutDelegate*>(delegate)) {
+        for (const CellButton& button : cells->buttons(option, index)) {
+            left = std::min(left, int(std::floor(button.rect.left())));
+            right = std::max(right, int(std::ceil(button.rect.right())) - 1);
+        }
+    }
+    if (right < 0 || (left < wide / 4 && right >= wide * 3 / 4))
+        return 0;
+    // Painted from the leading edge, or against the trailing one.
+    return left < wide / 2 ? right + 1 + std::min(left, 8) : wide - left + std::min(wide - 1 - right, 8);
+}
+
+// The rows a view lists from its top, children of open rows included, at most `most`.
+inline QList<QModelIndex> listedRows(const QAbstractItemView& view, int most = 100) {
+    QList<QModelIndex> rows;
+    const auto* tree = qobject_cast<const QTreeView*>(&view);
+    QModelIndex index = view.model() ? view.model()->index(0, 0) : QModelIndex();
+    while (index.isValid() && rows.size() < most) {
+        rows.append(index);
+        index = tree ? tree->indexBelow(index) : index.sibling(index.row() + 1, 0);
+    }
+    return rows;
+}
 
 namespace detail {
 
@@ -248,9 +349,21 @@ inline void checkGroupBox(const QGroupBox* box, const QWidget* top, QList<Findin
             QStringLiteral("title needs %1 px, has %2").arg(need).arg(box->width()));
 }
 
+// QHeaderView's size of a section from its contents is protected; a member pointer named
+// through a subclass reaches it on any header, with its own overrides.
+struct HeaderContents : QHeaderView {
+    using QHeaderView::sectionSizeFromContents;
+};
+
 // The width a header section's title needs: its text, the style's margins, and the sort
-// arrow where the header shows one on that section.
+// arrow where the header shows one on that section. A header of ours that shortens its titles
+// says itself what a title needs before it is shortened.
 inline int headerNeed(const QHeaderView* header, int logical) {
+    if (qobject_cast<const SortIndicatorHeader*>(header)) {
+        const QString title =
+            header->model()->headerData(logical, header->orientation(), Qt::DisplayRole).toString();
+        return title.isEmpty() ? 0 : (header->*&HeaderContents::sectionSizeFromContents)(logical).width();
+    }
     const QAbstractItemModel* model = header->model();
     const QString title = model->headerData(logical, header->orientation(), Qt::DisplayRole).toString();
     if (title.isEmpty())
@@ -264,6 +377,33 @@ inline int headerNeed(const QHeaderView* header, int logical) {
     if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical)
         need += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
     return need;
+}
+
+// A column of figures: its title whole, and no cell painting wider than the cell is (with an
+// ellipsis or without). The first cut cell of the column is named.
+inline void checkFigures(const QHeaderView* header, int logical, const QWidget* top, QList<Finding>& found) {
+    const QAbstractItemModel* model = header->model();
+    const QString title = model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int size = header->sectionSize(logical);
+    const int titleNeed = headerNeed(header, logical);
+    if (titleNeed > size + 1)
+        add(found, header, top, title,
+            QStringLiteral("the title of a column of figures needs %1 px, has %2").arg(titleNeed).arg(size));
+    const auto* view = qobject_cast<const QAbstractItemView*>(header->parentWidget());
+    if (!view)
+        return;
+    for (const QModelIndex& row : listedRows(*view)) {
+        const QModelIndex cell = row.siblingAtColumn(logical);
+        const int room = view->visualRect(cell).width();
+        if (room <= 0)
+            continue;
+        const int need = paintedNeed(*view, cell);
+        if (need > room + 1) {
+            add(found, header, top, cell.data(Qt::DisplayRole).toString(),
+                QStringLiteral("a figure of \"%1\" needs %2 px, has %3").arg(title).arg(need).arg(room));
+            return;
+        }
+    }
 }
 
 inline void checkTable(const QHeaderView* header, const QWidget* top, const Options& options,
@@ -292,6 +432,8 @@ inline void checkTable(const QHeaderView* header, const QWidget* top, const Opti
             header->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
         columns.append({logical, title, header->sectionSize(logical), qMax(titleNeed, cellNeed),
                         titleNeed > header->sectionSize(logical)});
+        if (header->model()->headerData(logical, Qt::Horizontal, ColumnFit::figuresRole).toBool())
+            checkFigures(header, logical, top, found);
     }
     const Column* roomy = nullptr;
     for (const Column& column : columns)
@@ -418,6 +560,19 @@ inline void keepPicture(QWidget* widget, const QString& what) {
         QStringLiteral("%1-%2x%3.png").arg(name).arg(screen.width()).arg(screen.height())));
 }
 
+// Lets `window` take in a change: the calls queued so far, and the column fits they start,
+// until no table in it waits for one.
+inline void settle(QWidget* window) {
+    for (int round = 0; round < 2; ++round) {
+        runQueued(3);
+        waitUntil([window] {
+            const QList<ColumnAutoFit*> fitters = window->findChildren<ColumnAutoFit*>();
+            return std::none_of(fitters.cbegin(), fitters.cend(),
+                                [](const ColumnAutoFit* fitter) { return fitter->pending(); });
+        });
+    }
+}
+
 // Whether this process is a child that `atScreenSizes` started.
 inline bool inScreenChild() {
     return qEnvironmentVariableIsSet("TOVLIN_TEST_SCREEN");
@@ -450,6 +605,114 @@ inline void atScreenSizes(const QString& test, const QList<QSize>& sizes = scree
             << "on a " << size.width() << "x" << size.height() << " screen:\n"
             << output.toStdString();
     }
+}
+
+// ---- The matrix of looks -----------------------------------------------------------------------
+
+// The screens every window is looked at on: a laptop's, a desktop's, a large desktop's.
+inline const QList<QSize>& matrixScreens() {
+    static const QList<QSize> sizes{{1280, 800}, {1600, 1000}, {1920, 1080}};
+    return sizes;
+}
+
+// A desktop's font, as its platform theme hands it to the program: Plasma's is 10 points,
+// GNOME's 11.
+struct PlatformFont {
+    QString family;
+    int points = 10;
+};
+
+// The families of the matrix: Debian's default sans font, and the one of fonts-noto-core.
+inline const QStringList& platformFamilies() {
+    static const QStringList families{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")};
+    return families;
+}
+
+inline const QList<int>& platformPoints() {
+    static const QList<int> points{10, 11};
+    return points;
+}
+
+// Why the windows cannot be looked at in `family` here (it is not installed: Qt would put
+// another font in its place), or nothing.
+inline QString missingFamily(const QString& family) {
+    if (QFontDatabase::families().contains(family))
+        return {};
+    return QStringLiteral("%1 is not installed (Debian's %2): its looks are not checked")
+        .arg(family, family.startsWith(QLatin1StringView("Noto")) ? QStringLiteral("fonts-noto-core")
+                                                                  : QStringLiteral("fonts-dejavu-core"));
+}
+
+// The one place that stands in for the desktop's font: the application's font, as the platform
+// theme sets it before the program makes its windows. Make the windows after it.
+inline void usePlatformFont(const PlatformFont& font) {
+    QApplication::setFont(QFont(font.family, font.points));
+}
+
+// What a look is called in a failure: "DejaVu Sans 10 pt, Larger Text".
+inline std::string lookName(const PlatformFont& font, bool larger) {
+    return QStringLiteral("%1 %2 pt%3")
+        .arg(font.family)
+        .arg(font.points)
+        .arg(larger ? QStringLiteral(", Larger Text") : QString())
+        .toStdString();
+}
+
+// Runs `inFont` once per size of the platform font in `family`, that font in use meanwhile (the
+// font before is set back); `inFont` makes its windows then, and looks at them at each text
+// size with forEachTextSize.
+inline void forEachPlatformFont(const QString& family,
+                                const std::function<void(const PlatformFont&)>& inFont) {
+    const QFont before = QApplication::font();
+    for (const int points : platformPoints()) {
+        const PlatformFont font{family, points};
+        SCOPED_TRACE(font.family.toStdString() + " " + std::to_string(points) + " pt");
+        usePlatformFont(font);
+        inFont(font);
+    }
+    QApplication::setFont(before);
+}
+
+// Runs `atSize` with "Larger Text" off, then on (switched through its setting, as the user does
+// in Settings); off again afterwards.
+inline void forEachTextSize(const std::function<void(bool larger)>& atSize) {
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "Larger Text" : "plain text");
+        AppSettings::setComfortable(larger);
+        atSize(larger);
+    }
+    AppSettings::setComfortable(false);
+}
+
+// The name of the test that runs now, as a filter picks it ("Suite.name/param").
+inline QString currentTest() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? QString::fromStdString(std::string(info->test_suite_name()) + "." + info->name())
+                : QString();
+}
+
+// Where a test of every look (parametrised by a font family, named with familyName) starts:
+// true in a child process of one screen, which makes the windows and looks at them in each
+// platform font of the family at each text size. The run ctest starts runs a child per screen
+// and answers false; a family this machine does not have is skipped there, by name.
+inline bool lookHere(const QString& family) {
+    if (const QString why = missingFamily(family); !why.isEmpty()) {
+        [&why] { GTEST_SKIP() << why.toStdString(); }();
+        return false;
+    }
+    if (inScreenChild())
+        return true;
+    atScreenSizes(currentTest(), matrixScreens());
+    return false;
+}
+
+// A parametrised test's name for a font family: its letters and digits.
+inline std::string familyName(const ::testing::TestParamInfo<QString>& info) {
+    std::string name;
+    for (const QChar c : info.param)
+        if (c.isLetterOrNumber())
+            name += char(c.toLatin1());
+    return name;
 }
 
 } // namespace pellimor::test::layout

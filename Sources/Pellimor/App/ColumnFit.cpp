@@ -17,10 +17,12 @@ double maximumOf(const Column& column) {
     return std::max(column.maximum, column.minimum);
 }
 
-// What the column's content and header need, within its maximum, whatever its minimum.
+// What the column's content and header need, whatever its minimum; within its maximum unless
+// it holds figures, which show whole.
 double need(const Column& column) {
     const double fromContent = column.content ? column.inset + *column.content + kContentSlack : 0;
-    return std::min(std::max(fromContent, column.header + kHeaderSlack), maximumOf(column));
+    const double whole = std::max(fromContent, column.header + kHeaderSlack);
+    return column.figures ? whole : std::min(whole, maximumOf(column));
 }
 
 // The width under a common cap: the cap, raised to the minimum, but never above what the
@@ -79,21 +81,31 @@ Plan plan(const Input& input, const QList<qint64>& lastKey) {
             }
         }
     } else {
-        // Too little: the largest common cap that fits, found by bisection.
+        // Too little: the figures whole, and the largest common cap of the texts that fits in
+        // what is left, found by bisection.
+        double forTexts = available;
+        double high = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (columns[i].figures)
+                forTexts -= need(columns[i]);
+            else
+                high = std::max(high, wants[i]);
+        }
         double low = 0;
-        double high = *std::max_element(wants.cbegin(), wants.cend());
         for (int round = 0; round < kBisections; ++round) {
             const double middle = (low + high) * 0.5;
             double candidates = 0;
-            for (qsizetype i = 0; i < columns.size(); ++i)
-                candidates += capped(middle, columns[i]);
-            if (candidates <= available)
+            for (const Column& column : columns) {
+                if (!column.figures)
+                    candidates += capped(middle, column);
+            }
+            if (candidates <= forTexts)
                 low = middle;
             else
                 high = middle;
         }
         for (qsizetype i = 0; i < columns.size(); ++i)
-            widths[i] = capped(low, columns[i]);
+            widths[i] = columns[i].figures ? need(columns[i]) : capped(low, columns[i]);
     }
 
     for (qsizetype i = 0; i < columns.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <Qt>
 #include <limits>
 #include <optional>
 
@@ -8,7 +9,16 @@
 // what each column wants, how spare room is shared or a shortage is cut, and which widths are
 // worth writing. The fitter (Widgets/ColumnAutoFit.h) reads the inputs off a view and writes
 // the widths back. Plain functions, no state; safe from any thread.
+//
+// A column of figures (sizes, counts, dates, versions, frame sizes and rates) is never cut:
+// "3.6 …" may be 3.6 MB or 3.6 TB. It is as wide as its widest content and its title, whatever
+// its maximum; when the view is too narrow for every column, the columns of text (names, paths)
+// give way and elide, and what still does not fit scrolls.
 namespace pellimor::ColumnFit {
+
+// The header data role (horizontal) by which a table's model says that a column holds figures:
+// true for such a column. The fitter reads it for every table.
+inline constexpr int figuresRole = Qt::UserRole + 0x4649;
 
 // One visible column, in display order. Lengths are logical pixels.
 struct Column {
@@ -18,7 +28,8 @@ struct Column {
     double minimum = 0;
     double maximum = std::numeric_limits<double>::max(); // below `minimum` counts as `minimum`
     double width = 0;                                    // the width it has now
-    double spacing = 0; // what the view adds between this column and the next
+    double spacing = 0;   // what the view adds between this column and the next
+    bool figures = false; // shown whole: never narrower than its content and its header
 };
 
 struct Input {
@@ -41,15 +52,16 @@ struct Plan {
 
 // What a column wants: its content with the inset and 6 pixels to spare, or its header with
 // 14, whichever is wider; then raised to its minimum and lowered to its maximum (a minimum
-// above the maximum wins).
+// above the maximum wins). A column of figures is not lowered below its content and header.
 double want(const Column& column);
 
 // The fit of `input` after a fit with `lastKey`. With room to spare, columns that can still
-// grow share it in proportion to their wants, none past its maximum; with too little, every
-// column is cut to one common cap (found by bisection) but never below its minimum, except that
-// a minimum wider than what the column's content and header need gives way to that need: no
-// column keeps room it does not use while another is cut. New widths are rounded down to whole
-// pixels.
+// grow share it in proportion to their wants, none past its maximum. With too little, the
+// columns of figures keep their content and header whole, and the columns of text share what
+// is left: each is cut to one common cap (found by bisection) but never below its minimum,
+// except that a minimum wider than what the column's content and header need gives way to that
+// need: no column keeps room it does not use while another is cut. When even that is too wide,
+// the columns stay so and the view scrolls. New widths are rounded down to whole pixels.
 Plan plan(const Input& input, const QList<qint64>& lastKey);
 
 } // namespace pellimor::ColumnFit

@@ -12,13 +12,14 @@ struct Widths {
     const char* title; // empty: the date column, titled by the date mode
     double minimum;
     double ideal;
+    bool figures = true;
 };
 
 const QHash<QString, Widths>& widths() {
     static const QHash<QString, Widths> table{
-        {QStringLiteral("name"), {"Name", 180, 320}},
+        {QStringLiteral("name"), {"Name", 180, 320, false}},
         {QStringLiteral("fcp"), {"FCP version", 80, 140}},
-        {QStringLiteral("details"), {"Path", 120, 230}},
+        {QStringLiteral("details"), {"Path", 120, 230, false}},
         {QStringLiteral("modified"), {"", 90, 100}},
         {QStringLiteral("size"), {"Size", 70, 85}},
         {QStringLiteral("bar"), {"Space use", 60, 110}},
@@ -38,9 +39,9 @@ const QHash<QString, Widths>& widths() {
 QList<BrowserColumn> BrowserColumn::all(const QString& dateMode) {
     QList<BrowserColumn> columns;
     for (const QString& id : BrowserColumns::declared()) {
-        const Widths def = widths().value(id, Widths{"", 0, 0});
+        const Widths def = widths().value(id, Widths{"", 0, 0, false});
         const QString title = *def.title ? QString::fromUtf8(def.title) : dateTitle(dateMode);
-        columns.append({id, title, def.minimum, def.ideal});
+        columns.append({id, title, def.minimum, def.ideal, def.figures});
     }
     return columns;
 }

@@ -7,13 +7,16 @@ namespace pellimor {
 
 // One column of the library browser's table as the table declares it: its identifier (fixed;
 // it names the column in the saved arrangement and in the sort order), its header title, which
-// is also the key of its width estimate, and its widths in points (no column has a maximum).
-// How a column's cells align is BrowserColumns::fillAlignment's. Plain values; any thread.
+// is also the key of its width estimate, its widths in points (no column has a maximum), and
+// whether it is shown whole: figures (versions, dates, sizes, counts), badges and the space bar
+// are never cut, their titles neither; the name and the path give way to them. How a column's
+// cells align is BrowserColumns::fillAlignment's. Plain values; any thread.
 struct BrowserColumn {
     QString id;
     QString title;
     double minWidth = 0;
     double idealWidth = 0;
+    bool figures = false;
 
     // The thirteen columns in declared order (BrowserColumns::declared); the date column is
     // titled for `dateMode`.

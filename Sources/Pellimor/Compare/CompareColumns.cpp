@@ -22,12 +22,14 @@ void raise(QHash<QString, double>& map, const QString& key, double width) {
 
 const QList<Def>& defs() {
     static const QList<Def> table = {
-        {QStringLiteral("Status"), QStringLiteral("status"), Field::rank, 90, 110, false},
+        // A status is one word, and half of one ("Di…") reads as none: whole, as figures are.
+        {QStringLiteral("Status"), QStringLiteral("status"), Field::rank, 90, 110, false, true},
         {QStringLiteral("Library / Drive"), QStringLiteral("name"), Field::name, 180, 260, false},
-        {QStringLiteral("Copies"), QStringLiteral("copies"), Field::copies, 50, 60, true},
-        {QStringLiteral("Last saved in FCP"), QStringLiteral("saved"), Field::lastSaved, 100, 120, false},
-        {QStringLiteral("Projects"), QStringLiteral("projects"), Field::projects, 60, 70, true},
-        {QStringLiteral("Size"), QStringLiteral("size"), Field::size, 70, 85, true},
+        {QStringLiteral("Copies"), QStringLiteral("copies"), Field::copies, 50, 60, true, true},
+        {QStringLiteral("Last saved in FCP"), QStringLiteral("saved"), Field::lastSaved, 100, 120, false,
+         true},
+        {QStringLiteral("Projects"), QStringLiteral("projects"), Field::projects, 60, 70, true, true},
+        {QStringLiteral("Size"), QStringLiteral("size"), Field::size, 70, 85, true, true},
         {QStringLiteral("Details"), QStringLiteral("details"), std::nullopt, 160, 420, false},
         {QStringLiteral("Open"), QStringLiteral("open"), std::nullopt, 60, 70, false},
     };

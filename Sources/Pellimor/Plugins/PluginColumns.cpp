@@ -13,12 +13,13 @@ using Field = PluginSort::Field;
 
 const QList<Def>& defs() {
     static const QList<Def> table = {
-        {QStringLiteral("Status"), QStringLiteral("status"), Field::rank, 90, 120, false},
+        // A status is a word or two, and half of one reads as none: whole, as figures are.
+        {QStringLiteral("Status"), QStringLiteral("status"), Field::rank, 90, 120, false, true},
         {QStringLiteral("Pack / Library"), QStringLiteral("name"), Field::name, 200, 320, false},
         {QStringLiteral("Type / Drive"), QStringLiteral("kind"), Field::kind, 80, 110, false},
-        {QStringLiteral("Libraries"), QStringLiteral("libraries"), Field::libraries, 60, 70, true},
-        {QStringLiteral("Projects"), QStringLiteral("projects"), Field::projects, 60, 70, true},
-        {QStringLiteral("Uses"), QStringLiteral("uses"), Field::uses, 50, 60, true},
+        {QStringLiteral("Libraries"), QStringLiteral("libraries"), Field::libraries, 60, 70, true, true},
+        {QStringLiteral("Projects"), QStringLiteral("projects"), Field::projects, 60, 70, true, true},
+        {QStringLiteral("Uses"), QStringLiteral("uses"), Field::uses, 50, 60, true, true},
         {QStringLiteral("Details"), QStringLiteral("details"), std::nullopt, 160, 380, false},
         {QStringLiteral("Open"), QStringLiteral("open"), std::nullopt, 60, 70, false},
     };

@@ -14,11 +14,19 @@ namespace {
 using Kind = TableCell::Kind;
 using Align = TableColumn::Align;
 
+// Every kind of cell but names and texts shows figures (badges show counts).
 template <typename Field>
 TableColumn column(const char* title, Field field, Kind kind, double minimum, double ideal,
                    std::optional<double> maximum = std::nullopt, Align align = Align::leading) {
+    const bool figures = kind != Kind::name && kind != Kind::highlighted && kind != Kind::plain;
     return TableColumn{
-        QString::fromUtf8(title), static_cast<int>(field), kind, minimum, ideal, maximum, align};
+        QString::fromUtf8(title), static_cast<int>(field), kind, minimum, ideal, maximum, align, figures};
+}
+
+// A column of plain texts that are figures all the same.
+TableColumn ofFigures(TableColumn declared) {
+    declared.figures = true;
+    return declared;
 }
 
 TableCell text(Kind kind, const QString& value) {
@@ -190,7 +198,8 @@ const QList<ColumnDecl<ProjectRow>>& of(const ProjectRow*) {
          },
          {nullptr, nullptr, [](const R& row) { return row.duration; }},
          W::figures},
-        {column("Format", F::format, Kind::plain, 90, 120), false,
+        // A frame size and rate ("1920×1080 29.97p").
+        {ofFigures(column("Format", F::format, Kind::plain, 90, 120)), false,
          [](const R& row, const CellContext&) { return text(Kind::plain, row.format); },
          byText<R, &R::format>(), W::text},
         {column("Modified", F::modified, Kind::date, 62, 90, 360), true, modified<R>, byDate<R>(), W::text},

@@ -9,8 +9,9 @@ namespace pellimor {
 
 // One column of a main window table as the table declares it: its header title (also the key of
 // its width estimate), the row field it sorts by (a SortKey.h field as an int), the kind of its
-// cells, its widths in points before the font scale (no maximum: none), and where its cells
-// align. A plain value; any thread.
+// cells, its widths in points before the font scale (no maximum: none), where its cells align,
+// and whether they hold figures (sizes, counts, dates, versions, formats), which are never cut:
+// the columns of text give way to them. A plain value; any thread.
 struct TableColumn {
     enum class Align {
         leading,
@@ -25,6 +26,7 @@ struct TableColumn {
     double idealWidth = 0;
     std::optional<double> maxWidth;
     Align align = Align::leading;
+    bool figures = false;
 
     bool trailingEdge() const { return align != Align::leading; }
     bool operator==(const TableColumn&) const = default;

@@ -251,6 +251,7 @@ void ColumnAutoFit::fit() {
         const QString title = m_model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
         if (const auto it = m_content.constFind(title); it != m_content.cend())
             column.content = *it;
+        column.figures = m_model->headerData(logical, Qt::Horizontal, ColumnFit::figuresRole).toBool();
         const Limits limit = limits(logical);
         column.minimum = limit.minimum;
         column.maximum = limit.maximum;

@@ -19,9 +19,10 @@ namespace pellimor {
 //
 // The caller gives the widest content of each column by header title (ColumnWidths measures
 // it) and each column's minimum and maximum from its column descriptors. Columns whose title
-// has no content are sized by their header. The arithmetic is ColumnFit's; the inset is what
-// the view's delegate adds around a cell's text (with a tree's indentation), the header width
-// the section's own size from its contents.
+// has no content are sized by their header. A column whose header data says it holds figures
+// (ColumnFit::figuresRole) is kept whole, its title too: the columns of text give way. The arithmetic is
+// ColumnFit's; the inset is what the view's delegate adds around a cell's text (with a tree's indentation),
+// the header width the section's own size from its contents.
 //
 // A fit runs 0.1 s (on the platform clock) after the first of any of these, however many
 // follow meanwhile: the view shown; a content map that differs; the viewport or the header
@@ -49,6 +50,9 @@ public:
     // Each column's limits by logical index. Columns without an entry keep the header's own
     // minimum and have no maximum.
     void setLimits(const QList<Limits>& limits);
+
+    // Whether a fit is scheduled and has not run yet.
+    bool pending() const { return m_queued; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

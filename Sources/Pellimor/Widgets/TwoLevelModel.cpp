@@ -1,5 +1,7 @@
 #include "Widgets/TwoLevelModel.h"
 
+#include "App/ColumnFit.h"
+
 namespace pellimor {
 
 TwoLevelModel::TwoLevelModel(QList<Column> columns, QObject* parent)
@@ -69,6 +71,8 @@ QVariant TwoLevelModel::headerData(int section, Qt::Orientation orientation, int
         return m_columns[section].title;
     if (role == Qt::TextAlignmentRole)
         return int(alignment(section));
+    if (role == ColumnFit::figuresRole)
+        return m_columns[section].figures;
     return {};
 }
 

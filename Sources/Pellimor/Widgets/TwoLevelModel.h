@@ -10,7 +10,7 @@ namespace pellimor {
 // The plumbing of an outline table two levels deep: top rows, each with its kid rows below, in
 // a fixed set of columns. A kid row's index carries its top row's position + 1, a top row's
 // carries 0. The last visible column and the numeric ones are aligned to the trailing edge,
-// their headers too; the headers show the columns' titles.
+// their headers too; the headers show the columns' titles and say which hold figures.
 //
 // What the rows are and what their cells say is the subclass's (TwoLevelRows below holds the
 // rows).
@@ -23,14 +23,16 @@ public:
         QString title;
         QString id;           // the key of the column's stored layout
         bool numeric = false; // aligned to the trailing edge
+        bool figures = false; // shown whole (ColumnFit::figuresRole)
     };
 
-    // The columns of a table's column descriptors (anything with a title, an id and numeric).
+    // The columns of a table's column descriptors (anything with a title, an id, numeric and
+    // figures).
     template <typename Def> static QList<Column> columnsOf(const QList<Def>& defs) {
         QList<Column> columns;
         columns.reserve(defs.size());
         for (const Def& def : defs)
-            columns.append({def.title, def.id, def.numeric});
+            columns.append({def.title, def.id, def.numeric, def.figures});
         return columns;
     }
 

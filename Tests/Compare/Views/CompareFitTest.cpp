@@ -1,17 +1,26 @@
 // The Compare tab's detail panel and header bar at the widths a narrow window gives them,
 // offscreen, with and without "Larger Text": a long library name, a long project key and a
 // long list of drives stay inside the panel, whole or wrapped (the key shortened at its end),
-// and the header's count and check boxes are never cut.
+// and the header's count and check boxes are never cut. The table's details are shortened where
+// a reader can bear it: a verdict at its end, a copy's path in its middle.
 
 #include "App/AppSettings.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Compare/CompareColumns.h"
+#include "Compare/Views/CompareDelegate.h"
 #include "Compare/Views/CompareDetailPanel.h"
+#include "Compare/Views/CompareModel.h"
 #include "Compare/Views/CompareView.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/FitCases.h"
 #include "Tests/Harness/LayoutCheck.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -116,6 +125,69 @@ TEST_P(CompareHeaderFitTest, theHeaderBarIsNeverCut) {
         layout::check(view->findChild<QWidget*>(QStringLiteral("compareHeader")));
     EXPECT_TRUE(found.isEmpty()) << layout::describe(found).toStdString();
     AppSettings::setComfortable(false);
+}
+
+// A verdict is a sentence read from its start: shortened at its end, never in its middle
+// ("Newest …arlier." leaves neither half's sense). A copy's path gives up its middle first, so
+// how far behind the copy is stays whole.
+TEST(CompareDetailsTest, aVerdictIsShortenedAtItsEndAndACopysPathInItsMiddle) {
+    const QFontMetricsF metrics(QFont(QStringLiteral("DejaVu Sans"), 12));
+    CNode group;
+    group.isGroup = true;
+    group.details = QStringLiteral("Newest content: Archive. Studio and Field Backup are behind: 12 projects "
+                                   "edited earlier.");
+    CNode copy;
+    copy.libPath = QStringLiteral("/Volumes/Field Backup/Clients/Northwind/Season Two/Wedding.fcpbundle");
+    copy.details = *copy.libPath + QStringLiteral(" — 12 older, 3 missing");
+    const qreal counts = metrics.horizontalAdvance(QStringLiteral(" — 12 older, 3 missing"));
+    struct Shortened {
+        const char* what;
+        const CNode& row;
+        qreal width;
+        QString start; // what the shown text starts with
+        QString end;   // and ends with
+    };
+    const QList<Shortened> cases = {
+        {"a verdict that fits", group, 2000, group.details, group.details},
+        {"a verdict too long", group, 200, QStringLiteral("Newest content"), QStringLiteral("…")},
+        {"a copy too long", copy, counts + 140, QStringLiteral("/Vol"),
+         QStringLiteral("— 12 older, 3 missing")},
+        {"a copy without room for its counts", copy, counts, QStringLiteral("/Volumes"), QStringLiteral("…")},
+    };
+    for (const Shortened& c : cases) {
+        const QString shown = CompareDelegate::shownDetails(c.row, metrics, c.width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width) << c.what;
+        EXPECT_TRUE(shown.startsWith(c.start)) << c.what << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.end)) << c.what << ": " << shown.toStdString();
+        EXPECT_LE(shown.count(u'…'), 1) << c.what << ": " << shown.toStdString();
+    }
+
+    // As the table paints it: a narrow cell shows the verdict's start as a wide one does, up to
+    // where the "…" stands.
+    CompareModel model;
+    model.setRows({group});
+    CompareDelegate delegate(model);
+    const QModelIndex cell = model.index(0, CompareColumns::details);
+    const auto painted = [&](int width) {
+        QImage image(1000, 30, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, width, 30);
+        QPainter painter(&image);
+        delegate.paint(&painter, option, cell);
+        return image;
+    };
+    const QImage narrow = painted(200);
+    const QImage wide = painted(1000);
+    int same = 0;
+    while (same < 200 && [&] {
+        for (int y = 0; y < 30; ++y)
+            if (narrow.pixel(same, y) != wide.pixel(same, y))
+                return false;
+        return true;
+    }())
+        ++same;
+    EXPECT_GT(same, 200 * 3 / 4) << "the narrow cell leaves the verdict's start at " << same << " px";
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, CompareHeaderFitTest,

@@ -350,13 +350,15 @@ TEST_F(UpdateSheetTest, ItsSizesFollowTheFontScale) {
     }
 }
 
-// On each of the usual screen sizes, with and without "Larger Text", the sheet for twelve
-// libraries lies inside the screen and over its window, its buttons stay in view (what does not
-// fit scrolls), and nothing in it is cut without an ellipsis. Each size runs in a child process
-// with a screen of that size.
-TEST(UpdateSheetFitScreenTest, twelveLibraries) {
-    if (!test::layout::inScreenChild())
-        return test::layout::atScreenSizes(QStringLiteral("UpdateSheetFitScreenTest.twelveLibraries"));
+// In every look (each screen in a child process of its own, the desktop's font in two sizes,
+// with and without "Larger Text"), the sheet for twelve libraries lies inside the screen and
+// over its window, its buttons stay in view (what does not fit scrolls), and nothing in it is
+// cut without an ellipsis.
+class UpdateSheetFitScreenTest : public ::testing::TestWithParam<QString> {};
+
+TEST_P(UpdateSheetFitScreenTest, twelveLibraries) {
+    if (!test::layout::lookHere(GetParam()))
+        return;
     test::CatalogTestEnv env(QStringLiteral("update-sheet-fit"));
     const std::unique_ptr<Catalog> catalog = env.makeCatalog();
     const QString folder = test::TestEnv::freshDir(QStringLiteral("update-sheet-fit-libraries"));
@@ -367,17 +369,22 @@ TEST(UpdateSheetFitScreenTest, twelveLibraries) {
         libraries.append(CatalogSeeding::addRead(*catalog, library.write(folder)));
     }
     const auto prompts = std::make_shared<test::ScriptedPrompts>();
-    QWidget window;
-    test::sheetfit::placeLikeMainWindow(window);
+    test::layout::forEachPlatformFont(GetParam(), [&](const test::layout::PlatformFont& font) {
+        QWidget window;
+        test::sheetfit::placeLikeMainWindow(window);
 
-    // Opened as the main window opens it (SheetPresenter::update).
-    const auto open = [&] {
-        auto* sheet = new UpdateSheet(
-            *catalog, UpdateRequest(libraries), [&]() -> Prompts& { return *prompts; }, &window);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->open();
-    };
-    test::sheetfit::expectFitsAtBothSizes<UpdateSheet>(
-        window, open, [](UpdateSheet*) { return true; }, {QStringLiteral("firstButton")},
-        QStringLiteral("update"));
+        // Opened as the main window opens it (SheetPresenter::update).
+        const auto open = [&] {
+            auto* sheet = new UpdateSheet(
+                *catalog, UpdateRequest(libraries), [&]() -> Prompts& { return *prompts; }, &window);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+        };
+        test::sheetfit::expectFitsAtBothSizes<UpdateSheet>(
+            window, open, [](UpdateSheet*) { return true; }, {QStringLiteral("firstButton")},
+            QStringLiteral("update, %1 %2 pt").arg(font.family).arg(font.points));
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, UpdateSheetFitScreenTest,
+                         ::testing::ValuesIn(test::layout::platformFamilies()), test::layout::familyName);

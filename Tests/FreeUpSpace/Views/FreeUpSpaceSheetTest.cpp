@@ -471,40 +471,48 @@ TEST_F(FreeUpSpaceSheetTest, aLibraryWithoutEventsHasNothingToRemove) {
     EXPECT_FALSE(button("moveToTrash")->isEnabled());
 }
 
-// On each of the usual screen sizes, with and without "Larger Text", the sheet lies inside the
-// screen and over its window, its buttons stay in view (what does not fit scrolls), and nothing
-// in it is cut without an ellipsis. Each size runs in a child process with a screen of that size.
-TEST(FreeUpSpaceSheetFitScreenTest, withManyBlockers) {
-    if (!test::layout::inScreenChild())
-        return test::layout::atScreenSizes(QStringLiteral("FreeUpSpaceSheetFitScreenTest.withManyBlockers"));
-    SheetWindow window;
-    const auto trash = std::make_shared<test::FakeTrash>();
-    platform::Services services;
-    services.trash = trash;
-    services.finalCut = test::FakeFinalCutApp::notInstalled();
-    const platform::ScopedServices scope(services);
-    window.start();
-    const QString drive = window.plugDrive(QStringLiteral("Work"));
-    // Five events whose proxies lost their originals: five blockers, more than stand in place.
-    fixtures::LibraryBuilder film(QStringLiteral("Film"));
-    for (int day = 1; day <= 5; ++day)
-        film.event(QStringLiteral("Day %1").arg(day))
-            .media(QStringLiteral("A%1.mov").arg(day), 3000)
-            .proxy(QStringLiteral("A%1.mov").arg(day), 2000)
-            .proxy(QStringLiteral("Lost %1.mov").arg(day), 1000);
-    const LibraryInfo library = CatalogSeeding::addRead(window.catalog(), film.write(drive));
-    test::sheetfit::placeLikeMainWindow(window.main);
+// In every look (each screen in a child process of its own, the desktop's font in two sizes,
+// with and without "Larger Text"), the sheet lies inside the screen and over its window, its
+// buttons stay in view (what does not fit scrolls), and nothing in it is cut without an
+// ellipsis, no figure at all.
+class FreeUpSpaceSheetFitScreenTest : public ::testing::TestWithParam<QString> {};
 
-    test::sheetfit::expectFitsAtBothSizes<FreeUpSpaceSheet>(
-        window.main, [&] { window.request(library); },
-        [](FreeUpSpaceSheet* sheet) {
-            const CleanupSheetState& state = sheet->controller()->state();
-            return !state.planning && state.plan && state.plan->blockers.size() >= 4;
-        },
-        {QStringLiteral("close"), QStringLiteral("askPermanent"), QStringLiteral("moveToTrash")},
-        QStringLiteral("free up space"));
-    workPool()->waitForDone();
-    window.settle();
+TEST_P(FreeUpSpaceSheetFitScreenTest, withManyBlockers) {
+    if (!test::layout::lookHere(GetParam()))
+        return;
+    test::layout::forEachPlatformFont(GetParam(), [](const test::layout::PlatformFont& font) {
+        SheetWindow window;
+        const auto trash = std::make_shared<test::FakeTrash>();
+        platform::Services services;
+        services.trash = trash;
+        services.finalCut = test::FakeFinalCutApp::notInstalled();
+        const platform::ScopedServices scope(services);
+        window.start();
+        const QString drive = window.plugDrive(QStringLiteral("Work"));
+        // Five events whose proxies lost their originals: five blockers, more than stand in place.
+        fixtures::LibraryBuilder film(QStringLiteral("Film"));
+        for (int day = 1; day <= 5; ++day)
+            film.event(QStringLiteral("Day %1").arg(day))
+                .media(QStringLiteral("A%1.mov").arg(day), 3000)
+                .proxy(QStringLiteral("A%1.mov").arg(day), 2000)
+                .proxy(QStringLiteral("Lost %1.mov").arg(day), 1000);
+        const LibraryInfo library = CatalogSeeding::addRead(window.catalog(), film.write(drive));
+        test::sheetfit::placeLikeMainWindow(window.main);
+
+        test::sheetfit::expectFitsAtBothSizes<FreeUpSpaceSheet>(
+            window.main, [&] { window.request(library); },
+            [](FreeUpSpaceSheet* sheet) {
+                const CleanupSheetState& state = sheet->controller()->state();
+                return !state.planning && state.plan && state.plan->blockers.size() >= 4;
+            },
+            {QStringLiteral("close"), QStringLiteral("askPermanent"), QStringLiteral("moveToTrash")},
+            QStringLiteral("free up space, %1 %2 pt").arg(font.family).arg(font.points));
+        workPool()->waitForDone();
+        window.settle();
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, FreeUpSpaceSheetFitScreenTest,
+                         ::testing::ValuesIn(test::layout::platformFamilies()), test::layout::familyName);
 
 } // namespace

@@ -685,28 +685,37 @@ TEST_F(MissingFilesSheetTest, twoSelectedRowsShowTheFirstAndAFileThatGoesLeavesT
     EXPECT_TRUE(child<QLabel>("nothingToRepair")->text().startsWith(QStringLiteral("Tovlin can't tell")));
 }
 
-// On each of the usual screen sizes, with and without "Larger Text", the sheet lies inside the
-// screen and over its window, its buttons stay in view (what does not fit scrolls), and nothing
-// in it is cut without an ellipsis. Each size runs in a child process with a screen of that size.
-TEST(MissingFilesSheetFitScreenTest, fitsTheScreen) {
-    if (!test::layout::inScreenChild())
-        return test::layout::atScreenSizes(QStringLiteral("MissingFilesSheetFitScreenTest.fitsTheScreen"));
-    SheetWindow window;
-    window.create();
-    const QString studio = window.plugDrive(QStringLiteral("Studio"));
-    fixtures::LibraryBuilder builder(QStringLiteral("Film"));
-    fixtures::LibraryBuilder::Event& event = builder.event(QStringLiteral("Day 1"));
-    for (const char* target : {"/Volumes/Field/Shoot/Card 1/A001.mov", "/Volumes/Field/B.mov"})
-        event.mediaLink(QFileInfo(QString::fromLatin1(target)).fileName(), QString::fromLatin1(target));
-    const LibraryInfo library = CatalogSeeding::addRead(window.catalog(), builder.write(studio));
-    test::sheetfit::placeLikeMainWindow(window.main);
+// In every look (each screen in a child process of its own, the desktop's font in two sizes,
+// with and without "Larger Text"), the sheet lies inside the screen and over its window, its
+// buttons stay in view (what does not fit scrolls), and nothing in it is cut without an
+// ellipsis.
+class MissingFilesSheetFitScreenTest : public ::testing::TestWithParam<QString> {};
 
-    test::sheetfit::expectFitsAtBothSizes<MissingFilesSheet>(
-        window.main, [&] { window.request({library}); },
-        [](MissingFilesSheet* sheet) { return !sheet->controller()->state().loading; },
-        {QStringLiteral("close"), QStringLiteral("saveList")}, QStringLiteral("missing files"));
-    workPool()->waitForDone();
-    window.settle();
+TEST_P(MissingFilesSheetFitScreenTest, fitsTheScreen) {
+    if (!test::layout::lookHere(GetParam()))
+        return;
+    test::layout::forEachPlatformFont(GetParam(), [](const test::layout::PlatformFont& font) {
+        SheetWindow window;
+        window.create();
+        const QString studio = window.plugDrive(QStringLiteral("Studio"));
+        fixtures::LibraryBuilder builder(QStringLiteral("Film"));
+        fixtures::LibraryBuilder::Event& event = builder.event(QStringLiteral("Day 1"));
+        for (const char* target : {"/Volumes/Field/Shoot/Card 1/A001.mov", "/Volumes/Field/B.mov"})
+            event.mediaLink(QFileInfo(QString::fromLatin1(target)).fileName(), QString::fromLatin1(target));
+        const LibraryInfo library = CatalogSeeding::addRead(window.catalog(), builder.write(studio));
+        test::sheetfit::placeLikeMainWindow(window.main);
+
+        test::sheetfit::expectFitsAtBothSizes<MissingFilesSheet>(
+            window.main, [&] { window.request({library}); },
+            [](MissingFilesSheet* sheet) { return !sheet->controller()->state().loading; },
+            {QStringLiteral("close"), QStringLiteral("saveList")},
+            QStringLiteral("missing files, %1 %2 pt").arg(font.family).arg(font.points));
+        workPool()->waitForDone();
+        window.settle();
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, MissingFilesSheetFitScreenTest,
+                         ::testing::ValuesIn(test::layout::platformFamilies()), test::layout::familyName);
 
 } // namespace

@@ -4,6 +4,8 @@
 // width estimates, so an estimate that comes out short shows here.
 
 #include "App/AppSettings.h"
+#include "App/ColumnFit.h"
+#include "App/Mode.h"
 #include "Browser/Views/BrowserView.h"
 #include "MissingFiles/MissingFilesController.h"
 #include "MissingFiles/Views/MissingFilesSheet.h"
@@ -11,19 +13,18 @@
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Harness/LayoutCheck.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
-#include "Widgets/CellLayoutDelegate.h"
 #include "Widgets/SortIndicatorHeader.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
-#include <QImage>
-#include <QPainter>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTreeView>
-#include <cmath>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -36,49 +37,11 @@ struct HeaderContents : QHeaderView {
     using QHeaderView::sectionSizeFromContents;
 };
 
-constexpr int kWide = 1600;
 // Room beyond a column's need that counts as unused: more than the 14 a fitted column keeps
 // beside its title.
 constexpr int kSpare = 16;
 
-// How wide the cell at `index` must be to show all it paints: the cell painted 1600 pixels
-// wide, its painting's far edge from the side it starts at, plus the margin it keeps there.
-int paintedNeed(QAbstractItemView& view, const QModelIndex& index) {
-    const int height = std::max(view.visualRect(index).height(), 1);
-    QImage image(kWide, height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QStyleOptionViewItem option;
-    option.initFrom(view.viewport());
-    option.font = view.font();
-    option.rect = QRect(0, 0, kWide, height);
-    option.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus);
-    {
-        QPainter painter(&image);
-        view.itemDelegateForIndex(index)->paint(&painter, option, index);
-    }
-    int left = kWide;
-    int right = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < kWide; ++x) {
-            if (qAlpha(line[x]) > 40) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        }
-    }
-    // A button's box counts whole, not only the pixels its symbol inks.
-    if (const auto* cells = qobject_cast<const CellLayoutDelegate*>(view.itemDelegateForIndex(index))) {
-        for (const CellButton& button : cells->buttons(option, index)) {
-            left = std::min(left, int(std::floor(button.rect.left())));
-            right = std::max(right, int(std::ceil(button.rect.right())) - 1);
-        }
-    }
-    if (right < 0)
-        return 0;
-    // Painted from the leading edge, or against the trailing one.
-    return left < kWide / 2 ? right + 1 + std::min(left, 8) : kWide - left + std::min(kWide - 1 - right, 8);
-}
+using test::layout::paintedNeed;
 
 // What each title needs, the sort arrow's room on the sorted section only, whatever header
 // the view has.
@@ -94,16 +57,8 @@ QList<int> titleNeeds(const QHeaderView& header) {
     return needs;
 }
 
-// The rows a view lists, top to bottom, opened ones' children included.
 QList<QModelIndex> listedRows(QAbstractItemView& view) {
-    QList<QModelIndex> rows;
-    auto* tree = qobject_cast<QTreeView*>(&view);
-    QModelIndex index = view.model()->index(0, 0);
-    while (index.isValid() && rows.size() < 200) {
-        rows.append(index);
-        index = tree ? tree->indexBelow(index) : index.sibling(index.row() + 1, 0);
-    }
-    return rows;
+    return test::layout::listedRows(view, 200);
 }
 
 // A tree's first column holds the labels of both its levels, and the fitter knows only the
@@ -286,23 +241,11 @@ TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomItDoesNotNeed) {
 // A catalogue of long names and large figures.
 TEST(MainTablesColumnFitTest, NoColumnIsCutWhileAnotherHasRoomWithLongNames) {
     MainWindowHarness window(QStringLiteral("main-tables-long"));
+    window.env.finalCut->setLocation(QStringLiteral("/Applications/Final Cut Pro.app"));
+    window.env.finalCut->setVersion(QStringLiteral("10.8.1"));
     window.create();
-    const QString drive = window.plugDrive(QStringLiteral("Client Archive Drive 2023–2025 (RAID 5)"));
-    QList<LibraryInfo> libraries;
-    for (int n = 0; n < 6; ++n) {
-        LibraryInfo library = test::libraryRecord(
-            QDir(drive).filePath(
-                QStringLiteral("Documentary – Rivers of the North, Episode %1 (Director’s Cut).fcpbundle")
-                    .arg(n)),
-            QFileInfo(drive).fileName(),
-            QStringLiteral("Day %1 — Interviews with the fishermen of the upper valley").arg(n));
-        library.events[0].originalSize = qint64(n + 1) * 987'654'321'012;
-        library.events[0].brokenLinkCount = 1234 * (n + 1);
-        library.events[0].projects[0].name =
-            QStringLiteral("Final Edit v%1 – colour graded, with subtitles in four languages").arg(n);
-        library.fcpVersion = QStringLiteral("10.4.10");
-        libraries.append(library);
-    }
+    const QString volume = QStringLiteral("Client Archive Drive 2023–2025 (RAID 5)");
+    const QList<LibraryInfo> libraries = test::longCatalogue(window.plugDrive(volume), volume);
     window.catalog().seed({.libraries = libraries});
     window.show();
     checkEverySize(window, {Mode::browser, Mode::libraries, Mode::events, Mode::projects}, false);
@@ -347,5 +290,44 @@ TEST(MainTablesColumnFitTest, NoContentWidthIsShortOfWhatItsCellsPaint) {
             EXPECT_EQ(shortEstimates(*table, content), QStringList())
                 << rawValue(mode).toStdString() << (larger ? ", larger text" : "");
         }
+    }
+}
+
+// The columns the fitter keeps whole and the layout check looks at for cut figures are those
+// whose model says they hold figures: sizes, counts, dates, versions, formats, badges, the
+// space bar, and the one-word statuses. A column of figures not declared so would be cut again
+// unseen.
+TEST(MainTablesColumnFitTest, EveryColumnOfFiguresSaysSo) {
+    MainWindowHarness window(QStringLiteral("main-tables-figures"));
+    const QString drive = window.plugDrive(QStringLiteral("Studio"));
+    QStringList opened;
+    window.startWith(
+        {test::libraryRecord(drive + QStringLiteral("/Film.fcpbundle"), QStringLiteral("Studio"))},
+        {QStringLiteral("Studio")}, Mode::browser, opened);
+    const QHash<Mode, QStringList> figures{
+        {Mode::browser,
+         {"FCP version", "Modified", "Size", "Space use", "Optimized", "Proxy", "Render", "Reclaimable",
+          "Files missing", "Plug-ins missing", "Alerts"}},
+        {Mode::libraries,
+         {"Files missing", "Plug-ins missing", "Size", "Events", "Projects", "Media files", "Reclaimable",
+          "Modified", "FCP version"}},
+        {Mode::events, {"Modified", "Size", "Original", "Reclaimable", "Files", "Projects"}},
+        {Mode::projects, {"Length", "Format", "Modified", "Event size", "Library size"}},
+        {Mode::media, {"Size"}},
+        {Mode::plugins, {"Status", "Libraries", "Projects", "Uses"}},
+        {Mode::compare, {"Status", "Copies", "Last saved in FCP", "Projects", "Size"}},
+    };
+    for (const Mode mode : allModes()) {
+        window.content().setMode(mode);
+        window.settle();
+        const QAbstractItemView* table = tableOf(window.content(), mode);
+        ASSERT_NE(table, nullptr) << rawValue(mode).toStdString();
+        const QAbstractItemModel* model = table->model();
+        QStringList declared;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->headerData(column, Qt::Horizontal, ColumnFit::figuresRole).toBool())
+                declared.append(model->headerData(column, Qt::Horizontal).toString());
+        }
+        EXPECT_EQ(declared, figures.value(mode)) << rawValue(mode).toStdString();
     }
 }

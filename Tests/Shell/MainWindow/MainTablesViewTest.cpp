@@ -8,6 +8,7 @@
 #include "Tables/TableRows.h"
 #include "Tables/Views/MainTableDelegate.h"
 #include "Tests/Fixtures/SampleSet.h"
+#include "Tests/Harness/LayoutCheck.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/TipRegions.h"
 #include "Widgets/UiFont.h"
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace pellimor;
 using test::MainWindowHarness;
@@ -172,7 +174,10 @@ TEST_F(MainTablesViewTest, MediaFilesShowThePlaceholderUntilTheSearchFieldHoldsA
     EXPECT_TRUE(window.content().state().appliedSearch.isEmpty());
 }
 
-TEST(MainTablesFitTest, TheSampleLibrariesFitTheDefaultWindowWithoutAHorizontalScrollBar) {
+// In the default window the sample libraries' figures and their titles show whole and the name
+// keeps its minimum; what the view cannot hold then scrolls (the body text at 13 points, the
+// eleven columns are wider than the view), never a figure cut to fit.
+TEST(MainTablesFitTest, TheSampleLibrariesShowEveryFigureWholeInTheDefaultWindow) {
     MainWindowHarness window(QStringLiteral("main-tables-fit"));
     const fixtures::SampleSet::Result samples =
         fixtures::SampleSet::write(test::TestEnv::freshDir(QStringLiteral("samples")));
@@ -185,7 +190,10 @@ TEST(MainTablesFitTest, TheSampleLibrariesFitTheDefaultWindowWithoutAHorizontalS
     window.settle(400);
     QTableView* table = window.content().table(Mode::libraries);
     ASSERT_GE(table->model()->rowCount(), 5);
-    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    test::layout::Options options;
+    options.columnSlack = std::numeric_limits<int>::max();
+    const QList<test::layout::Finding> found = test::layout::check(table, options);
+    EXPECT_TRUE(found.isEmpty()) << test::layout::describe(found).toStdString();
     // The widths are points, as the fonts are: the name column keeps its 160 points.
     EXPECT_GE(table->columnWidth(0), std::floor(UiFont::pixels(160)));
     EXPECT_GT(UiFont::pixels(160), 160);

@@ -268,7 +268,7 @@ TEST_F(MainWindowChromeTest, theStatusBarShowsTheVersionCountsAndThePausedScansB
     EXPECT_EQ(version->text(), QStringLiteral("v1.2 (345)"));
     EXPECT_TRUE(version->isVisibleTo(&status()));
     EXPECT_EQ(status().summary(), QStringLiteral("2 libraries · 2 projects · 2 KB"));
-    // A status far longer than the bar is shortened in the middle; the summary stays whole.
+    // A status far longer than the bar wraps and is shortened at its end; the summary stays whole.
     const QString longStatus = QStringLiteral("Searching ") + QString(400, u'x') + QStringLiteral(" end");
     resizeTo(1250);
     window.catalog().setStatus(longStatus);
@@ -276,8 +276,8 @@ TEST_F(MainWindowChromeTest, theStatusBarShowsTheVersionCountsAndThePausedScansB
     const QLabel* summary = part<QLabel>(QStringLiteral("statusSummary"));
     EXPECT_GE(summary->width(), summary->sizeHint().width());
     const QString shown = status().shownStatus();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Searching ")));
-    EXPECT_TRUE(shown.endsWith(QStringLiteral(" end")));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Searching"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…")));
     EXPECT_LT(shown.size(), longStatus.size());
 
     QPushButton* resume = part<QPushButton>(QStringLiteral("statusResume"));

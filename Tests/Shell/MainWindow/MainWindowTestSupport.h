@@ -23,11 +23,14 @@
 #include "Tests/Harness/ViewHarness.h"
 
 #include <QAction>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTime>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -61,6 +64,49 @@ inline LibraryInfo libraryRecord(const QString& path, const QString& volume,
     info.projects.append(project);
     library.events.append(info);
     return library;
+}
+
+// A catalogue of long names and large figures on the drive `drive` (its folder under the volumes
+// root) named `volume`: terabytes of media, six-digit counts, versions that need an update or are
+// newer than the installed 10.8.1, frame sizes and rates, two copies of one library, plug-ins by
+// the hundred thousand uses.
+inline QList<LibraryInfo> longCatalogue(const QString& drive, const QString& volume) {
+    const QStringList versions{QStringLiteral("10.4.10"), QStringLiteral("11.10.12"),
+                               QStringLiteral("10.8.1")};
+    QList<LibraryInfo> libraries;
+    for (int n = 0; n < 6; ++n) {
+        LibraryInfo library = libraryRecord(
+            QDir(drive).filePath(
+                QStringLiteral("Documentary – Rivers of the North, Episode %1 (Director’s Cut).fcpbundle")
+                    .arg(n)),
+            volume, QStringLiteral("Day %1 — Interviews with the fishermen of the upper valley").arg(n));
+        library.fcpVersion = versions.at(n % versions.size());
+        library.modified = QDateTime(QDate(2024, 9 + n % 4, 28), QTime(23, 59), Qt::UTC);
+        // The first two are copies of one library.
+        library.libraryIdentifier = QStringLiteral("5B9E2F10-%1").arg(n < 2 ? 0 : n);
+        EventInfo& event = library.events[0];
+        event.originalSize = qint64(n + 1) * 123'456'789'012'345;
+        event.optimizedSize = 9'876'543'210'987;
+        event.proxySize = 888'888'888'888;
+        event.renderSize = 77'777'777'777;
+        event.mediaFileCount = 654'321;
+        event.linkedMediaCount = 234'567;
+        event.brokenLinkCount = 123'456 * (n % 2);
+        event.modified = library.modified;
+        ProjectInfo& project = event.projects[0];
+        project.name =
+            QStringLiteral("Final Edit v%1 – colour graded, with subtitles in four languages").arg(n);
+        project.format = QStringLiteral("4096×2160 23.976p");
+        project.frameRate = 23.976;
+        project.duration = 35'999.5;
+        project.modified = library.modified;
+        project.plugins = QList<PluginUse>{
+            PluginUse{QStringLiteral("Effect"), QStringLiteral("Northern Lights Film Emulation Suite"),
+                      QStringLiteral("Halation and Grain (Kodak 5219)"),
+                      QStringLiteral("com.northernlights.filmemulation.halation"), 123'456}};
+        libraries.append(library);
+    }
+    return libraries;
 }
 
 class MainWindowHarness {

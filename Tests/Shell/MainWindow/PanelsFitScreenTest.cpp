@@ -1,8 +1,8 @@
-// The main window's details column and status line on an editor's screens, offscreen: on each
-// of the usual screen sizes, with and without "Larger Text", a library whose details hold long
-// texts that cannot break (a plug-in named by a bare identifier, a deep folder) shows every
-// line of its details whole, wrapped or shortened with "…", inside the column, and the status
-// line shows its summary whole. Each size runs in a child process with a screen of that size.
+// The main window's details column and status line on an editor's screens, offscreen: in every
+// look (each screen in a child process of its own, the desktop's font in two sizes, with and
+// without "Larger Text"), a library whose details hold long texts that cannot break (a plug-in
+// named by a bare identifier, a deep folder) shows every line of its details whole, wrapped or
+// shortened with "…", inside the column, and the status line shows its summary whole.
 
 #include "App/AppSettings.h"
 #include "Browser/Views/FolderLink.h"
@@ -26,9 +26,9 @@ namespace {
 
 using test::fit::bareIdentifier;
 
-TEST(PanelsFitScreenTest, theDetailsAndTheStatusLine) {
-    if (!layout::inScreenChild())
-        return layout::atScreenSizes(QStringLiteral("PanelsFitScreenTest.theDetailsAndTheStatusLine"));
+// The details of a library of texts that cannot break, and the status line, in `font` at either
+// text size.
+void detailsAndStatusLine(const layout::PlatformFont& font) {
     MainWindowHarness window(QStringLiteral("panels-fit"));
     QString folder = window.plugDrive(QStringLiteral("Northwind Documentary Productions Archive"));
     for (const char* part : {"Clients", "Season Two Deliverables", "Final Conform Masters"})
@@ -52,9 +52,7 @@ TEST(PanelsFitScreenTest, theDetailsAndTheStatusLine) {
     window.content().setShowInspector(true);
     window.settle(100);
 
-    for (const bool larger : {false, true}) {
-        SCOPED_TRACE(larger ? "with Larger Text" : "");
-        AppSettings::setComfortable(larger);
+    layout::forEachTextSize([&](bool larger) {
         // The plug-ins section is drawn once the catalogue has worked out the library's packs.
         ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !window.catalog().isWorkingOutPlugins(); }));
         window.settle(100);
@@ -80,10 +78,25 @@ TEST(PanelsFitScreenTest, theDetailsAndTheStatusLine) {
         for (const QString& line : link->shownLines())
             EXPECT_LE(link->fontMetrics().horizontalAdvance(line), link->width()) << line.toStdString();
         EXPECT_LE(link->mapTo(scroll->viewport(), QPoint(link->width(), 0)).x(), scroll->viewport()->width());
-        EXPECT_TRUE(found.isEmpty()) << layout::describe(found).toStdString();
-        layout::keepPicture(main, larger ? QStringLiteral("details-larger") : QStringLiteral("details"));
-    }
-    AppSettings::setComfortable(false);
+        EXPECT_TRUE(found.isEmpty()) << layout::lookName(font, larger)
+                                     << layout::describe(found).toStdString();
+        layout::keepPicture(main, QStringLiteral("details-%1-%2%3")
+                                      .arg(font.family)
+                                      .arg(font.points)
+                                      .arg(larger ? QStringLiteral("-larger") : QString()));
+    });
 }
+
+class PanelsFitScreenTest : public ::testing::TestWithParam<QString> {};
+
+TEST_P(PanelsFitScreenTest, theDetailsAndTheStatusLine) {
+    if (!layout::lookHere(GetParam()))
+        return;
+    layout::forEachPlatformFont(GetParam(),
+                                [](const layout::PlatformFont& font) { detailsAndStatusLine(font); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, PanelsFitScreenTest, ::testing::ValuesIn(layout::platformFamilies()),
+                         layout::familyName);
 
 } // namespace

@@ -1,7 +1,9 @@
-// The status line at the widths a main window gives it, offscreen: the status text is
-// shortened in the middle only when it does not fit the room it has now (not the room it had
-// when it arrived), and the summary at the right is never cut: on a line too narrow for it
-// beside the rest it moves to a line of its own, and wraps there when even that is too narrow.
+// The status line at the widths a main window gives it, offscreen: the status text wraps onto
+// more lines only when it does not fit the room it has now (not the room it had when it
+// arrived), and is shortened only beyond three lines, at its end: a message is read from its
+// start, and one with its middle taken out ("Done: 5 new, 0 upd…hanged") reads as nothing. The
+// summary at the right is never cut: on a line too narrow for it beside the rest it moves to a
+// line of its own, and wraps there when even that is too narrow.
 
 #include "Catalogue/Store/Catalog.h"
 #include "Shell/Views/StatusLine.h"
@@ -21,6 +23,9 @@ namespace layout = pellimor::test::layout;
 namespace {
 
 const QString kDone = QStringLiteral("Done: 2000 new, 0 updated, 1840 unchanged, 3 removed.");
+const QString kOpened =
+    QStringLiteral("Opened “Documentary – Rivers of the North” in Final Cut Pro. DeRoom stays "
+                   "parked until you put it back (Final Cut ▸ Put DeRoom Back).");
 const QString kShortSummary = QStringLiteral("2000 libraries · 5400 projects · 3.21 TB");
 const QString kHiddenSummary =
     QStringLiteral("2000 libraries · 5400 projects · 3.21 TB · 1 on backup drives hidden");
@@ -68,7 +73,7 @@ protected:
     StatusLine* line = nullptr;
 };
 
-TEST_F(StatusLineFitTest, theStatusIsShortenedOnlyWhenTheRoomItHasNowIsShort) {
+TEST_F(StatusLineFitTest, theStatusWrapsOnlyWhenTheRoomItHasNowIsShortAndIsShortenedAtItsEnd) {
     // Room for the status beside the shorter summary, not beside the longer one.
     at(1400);
     line->setSummary(kShortSummary);
@@ -80,24 +85,31 @@ TEST_F(StatusLineFitTest, theStatusIsShortenedOnlyWhenTheRoomItHasNowIsShort) {
     line->setSummary(kHiddenSummary);
     catalog->setStatus(kDone);
     settle();
-    const QString squeezed = line->shownStatus();
-    ASSERT_TRUE(squeezed.contains(QStringLiteral("…"))) << squeezed.toStdString();
-    // The summary shrinks (another filter): the same status text has room now and shows whole.
+    // Wrapped, every word of it there, in its order.
+    const QString wrapped = line->shownStatus();
+    EXPECT_TRUE(wrapped.contains(u'\n')) << wrapped.toStdString();
+    EXPECT_EQ(QString(wrapped).replace(u'\n', u' '), kDone);
+    EXPECT_EQ(problems(), QString()) << problems().toStdString();
+    // The summary shrinks (another filter): the same status text has room now and shows on one
+    // line.
     line->setSummary(kShortSummary);
     settle();
-    EXPECT_EQ(line->shownStatus(), kDone) << "was " << squeezed.toStdString();
-    // The window widens with no new status text: still whole, and whole again when it narrows
-    // back as far as the text allows.
+    EXPECT_EQ(line->shownStatus(), kDone) << "was " << wrapped.toStdString();
+    // The window widens with no new status text: still whole. A longer message too narrow even
+    // for three lines keeps its start and gives up its end.
     at(1400);
     EXPECT_EQ(line->shownStatus(), kDone);
-    at(460);
+    catalog->setStatus(kOpened);
+    at(300);
     const QString narrow = line->shownStatus();
-    EXPECT_TRUE(narrow.contains(QStringLiteral("…"))) << narrow.toStdString();
-    EXPECT_TRUE(narrow.startsWith(QStringLiteral("Done"))) << narrow.toStdString();
-    EXPECT_TRUE(narrow.endsWith(QStringLiteral("removed."))) << narrow.toStdString();
+    EXPECT_EQ(narrow.count(u'\n'), 2) << narrow.toStdString();
+    EXPECT_TRUE(narrow.startsWith(QStringLiteral("Opened “Documentary"))) << narrow.toStdString();
+    EXPECT_TRUE(narrow.endsWith(QStringLiteral("…"))) << narrow.toStdString();
+    EXPECT_EQ(narrow.count(u'…'), 1) << narrow.toStdString();
+    EXPECT_EQ(problems(), QString()) << problems().toStdString();
     at(1400);
-    EXPECT_EQ(line->shownStatus(), kDone);
-    EXPECT_EQ(line->statusText(), kDone);
+    EXPECT_EQ(line->shownStatus(), kOpened);
+    EXPECT_EQ(line->statusText(), kOpened);
 }
 
 TEST_F(StatusLineFitTest, theSummaryIsNeverCut) {

@@ -1,6 +1,6 @@
-// The manual window on an editor's screens, offscreen: on each of the usual screen sizes, with
-// and without "Larger Text", it fits the screen, and with a question's sections listed nothing
-// in it is cut without an ellipsis. Each size runs in a child process with a screen of that size.
+// The manual window on an editor's screens, offscreen: in every look (each screen in a child
+// process of its own, the desktop's font in two sizes, with and without "Larger Text"), it fits
+// the screen, and with a question's sections listed nothing in it is cut without an ellipsis.
 
 #include "App/AppSettings.h"
 #include "Manual/Views/ManualView.h"
@@ -19,30 +19,38 @@ namespace layout = pellimor::test::layout;
 
 namespace {
 
-TEST(ManualWindowFitTest, itFitsEveryScreen) {
-    if (!layout::inScreenChild())
-        return layout::atScreenSizes(QStringLiteral("ManualWindowFitTest.itFitsEveryScreen"));
+class ManualWindowFitTest : public ::testing::TestWithParam<QString> {};
+
+TEST_P(ManualWindowFitTest, itFitsEveryScreen) {
+    if (!layout::lookHere(GetParam()))
+        return;
     platform::Services services;
     services.languageModel =
         std::make_shared<platform::SystemLanguageModel>(platform::SystemLanguageModel::Setup{});
     const platform::ScopedServices scope(services);
     AppSettings::setManualDoc(QStringLiteral("Manual"));
-    for (const bool larger : {false, true}) {
-        SCOPED_TRACE(larger ? "with Larger Text" : "");
-        AppSettings::setComfortable(larger);
-        ManualWindow window;
-        window.show();
-        window.view()
-            .findChild<QLineEdit*>(QStringLiteral("question"))
-            ->setText(QStringLiteral("eject a backup drive role"));
-        window.view().ask();
-        ASSERT_TRUE(test::waitUntil([&] { return !window.view().panel().matches.isEmpty(); }));
-        test::spin(100);
-        const QList<layout::Finding> found = layout::check(&window);
-        EXPECT_TRUE(found.isEmpty()) << layout::describe(found).toStdString();
-        layout::keepPicture(&window, larger ? QStringLiteral("manual-larger") : QStringLiteral("manual"));
-    }
-    AppSettings::setComfortable(false);
+    layout::forEachPlatformFont(GetParam(), [](const layout::PlatformFont& font) {
+        layout::forEachTextSize([&font](bool larger) {
+            ManualWindow window;
+            window.show();
+            window.view()
+                .findChild<QLineEdit*>(QStringLiteral("question"))
+                ->setText(QStringLiteral("eject a backup drive role"));
+            window.view().ask();
+            ASSERT_TRUE(test::waitUntil([&] { return !window.view().panel().matches.isEmpty(); }));
+            test::spin(100);
+            const QList<layout::Finding> found = layout::check(&window);
+            EXPECT_TRUE(found.isEmpty())
+                << layout::lookName(font, larger) << layout::describe(found).toStdString();
+            layout::keepPicture(&window, QStringLiteral("manual-%1-%2%3")
+                                             .arg(font.family)
+                                             .arg(font.points)
+                                             .arg(larger ? QStringLiteral("-larger") : QString()));
+        });
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, ManualWindowFitTest, ::testing::ValuesIn(layout::platformFamilies()),
+                         layout::familyName);
 
 } // namespace

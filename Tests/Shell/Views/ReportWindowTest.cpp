@@ -64,11 +64,13 @@ TEST(ReportWindowKeys, escapeAndTheCloseKeyCloseTheWindowAndKeepTheNote) {
     }
 }
 
-TEST(ReportWindowLayout, everyTextReadsWholeOnEveryScreen) {
-    if (!test::layout::inScreenChild()) {
-        test::layout::atScreenSizes(QStringLiteral("ReportWindowLayout.everyTextReadsWholeOnEveryScreen"));
+// In every look (each screen in a child process of its own, the desktop's font in two sizes,
+// with and without "Larger Text"), every text of the report reads whole.
+class ReportWindowLayout : public ::testing::TestWithParam<QString> {};
+
+TEST_P(ReportWindowLayout, everyTextReadsWholeOnEveryScreen) {
+    if (!test::layout::lookHere(GetParam()))
         return;
-    }
     CatalogTestEnv env{QStringLiteral("report-layout")};
     const QString volumes = test::TestEnv::freshDir(QStringLiteral("report-layout-volumes"));
     test::ScopedEnvironment volumesRoot{"TOVLIN_VOLUMES_ROOT", volumes};
@@ -76,17 +78,21 @@ TEST(ReportWindowLayout, everyTextReadsWholeOnEveryScreen) {
     ErrorLog::write(ErrorLog::Level::error, QStringLiteral("scan"),
                     QStringLiteral("Could not read “") + QString(200, u'x') + QStringLiteral(".fcpbundle”."),
                     std::nullopt, ErrorLog::url(), ErrorLog::capBytes, QDateTime::currentDateTimeUtc());
-    PellimorApp app;
-    for (const bool larger : {false, true}) {
-        SCOPED_TRACE(larger ? "Larger Text" : "regular text");
-        AppSettings::setComfortable(larger);
-        app.openReport();
-        ReportWindow* window = app.reportWindow();
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return window->isVisible(); }));
-        CatalogTestEnv::spin(20);
-        const QList<test::layout::Finding> found = test::layout::check(window);
-        EXPECT_TRUE(found.isEmpty()) << test::layout::describe(found).toStdString();
-        window->close();
-    }
+    test::layout::forEachPlatformFont(GetParam(), [](const test::layout::PlatformFont& font) {
+        PellimorApp app;
+        test::layout::forEachTextSize([&](bool larger) {
+            app.openReport();
+            ReportWindow* window = app.reportWindow();
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return window->isVisible(); }));
+            CatalogTestEnv::spin(20);
+            const QList<test::layout::Finding> found = test::layout::check(window);
+            EXPECT_TRUE(found.isEmpty())
+                << test::layout::lookName(font, larger) << test::layout::describe(found).toStdString();
+            window->close();
+        });
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, ReportWindowLayout, ::testing::ValuesIn(test::layout::platformFamilies()),
+                         test::layout::familyName);

@@ -224,31 +224,38 @@ TEST_F(SettingsWindowTest, takesTheMainWindowsLookAndFont) {
     EXPECT_NE(window->tabs()->tabIcon(0).pixmap(16).toImage(), lightSymbol);
 }
 
-// On every screen an editor has, each tab reads whole in either look and at either text size:
-// no title cut, nothing outside the window, and the window no larger than the screen.
-TEST(SettingsWindowLayout, everyTabReadsWholeOnEveryScreen) {
-    if (!test::layout::inScreenChild()) {
-        test::layout::atScreenSizes(QStringLiteral("SettingsWindowLayout.everyTabReadsWholeOnEveryScreen"));
+// On every screen an editor has, in the desktop's font at either size, each tab reads whole in
+// either appearance and at either text size: no title cut, nothing outside the window, and the
+// window no larger than the screen.
+class SettingsWindowLayout : public ::testing::TestWithParam<QString> {};
+
+TEST_P(SettingsWindowLayout, everyTabReadsWholeOnEveryScreen) {
+    if (!test::layout::lookHere(GetParam()))
         return;
-    }
     test::ScopedSettings settings;
-    SettingsWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    for (const bool larger : {false, true}) {
-        for (const char* look : {"light", "dark"}) {
-            settings.store->setFlag(QStringLiteral("comfortableText"), larger);
-            settings.store->setText(QStringLiteral("appearance"), QString::fromLatin1(look));
-            for (int tab = 0; tab < window.tabs()->count(); ++tab) {
-                window.tabs()->setCurrentIndex(tab);
-                test::CatalogTestEnv::spin(20);
-                const QList<test::layout::Finding> found = test::layout::check(&window);
-                EXPECT_TRUE(found.isEmpty())
-                    << window.tabs()->tabText(tab).toStdString() << (larger ? ", Larger Text" : "") << ", "
-                    << look << test::layout::describe(found).toStdString();
+    test::layout::forEachPlatformFont(GetParam(), [&settings](const test::layout::PlatformFont& font) {
+        SettingsWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (const bool larger : {false, true}) {
+            for (const char* look : {"light", "dark"}) {
+                settings.store->setFlag(QStringLiteral("comfortableText"), larger);
+                settings.store->setText(QStringLiteral("appearance"), QString::fromLatin1(look));
+                for (int tab = 0; tab < window.tabs()->count(); ++tab) {
+                    window.tabs()->setCurrentIndex(tab);
+                    test::CatalogTestEnv::spin(20);
+                    const QList<test::layout::Finding> found = test::layout::check(&window);
+                    EXPECT_TRUE(found.isEmpty()) << window.tabs()->tabText(tab).toStdString() << ", "
+                                                 << test::layout::lookName(font, larger) << ", " << look
+                                                 << test::layout::describe(found).toStdString();
+                }
             }
         }
-    }
+        settings.store->setFlag(QStringLiteral("comfortableText"), false);
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, SettingsWindowLayout, ::testing::ValuesIn(test::layout::platformFamilies()),
+                         test::layout::familyName);
 
 } // namespace

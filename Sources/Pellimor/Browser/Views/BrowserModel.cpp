@@ -1,5 +1,6 @@
 #include "Browser/Views/BrowserModel.h"
 
+#include "App/ColumnFit.h"
 #include "Browser/BrowserCells.h"
 #include "Browser/BrowserColumns.h"
 
@@ -299,6 +300,8 @@ QVariant BrowserModel::headerData(int section, Qt::Orientation orientation, int 
         return m_columns.at(section).title;
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(alignment(section));
+    if (role == ColumnFit::figuresRole)
+        return m_columns.at(section).figures;
     return {};
 }
 

@@ -8,6 +8,8 @@
 #include "Widgets/RowColors.h"
 #include "Widgets/UiFont.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
@@ -41,6 +43,19 @@ QColor labelColor(const QString& label, const RowColors& c) {
 
 CompareDelegate::CompareDelegate(const CompareModel& model, QObject* parent)
     : CellLayoutDelegate(CompareColumns::open, parent), m_model(model) {}
+
+QString CompareDelegate::shownDetails(const CNode& row, const QFontMetricsF& metrics, qreal width) {
+    if (metrics.horizontalAdvance(row.details) <= width)
+        return row.details;
+    if (!row.isGroup && row.libPath && row.details.startsWith(*row.libPath)) {
+        const QString after = row.details.mid(row.libPath->size());
+        const qreal room = width - metrics.horizontalAdvance(after);
+        // A path of a few letters around "…" still tells the copies apart; less would not.
+        if (room >= metrics.horizontalAdvance(QStringLiteral("/Vol…/a")))
+            return metrics.elidedText(*row.libPath, Qt::ElideMiddle, room) + after;
+    }
+    return metrics.elidedText(row.details, Qt::ElideRight, width);
+}
 
 QString CompareDelegate::tip(Part part) {
     return part == Part::folder ? QStringLiteral("Open the folder that contains this copy")
@@ -107,10 +122,12 @@ void CompareDelegate::layout(QPainter* painter, const QStyleOptionViewItem& opti
                  UiFont::font(13, std::nullopt, scale), c.text,
                  trailing(alignment) ? Qt::AlignRight : Qt::AlignLeft);
         return;
-    case CompareColumns::details:
-        drawText(painter, cell, row->details, UiFont::font(12, std::nullopt, scale), c.secondary,
-                 trailing(alignment) ? Qt::AlignRight : Qt::AlignLeft, Qt::ElideMiddle);
+    case CompareColumns::details: {
+        const QFont font = UiFont::font(12, std::nullopt, scale);
+        drawText(painter, cell, shownDetails(*row, QFontMetricsF(font), cell.width()), font, c.secondary,
+                 trailing(alignment) ? Qt::AlignRight : Qt::AlignLeft, Qt::ElideRight);
         return;
+    }
     case CompareColumns::open: {
         if (row->isGroup || !row->libPath)
             return;

@@ -3,7 +3,7 @@
 #include "Catalogue/Store/Catalog.h"
 #include "Shell/StatusTexts.h"
 #include "Widgets/BusySpinner.h"
-#include "Widgets/MiddleElidedLabel.h"
+#include "Widgets/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +20,8 @@ constexpr int kMarginY = 4;
 constexpr int kSpacing = 10;
 // The least the status text keeps of the line before the summary moves below it.
 constexpr int kStatusLeast = 120;
+// The most lines a status takes before it is shortened at its end (its tip holds it whole).
+constexpr int kStatusLines = 3;
 
 } // namespace
 
@@ -54,12 +56,15 @@ StatusLine::StatusLine(Catalog& catalog, RefreshScheduler& scheduler, QWidget* p
     m_progress->setObjectName(QStringLiteral("statusProgress"));
     m_row->addWidget(m_progress);
 
-    // One line, shortened in the middle at whatever width it has when it is drawn, so both the
-    // start and the end of a path stay visible and a wider line shows more at once.
-    m_status = new MiddleElidedLabel(this);
+    // A message read from its start: it wraps at whatever width it has when it is laid out, and
+    // only beyond a few lines is it shortened, at its end. Taking out its middle would leave
+    // both halves of a sentence and neither's sense.
+    m_status = new ElidedLabel(QString(), kStatusLines, Qt::ElideRight, this);
     m_status->setObjectName(QStringLiteral("statusText"));
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy statusPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusPolicy.setHeightForWidth(true);
+    m_status->setSizePolicy(statusPolicy);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_row->addWidget(m_status, 1);
 
     m_resume = new QPushButton(QStringLiteral("Resume"), this);
@@ -99,13 +104,7 @@ void StatusLine::refresh() {
     m_progress->setVisible(!counted.isEmpty());
     m_progress->setText(counted);
 
-    const QString status = m_catalog.status();
-    if (m_status->text() != status) {
-        m_status->setText(status);
-        m_status->setToolTip(status);
-        m_status->setAccessibleName(status);
-        m_status->update();
-    }
+    m_status->setFullText(m_catalog.status());
 
     const std::optional<ScanJob>& paused = m_catalog.pausedJob();
     const bool pausedControls = StatusTexts::showsPausedControls(paused.has_value(), scanning);
@@ -132,11 +131,11 @@ QString StatusLine::progressText() const {
 }
 
 QString StatusLine::statusText() const {
-    return m_status->text();
+    return m_status->fullText();
 }
 
 QString StatusLine::shownStatus() const {
-    return m_status->shownText();
+    return m_status->shownLines().join(u'\n');
 }
 
 bool StatusLine::summaryBelow() const {
@@ -162,7 +161,7 @@ void StatusLine::placeSummary() {
     }
     // No room is kept for a status text that is not there.
     const int statusLeast =
-        std::min(kStatusLeast, m_status->fontMetrics().horizontalAdvance(m_status->text()));
+        std::min(kStatusLeast, m_status->fontMetrics().horizontalAdvance(m_status->fullText()));
     needed +=
         statusLeast + m_summary->fontMetrics().horizontalAdvance(m_summary->text()) + (parts + 1) * kSpacing;
     const bool below = width() > 0 && needed > width() && !m_summary->text().isEmpty();

@@ -12,11 +12,13 @@ namespace pellimor {
 
 class BusySpinner;
 class Catalog;
-class MiddleElidedLabel;
+class ElidedLabel;
 
 // The bar under the main window's content: the program's version, a spinner while a scan
 // runs, its progress ("12/40 libraries") once the total is known, the catalogue's status text
-// on one line, "Resume" and "Discard" while a scan is paused and none runs, and at the right
+// (wrapped onto a few lines where it needs them, shortened at its end only beyond those, so a
+// message is read from its start to as far as it goes, never with its middle taken out),
+// "Resume" and "Discard" while a scan is paused and none runs, and at the right
 // the summary of what the window shows, on a line of its own below when the window is too
 // narrow for it beside the rest (it is never cut). Its texts are StatusTexts'. It follows the catalogue by
 // itself, as a part of the window's refresh scheduler, so a scan's progress is drawn at the
@@ -40,8 +42,9 @@ public:
     QString progressText() const;
     QString statusText() const;
     QString summary() const;
-    // The status text as it is drawn at the width it has now (shortened in the middle or whole),
-    // and whether the summary sits on a line of its own below the rest.
+    // The status text as it is drawn at the width it has now, its lines joined by line breaks
+    // (whole, or shortened at its end), and whether the summary sits on a line of its own below
+    // the rest.
     QString shownStatus() const;
     bool summaryBelow() const;
 
@@ -59,7 +62,7 @@ private:
     QHBoxLayout* m_below = nullptr;
     BusySpinner* m_busy = nullptr;
     QLabel* m_progress = nullptr;
-    MiddleElidedLabel* m_status = nullptr;
+    ElidedLabel* m_status = nullptr;
     QPushButton* m_resume = nullptr;
     QPushButton* m_discard = nullptr;
     QLabel* m_version = nullptr;

@@ -1,5 +1,7 @@
 #include "Tables/Views/RowTableModel.h"
 
+#include "App/ColumnFit.h"
+
 namespace pellimor {
 
 namespace {
@@ -151,6 +153,8 @@ QVariant RowTableModel::headerData(int section, Qt::Orientation orientation, int
     if (role == Qt::TextAlignmentRole)
         return shown.at(section).trailingEdge() ? int(Qt::AlignRight | Qt::AlignVCenter)
                                                 : int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == ColumnFit::figuresRole)
+        return shown.at(section).figures;
     return {};
 }
 
