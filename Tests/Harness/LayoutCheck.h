@@ -30,6 +30,7 @@
 #include "Widgets/CellLayoutDelegate.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/SortIndicatorHeader.h"
+#include "Widgets/UiFont.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
@@ -646,7 +647,8 @@ inline QString missingFamily(const QString& family) {
 // The one place that stands in for the desktop's font: the application's font, as the platform
 // theme sets it before the program makes its windows. Make the windows after it.
 inline void usePlatformFont(const PlatformFont& font) {
-    QApplication::setFont(QFont(font.family, font.points));
+    UiFont::setDesktopFont(QFont(font.family, font.points));
+    UiFont::applyApplicationFont();
 }
 
 // What a look is called in a failure: "DejaVu Sans 10 pt, Larger Text".
@@ -663,14 +665,14 @@ inline std::string lookName(const PlatformFont& font, bool larger) {
 // size with forEachTextSize.
 inline void forEachPlatformFont(const QString& family,
                                 const std::function<void(const PlatformFont&)>& inFont) {
-    const QFont before = QApplication::font();
     for (const int points : platformPoints()) {
         const PlatformFont font{family, points};
         SCOPED_TRACE(font.family.toStdString() + " " + std::to_string(points) + " pt");
         usePlatformFont(font);
         inFont(font);
     }
-    QApplication::setFont(before);
+    UiFont::setDesktopFont(std::nullopt);
+    UiFont::applyApplicationFont();
 }
 
 // Runs `atSize` with "Larger Text" off, then on (switched through its setting, as the user does
@@ -679,9 +681,12 @@ inline void forEachTextSize(const std::function<void(bool larger)>& atSize) {
     for (const bool larger : {false, true}) {
         SCOPED_TRACE(larger ? "Larger Text" : "plain text");
         AppSettings::setComfortable(larger);
+        // As the program does when the setting changes: every window follows.
+        UiFont::applyApplicationFont();
         atSize(larger);
     }
     AppSettings::setComfortable(false);
+    UiFont::applyApplicationFont();
 }
 
 // The name of the test that runs now, as a filter picks it ("Suite.name/param").

@@ -25,7 +25,21 @@ double dotsPerInch() {
     return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 
+// A desktop font stood in for (setDesktopFont); none: the platform theme's.
+std::optional<QFont>& standIn() {
+    static std::optional<QFont> font;
+    return font;
+}
+
 } // namespace
+
+QFont desktopFont() {
+    return standIn().value_or(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+}
+
+void setDesktopFont(const std::optional<QFont>& font) {
+    standIn() = font;
+}
 
 std::optional<double> desktopPoints(const QFont& platformFont, double dotsPerInch) {
     // Qt's generic themes (no desktop, or one whose theme plugin is not installed) and the
@@ -45,17 +59,19 @@ std::optional<double> desktopPoints(const QFont& platformFont, double dotsPerInc
 double desktopBodyPoints() {
     // The platform theme's font, which the application's own font does not hide; a desktop
     // that changes its font while the program runs is followed at the next start.
-    static const double points = [] {
+    static const double platform = [] {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return Appearance::kFallbackBodyPoints;
         return Appearance::bodyPoints(
             desktopPoints(QFontDatabase::systemFont(QFontDatabase::GeneralFont), dotsPerInch()), false);
     }();
-    return points;
+    if (const std::optional<QFont>& font = standIn())
+        return Appearance::bodyPoints(desktopPoints(*font, dotsPerInch()), false);
+    return platform;
 }
 
 QFont bodyFont() {
-    QFont result = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont result = desktopFont();
     result.setPointSizeF(desktopBodyPoints() * scale());
     return result;
 }

@@ -23,7 +23,15 @@ namespace pellimor::UiFont {
 // size nobody set).
 std::optional<double> desktopPoints(const QFont& platformFont, double dotsPerInch);
 
-// The body's size before the font scale: the desktop's, else 10 points. Read once.
+// The font the desktop names: the platform theme's, or the one stood in for it.
+QFont desktopFont();
+// Stands `font` in for the desktop's font, as a desktop that names it would (the layout tests
+// try the fonts of several desktops); none goes back to the platform's. Call
+// applyApplicationFont() after it.
+void setDesktopFont(const std::optional<QFont>& font);
+
+// The body's size before the font scale: the desktop's, else 10 points. The platform's is read
+// once.
 double desktopBodyPoints();
 
 // The body font now: the desktop's font at its size times the font scale in force.
