@@ -397,7 +397,7 @@ Result build(const Request& rq) {
     });
     for (Remade& one : remade) {
         if (one.pack)
-            s.packs.insert(one.id, std::move(one.pack));
+            s.packs[one.id] = std::move(one.pack);
         else
             s.packs.remove(one.id);
     }
