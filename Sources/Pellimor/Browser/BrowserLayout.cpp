@@ -543,7 +543,7 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     for (const Part& part : parts)
         rows.append(part.library.node);
     const std::vector<int> order =
-        inputs.groupByDrive ? BrowserTree::groupedOrder(rows, inputs.sort) : inputs.sort.orderOf(rows);
+        inputs.groupByDrive ? BrowserTree::groupedOrder(rows, inputs.sort) : inputs.sort.orderOf(rows, true);
     rows = {};
     rankEvents(inputs, parts, TreeSort::Text::name, chunks, stop);
     rankEvents(inputs, parts, TreeSort::Text::details, chunks, stop);

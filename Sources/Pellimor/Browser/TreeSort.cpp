@@ -153,7 +153,7 @@ void TreeSort::sort(std::vector<int>& order, const std::vector<Facts>& facts) co
     });
 }
 
-std::vector<int> TreeSort::orderOf(const QList<BNode>& nodes) const {
+std::vector<int> TreeSort::orderOf(const QList<BNode>& nodes, bool parallel) const {
     std::vector<int> order(size_t(nodes.size()));
     std::iota(order.begin(), order.end(), 0);
     if (nodes.size() < 2)
@@ -170,7 +170,7 @@ std::vector<int> TreeSort::orderOf(const QList<BNode>& nodes) const {
         texts.reserve(nodes.size());
         for (const BNode& node : std::as_const(nodes))
             texts.append(field(node));
-        const QList<int> ranks = TextRanks::of(texts);
+        const QList<int> ranks = TextRanks::of(texts, {}, parallel);
         for (qsizetype i = 0; i < ranks.size(); ++i)
             facts[size_t(i)].*slot = ranks.at(i);
     };

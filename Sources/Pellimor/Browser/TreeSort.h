@@ -36,7 +36,9 @@ struct TreeSort {
     // Sorts `nodes` (not their children) in place; rows that compare equal keep their order.
     void apply(QList<BNode>& nodes) const;
     // The order apply() gives, as the places of `nodes`.
-    std::vector<int> orderOf(const QList<BNode>& nodes) const;
+    // `parallel`: tens of thousands of texts are collated on the work pool's threads too (not
+    // from the main thread, which would wait for them).
+    std::vector<int> orderOf(const QList<BNode>& nodes, bool parallel = false) const;
 
     // What the order reads of one row, worked out once per row so that a sort compares numbers:
     // texts as their ranks among the texts sorted together (TextRanks), dates as milliseconds.
