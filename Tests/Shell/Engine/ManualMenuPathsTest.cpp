@@ -1,5 +1,6 @@
 // The manual never names a menu command the program lacks: every "Menu ▸ Item" it writes, in
-// bold, is found in the menu bar the program builds.
+// bold, is found in the menu bar the program builds, and the keys it gives in brackets after
+// one are that item's keys.
 
 #include "Manual/ManualDoc.h"
 #include "Shell/MenuModel.h"
@@ -21,7 +22,7 @@ QList<MenuModel::Menu> fullMenuBar() {
     return MenuModel::build(inputs);
 }
 
-// The titles of the items below `items`, present ones only.
+// The present item titled `title` among `items`; null when there is none.
 const MenuModel::Item* itemTitled(const QList<MenuModel::Item>& items, const QString& title) {
     for (const MenuModel::Item& item : items) {
         if (item.present && item.kind != MenuModel::Item::Kind::separator && item.title == title)
@@ -30,23 +31,38 @@ const MenuModel::Item* itemTitled(const QList<MenuModel::Item>& items, const QSt
     return nullptr;
 }
 
-// Why the path is not in the menu bar; empty when it is. A path whose first part is no menu of
-// the menu bar ("System Settings ▸ …") is not the program's to check.
-QString missingPart(const QList<MenuModel::Menu>& menus, const QStringList& parts) {
+struct Found {
+    const MenuModel::Item* item = nullptr; // the path's item, when it was found
+    QString missing;                       // why it was not; empty when it was or is not ours
+};
+
+// The item a path names. A path whose first part is no menu of the menu bar ("System Settings
+// ▸ …") is not the program's to check: no item and nothing missing.
+Found itemAt(const QList<MenuModel::Menu>& menus, const QStringList& parts) {
     for (const MenuModel::Menu& menu : menus) {
         if (menu.title != parts.first())
             continue;
         const QList<MenuModel::Item>* items = &menu.items;
+        const MenuModel::Item* item = nullptr;
         for (qsizetype i = 1; i < parts.size(); ++i) {
-            const MenuModel::Item* item = itemTitled(*items, parts.at(i));
+            item = itemTitled(*items, parts.at(i));
             if (!item)
-                return QStringLiteral("no \"%1\" in \"%2\"")
-                    .arg(parts.at(i), parts.mid(0, i).join(" \u25B8 "));
+                return {
+                    nullptr,
+                    QStringLiteral("no \"%1\" in \"%2\"").arg(parts.at(i), parts.mid(0, i).join(" \u25B8 "))};
             items = &item->items;
         }
-        return QString();
+        return {item, QString()};
     }
-    return QString();
+    return {};
+}
+
+QString missingPart(const QList<MenuModel::Menu>& menus, const QStringList& parts) {
+    return itemAt(menus, parts).missing;
+}
+
+QStringList pathParts(const QString& path) {
+    return path.split(QStringLiteral(" \u25B8 "));
 }
 
 } // namespace
@@ -63,8 +79,7 @@ TEST(ManualMenuPaths, EveryMenuPathTheManualWritesExists) {
             outside.replace(match.captured(0), QString());
             if (!match.captured(1).contains(u'\u25B8'))
                 continue;
-            const QStringList parts = match.captured(1).split(QStringLiteral(" \u25B8 "));
-            const QString missing = missingPart(menus, parts);
+            const QString missing = missingPart(menus, pathParts(match.captured(1)));
             EXPECT_TRUE(missing.isEmpty())
                 << match.captured(1).toStdString() << ": " << missing.toStdString();
             ++checked;
@@ -73,6 +88,37 @@ TEST(ManualMenuPaths, EveryMenuPathTheManualWritesExists) {
             << "a menu path outside bold marks escapes this check: " << line.toStdString();
     }
     EXPECT_GT(checked, 10) << "the manual tells where its commands are";
+}
+
+// "**Help ▸ Tovlin Manual** (Ctrl+? or F1)": the keys in brackets right after a menu path are
+// all of the item's keys, in the menu's order, so a key added to an item or taken from it shows
+// here. A path written without brackets is not held to its keys.
+TEST(ManualMenuPaths, TheKeysAfterAMenuPathAreTheItemsKeys) {
+    const std::optional<QString> manual = ManualDoc::manual.text();
+    ASSERT_TRUE(manual);
+    const QList<MenuModel::Menu> menus = fullMenuBar();
+    const QRegularExpression bold(QStringLiteral("\\*\\*([^*]+)\\*\\*"));
+    const QRegularExpression keysAfter(QStringLiteral("^ \\(([^)]*)\\)"));
+    int checked = 0;
+    for (const QString& line : manual->split(u'\n')) {
+        for (const QRegularExpressionMatch& path : bold.globalMatch(line)) {
+            const QRegularExpressionMatch keys = keysAfter.match(line.mid(path.capturedEnd()));
+            if (!path.captured(1).contains(u'\u25B8') || !keys.hasMatch())
+                continue;
+            const Found found = itemAt(menus, pathParts(path.captured(1)));
+            if (!found.item)
+                continue; // not a menu of ours, or missing: the test above says so
+            QStringList itemKeys;
+            for (const QString& key : QStringList{found.item->shortcut} + found.item->alternateShortcuts) {
+                if (!key.isEmpty())
+                    itemKeys.append(key);
+            }
+            EXPECT_EQ(keys.captured(1).split(QStringLiteral(" or ")), itemKeys)
+                << QString(path.captured(0) + keys.captured(0)).toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 5) << "the manual gives the keys of its commands";
 }
 
 TEST(ManualMenuPaths, TheCheckFindsAMissingItem) {
