@@ -1,6 +1,7 @@
 #include "Browser/Views/BrowserAccessible.h"
 
 #include "Browser/Views/BrowserModel.h"
+#include "Widgets/AccessibleLeaf.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -50,10 +51,7 @@ BrowserAccessible::UpdateHandler& updateHandler() {
     return handler;
 }
 
-// The window-wide rectangle of a rectangle of `widget`.
-QRect global(const QWidget& widget, const QRect& rect) {
-    return rect.isEmpty() ? QRect() : QRect(widget.mapToGlobal(rect.topLeft()), rect.size());
-}
+using AccessibleItems::global;
 
 // A row's disclosure as the states of its tree cell say it.
 QAccessible::State disclosure(const QModelIndex& index) {
@@ -68,31 +66,7 @@ QAccessible::State disclosure(const QModelIndex& index) {
 }
 
 // What every cell of the table shares: it belongs to the table's window and has no children.
-class LeafCell : public QAccessibleInterface {
-public:
-    explicit LeafCell(QTableView* view) : m_view(view) {}
-
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        Q_UNUSED(x);
-        Q_UNUSED(y);
-        return nullptr;
-    }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
-    QAccessibleInterface* child(int index) const override {
-        Q_UNUSED(index);
-        return nullptr;
-    }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        Q_UNUSED(child);
-        return -1;
-    }
-
-protected:
-    QPointer<QTableView> m_view;
-};
+using LeafCell = AccessibleLeaf<QTableView>;
 
 // One cell: a tree item. Its row is followed through the model's persistent index.
 class TreeCell final : public LeafCell,
@@ -115,19 +89,7 @@ public:
     bool isValid() const override { return m_view && m_view->model() && m_index.isValid(); }
 
     QString text(QAccessible::Text t) const override {
-        if (!isValid())
-            return {};
-        if (t == QAccessible::Name) {
-            const QString text = m_index.data(Qt::AccessibleTextRole).toString();
-            return text.isEmpty() ? m_index.data(Qt::DisplayRole).toString() : text;
-        }
-        if (t == QAccessible::Description)
-            return m_index.data(Qt::AccessibleDescriptionRole).toString();
-        return {};
-    }
-    void setText(QAccessible::Text t, const QString& text) override {
-        Q_UNUSED(t);
-        Q_UNUSED(text);
+        return isValid() ? AccessibleItems::text(m_index, t) : QString();
     }
     QRect rect() const override {
         return isValid() ? global(*m_view->viewport(), m_view->visualRect(m_index)) : QRect();

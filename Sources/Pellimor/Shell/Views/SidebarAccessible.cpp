@@ -5,6 +5,7 @@
 #include "Shell/Views/SidebarDelegate.h"
 #include "Shell/Views/SidebarModel.h"
 #include "Shell/Views/SidebarView.h"
+#include "Widgets/AccessibleLeaf.h"
 
 #include <QItemSelection>
 #include <QItemSelectionModel>
@@ -26,10 +27,7 @@ QAccessibleInterface* sidebarFactory(const QString& key, QObject* object) {
     return sidebar ? new SidebarAccessible(sidebar) : nullptr;
 }
 
-// The window-wide rectangle of a rectangle of `widget`.
-QRect global(const QWidget& widget, const QRect& rect) {
-    return rect.isEmpty() ? QRect() : QRect(widget.mapToGlobal(rect.topLeft()), rect.size());
-}
+using AccessibleItems::global;
 
 // The action that clicks a row's button, named for what the button does.
 QString buttonAction(SidebarDelegate::Part part) {
@@ -51,47 +49,18 @@ QString buttonAction(SidebarDelegate::Part part) {
 
 // One row shown: a header or a row of a section. Its place among the rows shown is asked of
 // the sidebar each time, since sections open and close under it.
-class SidebarCell final : public QAccessibleInterface,
+class SidebarCell final : public AccessibleLeaf<SidebarView>,
                           public QAccessibleTableCellInterface,
                           public QAccessibleActionInterface {
 public:
-    SidebarCell(SidebarView* view, const QModelIndex& index) : m_view(view), m_index(index) {}
+    SidebarCell(SidebarView* view, const QModelIndex& index) : AccessibleLeaf(view), m_index(index) {}
 
     const QPersistentModelIndex& index() const { return m_index; }
 
     // QAccessibleInterface
     bool isValid() const override { return m_view && m_index.isValid(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
-    QAccessibleInterface* child(int index) const override {
-        Q_UNUSED(index);
-        return nullptr;
-    }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        Q_UNUSED(child);
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        Q_UNUSED(x);
-        Q_UNUSED(y);
-        return nullptr;
-    }
     QString text(QAccessible::Text t) const override {
-        if (!isValid())
-            return {};
-        if (t == QAccessible::Name) {
-            const QString text = m_index.data(Qt::AccessibleTextRole).toString();
-            return text.isEmpty() ? m_index.data(Qt::DisplayRole).toString() : text;
-        }
-        if (t == QAccessible::Description)
-            return m_index.data(Qt::AccessibleDescriptionRole).toString();
-        return {};
-    }
-    void setText(QAccessible::Text t, const QString& text) override {
-        Q_UNUSED(t);
-        Q_UNUSED(text);
+        return isValid() ? AccessibleItems::text(m_index, t) : QString();
     }
     QRect rect() const override {
         return isValid() ? global(*m_view->viewport(), m_view->visualRect(m_index)) : QRect();
@@ -233,41 +202,19 @@ private:
     }
     bool selectable() const { return m_index.flags() & Qt::ItemIsSelectable; }
 
-    QPointer<SidebarView> m_view;
     QPersistentModelIndex m_index;
 };
 
 // The tree's column header: hidden, and kept only so the children are numbered as the view
 // numbers them in the focus and selection events it sends (a header first, hidden or not).
-class SidebarHeader final : public QAccessibleInterface {
+class SidebarHeader final : public AccessibleLeaf<SidebarView> {
 public:
-    explicit SidebarHeader(SidebarView* view) : m_view(view) {}
+    explicit SidebarHeader(SidebarView* view) : AccessibleLeaf(view) {}
 
     bool isValid() const override { return m_view; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
-    QAccessibleInterface* child(int index) const override {
-        Q_UNUSED(index);
-        return nullptr;
-    }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        Q_UNUSED(child);
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        Q_UNUSED(x);
-        Q_UNUSED(y);
-        return nullptr;
-    }
     QString text(QAccessible::Text t) const override {
         Q_UNUSED(t);
         return {};
-    }
-    void setText(QAccessible::Text t, const QString& text) override {
-        Q_UNUSED(t);
-        Q_UNUSED(text);
     }
     QRect rect() const override { return {}; }
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
@@ -276,9 +223,6 @@ public:
         state.invisible = true;
         return state;
     }
-
-private:
-    QPointer<SidebarView> m_view;
 };
 
 } // namespace
