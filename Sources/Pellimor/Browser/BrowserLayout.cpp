@@ -7,6 +7,7 @@
 #include "Catalogue/Records/RowDate.h"
 #include "Support/Numbers.h"
 #include "Support/ParallelChunks.h"
+#include "Support/TextHash.h"
 #include "Support/TextRanks.h"
 
 #include <QHashFunctions>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <mutex>
 #include <numeric>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace pellimor::BrowserLayout {
 
@@ -102,9 +105,9 @@ EventChildren childrenOf(const TreeNodes& nodes, const QString& libraryPath, con
     return children;
 }
 
-// The names of the rows below events that may be the widest: the widths measure the few
-// longest (in user-perceived characters), so they are gathered as the rows are counted rather
-// than kept for every row. Texts as long as the last of the few are kept too, up to a bound,
+// The names of rows that may be the widest: the widths measure the few longest (in
+// user-perceived characters), so they are gathered as the rows are counted rather than kept for
+// every row. Texts as long as the last of the few are kept too, up to a bound,
 // so that gathering in another order than the rows show finds the same widest text.
 class LongestNames {
 public:
@@ -152,7 +155,8 @@ private:
 
 // The event parts of a library whose events show: which events, and how many rows each shows
 // below it. Which row is which is worked out when a row is asked for (Orders).
-void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, LongestNames& below) {
+void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, LongestNames& names,
+               LongestNames& below) {
     const LibraryInfo& library = inputs.libraries.at(part.library.index);
     const SearchResult::Library* result = part.library.hasResult ? &part.library.result : nullptr;
     part.events.reserve(size_t(library.events.size()));
@@ -163,6 +167,7 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
         const QString eventId = BrowserRowId::event(library.path, event.name);
         const SearchResult::Event* found = eventResult(part.library, event.name);
         const EventChildren children = childrenOf(nodes, library.path, eventId, event, found);
+        names.add(event.name);
         EventPart ev;
         ev.event = qint32(e);
         const bool autoOpen = nodes.searching() && children.any() &&
@@ -280,33 +285,38 @@ void rankEvents(const TreeInputs& inputs, std::vector<Part>& parts, TreeSort::Te
         }
     };
     const qsizetype count = qsizetype(parts.size());
+    using Texts = std::unordered_set<QString, TextHash, TextEqual>;
     std::mutex gathered;
-    QSet<QString> distinct;
+    Texts distinct;
     runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
-        QSet<QString> mine;
+        Texts mine;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
             eachText(parts[size_t(p)], [&](int&, const QString& text) {
-                // QSet::insert copies the text before it looks: a shared text's count again.
-                if (!mine.contains(text))
+                // Copied only when new: the threads copying a text every library shares would
+                // fight over its count.
+                if (mine.find(QStringView(text)) == mine.end())
                     mine.insert(text);
             });
         const std::lock_guard lock(gathered);
-        distinct.unite(mine);
+        distinct.merge(mine);
     });
-    if (distinct.isEmpty() || stop.stop_requested())
+    if (distinct.empty() || stop.stop_requested())
         return;
-    const QList<QString> texts = distinct.values();
+    const QList<QString> texts(distinct.cbegin(), distinct.cend());
     distinct = {};
     const QList<int> ranks = TextRanks::of(texts, stop, true);
     if (ranks.size() != texts.size())
         return;
-    QHash<QString, int> rankOf;
-    rankOf.reserve(texts.size());
+    std::unordered_map<QString, int, TextHash, TextEqual> rankOf;
+    rankOf.reserve(size_t(texts.size()));
     for (qsizetype i = 0; i < texts.size(); ++i)
-        rankOf.insert(texts.at(i), ranks.at(i));
+        rankOf.emplace(texts.at(i), ranks.at(i));
     runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
-            eachText(parts[size_t(p)], [&](int& rank, const QString& text) { rank = rankOf.value(text); });
+            eachText(parts[size_t(p)], [&](int& rank, const QString& text) {
+                const auto it = rankOf.find(QStringView(text));
+                rank = it == rankOf.end() ? 0 : it->second;
+            });
     });
 }
 
@@ -506,9 +516,11 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     const qsizetype count = qsizetype(parts.size());
     const qsizetype chunks = (count + kLibrariesPerChunk - 1) / kLibrariesPerChunk;
     std::mutex gathered;
+    LongestNames eventNames;
     LongestNames below;
     runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         TreeStats stats;
+        LongestNames names;
         LongestNames longest;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p) {
             Part& part = parts[size_t(p)];
@@ -526,14 +538,16 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
             // but nothing below it is made yet.
             part.open = part.disclosable && inputs.expansion.isShown(row.id, row.autoOpen, inputs.query);
             if (part.open && nodes.madeOpen(library, held))
-                addEvents(nodes, inputs, part, longest);
+                addEvents(nodes, inputs, part, names, longest);
         }
         const std::lock_guard lock(gathered);
         addInto(layout.stats, stats);
+        eventNames.add(names);
         below.add(longest);
     });
     if (stop.stop_requested())
         return std::nullopt;
+    layout.eventNames = eventNames.texts();
     layout.belowNames = below.texts();
     layout.below = std::make_shared<BelowEvents>();
 

@@ -66,7 +66,8 @@ struct Layout {
     std::vector<qsizetype> librarySlot; // each library's row, in `slots`
     QHash<QString, qint32> libraryOf;   // a library's place in `libraries`, by path
     TreeStats stats;
-    QStringList belowNames; // the names of the rows below events that may be the widest
+    QStringList eventNames; // the names of the event rows that may be the widest
+    QStringList belowNames; // the same of the rows below events
     std::shared_ptr<BelowEvents> below;
 
     qsizetype size() const { return qsizetype(slots.size()); }

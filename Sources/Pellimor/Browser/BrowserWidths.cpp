@@ -173,8 +173,9 @@ QHash<QString, double> columnWidths(const TreeInputs& inputs, const BrowserLayou
         const BNode& row = library.node;
         rows.addFigures(row.size, row.optimized, row.proxy, row.render, row.reclaimable());
     }
-    // The rows below events are many and mostly not worked out: the layout gathered the names
-    // that may be the widest as it counted them.
+    // Events and the rows below them are many, and the rows below mostly not worked out: the
+    // layout gathered the names that may be the widest as it counted them.
+    rows.events = layout.eventNames;
     rows.below = layout.belowNames;
     for (const BrowserLayout::Slot& slot : layout.slots) {
         if (slot.level != 1)
@@ -183,7 +184,6 @@ QHash<QString, double> columnWidths(const TreeInputs& inputs, const BrowserLayou
         if (slot.event < 0 || slot.event >= library.events.size())
             continue;
         const EventInfo& event = library.events.at(slot.event);
-        rows.events.append(event.name);
         rows.addFigures(ByteSum::saturatingSum({event.originalSize, event.optimizedSize, event.proxySize,
                                                 event.renderSize, event.analysisSize, event.otherSize}),
                         event.optimizedSize, event.proxySize, event.renderSize,

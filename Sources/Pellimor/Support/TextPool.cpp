@@ -4,10 +4,6 @@
 
 namespace pellimor {
 
-size_t TextPool::Hash::operator()(QStringView text) const noexcept {
-    return qHash(text);
-}
-
 size_t TextPool::ListHash::operator()(const QList<QString>& values) const noexcept {
     return qHashRange(values.cbegin(), values.cend());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/TextHash.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -42,21 +44,12 @@ public:
     qsizetype size() const { return qsizetype(m_texts.size()); }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(QStringView text) const noexcept;
-    };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-    };
-
     struct ListHash {
         size_t operator()(const QList<QString>& values) const noexcept;
         size_t operator()(const QMap<QString, qint64>& values) const noexcept;
     };
 
-    std::unordered_set<QString, Hash, Equal> m_texts;
+    std::unordered_set<QString, TextHash, TextEqual> m_texts;
     std::unordered_set<QList<QString>, ListHash> m_lists;
     std::unordered_set<QMap<QString, qint64>, ListHash> m_maps;
     QVarLengthArray<char16_t, 256> m_scratch; // the ASCII text being looked up, widened

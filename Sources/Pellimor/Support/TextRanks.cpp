@@ -2,6 +2,7 @@
 
 #include "Support/ParallelChunks.h"
 #include "Support/Text.h"
+#include "Support/TextHash.h"
 
 #include <QCollator>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace pellimor::TextRanks {
@@ -75,7 +77,7 @@ KeyCollator& keyCollator() {
 QList<int> of(const QList<QString>& texts, std::stop_token stop, bool parallel) {
     // Each distinct text once: names repeat down a table (a library's name on each of its
     // projects), and collating is what costs.
-    QHash<QString, int> slots;
+    std::unordered_map<QString, int, TextHash, TextEqual> slots;
     QList<QString> distinct;
     QList<int> slotOf(texts.size());
     if (parallel && texts.size() >= kParallelFrom) {
@@ -87,25 +89,25 @@ QList<int> of(const QList<QString>& texts, std::stop_token stop, bool parallel) 
         runShownInChunks(kShards, kShards, [&](qsizetype begin, qsizetype end) {
             for (qsizetype piece = begin; piece < end; ++piece) {
                 for (qsizetype i = piece * per; i < std::min(texts.size(), (piece + 1) * per); ++i)
-                    hashes[size_t(i)] = qHash(texts.at(i)) % size_t(kShards);
+                    hashes[size_t(i)] = TextHash()(texts.at(i)) % size_t(kShards);
             }
         });
         std::vector<QList<QString>> shardTexts(static_cast<size_t>(kShards));
         runShownInChunks(kShards, kShards, [&](qsizetype begin, qsizetype end) {
             for (qsizetype shard = begin; shard < end; ++shard) {
-                QHash<QString, int> own;
+                std::unordered_map<QString, int, TextHash, TextEqual> own;
                 QList<QString>& found = shardTexts[size_t(shard)];
                 for (qsizetype i = 0; i < texts.size(); ++i) {
                     if (hashes[size_t(i)] != size_t(shard))
                         continue;
                     if (i % kStopEvery == 0 && stop.stop_requested())
                         return;
-                    auto it = own.constFind(texts.at(i));
-                    if (it == own.cend()) {
-                        it = own.insert(texts.at(i), int(found.size()));
+                    auto it = own.find(texts.at(i));
+                    if (it == own.end()) {
+                        it = own.emplace(texts.at(i), int(found.size())).first;
                         found.append(texts.at(i));
                     }
-                    slotOf[i] = *it;
+                    slotOf[i] = it->second;
                 }
             }
         });
@@ -122,12 +124,12 @@ QList<int> of(const QList<QString>& texts, std::stop_token stop, bool parallel) 
         for (qsizetype i = 0; i < texts.size(); ++i) {
             if (i % kStopEvery == 0 && stop.stop_requested())
                 return {};
-            auto it = slots.constFind(texts.at(i));
-            if (it == slots.cend()) {
-                it = slots.insert(texts.at(i), int(distinct.size()));
+            auto it = slots.find(texts.at(i));
+            if (it == slots.end()) {
+                it = slots.emplace(texts.at(i), int(distinct.size())).first;
                 distinct.append(texts.at(i));
             }
-            slotOf[i] = *it;
+            slotOf[i] = it->second;
         }
     }
 
