@@ -84,6 +84,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tovlin.app)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, qt6-wayland, libqt6svg6, libavformat59, libavcodec59, libswscale6, libavutil57, xdg-utils, fonts-dejavu-core")
-# Ejecting drives asks udisks2; without it the eject says so.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2")
+# Ejecting drives asks udisks2; without it the eject says so. On a GTK desktop (GNOME), Qt
+# learns the desktop's font and file chooser from its GTK theme.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2, qt6-gtk-platformtheme")
 include(CPack)

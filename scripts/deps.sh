@@ -15,6 +15,9 @@ packages=(
   # qt6-qpa-plugins) and Wayland (qt6-wayland), without which a Wayland desktop that has no
   # XWayland cannot show the window at all.
   qt6-qpa-plugins qt6-wayland
+  # GNOME's and other GTK desktops' theme for Qt: without it Qt knows neither their font (the
+  # body text falls back to 10 points where GNOME's is 11) nor their file chooser.
+  qt6-gtk-platformtheme
   # The eject tests start a private D-Bus with a stand-in disk service on it.
   dbus-daemon
   # DejaVu Sans draws the tables' numbers: its digits are all one width, on every machine.
