@@ -67,6 +67,17 @@ inline QString text(const QModelIndex& index, QAccessible::Text t) {
     return {};
 }
 
+// The actions that open and close a row that discloses others (a tree's row, a section's
+// header): "Expand" and "Collapse", which are also the names a screen reader says.
+inline const QString& expandAction() {
+    static const QString name = QStringLiteral("Expand");
+    return name;
+}
+inline const QString& collapseAction() {
+    static const QString name = QStringLiteral("Collapse");
+    return name;
+}
+
 } // namespace AccessibleItems
 
 } // namespace pellimor

@@ -11,6 +11,7 @@
 #include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/EventLoop.h"
+#include "Widgets/AccessibleLeaf.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -188,8 +189,8 @@ TEST_F(BrowserAccessibleTest, eachRowSaysWhetherItCanOpenAndWhetherItIsOpen) {
     ASSERT_EQ(rowNames(), (QStringList{"Alpha", "E1", "E2", "Beta"}));
 
     const QString toggle = QAccessibleActionInterface::toggleAction();
-    const QString expand = BrowserAccessible::expandAction();
-    const QString collapse = BrowserAccessible::collapseAction();
+    const QString expand = AccessibleItems::expandAction();
+    const QString collapse = AccessibleItems::collapseAction();
     struct Case {
         const char* name;
         QString id;
@@ -241,17 +242,13 @@ TEST_F(BrowserAccessibleTest, theActionsOpenAndCloseARowAndItsItemSaysSo) {
         bool betaChanged; // and Beta's
     };
     const Step steps[] = {
-        {"Expand",
-         [&] { act(BrowserAccessible::expandAction()); },
-         {"Alpha", "E1", "E2", "Beta"},
-         true,
-         false},
+        {"Expand", [&] { act(AccessibleItems::expandAction()); }, {"Alpha", "E1", "E2", "Beta"}, true, false},
         {"Expand again",
-         [&] { act(BrowserAccessible::expandAction()); },
+         [&] { act(AccessibleItems::expandAction()); },
          {"Alpha", "E1", "E2", "Beta"},
          false,
          false},
-        {"Collapse", [&] { act(BrowserAccessible::collapseAction()); }, {"Alpha", "Beta"}, true, false},
+        {"Collapse", [&] { act(AccessibleItems::collapseAction()); }, {"Alpha", "Beta"}, true, false},
         {"the triangle", [&] { setOpen(alpha.path, true); }, {"Alpha", "E1", "E2", "Beta"}, true, false},
         {"Expand All",
          [&] {

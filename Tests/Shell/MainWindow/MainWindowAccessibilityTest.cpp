@@ -19,6 +19,7 @@
 #include "Shell/Views/SidebarModel.h"
 #include "Shell/Views/SidebarView.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
+#include "Widgets/AccessibleLeaf.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -454,8 +455,8 @@ TEST_F(MainWindowAccessibilityTest, aSectionOpensAndClosesThroughItsHeadersActio
         bool open;
     };
     const Step steps[] = {
-        {"collapse", SidebarAccessible::collapseAction(), false},
-        {"expand", SidebarAccessible::expandAction(), true},
+        {"collapse", AccessibleItems::collapseAction(), false},
+        {"expand", AccessibleItems::expandAction(), true},
         {"press closes", QAccessibleActionInterface::pressAction(), false},
         {"press opens", QAccessibleActionInterface::pressAction(), true},
     };
@@ -540,7 +541,7 @@ TEST_F(MainWindowAccessibilityTest, theButtonsDrawnInASidebarRowAreItsActions) {
     QAccessibleActionInterface* header = actionsOf(QStringLiteral("Working drives"));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->actionNames(),
-              (QStringList{QAccessibleActionInterface::pressAction(), SidebarAccessible::collapseAction(),
+              (QStringList{QAccessibleActionInterface::pressAction(), AccessibleItems::collapseAction(),
                            QStringLiteral("Select all")}));
     EXPECT_EQ(header->localizedActionDescription(QStringLiteral("Select all")),
               QStringLiteral("Select every working drive at once"));

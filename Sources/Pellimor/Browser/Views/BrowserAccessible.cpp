@@ -152,21 +152,18 @@ public:
         QStringList names{toggleAction()};
         const QAccessible::State now = disclosureHere();
         if (now.expandable)
-            names.append(now.expanded ? BrowserAccessible::collapseAction()
-                                      : BrowserAccessible::expandAction());
+            names.append(now.expanded ? AccessibleItems::collapseAction() : AccessibleItems::expandAction());
         return names;
     }
     QString localizedActionName(const QString& name) const override {
-        if (name == BrowserAccessible::expandAction())
-            return QStringLiteral("Expand");
-        if (name == BrowserAccessible::collapseAction())
-            return QStringLiteral("Collapse");
+        if (name == AccessibleItems::expandAction() || name == AccessibleItems::collapseAction())
+            return name;
         return QAccessibleActionInterface::localizedActionName(name);
     }
     QString localizedActionDescription(const QString& name) const override {
-        if (name == BrowserAccessible::expandAction())
+        if (name == AccessibleItems::expandAction())
             return QStringLiteral("Shows the rows inside this one");
-        if (name == BrowserAccessible::collapseAction())
+        if (name == AccessibleItems::collapseAction())
             return QStringLiteral("Hides the rows inside this one");
         return QAccessibleActionInterface::localizedActionDescription(name);
     }
@@ -183,8 +180,8 @@ public:
             }
             return;
         }
-        const bool open = name == BrowserAccessible::expandAction();
-        if (!open && name != BrowserAccessible::collapseAction())
+        const bool open = name == AccessibleItems::expandAction();
+        if (!open && name != AccessibleItems::collapseAction())
             return;
         const QAccessible::State now = disclosureHere();
         if (now.expandable && now.expanded != open && m_link && m_link->setOpen)
@@ -279,16 +276,6 @@ private:
 };
 
 } // namespace
-
-const QString& BrowserAccessible::expandAction() {
-    static const QString name = QStringLiteral("Expand");
-    return name;
-}
-
-const QString& BrowserAccessible::collapseAction() {
-    static const QString name = QStringLiteral("Collapse");
-    return name;
-}
 
 BrowserAccessible::UpdateHandler BrowserAccessible::installUpdateHandler(UpdateHandler handler) {
     return std::exchange(updateHandler(), handler ? handler : &QAccessible::updateAccessibility);

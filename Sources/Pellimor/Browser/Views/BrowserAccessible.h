@@ -26,11 +26,11 @@ class BrowserAccessibleLink;
 //   cells in the focus and selection events it sends: the corner button, a header cell per
 //   column, then per row its (hidden) row header and its cells by logical column.
 // - A cell of the tree column of a row that can open is expandable, and expanded or collapsed
-//   as the row is; it offers expandAction() while closed and collapseAction() while open, which
-//   open and close the row as its triangle does. When a row opens or closes, each of its tree
-//   cells that assistive technology has been handed says so with a QAccessibleStateChangeEvent
-//   (Qt 6.4's AT-SPI bridge does not pass that change on; a screen reader reads the state when
-//   it next looks at the item).
+//   as the row is; it offers "Expand" while closed and "Collapse" while open (AccessibleItems),
+//   which open and close the row as its triangle does. When a row opens or closes, each of its
+//   tree cells that assistive technology has been handed says so with a
+//   QAccessibleStateChangeEvent (Qt 6.4's AT-SPI bridge does not pass that change on; a screen
+//   reader reads the state when it next looks at the item).
 // - Every cell offers Toggle, which selects its row (or lets go of it) as Qt's table cells do,
 //   and the table interface selects and reads rows as Qt's table view's does.
 // - A cell follows its row while rows come and go above it; it is let go of when its row goes.
@@ -40,10 +40,6 @@ class BrowserAccessible final : public QAccessibleWidget, public QAccessibleTabl
 public:
     // Opens (true) or closes (false) the row with this identifier.
     using SetOpen = std::function<void(const QString& id, bool open)>;
-
-    // The action names: "Expand" and "Collapse".
-    static const QString& expandAction();
-    static const QString& collapseAction();
 
     // Makes this `table`'s accessible interface from now on: its rows disclose in `treeColumn`
     // (a logical column) and open and close through `setOpen`. Call once the table has its

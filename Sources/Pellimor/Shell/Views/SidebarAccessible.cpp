@@ -118,8 +118,8 @@ public:
         QStringList names;
         if (const SidebarSection* section = header()) {
             if (section->collapsible())
-                names = {pressAction(), m_view->isExpanded(m_index) ? SidebarAccessible::collapseAction()
-                                                                    : SidebarAccessible::expandAction()};
+                names = {pressAction(), m_view->isExpanded(m_index) ? AccessibleItems::collapseAction()
+                                                                    : AccessibleItems::expandAction()};
         } else if (selectable()) {
             names = {pressAction(), toggleAction()};
         }
@@ -131,16 +131,14 @@ public:
         return names;
     }
     QString localizedActionName(const QString& name) const override {
-        if (name == SidebarAccessible::expandAction())
-            return QStringLiteral("Expand");
-        if (name == SidebarAccessible::collapseAction())
-            return QStringLiteral("Collapse");
+        if (name == AccessibleItems::expandAction() || name == AccessibleItems::collapseAction())
+            return name;
         return QAccessibleActionInterface::localizedActionName(name);
     }
     QString localizedActionDescription(const QString& name) const override {
-        if (name == SidebarAccessible::expandAction())
+        if (name == AccessibleItems::expandAction())
             return QStringLiteral("Shows the rows of this section");
-        if (name == SidebarAccessible::collapseAction())
+        if (name == AccessibleItems::collapseAction())
             return QStringLiteral("Hides the rows of this section");
         if (name == pressAction() && header())
             return QStringLiteral("Shows or hides the rows of this section");
@@ -162,7 +160,7 @@ public:
         if (header()) {
             // As a click on the header, which opens a closed section and closes an open one.
             const bool open = name == pressAction() ? !m_view->isExpanded(m_index)
-                                                    : name == SidebarAccessible::expandAction();
+                                                    : name == AccessibleItems::expandAction();
             m_view->setExpanded(m_index, open);
             return;
         }
@@ -226,16 +224,6 @@ public:
 };
 
 } // namespace
-
-const QString& SidebarAccessible::expandAction() {
-    static const QString name = QStringLiteral("Expand");
-    return name;
-}
-
-const QString& SidebarAccessible::collapseAction() {
-    static const QString name = QStringLiteral("Collapse");
-    return name;
-}
 
 void SidebarAccessible::install(SidebarView& sidebar) {
     static const bool factoryInstalled = [] {

@@ -34,10 +34,6 @@ class SidebarView;
 // Main thread only.
 class SidebarAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    // The action names: "Expand" and "Collapse".
-    static const QString& expandAction();
-    static const QString& collapseAction();
-
     // Makes this the interface of every sidebar from now on; a sidebar asked for before gives
     // up Qt's interface for this one.
     static void install(SidebarView& sidebar);
