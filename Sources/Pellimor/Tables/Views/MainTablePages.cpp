@@ -380,80 +380,75 @@ void MainTablePages::resort(Mode mode, qint64 generation, const View& view,
         }
         return;
     }
-    builds.stop.request_stop();
-    builds.stop = std::stop_source();
-    builds.running = generation;
-    builds.runningView = view;
-    builds.resorting = true;
-    builds.firstShown.reset();
+    const std::stop_token stop = begin(builds, generation, view, true);
     if (shown->size() >= kBusyRows && !m_catalog.isScanning())
         busy(builds, busyText(mode, true, shown->size()));
     m_runner([pages = QPointer<MainTablePages>(this), mode, generation, view, shown = std::move(shown),
-              selection, widths = std::move(widths), query, resultId,
-              stop = builds.stop.get_token()]() mutable {
+              selection, widths = std::move(widths), query, resultId, stop]() mutable {
         std::optional<TableBuild::Result> result = TableBuild::resort(shown, view.sort, selection, stop);
         shown.reset();
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!result || !app)
+        if (!result)
             return;
         result->widths = std::move(widths);
-        QMetaObject::invokeMethod(
-            app,
-            [pages, mode, generation, view, query, resultId, result = std::move(*result)]() mutable {
-                if (pages) {
-                    pages->finished(mode, generation, view, std::move(result), query, resultId);
-                } else {
-                    releaseContent(std::move(result.content));
-                    releaseContent(std::move(result.from));
-                }
-            },
-            Qt::QueuedConnection);
+        handBack(pages, mode, generation, view, query, resultId, std::move(*result));
     });
 }
 
-void MainTablePages::start(Mode mode, qint64 generation, TableBuild::Request request, const View& view) {
-    Builds& builds = m_builds[mode];
+std::stop_token MainTablePages::begin(Builds& builds, qint64 generation, const View& view, bool resorting) {
     // The older build's result would be dropped; it stops where it is.
     builds.stop.request_stop();
     builds.stop = std::stop_source();
     builds.running = generation;
     builds.runningView = view;
-    builds.resorting = false;
+    builds.resorting = resorting;
     builds.firstShown.reset();
+    return builds.stop.get_token();
+}
+
+void MainTablePages::handBack(const QPointer<MainTablePages>& pages, Mode mode, qint64 generation,
+                              const View& view, const SearchQuery& query, qint64 resultId,
+                              TableBuild::Result result) {
+    // Posted to the application, which outlives every window; the pages are asked for on the
+    // main thread, where they can only go away between two events.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [pages, mode, generation, view, query, resultId, result = std::move(result)]() mutable {
+            if (pages) {
+                pages->finished(mode, generation, view, std::move(result), query, resultId);
+            } else {
+                releaseContent(std::move(result.content));
+                releaseContent(std::move(result.from));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void MainTablePages::start(Mode mode, qint64 generation, TableBuild::Request request, const View& view) {
+    Builds& builds = m_builds[mode];
+    const std::stop_token stop = begin(builds, generation, view, false);
     builds.waiting.reset();
-    m_runner([pages = QPointer<MainTablePages>(this), mode, generation, view, request = std::move(request),
-              stop = builds.stop.get_token()] {
-        // A long build shows its first rows as soon as their order is known.
-        const TableBuild::FirstRows first = [pages, mode, generation,
-                                             query = request.in.query](TableBuild::Result early) {
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app,
-                    [pages, mode, generation, query, early = std::move(early)]() mutable {
-                        if (pages)
-                            pages->firstRows(mode, generation, std::move(early), query);
-                    },
-                    Qt::QueuedConnection);
-        };
-        std::optional<TableBuild::Result> result = TableBuild::run(request, stop, first);
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!result || !app)
-            return;
-        // Posted to the application, which outlives every window; the pages are asked for on
-        // the main thread, where they can only go away between two events.
-        QMetaObject::invokeMethod(
-            app,
-            [pages, mode, generation, view, query = request.in.query, resultId = request.in.result.id,
-             result = std::move(*result)]() mutable {
-                if (pages) {
-                    pages->finished(mode, generation, view, std::move(result), query, resultId);
-                } else {
-                    releaseContent(std::move(result.content));
-                    releaseContent(std::move(result.from));
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    m_runner(
+        [pages = QPointer<MainTablePages>(this), mode, generation, view, request = std::move(request), stop] {
+            // A long build shows its first rows as soon as their order is known.
+            const TableBuild::FirstRows first = [pages, mode, generation,
+                                                 query = request.in.query](TableBuild::Result early) {
+                if (QCoreApplication* app = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(
+                        app,
+                        [pages, mode, generation, query, early = std::move(early)]() mutable {
+                            if (pages)
+                                pages->firstRows(mode, generation, std::move(early), query);
+                        },
+                        Qt::QueuedConnection);
+            };
+            std::optional<TableBuild::Result> result = TableBuild::run(request, stop, first);
+            if (result)
+                handBack(pages, mode, generation, view, request.in.query, request.in.result.id,
+                         std::move(*result));
+        });
 }
 
 void MainTablePages::finished(Mode mode, qint64 generation, const View& view, TableBuild::Result result,

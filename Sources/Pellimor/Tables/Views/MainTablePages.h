@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -167,6 +168,14 @@ private:
     void catalogueChanged();
     // What the tables show may have changed: their next drawings build their rows anew.
     void outdated();
+    // A build of `view` becomes the one in flight: the one before it stops where it is, and its
+    // stop token is the new build's.
+    std::stop_token begin(Builds& builds, qint64 generation, const View& view, bool resorting);
+    // Hands a build's result to `pages` on the main thread (finished()), or lets it go off the
+    // main thread when the pages are gone.
+    static void handBack(const QPointer<MainTablePages>& pages, Mode mode, qint64 generation,
+                         const View& view, const SearchQuery& query, qint64 resultId,
+                         TableBuild::Result result);
     void start(Mode mode, qint64 generation, TableBuild::Request request, const View& view);
     void resort(Mode mode, qint64 generation, const View& view, std::shared_ptr<const TableContent> shown);
     void firstRows(Mode mode, qint64 generation, TableBuild::Result early, const SearchQuery& query);
