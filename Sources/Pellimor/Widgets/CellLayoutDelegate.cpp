@@ -29,13 +29,7 @@ void CellLayoutDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     painter->save();
-    // The row's selection and hover background as the style draws it; the content is ours.
-    opt.text.clear();
-    opt.icon = QIcon();
-    opt.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    CellPainter::drawBackground(painter, opt);
     painter->setClipRect(option.rect);
     layout(painter, opt, index, nullptr, nullptr);
     painter->restore();

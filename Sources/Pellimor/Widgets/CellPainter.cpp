@@ -9,11 +9,14 @@
 #include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QLocale>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -59,6 +62,16 @@ QList<TextSpan> cleaned(const QList<TextSpan>& spans, qsizetype visible) {
 }
 
 } // namespace
+
+void drawBackground(QPainter* painter, const QStyleOptionViewItem& option) {
+    QStyleOptionViewItem background(option);
+    background.text.clear();
+    background.icon = QIcon();
+    background.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+}
 
 void drawText(QPainter* painter, const QRectF& area, const QString& text, const QFont& font,
               const QColor& color, Qt::Alignment alignment, Qt::TextElideMode elide) {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStyleOptionViewItem>
 #include <optional>
 
 class QPainter;
@@ -32,6 +33,10 @@ class TipRegions;
 namespace CellPainter {
 
 // ---- Texts and symbols ---------------------------------------------------------------------
+
+// The cell's selection and hover background as the style draws it, without the text and icon
+// the style would draw: the content is the caller's.
+void drawBackground(QPainter* painter, const QStyleOptionViewItem& option);
 
 // `text` on one line in `font` and `colour`, aligned in `area` by the horizontal part of
 // `alignment` and centred vertically, shortened by `elide` when it does not fit.

@@ -119,13 +119,7 @@ BrowserDelegate::Placed BrowserDelegate::drawCell(QPainter* painter, const QStyl
 
     if (painter) {
         painter->save();
-        // The selection and hover backgrounds, without the text the style would draw.
-        QStyleOptionViewItem background = option;
-        background.text.clear();
-        background.icon = QIcon();
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+        CellPainter::drawBackground(painter, option);
         if (const std::optional<QColor> color = tint(index, dark))
             painter->fillRect(cell, *color);
         painter->setClipRect(cell, Qt::IntersectClip);

@@ -266,15 +266,8 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     painter->save();
-    if (!m_model.isHeader(index)) {
-        // The row's selection and hover background, as the style draws it; the content is ours.
-        opt.text.clear();
-        opt.icon = QIcon();
-        opt.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-    }
+    if (!m_model.isHeader(index))
+        CellPainter::drawBackground(painter, opt);
     layout(painter, opt, index, nullptr, nullptr);
     painter->restore();
 }

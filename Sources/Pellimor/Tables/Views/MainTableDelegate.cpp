@@ -70,13 +70,7 @@ QRectF MainTableDelegate::drawCell(QPainter* painter, const QStyleOptionViewItem
 
     if (painter) {
         painter->save();
-        // The selection and hover backgrounds, without the text the style would draw.
-        QStyleOptionViewItem background = option;
-        background.text.clear();
-        background.icon = QIcon();
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+        CellPainter::drawBackground(painter, option);
         painter->setClipRect(rect, Qt::IntersectClip);
     }
 
