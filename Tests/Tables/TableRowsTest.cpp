@@ -445,7 +445,8 @@ TEST_F(TableRowsTest, theFocusedProjectKeepsEventAndProjectApart) {
 
 // The keys made once per row order the rows by comparing numbers alone: the first rows of the
 // order are exactly those of the whole order, ties keep build order both ways, and a content
-// sorted anew by its keys shows what sorting its records would.
+// built without keys, sorted anew, makes the keys it lacks and shows what sorting its records
+// would.
 TEST(TableRowsKeys, TheFirstRowsOfAnOrderAreTheWholeOrdersFirstRows) {
     QList<EventRow> rows;
     const QStringList names{"Day 10", "day 2", "Ärger", "Day 1", "Zoo", "day 2", "Apple", "Day 10"};
@@ -457,7 +458,6 @@ TEST(TableRowsKeys, TheFirstRowsOfAnOrderAreTheWholeOrdersFirstRows) {
         row.modified = i % 2 ? QDateTime() : test::utc(2020 + int(i), 1, 1);
         rows.append(row);
     }
-    const TableRows::SortKeys keys = TableRows::keysOf(rows);
     const struct {
         QList<std::pair<int, bool>> sort;
     } cases[] = {
@@ -469,6 +469,7 @@ TEST(TableRowsKeys, TheFirstRowsOfAnOrderAreTheWholeOrdersFirstRows) {
     };
     for (const auto& c : cases) {
         const auto by = TableRows::keyColumns<EventRow>(c.sort);
+        const TableRows::SortKeys keys = TableRows::keysOf(rows, by);
         const std::vector<quint32> whole = TableRows::orderOf(keys, by);
         QList<EventRow> sorted = rows;
         SortOrder<EventField> order;
@@ -488,7 +489,7 @@ TEST(TableRowsKeys, TheFirstRowsOfAnOrderAreTheWholeOrdersFirstRows) {
                           whole.begin(), whole.begin() + std::min<qsizetype>(first, qsizetype(whole.size()))))
                 << first;
         }
-        const auto content = TableContent::ordered(rows, keys, {}, QString())->sorted(c.sort);
+        const auto content = TableContent::ordered(rows, {}, {}, QString())->sorted(c.sort);
         ASSERT_TRUE(content);
         QStringList shown;
         for (const ShownRow& row : content->rows())
@@ -496,8 +497,8 @@ TEST(TableRowsKeys, TheFirstRowsOfAnOrderAreTheWholeOrdersFirstRows) {
         EXPECT_EQ(shown, expected);
     }
     // Ties keep build order: the two "day 2" and the two "Day 10" rows.
-    const auto byName =
-        TableRows::orderOf(keys, TableRows::keyColumns<EventRow>({{int(EventField::event), false}}));
+    const auto descending = TableRows::keyColumns<EventRow>({{int(EventField::event), false}});
+    const auto byName = TableRows::orderOf(TableRows::keysOf(rows, descending), descending);
     EXPECT_LT(std::find(byName.begin(), byName.end(), 1u), std::find(byName.begin(), byName.end(), 5u));
     EXPECT_LT(std::find(byName.begin(), byName.end(), 0u), std::find(byName.begin(), byName.end(), 7u));
 }

@@ -72,40 +72,57 @@ KeyCollator& keyCollator() {
     return instance;
 }
 
+// Hashes and compares the texts pointed at, so the distinct ones are found without copying a
+// text or touching its count, which the threads building other columns would contend for.
+struct PointedHash {
+    size_t operator()(const QString* text) const { return TextHash()(*text); }
+};
+struct PointedEqual {
+    bool operator()(const QString* a, const QString* b) const { return *a == *b; }
+};
+
 } // namespace
 
 QList<int> of(const QList<QString>& texts, std::stop_token stop, bool parallel) {
+    std::vector<const QString*> pointed;
+    pointed.reserve(size_t(texts.size()));
+    for (const QString& text : texts)
+        pointed.push_back(&text);
+    return ofPointed(pointed, stop, parallel);
+}
+
+QList<int> ofPointed(const std::vector<const QString*>& texts, std::stop_token stop, bool parallel) {
     // Each distinct text once: names repeat down a table (a library's name on each of its
     // projects), and collating is what costs.
-    std::unordered_map<QString, int, TextHash, TextEqual> slots;
-    QList<QString> distinct;
-    QList<int> slotOf(texts.size());
-    if (parallel && texts.size() >= kParallelFrom) {
+    const qsizetype count = qsizetype(texts.size());
+    std::vector<const QString*> distinct;
+    QList<int> slotOf(count);
+    if (parallel && count >= kParallelFrom) {
         // Texts go to shards by their hash, and each shard finds its distinct texts on a
         // thread of its own: equal texts always meet in the same shard, so nothing is merged.
         constexpr qsizetype kShards = 32;
-        std::vector<size_t> hashes(static_cast<size_t>(texts.size()));
-        const qsizetype per = (texts.size() + kShards - 1) / kShards;
+        std::vector<size_t> hashes(static_cast<size_t>(count));
+        const qsizetype per = (count + kShards - 1) / kShards;
         runShownInChunks(kShards, kShards, [&](qsizetype begin, qsizetype end) {
             for (qsizetype piece = begin; piece < end; ++piece) {
-                for (qsizetype i = piece * per; i < std::min(texts.size(), (piece + 1) * per); ++i)
-                    hashes[size_t(i)] = TextHash()(texts.at(i)) % size_t(kShards);
+                for (qsizetype i = piece * per; i < std::min(count, (piece + 1) * per); ++i)
+                    hashes[size_t(i)] = PointedHash()(texts[size_t(i)]) % size_t(kShards);
             }
         });
-        std::vector<QList<QString>> shardTexts(static_cast<size_t>(kShards));
+        std::vector<std::vector<const QString*>> shardTexts(static_cast<size_t>(kShards));
         runShownInChunks(kShards, kShards, [&](qsizetype begin, qsizetype end) {
             for (qsizetype shard = begin; shard < end; ++shard) {
-                std::unordered_map<QString, int, TextHash, TextEqual> own;
-                QList<QString>& found = shardTexts[size_t(shard)];
-                for (qsizetype i = 0; i < texts.size(); ++i) {
+                std::unordered_map<const QString*, int, PointedHash, PointedEqual> own;
+                std::vector<const QString*>& found = shardTexts[size_t(shard)];
+                for (qsizetype i = 0; i < count; ++i) {
                     if (hashes[size_t(i)] != size_t(shard))
                         continue;
                     if (i % kStopEvery == 0 && stop.stop_requested())
                         return;
-                    auto it = own.find(texts.at(i));
+                    auto it = own.find(texts[size_t(i)]);
                     if (it == own.end()) {
-                        it = own.emplace(texts.at(i), int(found.size())).first;
-                        found.append(texts.at(i));
+                        it = own.emplace(texts[size_t(i)], int(found.size())).first;
+                        found.push_back(texts[size_t(i)]);
                     }
                     slotOf[i] = it->second;
                 }
@@ -116,46 +133,50 @@ QList<int> of(const QList<QString>& texts, std::stop_token stop, bool parallel) 
         std::vector<int> offset(static_cast<size_t>(kShards));
         for (qsizetype shard = 0; shard < kShards; ++shard) {
             offset[size_t(shard)] = int(distinct.size());
-            distinct.append(shardTexts[size_t(shard)]);
+            const std::vector<const QString*>& found = shardTexts[size_t(shard)];
+            distinct.insert(distinct.end(), found.cbegin(), found.cend());
         }
-        for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype i = 0; i < count; ++i)
             slotOf[i] += offset[hashes[size_t(i)]];
     } else {
-        for (qsizetype i = 0; i < texts.size(); ++i) {
+        std::unordered_map<const QString*, int, PointedHash, PointedEqual> slots;
+        for (qsizetype i = 0; i < count; ++i) {
             if (i % kStopEvery == 0 && stop.stop_requested())
                 return {};
-            auto it = slots.find(texts.at(i));
+            auto it = slots.find(texts[size_t(i)]);
             if (it == slots.end()) {
-                it = slots.emplace(texts.at(i), int(distinct.size())).first;
-                distinct.append(texts.at(i));
+                it = slots.emplace(texts[size_t(i)], int(distinct.size())).first;
+                distinct.push_back(texts[size_t(i)]);
             }
             slotOf[i] = it->second;
         }
     }
+    const auto text = [&](int slot) -> const QString& { return *distinct[size_t(slot)]; };
+    const qsizetype distinctCount = qsizetype(distinct.size());
 
-    std::vector<int> order(size_t(distinct.size()));
+    std::vector<int> order(static_cast<size_t>(distinctCount));
     std::iota(order.begin(), order.end(), 0);
     const KeyCollator& collator = keyCollator();
     std::vector<QCollatorSortKey> keys;
-    if (distinct.size() >= kKeyedFrom && collator.numeric) {
+    if (distinctCount >= kKeyedFrom && collator.numeric) {
         // TextCompare compares composed texts; so do the keys. Each thread keys with its own
         // collator.
-        std::vector<std::optional<QCollatorSortKey>> made(size_t(distinct.size()));
+        std::vector<std::optional<QCollatorSortKey>> made(static_cast<size_t>(distinctCount));
         const auto keyRange = [&](qsizetype begin, qsizetype end) {
             const KeyCollator& own = keyCollator();
             for (qsizetype i = begin; i < end; ++i) {
                 if (i % kStopEvery == 0 && stop.stop_requested())
                     return;
-                made[size_t(i)] = own.order.sortKey(distinct.at(i).normalized(QString::NormalizationForm_C));
+                made[size_t(i)] = own.order.sortKey(text(int(i)).normalized(QString::NormalizationForm_C));
             }
         };
-        if (parallel && distinct.size() >= kParallelFrom)
-            runShownInChunks(distinct.size(), std::max<qsizetype>(1, distinct.size() / kStopEvery), keyRange);
+        if (parallel && distinctCount >= kParallelFrom)
+            runShownInChunks(distinctCount, std::max<qsizetype>(1, distinctCount / kStopEvery), keyRange);
         else
-            keyRange(0, distinct.size());
+            keyRange(0, distinctCount);
         if (stop.stop_requested())
             return {};
-        keys.reserve(size_t(distinct.size()));
+        keys.reserve(size_t(distinctCount));
         for (std::optional<QCollatorSortKey>& key : made)
             keys.push_back(std::move(*key));
         // Equal keys differ only in what the first level ignores (letter case, say): the full
@@ -163,20 +184,20 @@ QList<int> of(const QList<QString>& texts, std::stop_token stop, bool parallel) 
         const auto before = [&](int a, int b) {
             if (const int c = keys[size_t(a)].compare(keys[size_t(b)]); c != 0)
                 return c < 0;
-            return TextCompare::localizedStandard(distinct.at(a), distinct.at(b)) < 0;
+            return TextCompare::localizedStandard(text(a), text(b)) < 0;
         };
-        if (parallel && distinct.size() >= kParallelFrom)
+        if (parallel && distinctCount >= kParallelFrom)
             sortInPieces(order, before);
         else
             std::sort(order.begin(), order.end(), before);
     } else {
         std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return TextCompare::lessThan(distinct.at(a), distinct.at(b)); });
+                  [&](int a, int b) { return TextCompare::lessThan(text(a), text(b)); });
     }
     if (stop.stop_requested())
         return {};
 
-    QList<int> rankOf(distinct.size());
+    QList<int> rankOf(distinctCount);
     int rank = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         if (i > 0) {
@@ -184,13 +205,13 @@ QList<int> of(const QList<QString>& texts, std::stop_token stop, bool parallel) 
             const int b = order[i];
             const bool keyed = !keys.empty();
             if ((keyed && keys[size_t(a)].compare(keys[size_t(b)]) != 0) ||
-                TextCompare::localizedStandard(distinct.at(a), distinct.at(b)) != 0)
+                TextCompare::localizedStandard(text(a), text(b)) != 0)
                 ++rank;
         }
         rankOf[order[i]] = rank;
     }
-    QList<int> ranks(texts.size());
-    for (qsizetype i = 0; i < texts.size(); ++i)
+    QList<int> ranks(count);
+    for (qsizetype i = 0; i < count; ++i)
         ranks[i] = rankOf.at(slotOf.at(i));
     return ranks;
 }

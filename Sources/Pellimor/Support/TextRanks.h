@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <stop_token>
+#include <vector>
 
 // Texts turned into whole numbers that sort as the texts do in the file manager's order
 // (TextCompare::localizedStandard), so a table of hundreds of thousands of rows sorts by
@@ -20,5 +21,8 @@ namespace pellimor::TextRanks {
 // With `parallel`, many distinct texts are keyed on several threads of the work pool (so not
 // from the main thread).
 QList<int> of(const QList<QString>& texts, std::stop_token stop = {}, bool parallel = false);
+// The same over texts held elsewhere (a column of rows), none of them copied.
+QList<int> ofPointed(const std::vector<const QString*>& texts, std::stop_token stop = {},
+                     bool parallel = false);
 
 } // namespace pellimor::TextRanks

@@ -38,7 +38,7 @@ using FirstContent = std::function<void(std::shared_ptr<const TableContent>)>;
 
 template <typename Row, typename Make, typename Widths>
 std::optional<Built> build(const Request& request, std::stop_token stop, const FirstContent& first,
-                           bool allKeys, QList<Row> rows, Make make, Widths widths) {
+                           QList<Row> rows, Make make, Widths widths) {
     if (stop.stop_requested())
         return std::nullopt;
     // The keys the order needs come first: with them the first rows are known.
@@ -53,10 +53,6 @@ std::optional<Built> build(const Request& request, std::stop_token stop, const F
         first(std::move(head));
         built.partial = true;
     }
-    if (allKeys)
-        TableRows::fillKeys(rows, keys, stop);
-    if (stop.stop_requested())
-        return std::nullopt;
     if (request.measurer)
         built.widths = [widths, rows] { return widths(rows); }; // the rows are shared, not copied
     built.content = make(std::move(rows), std::move(keys), -1);
@@ -85,9 +81,8 @@ QList<std::pair<int, bool>> sortOf(const Request& request) {
 namespace {
 
 // The request's rows as content in its order, handing a long build's first rows to `first`
-// (when given) on the way; every column's keys made when `allKeys`, else only its order's.
-std::optional<Built> built(const Request& request, std::stop_token stop, const FirstContent& first,
-                           bool allKeys) {
+// (when given) on the way; only its order's keys are made, the others when an order asks.
+std::optional<Built> built(const Request& request, std::stop_token stop, const FirstContent& first) {
     const TableRows::RowInputs& in = request.in;
     QList<TableRows::LibraryFacts> facts = request.facts;
     TableRows::fillIn(facts, in.visible, request.mounted, request.copyCounts, stop);
@@ -97,7 +92,7 @@ std::optional<Built> built(const Request& request, std::stop_token stop, const F
     switch (request.mode) {
     case Mode::libraries:
         return build(
-            request, stop, first, allKeys, TableRows::unsortedLibraryRows(in, facts, stop),
+            request, stop, first, TableRows::unsortedLibraryRows(in, facts, stop),
             [&](QList<LibraryRow> rows, TableRows::SortKeys keys, qsizetype n) {
                 return TableContent::ordered(std::move(rows), std::move(keys), sort, in.dateMode,
                                              request.installed, n, stop);
@@ -107,7 +102,7 @@ std::optional<Built> built(const Request& request, std::stop_token stop, const F
             });
     case Mode::events:
         return build(
-            request, stop, first, allKeys, TableRows::unsortedEventRows(in, facts, stop),
+            request, stop, first, TableRows::unsortedEventRows(in, facts, stop),
             [&](QList<EventRow> rows, TableRows::SortKeys keys, qsizetype n) {
                 return TableContent::ordered(std::move(rows), std::move(keys), sort, in.dateMode, n, stop);
             },
@@ -116,7 +111,7 @@ std::optional<Built> built(const Request& request, std::stop_token stop, const F
             });
     case Mode::projects:
         return build(
-            request, stop, first, allKeys, TableRows::unsortedProjectRows(in, facts, stop),
+            request, stop, first, TableRows::unsortedProjectRows(in, facts, stop),
             [&](QList<ProjectRow> rows, TableRows::SortKeys keys, qsizetype n) {
                 return TableContent::ordered(std::move(rows), std::move(keys), sort, in.dateMode, n, stop);
             },
@@ -129,7 +124,7 @@ std::optional<Built> built(const Request& request, std::stop_token stop, const F
         if (in.query.isActive())
             rows = TableRows::unsortedMediaRows(request.media, in, facts, stop);
         return build(
-            request, stop, first, allKeys, std::move(rows),
+            request, stop, first, std::move(rows),
             [&](QList<MediaRow> list, TableRows::SortKeys keys, qsizetype n) {
                 return TableContent::ordered(std::move(list), std::move(keys), sort, n, stop);
             },
@@ -147,8 +142,7 @@ std::optional<Built> built(const Request& request, std::stop_token stop, const F
 std::shared_ptr<const TableContent> content(const Request& request, std::stop_token stop) {
     Request bare = request;
     bare.measurer = nullptr;
-    // Sorted but never sorted again: only the keys of its order are made.
-    const std::optional<Built> made = built(bare, stop, {}, false);
+    const std::optional<Built> made = built(bare, stop, {});
     return made && !stop.stop_requested() ? made->content : nullptr;
 }
 
@@ -158,8 +152,7 @@ std::optional<Result> run(const Request& request, std::stop_token stop, const Fi
     FirstContent early;
     if (first) {
         // The rows and the keys of their order are made: the first screenful in that order is
-        // known without sorting the rest, and is shown while the rest is keyed, sorted and
-        // measured.
+        // known without sorting the rest, and is shown while the rest is sorted and measured.
         early = [&](std::shared_ptr<const TableContent> head) {
             Result shown;
             shown.from = request.shown;
@@ -169,7 +162,7 @@ std::optional<Result> run(const Request& request, std::stop_token stop, const Fi
             first(std::move(shown));
         };
     }
-    std::optional<Built> made = built(request, stop, early, true);
+    std::optional<Built> made = built(request, stop, early);
     if (!made)
         return std::nullopt;
     Result result;

@@ -2,6 +2,8 @@
 
 #include "Tables/MainTables.h"
 
+#include <algorithm>
+#include <mutex>
 #include <numeric>
 
 namespace pellimor {
@@ -37,11 +39,40 @@ TableCell cellOf(const MediaRow& row, qsizetype column, const QString&) {
     return MainTables::mediaCell(row, column);
 }
 
-// The records of a table in build order, with their sort keys (none for a table built
-// without them), shared by every order of the same rows.
-template <typename Row> struct RecordSet {
-    QList<Row> rows;
-    TableRows::SortKeys keys;
+// The records of a table in build order, with their sort keys, shared by every order of the
+// same rows. A column's keys are made the first time an order asks for them: most columns of a
+// table of a million rows are never sorted by, and ranking a column of names costs as much as
+// building the rows.
+template <typename Row> class RecordSet {
+public:
+    RecordSet(QList<Row> rows, TableRows::SortKeys keys) : m_rows(std::move(rows)), m_keys(std::move(keys)) {}
+
+    const QList<Row>& rows() const { return m_rows; }
+    // The positions of the rows in the order `by` gives (TableRows::orderOf), its keys made
+    // first where they are missing; empty once `stop` is requested.
+    std::vector<quint32> orderOf(const QList<std::pair<qsizetype, bool>>& by, qsizetype count,
+                                 std::stop_token stop) const {
+        // Two orders of the same rows asked for at once make each key once.
+        const std::lock_guard lock(m_keysMade);
+        TableRows::fillKeys(m_rows, m_keys, by, stop);
+        if (stop.stop_requested())
+            return {};
+        const size_t shown =
+            count >= 0 ? std::min(size_t(count), size_t(m_rows.size())) : size_t(m_rows.size());
+        std::vector<quint32> order = TableRows::orderOf(m_keys, by, count, stop);
+        if (order.size() != shown) {
+            // No column sorts by the order's fields, so no key tells the rows' count: they
+            // keep their build order.
+            order.resize(shown);
+            std::iota(order.begin(), order.end(), quint32(0));
+        }
+        return order;
+    }
+
+private:
+    const QList<Row> m_rows;
+    mutable TableRows::SortKeys m_keys;
+    mutable std::mutex m_keysMade;
 };
 
 // A table kept as its row records, shown in an order of its own.
@@ -49,7 +80,7 @@ template <typename Row> class RecordTable final : public TableContent {
 public:
     RecordTable(QList<TableColumn> columns, std::shared_ptr<const RecordSet<Row>> set,
                 std::vector<quint32> order, QString installed)
-        : TableContent(std::move(columns), shownRows(set->rows, order)), m_set(std::move(set)),
+        : TableContent(std::move(columns), shownRows(set->rows(), order)), m_set(std::move(set)),
           m_order(std::move(order)), m_installed(std::move(installed)) {}
 
     TableCell cell(qsizetype row, qsizetype column) const override {
@@ -64,22 +95,19 @@ public:
                                                std::stop_token stop) const override {
         if (!hasKeys())
             return nullptr;
-        std::vector<quint32> order =
-            TableRows::orderOf(m_set->keys, TableRows::keyColumns<Row>(sort), count, stop);
+        std::vector<quint32> order = m_set->orderOf(TableRows::keyColumns<Row>(sort), count, stop);
         if (stop.stop_requested())
             return nullptr;
         return std::make_shared<RecordTable>(columns(), m_set, std::move(order), m_installed);
     }
-    bool hasKeys() const override {
-        return m_set->rows.isEmpty() || TableRows::isWhole(m_set->keys, m_set->rows.size());
-    }
+    bool hasKeys() const override { return true; }
 
-    const Row& record(qsizetype row) const { return m_set->rows.at(m_order[size_t(row)]); }
+    const Row& record(qsizetype row) const { return m_set->rows().at(m_order[size_t(row)]); }
     QList<Row> records() const {
         QList<Row> list;
         list.reserve(qsizetype(m_order.size()));
         for (const quint32 i : m_order)
-            list.append(m_set->rows.at(i));
+            list.append(m_set->rows().at(i));
         return list;
     }
 
@@ -88,8 +116,7 @@ public:
                                                   QString installed) {
         std::vector<quint32> order(size_t(rows.size()));
         std::iota(order.begin(), order.end(), quint32(0));
-        auto set = std::make_shared<RecordSet<Row>>();
-        set->rows = std::move(rows);
+        auto set = std::make_shared<const RecordSet<Row>>(std::move(rows), TableRows::SortKeys());
         return std::make_shared<RecordTable>(std::move(columns), std::move(set), std::move(order),
                                              std::move(installed));
     }
@@ -99,11 +126,8 @@ public:
                                                        const QList<std::pair<int, bool>>& sort,
                                                        QString installed, qsizetype count,
                                                        std::stop_token stop) {
-        auto set = std::make_shared<RecordSet<Row>>();
-        set->rows = std::move(rows);
-        set->keys = std::move(keys);
-        std::vector<quint32> order =
-            TableRows::orderOf(set->keys, TableRows::keyColumns<Row>(sort), count, stop);
+        auto set = std::make_shared<const RecordSet<Row>>(std::move(rows), std::move(keys));
+        std::vector<quint32> order = set->orderOf(TableRows::keyColumns<Row>(sort), count, stop);
         if (stop.stop_requested())
             return nullptr;
         return std::make_shared<RecordTable>(std::move(columns), std::move(set), std::move(order),

@@ -23,8 +23,8 @@ namespace pellimor {
 // (LibraryRow, EventRow, ProjectRow, MediaRow). A cell is made from its row's record when it is
 // asked for (MainTables), so a table of 400,000 rows holds 400,000 records, not their texts.
 // A table built with its sort keys (TableRows::keysOf) keeps them beside its records, in build
-// order, and sorts anew by comparing them alone: the records are shared, never copied, and
-// only the order is new. Any thread.
+// order, makes a column's keys the first time an order needs them, and sorts anew by comparing
+// them alone: the records are shared, never copied, and only the order is new. Any thread.
 class TableContent {
 public:
     virtual ~TableContent() = default;

@@ -59,32 +59,15 @@ template <typename Row>
 KeyColumn keyOf(const QList<Row>& rows, const SortValue<Row>& value, std::stop_token stop) {
     KeyColumn key;
     if (value.text) {
-        // Rows share their texts (a library's name on each of its events): each shared text is
-        // taken once, by where its characters lie, without copying it or touching its count,
-        // which every thread building a table would otherwise contend for.
-        QHash<std::pair<const QChar*, qsizetype>, int> slots;
-        QList<QString> texts;
-        std::vector<int> slotOf(size_t(rows.size()));
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (i % (kStopEvery * 64) == 0 && stop.stop_requested())
-                return key;
-            const QString& text = value.text(rows.at(i));
-            const std::pair<const QChar*, qsizetype> at{text.constData(), text.size()};
-            auto it = slots.constFind(at);
-            if (it == slots.cend()) {
-                it = slots.insert(at, int(texts.size()));
-                texts.append(text);
-            }
-            slotOf[size_t(i)] = *it;
-        }
-        // Many distinct texts (a name per event) take the longest: their keys are made on
-        // several threads for a large table, which is built on a worker.
-        const QList<int> ranks = TextRanks::of(texts, stop, rows.size() >= kParallelRows);
-        if (ranks.size() == texts.size()) {
-            key.whole.reserve(slotOf.size());
-            for (const int slot : slotOf)
-                key.whole.push_back(ranks.at(slot));
-        }
+        // Rows share their texts (a library's name on each of its events): the texts are
+        // ranked where they lie, each distinct one collated once, on several threads for a
+        // large table, which is built on a worker.
+        std::vector<const QString*> texts(size_t(rows.size()));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            texts[size_t(i)] = &value.text(rows.at(i));
+        const QList<int> ranks = TextRanks::ofPointed(texts, stop, rows.size() >= kParallelRows);
+        if (ranks.size() == rows.size())
+            key.whole.assign(ranks.cbegin(), ranks.cend());
     } else if (value.real) {
         key.real.reserve(size_t(rows.size()));
         for (const Row& row : rows)
@@ -517,43 +500,26 @@ void sortRows(QList<MediaRow>& rows, const SortOrder<MediaField>& sort, std::sto
     sortByKeys(rows, sort, stop);
 }
 
-template <typename Row> void fillKeys(const QList<Row>& rows, SortKeys& keys, std::stop_token stop) {
+template <typename Row>
+void fillKeys(const QList<Row>& rows, SortKeys& keys, const QList<std::pair<qsizetype, bool>>& by,
+              std::stop_token stop) {
     const QList<ColumnDecl<Row>>& columns = TableColumns::declared<Row>();
     keys.resize(size_t(columns.size()));
-    QList<qsizetype> missing;
-    for (qsizetype column = 0; column < columns.size(); ++column) {
-        if (!isMade(keys[size_t(column)], rows.size()))
-            missing.append(column);
+    for (const auto& [column, ascending] : by) {
+        Q_UNUSED(ascending);
+        if (column < 0 || column >= columns.size() || isMade(keys[size_t(column)], rows.size()))
+            continue;
+        KeyColumn made = keyOf(rows, columns.at(column).sortValue, stop);
+        if (stop.stop_requested())
+            return;
+        keys[size_t(column)] = std::move(made);
     }
-    const auto fill = [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i)
-            keys[size_t(missing.at(i))] = keyOf(rows, columns.at(missing.at(i)).sortValue, stop);
-    };
-    // Each column on a thread of its own once the table is large: ranking a column of texts
-    // collates each distinct text, the longest step of the keys.
-    if (rows.size() >= kParallelRows && missing.size() > 1)
-        runInChunks(missing.size(), missing.size(), fill);
-    else
-        fill(0, missing.size());
-}
-
-template <typename Row> SortKeys keysOf(const QList<Row>& rows, std::stop_token stop) {
-    SortKeys keys;
-    fillKeys(rows, keys, stop);
-    if (stop.stop_requested())
-        return {};
-    return keys;
 }
 
 template <typename Row>
 SortKeys keysOf(const QList<Row>& rows, const QList<std::pair<qsizetype, bool>>& by, std::stop_token stop) {
-    const QList<ColumnDecl<Row>>& columns = TableColumns::declared<Row>();
-    SortKeys keys(size_t(columns.size()));
-    for (const auto& [column, ascending] : by) {
-        Q_UNUSED(ascending);
-        if (column >= 0 && column < columns.size() && !isMade(keys[size_t(column)], rows.size()))
-            keys[size_t(column)] = keyOf(rows, columns.at(column).sortValue, stop);
-    }
+    SortKeys keys;
+    fillKeys(rows, keys, by, stop);
     if (stop.stop_requested())
         return {};
     return keys;
@@ -563,14 +529,14 @@ template SortKeys keysOf(const QList<LibraryRow>&, const QList<std::pair<qsizety
 template SortKeys keysOf(const QList<EventRow>&, const QList<std::pair<qsizetype, bool>>&, std::stop_token);
 template SortKeys keysOf(const QList<ProjectRow>&, const QList<std::pair<qsizetype, bool>>&, std::stop_token);
 template SortKeys keysOf(const QList<MediaRow>&, const QList<std::pair<qsizetype, bool>>&, std::stop_token);
-template void fillKeys(const QList<LibraryRow>&, SortKeys&, std::stop_token);
-template void fillKeys(const QList<EventRow>&, SortKeys&, std::stop_token);
-template void fillKeys(const QList<ProjectRow>&, SortKeys&, std::stop_token);
-template void fillKeys(const QList<MediaRow>&, SortKeys&, std::stop_token);
-template SortKeys keysOf(const QList<LibraryRow>&, std::stop_token);
-template SortKeys keysOf(const QList<EventRow>&, std::stop_token);
-template SortKeys keysOf(const QList<ProjectRow>&, std::stop_token);
-template SortKeys keysOf(const QList<MediaRow>&, std::stop_token);
+template void fillKeys(const QList<LibraryRow>&, SortKeys&, const QList<std::pair<qsizetype, bool>>&,
+                       std::stop_token);
+template void fillKeys(const QList<EventRow>&, SortKeys&, const QList<std::pair<qsizetype, bool>>&,
+                       std::stop_token);
+template void fillKeys(const QList<ProjectRow>&, SortKeys&, const QList<std::pair<qsizetype, bool>>&,
+                       std::stop_token);
+template void fillKeys(const QList<MediaRow>&, SortKeys&, const QList<std::pair<qsizetype, bool>>&,
+                       std::stop_token);
 
 template <typename Row>
 QList<std::pair<qsizetype, bool>> keyColumns(const QList<std::pair<int, bool>>& sort) {
@@ -594,11 +560,6 @@ template QList<std::pair<qsizetype, bool>> keyColumns<MediaRow>(const QList<std:
 
 bool isMade(const KeyColumn& key, qsizetype rows) {
     return key.whole.size() == size_t(rows) || key.real.size() == size_t(rows);
-}
-
-bool isWhole(const SortKeys& keys, qsizetype rows) {
-    return std::all_of(keys.cbegin(), keys.cend(),
-                       [rows](const KeyColumn& key) { return isMade(key, rows); });
 }
 
 std::vector<quint32> orderOf(const SortKeys& keys, const QList<std::pair<qsizetype, bool>>& by,

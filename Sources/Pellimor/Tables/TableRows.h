@@ -151,20 +151,19 @@ struct KeyColumn {
 // The keys of every declared column (TableColumns) of a table's rows, in column order.
 using SortKeys = std::vector<KeyColumn>;
 
-// The keys of `rows` for every column they show, on several threads of the work pool for a
-// large table. Empty once `stop` is requested. Any thread but the main thread for a large
-// table.
-template <typename Row> SortKeys keysOf(const QList<Row>& rows, std::stop_token stop = {});
 // Only the keys of the columns `by` names (keyColumns), the others left unmade: what ordering
-// the rows takes, made before the rest. Any thread.
+// the rows takes. A text column of a large table is ranked on several threads of the work
+// pool, so not from the main thread for one. Empty once `stop` is requested.
 template <typename Row>
 SortKeys keysOf(const QList<Row>& rows, const QList<std::pair<qsizetype, bool>>& by,
                 std::stop_token stop = {});
-// Makes the keys `keys` lacks, as keysOf() does.
-template <typename Row> void fillKeys(const QList<Row>& rows, SortKeys& keys, std::stop_token stop = {});
-// Whether `key` holds one key for each of `rows` rows; whether every column's does.
+// Makes the keys `keys` lacks of the columns `by` names, as keysOf() does; a key cut short by
+// `stop` is not kept.
+template <typename Row>
+void fillKeys(const QList<Row>& rows, SortKeys& keys, const QList<std::pair<qsizetype, bool>>& by,
+              std::stop_token stop = {});
+// Whether `key` holds one key for each of `rows` rows.
 bool isMade(const KeyColumn& key, qsizetype rows);
-bool isWhole(const SortKeys& keys, qsizetype rows);
 // The columns (positions among the declared ones, with their direction) that sort by the
 // fields of `sort` (SortKey.h fields as ints), in the same order; fields no column sorts by
 // are left out.
