@@ -12,7 +12,7 @@ using namespace pellimor;
 using test::RecordingMeasurer;
 using Weight = TextMeasurer::Weight;
 
-TEST(ColumnWidths, measureRendersOnlyTheFourLongestTextsAndKeepsTheEarlierOfEqualOnes) {
+TEST(ColumnWidths, measureRendersOnlyTheFourLongestTextsOnceAndKeepsTheEarlierOfEqualOnes) {
     const QString e = QStringLiteral("e\u0301"); // a decomposed "é": two code units, one character
     struct Case {
         const char* what;
@@ -44,6 +44,11 @@ TEST(ColumnWidths, measureRendersOnlyTheFourLongestTextsAndKeepsTheEarlierOfEqua
          {"abcd", "abce", "abcf", "abcg"},
          w("abcd")},
         {"empty texts do not take a place", {"", "x", "", "y"}, {"x", "y"}, w("x")},
+        // A column repeats its texts (a library's name on each of its events).
+        {"a text takes one place however often it comes",
+         {"abcdefghi", "ab", "abcdefghi", "cd", "ef", "abcdefghi", "gh"},
+         {"abcdefghi", "ab", "cd", "ef"},
+         w("abcdefghi")},
     };
     for (const Case& c : cases) {
         RecordingMeasurer measurer;

@@ -22,6 +22,27 @@ qsizetype ColumnWidths::characters(const QString& text) {
     return plain ? text.size() : Graphemes::count(text);
 }
 
+void ColumnWidths::Longest::offer(const QString& text) {
+    if (text.isEmpty())
+        return;
+    const qsizetype count = characters(text);
+    if (m_texts.size() >= kCandidates && count <= m_characters.last())
+        return;
+    // After every kept text at least as long, so of equally long texts the earlier stays.
+    qsizetype at = 0;
+    while (at < m_texts.size() && m_characters.at(at) >= count) {
+        if (m_characters.at(at) == count && m_texts.at(at) == text)
+            return;
+        ++at;
+    }
+    m_texts.insert(at, text);
+    m_characters.insert(at, count);
+    if (m_texts.size() > kCandidates) {
+        m_texts.removeLast();
+        m_characters.removeLast();
+    }
+}
+
 double ColumnWidths::measure(const QStringList& texts, double size, TextMeasurer::Weight weight) const {
     return widest(texts, size, weight, false);
 }
@@ -33,29 +54,14 @@ double ColumnWidths::measureFigures(const QStringList& texts, double size,
 
 double ColumnWidths::widest(const QStringList& texts, double size, TextMeasurer::Weight weight,
                             bool figures) const {
-    struct Candidate {
-        const QString* text;
-        qsizetype characters;
-    };
-    QList<Candidate> kept;
-    for (const QString& text : texts) {
-        if (text.isEmpty())
-            continue;
-        const qsizetype count = characters(text);
-        if (kept.size() >= kCandidates && count <= kept.last().characters)
-            continue;
-        kept.append({&text, count});
-        // Stable, so of equally long texts the earlier stays ahead and a later one is cut.
-        std::stable_sort(kept.begin(), kept.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.characters > b.characters; });
-        if (kept.size() > kCandidates)
-            kept.removeLast();
-    }
+    Longest kept;
+    for (const QString& text : texts)
+        kept.offer(text);
     double result = 0;
-    for (const Candidate& candidate : std::as_const(kept)) {
+    for (const QString& text : kept.texts()) {
         const double points = size * m_scale;
-        const double width = figures ? m_measurer->figureWidth(*candidate.text, points, weight)
-                                     : m_measurer->width(*candidate.text, points, weight);
+        const double width =
+            figures ? m_measurer->figureWidth(text, points, weight) : m_measurer->width(text, points, weight);
         result = std::max(result, std::ceil(width));
     }
     return result;

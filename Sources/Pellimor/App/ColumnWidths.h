@@ -56,6 +56,19 @@ public:
     // As many texts as measure() measures.
     static constexpr qsizetype kCandidates = 4;
 
+    // The texts measure() measures, gathered one at a time, so a column of a million rows
+    // keeps a handful of texts rather than a copy of each: the kCandidates with the most
+    // characters, of equally long ones the earliest, each text once.
+    class Longest {
+    public:
+        void offer(const QString& text);
+        const QStringList& texts() const { return m_texts; }
+
+    private:
+        QStringList m_texts;
+        QList<qsizetype> m_characters;
+    };
+
 private:
     double widest(const QStringList& texts, double size, TextMeasurer::Weight weight, bool figures) const;
 

@@ -86,6 +86,13 @@ public:
         return *text;
     }
 
+    QString count(qint64 count) {
+        auto text = m_counts.constFind(count);
+        if (text == m_counts.cend())
+            text = m_counts.insert(count, TableCell::countText(count));
+        return *text;
+    }
+
 private:
     static constexpr qint64 kDayMs = 86'400'000;
 
@@ -104,6 +111,7 @@ private:
     QHash<qint64, std::optional<int>> m_offsets;
     QHash<QDate, QString> m_dates;
     QHash<qint64, QString> m_bytes;
+    QHash<qint64, QString> m_counts;
 };
 
 // What a column's cells give to measure: their texts, as their cells format them, and their
@@ -118,28 +126,41 @@ Collected collect(const QList<Row>& rows, const ColumnDecl<Row>& column, const C
                   qsizetype begin = 0, qsizetype end = -1) {
     Collected got;
     Texts format;
+    ColumnWidths::Longest texts;
     if (end < 0)
         end = rows.size();
     const bool pills = column.width == WidthRule::name || column.width == WidthRule::pills;
-    if (column.width != WidthRule::pills)
-        got.texts.reserve(end - begin);
-    if (pills)
-        got.pills.reserve(end - begin);
+    // A column that shows a field of its row as it stands is measured from the rows: no cell,
+    // and no copy of a text that every thread measuring the table would count up and down.
+    const bool fromFields = column.field && !pills;
+    const QString* before = nullptr;
     for (qsizetype i = begin; i < end; ++i) {
         const Row& row = rows.at(i);
+        if (fromFields) {
+            // Rows share their texts (a library's name on each of its events): a text the row
+            // before showed is passed over.
+            const QString& text = column.field(row);
+            if (!before || text.constData() != before->constData() || text.size() != before->size())
+                texts.offer(text);
+            before = &text;
+            continue;
+        }
         const TableCell cell = column.cell(row, context);
-        if (pills)
+        if (pills && !cell.pills.isEmpty())
             got.pills.append(BrowserCells::labels(cell.pills));
         if (column.width == WidthRule::pills)
             continue;
-        // Formatting a date or a size costs the most; each is formatted once.
+        // Formatting a date, a size or a count costs the most; each is formatted once.
         if (cell.kind == TableCell::Kind::date)
-            got.texts.append(format.date(cell.date));
+            texts.offer(format.date(cell.date));
         else if (cell.kind == TableCell::Kind::bytes)
-            got.texts.append(format.bytes(cell.number));
+            texts.offer(format.bytes(cell.number));
+        else if (cell.kind == TableCell::Kind::count)
+            texts.offer(format.count(cell.number));
         else
-            got.texts.append(cell.shown());
+            texts.offer(cell.shown());
     }
+    got.texts = texts.texts();
     return got;
 }
 

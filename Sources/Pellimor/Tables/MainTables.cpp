@@ -91,6 +91,17 @@ template <typename Row> SortValue<Row> byDate() {
     return {nullptr, [](const Row& row) { return ColumnDecl<Row>::dateKey(row.modified); }, nullptr};
 }
 
+// A column that shows one text field of its row as it stands, emphasising the search's terms.
+template <typename Row, auto Field> ColumnDecl<Row> fieldColumn(TableColumn header) {
+    return {std::move(header),
+            false,
+            highlighted<Field>,
+            byText<Row, Field>(),
+            WidthRule::text,
+            0,
+            [](const Row& row) -> const QString& { return row.*Field; }};
+}
+
 constexpr double kLibraryAllowance = 35; // the star and the dot before a library's name
 constexpr double kNameAllowance = 13;    // the dot before any other name
 
@@ -108,8 +119,7 @@ const QList<ColumnDecl<LibraryRow>>& of(const LibraryRow*) {
              return name(row.name, MainTables::libraryBadges(row), true);
          },
          byText<R, &R::name>(), W::name, kLibraryAllowance},
-        {column("Drive", F::drive, Kind::highlighted, 70, 100), false, highlighted<&R::drive>,
-         byText<R, &R::drive>(), W::text},
+        fieldColumn<R, &R::drive>(column("Drive", F::drive, Kind::highlighted, 70, 100)),
         {column("Files missing", F::brokenLinks, Kind::pills, 60, 95, 200), false,
          [](const R& row, const CellContext&) {
              return pills(BrowserCells::missingFilesPills(row.brokenLinks));
@@ -155,10 +165,8 @@ const QList<ColumnDecl<EventRow>>& of(const EventRow*) {
         {column("Event", F::event, Kind::name, 140, 220), false,
          [](const R& row, const CellContext&) { return matchedName(row.event, row); }, byText<R, &R::event>(),
          W::name, kNameAllowance},
-        {column("Library", F::library, Kind::highlighted, 100, 180), false, highlighted<&R::library>,
-         byText<R, &R::library>(), W::text},
-        {column("Drive", F::drive, Kind::highlighted, 70, 100), false, highlighted<&R::drive>,
-         byText<R, &R::drive>(), W::text},
+        fieldColumn<R, &R::library>(column("Library", F::library, Kind::highlighted, 100, 180)),
+        fieldColumn<R, &R::drive>(column("Drive", F::drive, Kind::highlighted, 70, 100)),
         {column("Modified", F::modified, Kind::date, 62, 90, 360), true, modified<R>, byDate<R>(), W::text},
         {column("Size", F::size, Kind::bytes, 56, 80, 320, Align::numeric), false, bytes<&R::size>,
          byNumber<R, &R::size>(), W::figures},
@@ -182,12 +190,9 @@ const QList<ColumnDecl<ProjectRow>>& of(const ProjectRow*) {
         {column("Project", F::project, Kind::name, 140, 220), false,
          [](const R& row, const CellContext&) { return matchedName(row.project, row); },
          byText<R, &R::project>(), W::name, kNameAllowance},
-        {column("Event", F::event, Kind::highlighted, 90, 150), false, highlighted<&R::event>,
-         byText<R, &R::event>(), W::text},
-        {column("Library", F::library, Kind::highlighted, 100, 170), false, highlighted<&R::library>,
-         byText<R, &R::library>(), W::text},
-        {column("Drive", F::drive, Kind::highlighted, 70, 100), false, highlighted<&R::drive>,
-         byText<R, &R::drive>(), W::text},
+        fieldColumn<R, &R::event>(column("Event", F::event, Kind::highlighted, 90, 150)),
+        fieldColumn<R, &R::library>(column("Library", F::library, Kind::highlighted, 100, 170)),
+        fieldColumn<R, &R::drive>(column("Drive", F::drive, Kind::highlighted, 70, 100)),
         {column("Length", F::duration, Kind::duration, 42, 60, 240, Align::numeric),
          false,
          [](const R& row, const CellContext&) {
@@ -201,7 +206,7 @@ const QList<ColumnDecl<ProjectRow>>& of(const ProjectRow*) {
         // A frame size and rate ("1920×1080 29.97p").
         {ofFigures(column("Format", F::format, Kind::plain, 90, 120)), false,
          [](const R& row, const CellContext&) { return text(Kind::plain, row.format); },
-         byText<R, &R::format>(), W::text},
+         byText<R, &R::format>(), W::text, 0, [](const R& row) -> const QString& { return row.format; }},
         {column("Modified", F::modified, Kind::date, 62, 90, 360), true, modified<R>, byDate<R>(), W::text},
         {column("Event size", F::eventSize, Kind::bytes, 56, 80, 320, Align::numeric), false,
          bytes<&R::eventSize>, byNumber<R, &R::eventSize>(), W::figures},
@@ -219,12 +224,9 @@ const QList<ColumnDecl<MediaRow>>& of(const MediaRow*) {
         {column("File", F::file, Kind::name, 160, 260), false,
          [](const R& row, const CellContext&) { return name(row.file, {}); }, byText<R, &R::file>(), W::name,
          kNameAllowance},
-        {column("Event", F::event, Kind::highlighted, 90, 150), false, highlighted<&R::event>,
-         byText<R, &R::event>(), W::text},
-        {column("Library", F::library, Kind::highlighted, 100, 170), false, highlighted<&R::library>,
-         byText<R, &R::library>(), W::text},
-        {column("Drive", F::drive, Kind::highlighted, 70, 100), false, highlighted<&R::drive>,
-         byText<R, &R::drive>(), W::text},
+        fieldColumn<R, &R::event>(column("Event", F::event, Kind::highlighted, 90, 150)),
+        fieldColumn<R, &R::library>(column("Library", F::library, Kind::highlighted, 100, 170)),
+        fieldColumn<R, &R::drive>(column("Drive", F::drive, Kind::highlighted, 70, 100)),
         {column("Size", F::size, Kind::bytes, 56, 80, 320, Align::numeric), false, bytes<&R::size>,
          byNumber<R, &R::size>(), W::figures},
         // The type shows in capitals and sorts as it is kept.

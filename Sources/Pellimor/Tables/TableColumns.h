@@ -48,6 +48,9 @@ template <typename Row> struct ColumnDecl {
     SortValue<Row> sortValue;
     WidthRule width = WidthRule::text;
     double allowance = 0; // before a name: the star and the dot, or the dot
+    // The field of the row the cell shows as it stands, when it shows one: its width is
+    // measured from the row, without making a cell for each of a million rows.
+    const QString& (*field)(const Row&) = nullptr;
 
     // The whole number a date sorts by: an invalid date before every valid one, as QDateTime's
     // own order has it.
