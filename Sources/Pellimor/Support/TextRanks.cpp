@@ -72,14 +72,25 @@ KeyCollator& keyCollator() {
     return instance;
 }
 
-// Hashes and compares the texts pointed at, so the distinct ones are found without copying a
-// text or touching its count, which the threads building other columns would contend for.
+// A text pointed at with its hash, so the distinct texts are found without copying a text or
+// touching its count (which the threads building other columns would contend for), and each
+// text is read to hash it once.
+struct Pointed {
+    size_t hash;
+    const QString* text;
+};
 struct PointedHash {
-    size_t operator()(const QString* text) const { return TextHash()(*text); }
+    size_t operator()(const Pointed& pointed) const { return pointed.hash; }
 };
 struct PointedEqual {
-    bool operator()(const QString* a, const QString* b) const { return *a == *b; }
+    bool operator()(const Pointed& a, const Pointed& b) const {
+        // Rows share texts: the same characters are the same text without reading them.
+        return a.hash == b.hash &&
+               ((a.text->constData() == b.text->constData() && a.text->size() == b.text->size()) ||
+                *a.text == *b.text);
+    }
 };
+using DistinctTexts = std::unordered_map<Pointed, int, PointedHash, PointedEqual>;
 
 } // namespace
 
@@ -106,24 +117,23 @@ QList<int> ofPointed(const std::vector<const QString*>& texts, std::stop_token s
         runShownInChunks(kShards, kShards, [&](qsizetype begin, qsizetype end) {
             for (qsizetype piece = begin; piece < end; ++piece) {
                 for (qsizetype i = piece * per; i < std::min(count, (piece + 1) * per); ++i)
-                    hashes[size_t(i)] = PointedHash()(texts[size_t(i)]) % size_t(kShards);
+                    hashes[size_t(i)] = TextHash()(*texts[size_t(i)]);
             }
         });
         std::vector<std::vector<const QString*>> shardTexts(static_cast<size_t>(kShards));
         runShownInChunks(kShards, kShards, [&](qsizetype begin, qsizetype end) {
             for (qsizetype shard = begin; shard < end; ++shard) {
-                std::unordered_map<const QString*, int, PointedHash, PointedEqual> own;
+                DistinctTexts own;
                 std::vector<const QString*>& found = shardTexts[size_t(shard)];
                 for (qsizetype i = 0; i < count; ++i) {
-                    if (hashes[size_t(i)] != size_t(shard))
+                    if (hashes[size_t(i)] % size_t(kShards) != size_t(shard))
                         continue;
                     if (i % kStopEvery == 0 && stop.stop_requested())
                         return;
-                    auto it = own.find(texts[size_t(i)]);
-                    if (it == own.end()) {
-                        it = own.emplace(texts[size_t(i)], int(found.size())).first;
+                    const auto [it, added] =
+                        own.try_emplace({hashes[size_t(i)], texts[size_t(i)]}, int(found.size()));
+                    if (added)
                         found.push_back(texts[size_t(i)]);
-                    }
                     slotOf[i] = it->second;
                 }
             }
@@ -137,17 +147,16 @@ QList<int> ofPointed(const std::vector<const QString*>& texts, std::stop_token s
             distinct.insert(distinct.end(), found.cbegin(), found.cend());
         }
         for (qsizetype i = 0; i < count; ++i)
-            slotOf[i] += offset[hashes[size_t(i)]];
+            slotOf[i] += offset[hashes[size_t(i)] % size_t(kShards)];
     } else {
-        std::unordered_map<const QString*, int, PointedHash, PointedEqual> slots;
+        DistinctTexts slots;
         for (qsizetype i = 0; i < count; ++i) {
             if (i % kStopEvery == 0 && stop.stop_requested())
                 return {};
-            auto it = slots.find(texts[size_t(i)]);
-            if (it == slots.end()) {
-                it = slots.emplace(texts[size_t(i)], int(distinct.size())).first;
+            const auto [it, added] =
+                slots.try_emplace({TextHash()(*texts[size_t(i)]), texts[size_t(i)]}, int(distinct.size()));
+            if (added)
                 distinct.push_back(texts[size_t(i)]);
-            }
             slotOf[i] = it->second;
         }
     }
