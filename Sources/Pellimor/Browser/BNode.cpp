@@ -1,5 +1,6 @@
 #include "Browser/BNode.h"
 
+#include "Catalogue/Records/PluginProblems.h"
 #include "Support/Numbers.h"
 
 namespace pellimor {
@@ -13,7 +14,7 @@ int BNode::alertScore() const {
 }
 
 qint64 BNode::pluginProblems() const {
-    return qint64(missingPlugins) * 1000 + partialPlugins;
+    return pluginProblemScore(missingPlugins, partialPlugins);
 }
 
 bool BNode::operator==(const BNode&) const = default;

@@ -58,7 +58,7 @@ struct BNode : BNodeFields {
     qint64 reclaimable() const;
     // 1 on a backup drive, plus 2 when damaged: the alerts column's sort key.
     int alertScore() const;
-    // Missing packs × 1000 + partial ones, so one missing pack outweighs up to 999 partial.
+    // The missing plug-ins column's sort key (pluginProblemScore).
     qint64 pluginProblems() const;
 
     // Every field but the children.
