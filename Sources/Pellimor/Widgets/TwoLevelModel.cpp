@@ -37,6 +37,14 @@ Qt::Alignment TwoLevelModel::alignment(int column) const {
     return (trailing ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter;
 }
 
+QString TwoLevelModel::nameWithDrive(const QString& name, bool online) {
+    return name + (online ? QStringLiteral(", drive connected") : QStringLiteral(", drive not connected"));
+}
+
+QString TwoLevelModel::buttonsWithDrive(const QString& buttons, bool online) {
+    return online ? buttons : QString(buttons + QStringLiteral(" (drive not connected)"));
+}
+
 QModelIndex TwoLevelModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column < 0 || column >= m_columns.size())
         return {};

@@ -43,6 +43,11 @@ public:
     // Leading or trailing, by the column's kind and whether it is the last visible one.
     Qt::Alignment alignment(int column) const;
 
+    // A library row's name and its open buttons' words as a screen reader hears them: whether
+    // the library's drive is connected, which the delegate shows by a dot and by dimmed buttons.
+    static QString nameWithDrive(const QString& name, bool online);
+    static QString buttonsWithDrive(const QString& buttons, bool online);
+
     // The id of the row at `index`, or none.
     virtual std::optional<QString> idOf(const QModelIndex& index) const = 0;
     // The index of the row with `id` in `column`, or an invalid one.

@@ -140,11 +140,11 @@ QVariant PluginsModel::data(const QModelIndex& index, int role) const {
             return QString(PluginColumns::statusLabel(row->status) + QStringLiteral(": ") +
                            statusIcon(row->status).help);
         if (column == PluginColumns::name && !row->isPack)
-            return QString(row->name + (row->online ? QStringLiteral(", drive connected")
-                                                    : QStringLiteral(", drive not connected")));
+            return nameWithDrive(row->name, row->online);
         if (column == PluginColumns::open && !row->isPack)
-            return QString(PluginColumns::folderTip() + QStringLiteral("; ") + PluginColumns::finalCutTip() +
-                           (row->online ? QString() : QStringLiteral(" (drive not connected)")));
+            return buttonsWithDrive(
+                QString(PluginColumns::folderTip() + QStringLiteral("; ") + PluginColumns::finalCutTip()),
+                row->online);
         return displayText(*row, column);
     default:
         return {};
