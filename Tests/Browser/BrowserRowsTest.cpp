@@ -179,6 +179,15 @@ TEST(BrowserRows, rowsThatStayButShowSomethingElseAreRedrawnInRuns) {
     QList<BNode> again;
     const QList<BrowserRows::Row> same = rowsOf(ids, again);
     EXPECT_TRUE(BrowserRows::diff(before, BrowserRows::rowsById(before), same).isEmpty());
+
+    // Nor are rows whose only change lies below them, out of sight.
+    const QList<BNode> closed{node(QStringLiteral("A"), {node(QStringLiteral("A|b"))}),
+                              node(QStringLiteral("B"))};
+    const QList<BNode> changedBelow{node(QStringLiteral("A"), {node(QStringLiteral("A|c"))}),
+                                    node(QStringLiteral("B"))};
+    const QList<BrowserRows::Row> was = BrowserRows::flatten(closed, TreeExpansion(), SearchQuery());
+    const QList<BrowserRows::Row> now = BrowserRows::flatten(changedBelow, TreeExpansion(), SearchQuery());
+    EXPECT_TRUE(BrowserRows::diff(was, BrowserRows::rowsById(was), now).isEmpty());
 }
 
 TEST(BrowserRows, twoRowsOfOneIdentifierStartTheTableAfresh) {

@@ -50,11 +50,11 @@ public:
 };
 
 inline QStringList idsOf(const QList<BNode>& nodes) {
-    return test::textsOf(nodes, &BNode::id);
+    return test::textsOf<BNode>(nodes, &BNode::id);
 }
 
 inline QStringList namesOf(const QList<BNode>& nodes) {
-    return test::textsOf(nodes, &BNode::name);
+    return test::textsOf<BNode>(nodes, &BNode::name);
 }
 
 // The rows, depth first, as "id" with a "~" in front of dimmed ones.

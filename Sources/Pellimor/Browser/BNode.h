@@ -10,11 +10,9 @@
 
 namespace pellimor {
 
-// One row of the library browser's tree: a library, one of its events, or, under an event, a
-// project, a search hit or the "more" row of an area with too many hits. A plain value
-// identified by `id` (see BrowserRowId); `children` are already in the tree's order. Copies
-// share their lists, so handing a tree around costs nothing.
-struct BNode {
+// The fields of a row of the library browser's tree, its children aside: what tells whether a
+// row shows the same as before, whatever changed below it.
+struct BNodeFields {
     // Compared and hashed by case.
     enum class Kind { library, event, project, media, keyword, metaTag, marker, hit, more };
 
@@ -45,20 +43,29 @@ struct BNode {
     bool autoOpen = false;   // opens by itself while a search is active
     bool hasChildren = false;
     QString drive; // the library's volume name (library rows only)
+
+    bool operator==(const BNodeFields&) const = default;
+};
+
+// One row of the library browser's tree: a library, one of its events, or, under an event, a
+// project, a search hit or the "more" row of an area with too many hits. A plain value
+// identified by `id` (see BrowserRowId); `children` are already in the tree's order. Copies
+// share their lists, so handing a tree around costs nothing.
+struct BNode : BNodeFields {
     QList<BNode> children;
 
     // What Final Cut Pro can rebuild: optimized, proxy and render bytes (never overflowing).
     qint64 reclaimable() const;
     // 1 on a backup drive, plus 2 when damaged: the alerts column's sort key.
     int alertScore() const;
-    // Missing packs × 1000 + partial ones, so one missing pack outweighs up to 999 partial.
+    // The missing plug-ins column's sort key (pluginProblemScore).
     qint64 pluginProblems() const;
 
     // Every field but the children.
-    bool sameRow(const BNode& other) const;
-    // Every field, the children's included. Written out: a defaulted comparison cannot compare
-    // a list of the type it is declared in.
-    bool operator==(const BNode& other) const;
+    bool sameRow(const BNode& that) const { return BNodeFields::operator==(that); }
+    // Every field, the children's included. Defaulted where BNode is complete, so that the
+    // list of children can compare its elements.
+    bool operator==(const BNode& that) const;
 };
 
 } // namespace pellimor

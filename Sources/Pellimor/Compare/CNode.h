@@ -25,8 +25,8 @@ struct CNode {
     bool online = true;             // copy rows: the copy's drive is connected
     QList<CNode> kids;              // group rows: the copy rows, in the table's order
 
-    // Every field, the kids' included. Written out: a defaulted comparison cannot compare a
-    // list of the type it is declared in.
+    // Every field, the kids' included. Defaulted where CNode is complete, so that the list of
+    // kids can compare its elements.
     bool operator==(const CNode& other) const;
 };
 

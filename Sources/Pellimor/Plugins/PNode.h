@@ -29,8 +29,8 @@ struct PNode {
     // The status's place in every plug-in list, most urgent first (statusRank).
     int rank() const { return statusRank(status); }
 
-    // Every field, the kids' included. Written out: a defaulted comparison cannot compare a
-    // list of the type it is declared in.
+    // Every field, the kids' included. Defaulted where PNode is complete, so that the list of
+    // kids can compare its elements.
     bool operator==(const PNode& other) const;
 };
 

@@ -182,6 +182,53 @@ QList<Row> perLibrary(qsizetype libraries, std::stop_token stop, const Each& eac
     return rows;
 }
 
+// A visible library the search lets through, as the rows made under its events see it.
+struct ListedLibrary {
+    const LibraryInfo& info;
+    bool online = false;
+    qint64 size = 0;                               // its total size
+    const SearchResult::Library* result = nullptr; // its search result; null without a search
+
+    // Why a row under it matches the search: `own`, the words of the row's own hits, else the
+    // library's reasons when the library has hits of its own; none when the row does not
+    // match. Empty without a search.
+    std::optional<QString> matched(std::optional<QString> own) const {
+        if (!result)
+            return QString();
+        if (own)
+            return own;
+        if (!result->hits.isEmpty())
+            return result->reasons().join(kSeparator);
+        return std::nullopt;
+    }
+};
+
+// The rows made per event (an event's row, or its projects' rows), in library order and each
+// library's event order: `each(library, event, eventResult, rows)` appends them, `eventResult`
+// being the event's own search result, null without one. Libraries without a search result of
+// their own give no rows while a search is active. Any thread.
+template <typename Row, typename Each>
+QList<Row> perEvent(const RowInputs& in, const QList<LibraryFacts>& facts, std::stop_token stop,
+                    const Each& each) {
+    const bool active = in.query.isActive();
+    return perLibrary<Row>(in.visible.size(), stop, [&](qsizetype i, QList<Row>& rows) {
+        const LibraryInfo& info = in.visible.at(i);
+        const SearchResult::Library* result = active ? libraryResult(in, info.path) : nullptr;
+        if (active && !result)
+            return;
+        const ListedLibrary library{info, facts.at(i).online, info.totalSize(), result};
+        for (const EventInfo& event : info.events) {
+            const SearchResult::Event* eventResult = nullptr;
+            if (result) {
+                const auto it = result->events.constFind(event.name);
+                if (it != result->events.cend())
+                    eventResult = &it.value();
+            }
+            each(library, event, eventResult, rows);
+        }
+    });
+}
+
 } // namespace
 
 QDateTime distantPast() {
@@ -320,41 +367,31 @@ QList<EventRow> eventRows(const RowInputs& in, const QList<LibraryFacts>& facts,
 
 QList<EventRow> unsortedEventRows(const RowInputs& in, const QList<LibraryFacts>& facts,
                                   std::stop_token stop) {
-    const bool active = in.query.isActive();
-    return perLibrary<EventRow>(in.visible.size(), stop, [&](qsizetype i, QList<EventRow>& rows) {
-        const LibraryInfo& library = in.visible.at(i);
-        const SearchResult::Library* result = libraryResult(in, library.path);
-        if (active && !result)
+    const auto addEvent = [&](const ListedLibrary& library, const EventInfo& event,
+                              const SearchResult::Event* eventResult, QList<EventRow>& rows) {
+        std::optional<QString> own;
+        if (eventResult)
+            own = eventResult->reasons().join(kSeparator);
+        const std::optional<QString> matched = library.matched(std::move(own));
+        if (!matched)
             return;
-        const bool online = facts.at(i).online;
-        for (const EventInfo& event : library.events) {
-            QString matched;
-            if (active) {
-                const auto it = result->events.constFind(event.name);
-                if (it != result->events.cend())
-                    matched = it->reasons().join(kSeparator);
-                else if (!result->hits.isEmpty())
-                    matched = result->reasons().join(kSeparator);
-                else
-                    continue;
-            }
-            EventRow row;
-            row.id = library.path + u'|' + event.name;
-            row.libraryID = library.path;
-            row.event = event.name;
-            row.library = library.name;
-            row.drive = library.volumeName;
-            row.online = online;
-            row.size = event.totalSize();
-            row.original = event.originalSize;
-            row.reclaimable = event.clearableSize();
-            row.mediaFiles = event.mediaFileCount;
-            row.projects = event.projects.size();
-            row.modified = pick(event.created, event.modified, in.dateMode);
-            row.matched = matched;
-            rows.append(std::move(row));
-        }
-    });
+        EventRow row;
+        row.id = library.info.path + u'|' + event.name;
+        row.libraryID = library.info.path;
+        row.event = event.name;
+        row.library = library.info.name;
+        row.drive = library.info.volumeName;
+        row.online = library.online;
+        row.size = event.totalSize();
+        row.original = event.originalSize;
+        row.reclaimable = event.clearableSize();
+        row.mediaFiles = event.mediaFileCount;
+        row.projects = event.projects.size();
+        row.modified = pick(event.created, event.modified, in.dateMode);
+        row.matched = *matched;
+        rows.append(std::move(row));
+    };
+    return perEvent<EventRow>(in, facts, stop, addEvent);
 }
 
 QList<ProjectRow> projectRows(const RowInputs& in, const QList<LibraryFacts>& facts,
@@ -366,58 +403,40 @@ QList<ProjectRow> projectRows(const RowInputs& in, const QList<LibraryFacts>& fa
 
 QList<ProjectRow> unsortedProjectRows(const RowInputs& in, const QList<LibraryFacts>& facts,
                                       std::stop_token stop) {
-    const bool active = in.query.isActive();
-    return perLibrary<ProjectRow>(in.visible.size(), stop, [&](qsizetype i, QList<ProjectRow>& rows) {
-        const LibraryInfo& library = in.visible.at(i);
-        const SearchResult::Library* result = libraryResult(in, library.path);
-        if (active && !result)
-            return;
-        const bool online = facts.at(i).online;
-        const qint64 librarySize = library.totalSize();
-        for (const EventInfo& event : library.events) {
-            const SearchResult::Event* eventResult = nullptr;
-            if (active) {
-                const auto it = result->events.constFind(event.name);
-                if (it != result->events.cend())
-                    eventResult = &it.value();
+    const auto addProjects = [&](const ListedLibrary& library, const EventInfo& event,
+                                 const SearchResult::Event* eventResult, QList<ProjectRow>& rows) {
+        for (const ProjectInfo& project : event.projects) {
+            std::optional<QString> own;
+            if (eventResult) {
+                const auto hits = eventResult->projects.constFind(project.name);
+                if (hits != eventResult->projects.cend())
+                    own = projectHitWords(*hits);
+                else if (hasEventNameHit(*eventResult))
+                    own = QStringLiteral("event name");
             }
-            for (const ProjectInfo& project : event.projects) {
-                QString matched;
-                if (active) {
-                    std::optional<QString> words;
-                    if (eventResult) {
-                        const auto hits = eventResult->projects.constFind(project.name);
-                        if (hits != eventResult->projects.cend())
-                            words = projectHitWords(*hits);
-                        else if (hasEventNameHit(*eventResult))
-                            words = QStringLiteral("event name");
-                    }
-                    if (!words && !result->hits.isEmpty())
-                        words = result->reasons().join(kSeparator);
-                    if (!words)
-                        continue;
-                    matched = *words;
-                }
-                ProjectRow row;
-                row.id = library.path + u'|' + event.name + u'|' + project.name;
-                row.libraryID = library.path;
-                row.project = project.name;
-                row.event = event.name;
-                row.library = library.name;
-                row.drive = library.volumeName;
-                row.online = online;
-                row.duration = project.duration.value_or(0);
-                row.format = project.format.value_or(kDash);
-                row.modified = pick(project.created, project.modified, in.dateMode);
-                row.eventSize = event.totalSize();
-                row.librarySize = librarySize;
-                row.clips = project.clipCount;
-                row.path = library.path;
-                row.matched = matched;
-                rows.append(std::move(row));
-            }
+            const std::optional<QString> matched = library.matched(std::move(own));
+            if (!matched)
+                continue;
+            ProjectRow row;
+            row.id = library.info.path + u'|' + event.name + u'|' + project.name;
+            row.libraryID = library.info.path;
+            row.project = project.name;
+            row.event = event.name;
+            row.library = library.info.name;
+            row.drive = library.info.volumeName;
+            row.online = library.online;
+            row.duration = project.duration.value_or(0);
+            row.format = project.format.value_or(kDash);
+            row.modified = pick(project.created, project.modified, in.dateMode);
+            row.eventSize = event.totalSize();
+            row.librarySize = library.size;
+            row.clips = project.clipCount;
+            row.path = library.info.path;
+            row.matched = *matched;
+            rows.append(std::move(row));
         }
-    });
+    };
+    return perEvent<ProjectRow>(in, facts, stop, addProjects);
 }
 
 QList<MediaRow> mediaRows(const QList<Catalog::MediaEntry2>& media, const RowInputs& in,

@@ -9,14 +9,17 @@ TwoLevelModel::TwoLevelModel(QList<Column> columns, QObject* parent)
       m_lastVisible(m_columns.isEmpty() ? QString() : m_columns.last().id) {}
 
 void TwoLevelModel::allChanged(const QList<int>& roles) {
+    for (qsizetype top = 0; top < topCount(); ++top)
+        rowChanged(top, roles);
+}
+
+void TwoLevelModel::rowChanged(qsizetype top, const QList<int>& roles) {
     const int last = int(m_columns.size()) - 1;
-    for (int top = 0; top < topCount(); ++top) {
-        const QModelIndex first = index(top, 0);
-        Q_EMIT dataChanged(first, index(top, last), roles);
-        const int kids = int(kidCount(top));
-        if (kids > 0)
-            Q_EMIT dataChanged(index(0, 0, first), index(kids - 1, last, first), roles);
-    }
+    const QModelIndex first = index(int(top), 0);
+    Q_EMIT dataChanged(first, index(int(top), last), roles);
+    const int kids = int(kidCount(top));
+    if (kids > 0)
+        Q_EMIT dataChanged(index(0, 0, first), index(kids - 1, last, first), roles);
 }
 
 void TwoLevelModel::setLastVisible(const QString& id) {
@@ -32,6 +35,14 @@ Qt::Alignment TwoLevelModel::alignment(int column) const {
         return Qt::AlignLeading | Qt::AlignVCenter;
     const bool trailing = m_columns[column].numeric || m_columns[column].id == m_lastVisible;
     return (trailing ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter;
+}
+
+QString TwoLevelModel::nameWithDrive(const QString& name, bool online) {
+    return name + (online ? QStringLiteral(", drive connected") : QStringLiteral(", drive not connected"));
+}
+
+QString TwoLevelModel::buttonsWithDrive(const QString& buttons, bool online) {
+    return online ? buttons : QString(buttons + QStringLiteral(" (drive not connected)"));
 }
 
 QModelIndex TwoLevelModel::index(int row, int column, const QModelIndex& parent) const {

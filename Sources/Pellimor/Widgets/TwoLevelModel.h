@@ -43,6 +43,11 @@ public:
     // Leading or trailing, by the column's kind and whether it is the last visible one.
     Qt::Alignment alignment(int column) const;
 
+    // A library row's name and its open buttons' words as a screen reader hears them: whether
+    // the library's drive is connected, which the delegate shows by a dot and by dimmed buttons.
+    static QString nameWithDrive(const QString& name, bool online);
+    static QString buttonsWithDrive(const QString& buttons, bool online);
+
     // The id of the row at `index`, or none.
     virtual std::optional<QString> idOf(const QModelIndex& index) const = 0;
     // The index of the row with `id` in `column`, or an invalid one.
@@ -68,6 +73,8 @@ protected:
     }
     // Every cell of every row changed (in `roles`, or in all of them).
     void allChanged(const QList<int>& roles = {});
+    // Every cell of the top row `top` and of its kid rows changed.
+    void rowChanged(qsizetype top, const QList<int>& roles = {});
 
 private:
     QList<Column> m_columns;
@@ -86,10 +93,12 @@ public:
         if (!sameShape(rows, m_rows)) {
             beginResetModel();
             m_rows = rows;
+            rowsReplaced();
             endResetModel();
             return;
         }
         m_rows = rows;
+        rowsReplaced();
         allChanged();
     }
     const QList<Node>& rows() const { return m_rows; }
@@ -135,6 +144,13 @@ protected:
 
     qsizetype topCount() const override { return m_rows.size(); }
     qsizetype kidCount(qsizetype top) const override { return m_rows[top].kids.size(); }
+
+    // setRows() put new rows in: what a subclass keeps that is made from them is made again
+    // here, before the views hear of the change.
+    virtual void rowsReplaced() {}
+    // The rows, for a subclass that takes changes in by steps of its own: it sends the model's
+    // signals around each step itself, and keeps what it made from the rows up to date.
+    QList<Node>& rowsToChange() { return m_rows; }
 
 private:
     static bool sameShape(const QList<Node>& a, const QList<Node>& b) {

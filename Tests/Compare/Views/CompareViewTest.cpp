@@ -282,6 +282,11 @@ TEST_F(CompareTabTest, anOfflineCopyHasAGreyDotAndNothingToOpen) {
                     .data(Qt::AccessibleTextRole)
                     .toString()
                     .endsWith(QStringLiteral(", drive not connected")));
+    // The buttons say they cannot act for the copy that is not there.
+    EXPECT_EQ(online.siblingAtColumn(CompareColumns::open).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Open the folder; open in Final Cut Pro"));
+    EXPECT_EQ(offline.siblingAtColumn(CompareColumns::open).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Open the folder; open in Final Cut Pro (drive not connected)"));
     // The dot as painted: green for the copy that is there, grey for the one that is not.
     const QImage shot = table->viewport()->grab().toImage();
     const auto dot = [&](const QModelIndex& index) {

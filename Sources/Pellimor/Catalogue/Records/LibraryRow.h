@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Catalogue/Records/PluginProblems.h"
 #include "Catalogue/Records/UpdateStatus.h"
 
 #include <QDateTime>
@@ -29,9 +30,8 @@ struct LibraryRow {
     qint64 missingPlugins = 0; // plug-in packs missing on this computer
     qint64 partialPlugins = 0; // plug-in packs only partly installed
 
-    // One number that sorts by missing packs first and partly installed packs second (as
-    // long as fewer than 1000 packs are partly installed).
-    qint64 pluginProblems() const { return missingPlugins * 1000 + partialPlugins; }
+    // The plug-in column's sort key (pluginProblemScore).
+    qint64 pluginProblems() const { return pluginProblemScore(missingPlugins, partialPlugins); }
 
     bool operator==(const LibraryRow&) const = default;
 };

@@ -49,11 +49,9 @@ QVariant CompareModel::data(const QModelIndex& index, int role) const {
                 (row->rank == 2 ? QStringLiteral("Up to date: ") : QStringLiteral("Needs attention: ")) +
                 row->label);
         if (column == CompareColumns::name && !row->isGroup)
-            return QString(row->name + (row->online ? QStringLiteral(", drive connected")
-                                                    : QStringLiteral(", drive not connected")));
+            return nameWithDrive(row->name, row->online);
         if (column == CompareColumns::open && !row->isGroup)
-            return QString(QStringLiteral("Open the folder; open in Final Cut Pro") +
-                           (row->online ? QString() : QStringLiteral(" (drive not connected)")));
+            return buttonsWithDrive(QStringLiteral("Open the folder; open in Final Cut Pro"), row->online);
         return displayText(*row, column);
     default:
         return {};

@@ -3,6 +3,10 @@
 #include "Plugins/PluginColumns.h"
 #include "Plugins/StatusIcon.h"
 
+#include <QHash>
+#include <memory>
+#include <utility>
+
 namespace pellimor {
 
 namespace {
@@ -30,7 +34,7 @@ QString displayText(const PNode& row, int column) {
 
 } // namespace
 
-PluginsModel::PluginsModel(QObject* parent) : TwoLevelModel(columnsOf(PluginColumns::defs()), parent) {}
+PluginsModel::PluginsModel(QObject* parent) : TwoLevelRows(columnsOf(PluginColumns::defs()), parent) {}
 
 void PluginsModel::setQuery(const SearchQuery& query) {
     if (query == m_query)
@@ -39,52 +43,37 @@ void PluginsModel::setQuery(const SearchQuery& query) {
     allChanged({Qt::DisplayRole});
 }
 
-void PluginsModel::setRows(const QList<PNode>& rows) {
-    if (rows == m_rows)
-        return;
+void PluginsModel::rowsReplaced() {
+    const QList<PNode>& shown = rows();
     PluginTreeBuild::RowIndex index;
-    bool sameShape = rows.size() == m_rows.size();
-    for (qsizetype top = 0; top < rows.size(); ++top) {
-        index.top.insert(rows[top].id, int(top));
+    for (qsizetype top = 0; top < shown.size(); ++top) {
+        index.top.insert(shown[top].id, int(top));
         auto kids = std::make_shared<QHash<QString, int>>();
-        for (qsizetype kid = 0; kid < rows[top].kids.size(); ++kid) {
-            kids->insert(rows[top].kids[kid].id, int(kid));
-            sameShape = sameShape && kid < m_rows[top].kids.size() &&
-                        m_rows[top].kids[kid].id == rows[top].kids[kid].id;
-        }
+        for (qsizetype kid = 0; kid < shown[top].kids.size(); ++kid)
+            kids->insert(shown[top].kids[kid].id, int(kid));
         index.kids.append(std::move(kids));
-        sameShape =
-            sameShape && rows[top].id == m_rows[top].id && rows[top].kids.size() == m_rows[top].kids.size();
     }
-    if (!sameShape) {
-        beginResetModel();
-        m_rows = rows;
-        m_index = std::move(index);
-        endResetModel();
-        return;
-    }
-    m_rows = rows;
     m_index = std::move(index);
-    allChanged();
 }
 
 QList<PNode> PluginsModel::takeRows() {
     beginResetModel();
-    QList<PNode> rows = std::exchange(m_rows, {});
+    QList<PNode> taken = std::exchange(rowsToChange(), {});
     m_index = {};
     endResetModel();
-    return rows;
+    return taken;
 }
 
 QList<PNode> PluginsModel::apply(const PluginTreeBuild::Result& built) {
     using PluginTreeBuild::Step;
-    QList<PNode> before = m_rows;
+    QList<PNode>& shown = rowsToChange();
+    QList<PNode> before = shown;
     switch (built.step) {
     case Step::none:
         break;
     case Step::reset:
         beginResetModel();
-        m_rows = built.rows;
+        shown = built.rows;
         m_index = built.index;
         endResetModel();
         return before;
@@ -93,7 +82,7 @@ QList<PNode> PluginsModel::apply(const PluginTreeBuild::Result& built) {
             const int top = change.top;
             const PNode& now = built.rows[top];
             if (!change.kids) {
-                m_rows[top] = now;
+                shown[top] = now;
                 rowChanged(top);
                 continue;
             }
@@ -101,15 +90,15 @@ QList<PNode> PluginsModel::apply(const PluginTreeBuild::Result& built) {
             const QModelIndex parent = index(top, 0);
             if (change.oldKids > 0) {
                 beginRemoveRows(parent, 0, change.oldKids - 1);
-                m_rows[top].kids.clear();
+                shown[top].kids.clear();
                 endRemoveRows();
             }
             if (!now.kids.isEmpty()) {
                 beginInsertRows(parent, 0, int(now.kids.size()) - 1);
-                m_rows[top] = now;
+                shown[top] = now;
                 endInsertRows();
             } else {
-                m_rows[top] = now;
+                shown[top] = now;
             }
             const int last = columnCount() - 1;
             Q_EMIT dataChanged(parent, index(top, last));
@@ -117,34 +106,9 @@ QList<PNode> PluginsModel::apply(const PluginTreeBuild::Result& built) {
         break;
     }
     // The same rows as those just put in place, sharing the builder's copy.
-    m_rows = built.rows;
+    shown = built.rows;
     m_index = built.index;
     return before;
-}
-
-void PluginsModel::rowChanged(int top) {
-    const int last = columnCount() - 1;
-    const QModelIndex pack = index(top, 0);
-    Q_EMIT dataChanged(pack, index(top, last));
-    const int kids = int(m_rows[top].kids.size());
-    if (kids > 0)
-        Q_EMIT dataChanged(index(0, 0, pack), index(kids - 1, last, pack));
-}
-
-const PNode* PluginsModel::node(const QModelIndex& index) const {
-    if (!index.isValid() || index.model() != this)
-        return nullptr;
-    const qsizetype top = topOf(index);
-    if (top < 0)
-        return index.row() < m_rows.size() ? &m_rows[index.row()] : nullptr;
-    if (top >= m_rows.size() || index.row() >= m_rows[top].kids.size())
-        return nullptr;
-    return &m_rows[top].kids[index.row()];
-}
-
-std::optional<QString> PluginsModel::idOf(const QModelIndex& index) const {
-    const PNode* row = node(index);
-    return row ? std::optional<QString>(row->id) : std::nullopt;
 }
 
 QModelIndex PluginsModel::indexOf(const QString& id, int column) const {
@@ -154,12 +118,6 @@ QModelIndex PluginsModel::indexOf(const QString& id, int column) const {
     if (found->second < 0)
         return index(found->first, column);
     return kidIndex(found->first, found->second, column);
-}
-
-Qt::ItemFlags PluginsModel::flags(const QModelIndex& index) const {
-    if (!node(index))
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 QVariant PluginsModel::data(const QModelIndex& index, int role) const {
@@ -182,11 +140,11 @@ QVariant PluginsModel::data(const QModelIndex& index, int role) const {
             return QString(PluginColumns::statusLabel(row->status) + QStringLiteral(": ") +
                            statusIcon(row->status).help);
         if (column == PluginColumns::name && !row->isPack)
-            return QString(row->name + (row->online ? QStringLiteral(", drive connected")
-                                                    : QStringLiteral(", drive not connected")));
+            return nameWithDrive(row->name, row->online);
         if (column == PluginColumns::open && !row->isPack)
-            return QString(PluginColumns::folderTip() + QStringLiteral("; ") + PluginColumns::finalCutTip() +
-                           (row->online ? QString() : QStringLiteral(" (drive not connected)")));
+            return buttonsWithDrive(
+                QString(PluginColumns::folderTip() + QStringLiteral("; ") + PluginColumns::finalCutTip()),
+                row->online);
         return displayText(*row, column);
     default:
         return {};
