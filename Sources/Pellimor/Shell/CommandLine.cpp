@@ -4,7 +4,7 @@
 #include "Manual/ProblemReport.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Services.h"
-#include "Shell/VolumeEject.h"
+#include "Sidebar/VolumeEject.h"
 
 #include <QByteArray>
 #include <QDir>

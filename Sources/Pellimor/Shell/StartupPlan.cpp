@@ -3,8 +3,8 @@
 #include "Catalogue/Logs/UITrace.h"
 #include "Catalogue/Store/Catalog.h"
 #include "FinalCut/DeRoomPark.h"
-#include "Shell/SidebarFilter.h"
 #include "Shell/WindowState.h"
+#include "Sidebar/SidebarFilter.h"
 #include "Support/Text.h"
 
 #include <QDir>

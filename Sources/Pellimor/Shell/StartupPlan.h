@@ -2,8 +2,8 @@
 
 #include "App/Mode.h"
 #include "Catalogue/Records/ScanJob.h"
-#include "Shell/SidebarItem.h"
 #include "Shell/WindowSettings.h"
+#include "Sidebar/SidebarItem.h"
 
 #include <QDateTime>
 #include <QString>

@@ -18,7 +18,7 @@
 #include "Platform/SettingsStore.h"
 #include "Platform/VolumesRoot.h"
 #include "Shell/FinalCutSettings.h"
-#include "Shell/SidebarFilter.h"
+#include "Shell/SidebarReactions.h"
 #include "Shell/StartupPlan.h"
 #include "Shell/StatusTexts.h"
 #include "Shell/ToolbarModel.h"
@@ -27,9 +27,10 @@
 #include "Shell/Views/MainToolbar.h"
 #include "Shell/Views/PromptQueue.h"
 #include "Shell/Views/SheetPresenter.h"
-#include "Shell/Views/SidebarView.h"
 #include "Shell/Views/StatusLine.h"
 #include "Shell/WindowSettings.h"
+#include "Sidebar/SidebarFilter.h"
+#include "Sidebar/Views/SidebarView.h"
 #include "Support/WorkPool.h"
 #include "Tables/CSVExport.h"
 #include "Tables/MainTableWidths.h"
@@ -223,10 +224,11 @@ void MainContent::build() {
     m_sidebar->setMinimumWidth(kSidebarMin);
     m_sidebar->setMaximumWidth(kSidebarMax);
     m_sidebar->setPrompts([this]() -> Prompts& { return prompts(); });
+    m_sidebar->setScanOptions([] { return WindowSettings::read().scanOptions(); });
     connect(m_sidebar, &SidebarView::selectionEdited, this, &MainContent::setSidebar);
     connect(m_sidebar, &SidebarView::favoriteClicked, this, [this](const QString& path) {
         const SidebarSelection before = m_state.sidebar;
-        favoriteOpened(SidebarFilter::openFavorite(m_state, m_catalog, path));
+        favoriteOpened(SidebarReactions::openFavorite(m_state, m_catalog, path));
         if (m_state.sidebar != before)
             sidebarChanged(before);
         refresh();
@@ -633,7 +635,8 @@ void MainContent::setSidebar(const SidebarSelection& sidebar) {
 
 void MainContent::sidebarChanged(const SidebarSelection& old, int depth) {
     const SidebarSelection now = m_state.sidebar;
-    const SidebarFilter::SidebarReaction reaction = SidebarFilter::sidebarChanged(m_state, m_catalog, old);
+    const SidebarReactions::SidebarReaction reaction =
+        SidebarReactions::sidebarChanged(m_state, m_catalog, old);
     traceUI();
     if (reaction.favorite)
         favoriteOpened(*reaction.favorite);
@@ -643,8 +646,8 @@ void MainContent::sidebarChanged(const SidebarSelection& old, int depth) {
         sidebarChanged(now, depth + 1);
 }
 
-void MainContent::favoriteOpened(const SidebarFilter::FavoriteOutcome& outcome) {
-    using Reveal = SidebarFilter::FavoriteOutcome::Reveal;
+void MainContent::favoriteOpened(const SidebarReactions::FavoriteOutcome& outcome) {
+    using Reveal = SidebarReactions::FavoriteOutcome::Reveal;
     if (outcome.searchCleared)
         scheduleSearch(m_state.search, true);
     if (outcome.modeChanged)
@@ -656,7 +659,7 @@ void MainContent::favoriteOpened(const SidebarFilter::FavoriteOutcome& outcome) 
     } else if (outcome.reveal == Reveal::nextTurn) {
         // After the Browser tab has been drawn.
         QTimer::singleShot(0, this, [this, path = outcome.path] {
-            SidebarFilter::revealFavorite(m_state, path);
+            SidebarReactions::revealFavorite(m_state, path);
             refresh();
             NotificationHub::shared().post(AppAction::revealRow(), path);
         });
@@ -839,7 +842,7 @@ void MainContent::requestUpdate(const QList<LibraryInfo>& libraries) {
 }
 
 void MainContent::updateDrive(const QString& volumeName) {
-    SidebarFilter::updateDrive(m_state, m_catalog, volumeName);
+    SidebarReactions::updateDrive(m_state, m_catalog, volumeName);
     if (m_state.updateRequest)
         m_questions->schedule();
 }

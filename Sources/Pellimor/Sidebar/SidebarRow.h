@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Catalogue/Records/ScanRoot.h"
-#include "Shell/DriveSummary.h"
-#include "Shell/SidebarItem.h"
+#include "Sidebar/DriveSummary.h"
+#include "Sidebar/SidebarItem.h"
 
 #include <QString>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "Shell/SidebarSections.h"
+#include "Sidebar/SidebarSections.h"
 
 #include "App/AppSettings.h"
 #include "Catalogue/Records/Fmt.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/VolumesRoot.h"
-#include "Shell/SidebarDrives.h"
+#include "Sidebar/SidebarDrives.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 // never reach the system, every outcome, one completion per eject, the guard, and several
 // ejects at once. Drives are folders under the test's own volumes root.
 
-#include "Shell/VolumeEject.h"
+#include "Sidebar/VolumeEject.h"
 
 #include "App/ToolbarSegmentRule.h"
 #include "Tests/Fakes/FakeEjector.h"

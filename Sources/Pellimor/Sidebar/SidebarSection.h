@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/SidebarRow.h"
+#include "Sidebar/SidebarRow.h"
 
 #include <QList>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Catalogue/Records/ScanRoot.h"
 #include "Catalogue/Scan/ScanOptions.h"
-#include "Shell/SidebarItem.h"
-#include "Shell/SidebarSection.h"
+#include "Sidebar/SidebarItem.h"
+#include "Sidebar/SidebarSection.h"
 
 #include <QList>
 #include <QString>

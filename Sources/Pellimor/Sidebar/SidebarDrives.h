@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shell/DriveSummary.h"
-#include "Shell/VolumeEject.h"
+#include "Sidebar/DriveSummary.h"
+#include "Sidebar/VolumeEject.h"
 
 #include <QLatin1StringView>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "Shell/VolumeEject.h"
+#include "Sidebar/VolumeEject.h"
 
 #include "App/ToolbarSegmentRule.h"
 #include "Platform/Services.h"

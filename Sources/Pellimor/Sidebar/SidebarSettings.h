@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/SidebarSection.h"
+#include "Sidebar/SidebarSection.h"
 
 #include <QLatin1StringView>
 #include <optional>

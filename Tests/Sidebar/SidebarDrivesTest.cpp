@@ -1,7 +1,7 @@
 // The sidebar's drives without a window: grouping the catalogue into drives, what a drive row
 // says and enables, the eject question and what each eject outcome reports.
 
-#include "Shell/SidebarDrives.h"
+#include "Sidebar/SidebarDrives.h"
 
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Scan/ScanHost.h"

@@ -3,7 +3,7 @@
 // built with the tests). Both processes are killed when the test ends, however it ends.
 
 #include "Platform/SystemServices.h"
-#include "Shell/VolumeEject.h"
+#include "Sidebar/VolumeEject.h"
 #include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TempFiles.h"

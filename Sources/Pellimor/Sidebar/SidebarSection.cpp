@@ -1,4 +1,4 @@
-#include "Shell/SidebarSection.h"
+#include "Sidebar/SidebarSection.h"
 
 namespace pellimor {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shell/SidebarItem.h"
-#include "Shell/SidebarSection.h"
+#include "Sidebar/SidebarItem.h"
+#include "Sidebar/SidebarSection.h"
 
 #include <QAbstractItemModel>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "Shell/SidebarSettings.h"
+#include "Sidebar/SidebarSettings.h"
 
 #include "Platform/CurrentSettings.h"
 

@@ -1,7 +1,7 @@
-#include "Shell/Views/SidebarDelegate.h"
+#include "Sidebar/Views/SidebarDelegate.h"
 
-#include "Shell/SidebarDrives.h"
-#include "Shell/Views/SidebarModel.h"
+#include "Sidebar/SidebarDrives.h"
+#include "Sidebar/Views/SidebarModel.h"
 #include "Widgets/CellPainter.h"
 #include "Widgets/DarkLook.h"
 #include "Widgets/IconHitArea.h"

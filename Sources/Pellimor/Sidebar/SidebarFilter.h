@@ -3,8 +3,7 @@
 #include "App/Mode.h"
 #include "Catalogue/Records/LibraryInfo.h"
 #include "FinalCut/UpdateRequest.h"
-#include "Shell/SidebarItem.h"
-#include "Shell/WindowState.h"
+#include "Sidebar/SidebarItem.h"
 
 #include <QHash>
 #include <QList>
@@ -17,9 +16,10 @@ namespace pellimor {
 class Catalog;
 
 // Which catalogued libraries the main window lists for a sidebar selection, the notices and
-// titles that replace the lists, and the window's reactions to the sidebar. Plain functions
-// over the catalogue and the window's state; nothing is cached, every call looks afresh.
-// Main thread only (they read the Catalog).
+// titles that replace the lists, and the libraries a drive's "update" asks for. Plain
+// functions over the catalogue; nothing is cached, every call looks afresh. The window's
+// reactions to a selection are SidebarReactions' (Shell). Main thread only (they read the
+// Catalog).
 //
 // They take the Catalog by non-const reference because its plug-in statistics fill a cache
 // on first use; nothing else of the catalogue is changed, except where a function says so.
@@ -61,46 +61,6 @@ bool showsFilteredEmpty(const Catalog& catalog, Mode mode, const QList<LibraryIn
 // drives" with drives selected; else "Nothing to show".
 QString filterEmptyTitle(const QString& appliedSearch, const SidebarSelection& sidebar);
 
-// What opening a favourite left for the window to do. The state changes are already made.
-struct FavoriteOutcome {
-    enum class Reveal {
-        none,     // the path is not catalogued: nothing was done
-        now,      // `selection` is the path; post "TovlinRevealRow" with it now
-        nextTurn, // the tab was switched to Browser; on the event loop's next turn (after the
-                  // tab was rebuilt) call revealFavorite() and post "TovlinRevealRow"
-    };
-    Reveal reveal = Reveal::none;
-    QString path;
-    bool hideBackupsSwitchedOff = false; // "hideBackupDrives" was written off
-    bool searchCleared = false;          // `search` became "": reschedule the search
-    bool modeChanged = false;            // the tab changed: refresh the UI trace
-};
-
-// Brings one catalogued library into view: turns "Working drives only" off when the library
-// is on a backup drive (writing the setting, so the lists follow at once); when it is still
-// not visible, keeps only the favourite items of the selection (or selects just this
-// favourite); clears the search field when an applied search does not hold the library;
-// shows it in the Browser or Libraries tab, switching to Browser from any other tab.
-FavoriteOutcome openFavorite(WindowState& state, Catalog& catalog, const QString& path);
-
-// The deferred half of openFavorite()'s Reveal::nextTurn: selects the path (opening the
-// details column).
-void revealFavorite(WindowState& state, const QString& path);
-
-// What a change of the sidebar selection left for the window to do.
-struct SidebarReaction {
-    bool sortsChanged = false;               // the Libraries and Events sorts were replaced
-    std::optional<FavoriteOutcome> favorite; // a newly selected favourite was opened
-    // Every change refreshes the UI trace as well.
-};
-
-// The reactions to a change of `state.sidebar` from `old`: newly selecting `reclaimable`
-// sorts the Libraries and Events tables by reclaimable bytes, largest first; a newly selected
-// favourite is opened (of several, the one whose path sorts first as plain text). Call it for
-// every change of the selection, those made by openFavorite() included (opening the same
-// favourite again is harmless).
-SidebarReaction sidebarChanged(WindowState& state, Catalog& catalog, const SidebarSelection& old);
-
 // The sidebar's "update this drive" request: the comparable libraries on that volume that
 // need a Final Cut Pro update, are online and read without problem. With at least one, an
 // UpdateRequest for them; with none, the status text "Nothing on <volume> needs updating.".
@@ -109,10 +69,6 @@ struct DriveUpdate {
     std::optional<QString> status;
 };
 DriveUpdate driveUpdate(const Catalog& catalog, const QString& volumeName);
-
-// driveUpdate() carried out: sets `state.updateRequest` (the update sheet opens) or the
-// catalogue's status line.
-void updateDrive(WindowState& state, Catalog& catalog, const QString& volumeName);
 
 } // namespace SidebarFilter
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Shell/DriveSummary.h"
-#include "Shell/SidebarItem.h"
-#include "Shell/Views/SidebarDelegate.h"
+#include "Catalogue/Scan/ScanOptions.h"
+#include "Sidebar/DriveSummary.h"
+#include "Sidebar/SidebarItem.h"
+#include "Sidebar/Views/SidebarDelegate.h"
 
 #include <QTreeView>
 #include <functional>
@@ -40,6 +41,10 @@ public:
 
     // Where questions and alerts go (the window's prompts); dialogs over the window without.
     void setPrompts(std::function<Prompts&()> prompts);
+    // The options a drive's rescan and a watched folder's refresh start from, asked at each
+    // click, since the settings may have changed meanwhile (the window's stored scan settings);
+    // the defaults without.
+    void setScanOptions(std::function<ScanOptions()> options);
 
     // Rebuilds the sections from the catalogue (the model is reset only when something shown
     // changed, restoring each section's stored open state) and selects `selection`, without
@@ -100,12 +105,14 @@ private:
     void eject(const DriveSummary& drive);
     QStyleOptionViewItem optionFor(const QModelIndex& index) const;
     Prompts& prompts();
+    ScanOptions scanOptions() const;
 
     Catalog& m_catalog;
     SidebarModel* m_model = nullptr;       // a child
     SidebarDelegate* m_delegate = nullptr; // a child
     std::function<Prompts&()> m_prompts;
     std::unique_ptr<Prompts> m_ownPrompts;
+    std::function<ScanOptions()> m_scanOptions;
     std::optional<DriveSummary> m_pendingEject;
     bool m_updating = false; // the view is changing its own rows: their signals are not the user's
 };

@@ -1,4 +1,4 @@
-#include "Shell/SidebarDrives.h"
+#include "Sidebar/SidebarDrives.h"
 
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Store/Catalog.h"

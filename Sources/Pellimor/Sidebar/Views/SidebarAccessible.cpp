@@ -1,10 +1,10 @@
-#include "Shell/Views/SidebarAccessible.h"
+#include "Sidebar/Views/SidebarAccessible.h"
 
-#include "Shell/SidebarRow.h"
-#include "Shell/SidebarSection.h"
-#include "Shell/Views/SidebarDelegate.h"
-#include "Shell/Views/SidebarModel.h"
-#include "Shell/Views/SidebarView.h"
+#include "Sidebar/SidebarRow.h"
+#include "Sidebar/SidebarSection.h"
+#include "Sidebar/Views/SidebarDelegate.h"
+#include "Sidebar/Views/SidebarModel.h"
+#include "Sidebar/Views/SidebarView.h"
 #include "Widgets/AccessibleLeaf.h"
 
 #include <QItemSelection>

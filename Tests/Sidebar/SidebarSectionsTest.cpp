@@ -2,10 +2,10 @@
 // of the filters, favourites and watched folders, "Select all", the short names of watched
 // folders and the stored open states of the sections.
 
-#include "Shell/SidebarSections.h"
+#include "Sidebar/SidebarSections.h"
 
 #include "Catalogue/Records/Fmt.h"
-#include "Shell/SidebarSettings.h"
+#include "Sidebar/SidebarSettings.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"

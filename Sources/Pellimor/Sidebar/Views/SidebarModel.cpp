@@ -1,6 +1,6 @@
-#include "Shell/Views/SidebarModel.h"
+#include "Sidebar/Views/SidebarModel.h"
 
-#include "Shell/SidebarDrives.h"
+#include "Sidebar/SidebarDrives.h"
 
 namespace pellimor {
 

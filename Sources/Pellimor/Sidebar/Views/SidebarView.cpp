@@ -1,13 +1,12 @@
-#include "Shell/Views/SidebarView.h"
+#include "Sidebar/Views/SidebarView.h"
 
 #include "Catalogue/Store/Catalog.h"
-#include "Shell/SidebarDrives.h"
-#include "Shell/SidebarSections.h"
-#include "Shell/SidebarSettings.h"
-#include "Shell/Views/SidebarAccessible.h"
-#include "Shell/Views/SidebarModel.h"
-#include "Shell/VolumeEject.h"
-#include "Shell/WindowSettings.h"
+#include "Sidebar/SidebarDrives.h"
+#include "Sidebar/SidebarSections.h"
+#include "Sidebar/SidebarSettings.h"
+#include "Sidebar/Views/SidebarAccessible.h"
+#include "Sidebar/Views/SidebarModel.h"
+#include "Sidebar/VolumeEject.h"
 #include "Widgets/CurrentFollowsSelection.h"
 #include "Widgets/DialogPrompts.h"
 #include "Widgets/LiteralTitle.h"
@@ -76,6 +75,14 @@ SidebarView::~SidebarView() = default;
 
 void SidebarView::setPrompts(std::function<Prompts&()> prompts) {
     m_prompts = std::move(prompts);
+}
+
+void SidebarView::setScanOptions(std::function<ScanOptions()> options) {
+    m_scanOptions = std::move(options);
+}
+
+ScanOptions SidebarView::scanOptions() const {
+    return m_scanOptions ? m_scanOptions() : ScanOptions();
 }
 
 Prompts& SidebarView::prompts() {
@@ -204,7 +211,7 @@ void SidebarView::partClicked(const QModelIndex& index, SidebarDelegate::Part pa
             return;
         if (row->drive && part == Part::rescan) {
             action = [this, drive = *row->drive] {
-                m_catalog.rescan(drive.mount, drive.name, WindowSettings::read().scanOptions());
+                m_catalog.rescan(drive.mount, drive.name, scanOptions());
             };
         } else if (row->drive && part == Part::role) {
             action = [this, drive = *row->drive] {
@@ -212,7 +219,7 @@ void SidebarView::partClicked(const QModelIndex& index, SidebarDelegate::Part pa
             };
         } else if (row->root && part == Part::refresh) {
             action = [this, root = *row->root] {
-                m_catalog.rescan(root, SidebarSections::refreshOptions(WindowSettings::read().scanOptions()));
+                m_catalog.rescan(root, SidebarSections::refreshOptions(scanOptions()));
             };
         } else if (row->root && part == Part::remove) {
             action = [this, root = *row->root] { m_catalog.removeRoot(root); };
