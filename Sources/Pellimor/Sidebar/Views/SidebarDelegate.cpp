@@ -11,10 +11,8 @@
 #include "Widgets/TipRegions.h"
 #include "Widgets/UiFont.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -126,7 +124,7 @@ bool SidebarDelegate::Hit::contains(const QPointF& point) const {
 }
 
 SidebarDelegate::SidebarDelegate(const SidebarModel& model, QObject* parent)
-    : QStyledItemDelegate(parent), m_model(model) {}
+    : TipLayoutDelegate(parent), m_model(model) {}
 
 void SidebarDelegate::layout(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                              TipRegions* tips, QList<Hit>* hits) const {
@@ -337,15 +335,9 @@ bool SidebarDelegate::editorEvent(QEvent* event, QAbstractItemModel* /*model*/,
     return false;
 }
 
-bool SidebarDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event && view && event->type() == QEvent::ToolTip) {
-        TipRegions tips;
-        layout(nullptr, option, index, &tips, nullptr);
-        if (tips.answer(event, view->viewport()))
-            return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+void SidebarDelegate::addTips(const QStyleOptionViewItem& option, const QModelIndex& index,
+                              TipRegions& tips) const {
+    layout(nullptr, option, index, &tips, nullptr);
 }
 
 } // namespace pellimor

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Widgets/TipLayoutDelegate.h"
+
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QRectF>
 #include <QString>
-#include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
 
@@ -23,7 +24,7 @@ class TipRegions;
 // Each part shows its own tip; elsewhere the row's help text is the tip.
 //
 // Main thread only.
-class SidebarDelegate final : public QStyledItemDelegate {
+class SidebarDelegate final : public TipLayoutDelegate {
     Q_OBJECT
 public:
     enum class Part { rescan, role, refresh, remove, selectAll };
@@ -51,8 +52,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // The buttons of the row at `index` laid out in `option.rect`.
     QList<Hit> hits(const QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -66,6 +65,8 @@ private:
     // when those are set.
     void layout(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                 TipRegions* tips, QList<Hit>* hits) const;
+    void addTips(const QStyleOptionViewItem& option, const QModelIndex& index,
+                 TipRegions& tips) const override;
 
     struct Press {
         QPersistentModelIndex index;
