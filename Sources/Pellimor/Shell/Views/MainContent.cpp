@@ -28,7 +28,10 @@
 #include "Shell/Views/PromptQueue.h"
 #include "Shell/Views/SheetPresenter.h"
 #include "Shell/Views/StatusLine.h"
+#include "Shell/VolumeReactions.h"
+#include "Shell/WindowScans.h"
 #include "Shell/WindowSettings.h"
+#include "Shell/WindowTrace.h"
 #include "Sidebar/SidebarFilter.h"
 #include "Sidebar/Views/SidebarView.h"
 #include "Support/WorkPool.h"
@@ -123,15 +126,15 @@ MainContent::MainContent(Catalog& catalog, QStringList arguments, QWidget* paren
     if (const std::shared_ptr<platform::MountWatcher> watcher = platform::services().mountWatcher) {
         m_mountEvents = watcher->watch();
         connect(m_mountEvents.get(), &platform::MountEvents::mounted, this,
-                [this](const QString& path) { StartupPlan::volumeMounted(m_catalog, path); });
+                [this](const QString& path) { VolumeReactions::volumeMounted(m_catalog, path); });
         connect(m_mountEvents.get(), &platform::MountEvents::unmounted, this,
-                [this] { StartupPlan::volumeUnmounted(m_catalog); });
+                [this] { VolumeReactions::volumeUnmounted(m_catalog); });
     }
     // 20: the program became active.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
-                StartupPlan::activated(m_catalog);
+                VolumeReactions::activated(m_catalog);
         });
     }
     // A Media Files row is a position in the media list: a new list makes its selection stale.
@@ -711,7 +714,7 @@ void MainContent::applySearch(const QString& text, const SearchResult& result) {
 }
 
 void MainContent::traceUI() {
-    StartupPlan::traceUI(m_state, m_catalog);
+    WindowTrace::traceUI(m_state, m_catalog);
 }
 
 void MainContent::receive(const QString& name, const std::optional<QString>& object) {
@@ -864,14 +867,14 @@ void MainContent::addPromptKinds() {
         [this] {
             const QPointer<MainContent> alive(this);
             const std::optional<QString> answer = prompts().confirm(
-                StartupPlan::wholeDriveTitle(m_state.pendingDrive), StartupPlan::wholeDriveMessage(),
-                {{StartupPlan::wholeDriveConfirmTitle(), false}, {QStringLiteral("Cancel"), true}});
+                WindowScans::wholeDriveTitle(m_state.pendingDrive), WindowScans::wholeDriveMessage(),
+                {{WindowScans::wholeDriveConfirmTitle(), false}, {QStringLiteral("Cancel"), true}});
             if (!alive)
                 return;
-            if (answer == StartupPlan::wholeDriveConfirmTitle())
-                StartupPlan::confirmWholeDrive(m_state, m_catalog);
+            if (answer == WindowScans::wholeDriveConfirmTitle())
+                WindowScans::confirmWholeDrive(m_state, m_catalog);
             else
-                StartupPlan::cancelWholeDrive(m_state);
+                WindowScans::cancelWholeDrive(m_state);
         });
     m_questions->addQuestion(
         [this] { return m_state.askRefresh; },
@@ -893,10 +896,10 @@ void MainContent::addPromptKinds() {
                                  m_chooseFolderPending = false;
                                  const QPointer<MainContent> alive(this);
                                  const std::optional<QStringList> folders = prompts().chooseFolders(
-                                     VolumesRoot::root(), StartupPlan::folderChooserPrompt(),
-                                     StartupPlan::folderChooserMessage());
+                                     VolumesRoot::root(), WindowScans::folderChooserPrompt(),
+                                     WindowScans::folderChooserMessage());
                                  if (alive && folders)
-                                     StartupPlan::chooseFolderConfirmed(m_catalog, *folders);
+                                     WindowScans::chooseFolderConfirmed(m_catalog, *folders);
                              });
     // A sheet's request stays set while it is open; a newer one replaces it and waits for the
     // sheet to close.
