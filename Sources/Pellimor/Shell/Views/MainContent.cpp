@@ -28,6 +28,7 @@
 #include "Shell/Views/PromptQueue.h"
 #include "Shell/Views/SheetPresenter.h"
 #include "Shell/Views/StatusLine.h"
+#include "Shell/Views/ToolPages.h"
 #include "Shell/VolumeReactions.h"
 #include "Shell/WindowScans.h"
 #include "Shell/WindowSettings.h"
@@ -276,9 +277,9 @@ void MainContent::build() {
         const std::optional<int> row = libraries->rowOf(id);
         return row ? libraries->index(*row, 0) : QModelIndex();
     });
-    m_plugins = SheetPresenter::pluginsPage(m_catalog, this);
+    m_plugins = ToolPages::pluginsPage(m_catalog, this);
     m_pluginsPage = m_plugins.widget;
-    m_compare = SheetPresenter::comparePage(m_catalog, this);
+    m_compare = ToolPages::comparePage(m_catalog, this);
     m_comparePage = m_compare.widget;
     m_pages->addWidget(m_pluginsPage);
     m_pages->addWidget(m_comparePage);
@@ -299,7 +300,7 @@ void MainContent::build() {
          [this](const QList<LibraryInfo>& toCheck) { requestMissing(toCheck); }});
     // The place after the details' divider belongs to the library's plug-ins.
     m_detailsPanel->detail()->setSectionMaker([this](const LibraryInfo& library, QWidget* parent) {
-        return SheetPresenter::libraryPlugins(m_catalog, library, parent);
+        return ToolPages::libraryPlugins(m_catalog, library, parent);
     });
 
     m_split->setStretchFactor(0, 0);

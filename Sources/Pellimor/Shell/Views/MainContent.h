@@ -2,7 +2,7 @@
 
 #include "App/Mode.h"
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Shell/Views/SheetPresenter.h"
+#include "Shell/Views/ToolPages.h"
 #include "Shell/WindowState.h"
 #include "Shell/WindowTableSource.h"
 #include "Sidebar/SidebarItem.h"
@@ -237,9 +237,9 @@ private:
     QLabel* m_mediaCount = nullptr;
     QLabel* m_mediaSymbol = nullptr;
     QWidget* m_pluginsPage = nullptr;
-    SheetPresenter::PluginsPage m_plugins;
+    ToolPages::PluginsPage m_plugins;
     QWidget* m_comparePage = nullptr;
-    SheetPresenter::ComparePage m_compare;
+    ToolPages::ComparePage m_compare;
     StatusLine* m_status = nullptr;
     DetailsPanel* m_detailsPanel = nullptr;
 
