@@ -10,8 +10,8 @@
 #   2  App
 #   3  Catalogue
 #   4  tool engines, in this order: Browser, Tables, FreeUpSpace, MissingFiles, Compare, Plugins,
-#      FinalCut, Manual (a tool's engine may include the engine of a tool before it; the main
-#      tables stand on the browser's search vocabulary)
+#      FinalCut, Manual, Sidebar (a tool's engine may include the engine of a tool before it; the
+#      main tables stand on the browser's search vocabulary, the sidebar on the update request)
 #      Manual/Render, the manual's page laid out with Qt Gui (no widgets), stands above the
 #      tool engines and below Widgets
 #   5  Widgets, which stands on the Catalogue and below and never includes a tool's engine:
@@ -42,13 +42,13 @@ else
     tests=""
 fi
 
-tools=(Browser Tables FreeUpSpace MissingFiles Compare Plugins FinalCut Manual)
+tools=(Browser Tables FreeUpSpace MissingFiles Compare Plugins FinalCut Manual Sidebar)
 
 # The floor of every folder name as includes spell it ("Catalogue", "Browser/Views", ...), as a
 # number that orders every folder.
 declare -A rank_of=(
     [Support]=0 [ScanRules]=1 [KeyedArchive]=2 [Platform]=10 [App]=20 [Catalogue]=30
-    [Manual/Render]=48 [Widgets]=50 [Shell]=70 [main.cpp]=70
+    [Manual/Render]=49 [Widgets]=50 [Shell]=70 [main.cpp]=70
 )
 for i in "${!tools[@]}"; do
     rank_of[${tools[$i]}]=$((40 + i))

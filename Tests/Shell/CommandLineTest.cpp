@@ -79,6 +79,38 @@ TEST(CommandLineTest, theProgramsSwitchesAreTriedInTheirOrderWithTheirMinimumCou
     EXPECT_EQ(rows, expected);
 }
 
+TEST(CommandLineTest, theUsageIsDrawnFromTheTableItHelpsWith) {
+    // Every row of the program's own table says what it takes and does.
+    for (const CommandLine::Switch& row : CommandLine::switches())
+        EXPECT_FALSE(row.what.isEmpty()) << row.name.toStdString();
+
+    Recorder recorder;
+    QList<CommandLine::Switch> table = {recorder.row("A", "--a", 3), recorder.row("B", "--b", 2)};
+    table.front().arguments = QStringLiteral("LIBRARY");
+    table.front().what = QStringLiteral("does a");
+    const QList<CommandLine::Switch> whole = CommandLine::withHelp(table);
+    QStringList names;
+    for (const CommandLine::Switch& row : whole)
+        names.append(row.name);
+    EXPECT_EQ(names, (QStringList{"--help", "--version", "--a", "--b"}));
+
+    Captured out;
+    EXPECT_EQ(CommandLine::dispatch(argv({"--help"}), whole, out.print()), std::optional<int>(0));
+    EXPECT_EQ(out.lines, CommandLine::usage(whole));
+    EXPECT_TRUE(recorder.ran.isEmpty());
+    const auto lineOf = [&out](const QString& start) {
+        for (const QString& line : std::as_const(out.lines)) {
+            if (line.startsWith(start))
+                return line.simplified();
+        }
+        return QString();
+    };
+    EXPECT_EQ(lineOf(QStringLiteral("  --help ")), QStringLiteral("--help prints this text"));
+    EXPECT_EQ(lineOf(QStringLiteral("  --a ")), QStringLiteral("--a LIBRARY does a"));
+    // A row without its line is still listed, by name.
+    EXPECT_EQ(lineOf(QStringLiteral("  --b")), QStringLiteral("--b"));
+}
+
 TEST(CommandLineTest, dispatchRulesOnOrderCountsAndPosition) {
     struct Case {
         const char* what;

@@ -4,12 +4,14 @@
 #include "Manual/ProblemReport.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Services.h"
-#include "Shell/VolumeEject.h"
+#include "Sidebar/VolumeEject.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QVariantMap>
 #include <cstdio>
+#include <memory>
 
 namespace pellimor::CommandLine {
 
@@ -46,6 +48,10 @@ int selfTestBar(const QStringList& /*args*/, const Print& print) {
 // self-test prints its own line.
 int selfTestReport(const QStringList& /*args*/, const Print& print) {
     return ProblemReport::selfTest(print) ? 0 : 1;
+}
+
+QString usageLine(const QString& left, const QString& what) {
+    return QStringLiteral("  ") + left.leftJustified(36) + QLatin1Char(' ') + what;
 }
 
 } // namespace
@@ -87,31 +93,150 @@ std::optional<QString> unusableScanPath(int argc, const char* const* argv) {
 }
 
 const QList<Switch>& switches() {
-    // Tried in this order. The numbers are each switch's place in the full list.
+    // Tried in this order, and listed so by the usage. The numbers are each switch's place in
+    // the full list.
     // 9 "--selftest-manual" lays the manual out with Qt Gui, which this library does not link:
-    // main() hands dispatch() that row beside these (no two rows share a name, so its place in
-    // the order changes nothing).
+    // main() hands dispatch() that row after these (no two rows share a name, so its place in
+    // the order changes nothing for dispatch()).
     // "--resume" and "--scan" are never rows here: they go through to the windowed start.
     static const QList<Switch> table = {
-        {QStringLiteral("--safetycopy"), 4, safetyCopy},            //  1
-        {QStringLiteral("--axcheck"), 2, axCheck},                  //  2
-        {QStringLiteral("--check"), 3, check},                      //  3
-        {QStringLiteral("--cleanup-plan"), 3, cleanupPlan},         //  4
-        {QStringLiteral("--missing-search"), 4, missingSearch},     //  5
-        {QStringLiteral("--missing-files"), 3, missingFiles},       //  6
-        {QStringLiteral("--plugins"), 3, plugins},                  //  7
-        {QStringLiteral("--selftest-cleanup"), 2, selfTestCleanup}, //  8
-        {QStringLiteral("--ask-manual"), 3, askManual},             // 10
-        {QStringLiteral("--selftest-prefs"), 2, selfTestPrefs},     // 11
-        {QStringLiteral("--selftest-search"), 2, selfTestSearch},   // 12
-        {QStringLiteral("--selftest-eject"), 2, selfTestEject},     // 13
-        {QStringLiteral("--selftest-bar"), 2, selfTestBar},         // 14
-        {QStringLiteral("--selftest-deroom"), 2, selfTestDeRoom},   // 15
-        {QStringLiteral("--selftest-report"), 2, selfTestReport},   // 16
-        {QStringLiteral("--discover"), 3, discover},                // 17
-        {QStringLiteral("--dump"), 3, dump},                        // 18
+        // 1
+        {QStringLiteral("--safetycopy"), 4, safetyCopy, QStringLiteral("LIBRARY DESTINATION"),
+         QStringLiteral("makes a safety copy of the library in the destination")},
+        // 2
+        {QStringLiteral("--axcheck"),
+         2,
+         axCheck,
+         {},
+         QStringLiteral("says whether Tovlin may answer Final Cut Pro's prompts, and where it runs from")},
+        // 3
+        {QStringLiteral("--check"), 3, check, QStringLiteral("LIBRARY"),
+         QStringLiteral("probes whether the library's database can be read")},
+        // 4
+        {QStringLiteral("--cleanup-plan"), 3, cleanupPlan, QStringLiteral("LIBRARY"),
+         QStringLiteral("lists what free up space would remove and keep, changing nothing")},
+        // 5
+        {QStringLiteral("--missing-search"), 4, missingSearch, QStringLiteral("LIBRARY FOLDER"),
+         QStringLiteral("looks for the library's missing files in the folder, changing nothing")},
+        // 6
+        {QStringLiteral("--missing-files"), 3, missingFiles, QStringLiteral("LIBRARY"),
+         QStringLiteral("lists the library's linked originals whose files are gone")},
+        // 7
+        {QStringLiteral("--plugins"), 3, plugins, QStringLiteral("LIBRARY"),
+         QStringLiteral("lists the plug-ins every event and project uses")},
+        // 8
+        {QStringLiteral("--selftest-cleanup"),
+         2,
+         selfTestCleanup,
+         {},
+         QStringLiteral("self-test of free up space, change signatures and missing files")},
+        // 10
+        {QStringLiteral("--ask-manual"), 3, askManual, QStringLiteral("WORDS..."),
+         QStringLiteral("the manual's sections for a question (and an answer, with TOVLIN_MODEL_URL)")},
+        // 11
+        {QStringLiteral("--selftest-prefs"),
+         2,
+         selfTestPrefs,
+         {},
+         QStringLiteral("self-test of the Final Cut Pro settings backup")},
+        // 12
+        {QStringLiteral("--selftest-search"),
+         2,
+         selfTestSearch,
+         {},
+         QStringLiteral("self-test of the share tags")},
+        // 13
+        {QStringLiteral("--selftest-eject"),
+         2,
+         selfTestEject,
+         {},
+         QStringLiteral("self-test of the drive eject's rules")},
+        // 14
+        {QStringLiteral("--selftest-bar"), 2, selfTestBar, {}, QStringLiteral("self-test of the size bar")},
+        // 15
+        {QStringLiteral("--selftest-deroom"),
+         2,
+         selfTestDeRoom,
+         {},
+         QStringLiteral("self-test of the DeRoom rules with a park and restore")},
+        // 16
+        {QStringLiteral("--selftest-report"),
+         2,
+         selfTestReport,
+         {},
+         QStringLiteral("self-test of the problem report's name hiding")},
+        // 17
+        {QStringLiteral("--discover"), 3, discover, QStringLiteral("ROOT [DEPTH]"),
+         QStringLiteral("finds the libraries below a folder and prints the walk")},
+        // 18
+        {QStringLiteral("--dump"), 3, dump, QStringLiteral("LIBRARY"),
+         QStringLiteral("prints everything read from one library as JSON")},
     };
     return table;
+}
+
+QList<Switch> withHelp(const QList<Switch>& table) {
+    QList<Switch> whole = {
+        {QStringLiteral("--help"), 2, nullptr, {}, QStringLiteral("prints this text")},
+        {QStringLiteral("--version"),
+         2,
+         [](const QStringList&, const Print& print) {
+             print(versionLine());
+             return 0;
+         },
+         {},
+         QStringLiteral("prints the version")},
+    };
+    whole.append(table);
+    whole.front().run = [lines = usage(whole)](const QStringList&, const Print& print) {
+        for (const QString& line : lines)
+            print(line);
+        return 0;
+    };
+    return whole;
+}
+
+QStringList usage(const QList<Switch>& table) {
+    QStringList lines = {
+        QStringLiteral("Usage: tovlin [--scan FOLDER... | --resume]"),
+        QStringLiteral("       tovlin SWITCH [ARGUMENTS]"),
+        QString(),
+        QStringLiteral(
+            "Without a switch Tovlin opens its main window on the catalogue and refreshes the watched"),
+        QStringLiteral("folders when the catalogue is empty. The window needs a display."),
+        usageLine(QStringLiteral("--scan FOLDER..."),
+                  QStringLiteral("opens the window and scans the folders, watched from now on")),
+        usageLine(QStringLiteral("--resume"), QStringLiteral("opens the window and resumes the paused scan")),
+        QString(),
+        QStringLiteral("Switches that run without a window, print their outcome and exit:"),
+    };
+    for (const Switch& row : table)
+        lines.append(usageLine(
+            row.arguments.isEmpty() ? row.name : row.name + QLatin1Char(' ') + row.arguments, row.what));
+    lines += {
+        QString(),
+        QStringLiteral("Environment:"),
+        usageLine(QStringLiteral("TOVLIN_DATA_DIR"),
+                  QStringLiteral("the data folder (catalogue, logs), instead of ~/.local/share/Pellimor")),
+        usageLine(
+            QStringLiteral("TOVLIN_VOLUMES_ROOT"),
+            QStringLiteral("the folder whose subfolders are the drives, instead of /media/<login name>")),
+        usageLine(QStringLiteral("TOVLIN_FCP_APP"),
+                  QStringLiteral(
+                      "the Final Cut Pro application folder, instead of /Applications/Final Cut Pro.app")),
+        usageLine(QStringLiteral("TOVLIN_MODEL_URL"),
+                  QStringLiteral(
+                      "a language model server on this computer (a loopback address) for written answers")),
+    };
+    return lines;
+}
+
+QString versionLine() {
+    const std::shared_ptr<platform::MainBundle> bundle = platform::services().bundle;
+    const QVariantMap info = bundle ? bundle->infoDictionary() : QVariantMap();
+    const QString build = info.value(QStringLiteral("CFBundleVersion")).toString();
+    return QStringLiteral("Tovlin ") + info.value(QStringLiteral("CFBundleShortVersionString")).toString() +
+           (build.isEmpty() ? QString() : QStringLiteral(" (") + build + QStringLiteral(")"));
 }
 
 const Switch* find(const QStringList& args, const QList<Switch>& table) {

@@ -8,8 +8,9 @@
 // A switch is recognised only as the first argument after the program's path, compared
 // exactly, and only when the argument list (the program's path included) is at least as long
 // as the switch's minimum; the rows are tried in table order and the first match wins.
-// Arguments beyond those a switch uses are ignored. There is no usage message: a mistyped
-// switch or too few arguments starts the windowed program.
+// Arguments beyond those a switch uses are ignored. "--help" prints the usage, drawn from the
+// same table; a mistyped switch or too few arguments is not an error but starts the windowed
+// program, as a start without a switch does.
 //
 // Everything runs on the calling thread (main thread only).
 
@@ -31,6 +32,10 @@ struct Switch {
     QString name;           // "--check"
     qsizetype minimumCount; // of the whole argument list, the program's path included
     Action run;
+    // The switch's line of the usage: what follows it ("LIBRARY") and what it does. A row
+    // without them is still listed, by name, so the usage never leaves a switch out.
+    QString arguments = {};
+    QString what = {};
 };
 
 // Lines on standard output, UTF-8, flushed one by one so long diagnostics show progress.
@@ -47,6 +52,18 @@ std::optional<QString> unusableScanPath(int argc, const char* const* argv);
 
 // The program's switches, in the order they are tried.
 const QList<Switch>& switches();
+
+// The whole table the program answers to: "--help" and "--version" ahead of `table`'s rows.
+// "--help" prints usage() of that whole table; "--version" the version line.
+QList<Switch> withHelp(const QList<Switch>& table);
+
+// The usage: the windowed start with its two switches, then a line for every row of `table`
+// in its order, then the environment the program reads.
+QStringList usage(const QList<Switch>& table);
+
+// "Tovlin 1.0.0 (1)": the version with the build number beside it, as the About window shows,
+// read from the program's information list like every other place that names the version.
+QString versionLine();
 
 // The first row of `table` whose name equals args[1] and whose minimum the count reaches;
 // null when none does (the windowed start goes on).

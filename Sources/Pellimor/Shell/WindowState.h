@@ -6,7 +6,7 @@
 #include "Catalogue/Records/LibraryInfo.h"
 #include "FinalCut/UpdateRequest.h"
 #include "MissingFiles/MissingRequest.h"
-#include "Shell/SidebarItem.h"
+#include "Sidebar/SidebarItem.h"
 #include "Tables/SortKey.h"
 
 #include <QString>

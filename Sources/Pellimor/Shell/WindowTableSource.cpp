@@ -1,8 +1,8 @@
 #include "Shell/WindowTableSource.h"
 
 #include "Catalogue/Store/Catalog.h"
-#include "Shell/SidebarFilter.h"
 #include "Shell/WindowState.h"
+#include "Sidebar/SidebarFilter.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -6,10 +6,8 @@
 #include "Widgets/TipRegions.h"
 #include "Widgets/UiFont.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -22,7 +20,7 @@ constexpr qreal kDisabled = 0.35; // a button's opacity while it takes no clicks
 } // namespace
 
 CellLayoutDelegate::CellLayoutDelegate(int buttonColumn, QObject* parent)
-    : QStyledItemDelegate(parent), m_buttonColumn(buttonColumn) {}
+    : TipLayoutDelegate(parent), m_buttonColumn(buttonColumn) {}
 
 void CellLayoutDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
@@ -53,15 +51,9 @@ QList<CellButton> CellLayoutDelegate::buttons(const QStyleOptionViewItem& option
     return placed;
 }
 
-bool CellLayoutDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event && view && event->type() == QEvent::ToolTip) {
-        TipRegions tips;
-        layout(nullptr, option, index, &tips, nullptr);
-        if (tips.answer(event, view->viewport()))
-            return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+void CellLayoutDelegate::addTips(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                 TipRegions& tips) const {
+    layout(nullptr, option, index, &tips, nullptr);
 }
 
 void CellLayoutDelegate::layoutButtons(QPainter* painter, const QRectF& cell, Qt::Alignment alignment,

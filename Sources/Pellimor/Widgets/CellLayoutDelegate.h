@@ -2,10 +2,10 @@
 
 #include "App/ColumnWidths.h"
 #include "Widgets/ButtonTreeView.h"
+#include "Widgets/TipLayoutDelegate.h"
 
 #include <QList>
 #include <QString>
-#include <QStyledItemDelegate>
 
 namespace pellimor {
 
@@ -21,7 +21,7 @@ class TipRegions;
 // and icons do.
 //
 // Main thread only.
-class CellLayoutDelegate : public QStyledItemDelegate {
+class CellLayoutDelegate : public TipLayoutDelegate {
     Q_OBJECT
 public:
     static constexpr qreal padX = 4;                               // a cell's text from its edges
@@ -39,8 +39,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // The buttons of the cell at `index` laid out in `option.rect`; none outside the button
     // column.
@@ -66,6 +64,8 @@ protected:
     static bool trailing(Qt::Alignment alignment) { return alignment & (Qt::AlignTrailing | Qt::AlignRight); }
 
 private:
+    void addTips(const QStyleOptionViewItem& option, const QModelIndex& index, TipRegions& tips) const final;
+
     int m_buttonColumn;
 };
 

@@ -3,10 +3,10 @@
 
 #include "Manual/ManualDoc.h"
 #include "Platform/Ejector.h"
-#include "Shell/DriveSummary.h"
-#include "Shell/SidebarDrives.h"
 #include "Shell/ToolbarModel.h"
-#include "Shell/VolumeEject.h"
+#include "Sidebar/DriveSummary.h"
+#include "Sidebar/SidebarDrives.h"
+#include "Sidebar/VolumeEject.h"
 
 #include <QString>
 #include <QStringList>

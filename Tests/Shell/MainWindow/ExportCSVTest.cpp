@@ -4,8 +4,8 @@
 
 #include "App/AppAction.h"
 #include "Browser/SearchQuery.h"
-#include "Shell/SidebarFilter.h"
 #include "Shell/WindowSettings.h"
+#include "Sidebar/SidebarFilter.h"
 #include "Support/AtomicFile.h"
 #include "Tables/CSVExport.h"
 #include "Tables/TableRows.h"

@@ -15,9 +15,9 @@
 #include "Shell/Views/ManualWindow.h"
 #include "Shell/Views/ReportWindow.h"
 #include "Shell/Views/SettingsWindow.h"
-#include "Shell/Views/SidebarAccessible.h"
-#include "Shell/Views/SidebarModel.h"
-#include "Shell/Views/SidebarView.h"
+#include "Sidebar/Views/SidebarAccessible.h"
+#include "Sidebar/Views/SidebarModel.h"
+#include "Sidebar/Views/SidebarView.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/AccessibleLeaf.h"
 

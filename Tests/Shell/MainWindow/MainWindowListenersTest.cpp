@@ -8,9 +8,9 @@
 #include "Catalogue/Scan/ScanHost.h"
 #include "Shell/Views/DetailsPanel.h"
 #include "Shell/Views/MainToolbar.h"
-#include "Shell/Views/SidebarModel.h"
-#include "Shell/Views/SidebarView.h"
 #include "Shell/Views/StatusLine.h"
+#include "Sidebar/Views/SidebarModel.h"
+#include "Sidebar/Views/SidebarView.h"
 #include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 

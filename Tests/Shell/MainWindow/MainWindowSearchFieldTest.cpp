@@ -6,7 +6,7 @@
 #include "Browser/SearchScheduler.h"
 #include "Browser/Views/SearchField.h"
 #include "Catalogue/Logs/ActivityLog.h"
-#include "Shell/Views/SidebarView.h"
+#include "Sidebar/Views/SidebarView.h"
 #include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"

@@ -3,11 +3,11 @@
 // the sections' stored open states, the drive menu and the eject from its confirmation (answered
 // by scripted prompts) to its report, with a scripted ejector.
 
-#include "Shell/Views/SidebarView.h"
+#include "Sidebar/Views/SidebarView.h"
 
 #include "App/AppSettings.h"
 #include "Catalogue/Scan/ScanHost.h"
-#include "Shell/Views/SidebarModel.h"
+#include "Sidebar/Views/SidebarModel.h"
 #include "Support/Numbers.h"
 #include "Tests/Fakes/FakeEjector.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"

@@ -6,6 +6,8 @@
 #include "Shell/MenuCommands.h"
 #include "Shell/MenuModel.h"
 #include "Shell/StartupPlan.h"
+#include "Shell/VolumeReactions.h"
+#include "Shell/WindowScans.h"
 #include "Shell/WindowState.h"
 #include "Tests/Harness/WindowCatalog.h"
 
@@ -90,18 +92,18 @@ TEST(ScanStart, EveryRoadReadsTheScanSettingsByTheOneRule) {
          },
          true, false},
         {"drive plugged in",
-         [](test::WindowCatalog& w, const QString&) { StartupPlan::volumeMounted(*w.catalog, w.drive); },
+         [](test::WindowCatalog& w, const QString&) { VolumeReactions::volumeMounted(*w.catalog, w.drive); },
          true, false},
         {"folder chooser",
          [](test::WindowCatalog& w, const QString& folder) {
-             ASSERT_TRUE(StartupPlan::chooseFolderConfirmed(*w.catalog, {folder}));
+             ASSERT_TRUE(WindowScans::chooseFolderConfirmed(*w.catalog, {folder}));
          },
          true, true},
         {"whole drive",
          [](test::WindowCatalog& w, const QString&) {
              WindowState state;
              state.pendingDrive = w.drive;
-             ASSERT_TRUE(StartupPlan::confirmWholeDrive(state, *w.catalog));
+             ASSERT_TRUE(WindowScans::confirmWholeDrive(state, *w.catalog));
          },
          false, true, true},
         {"menu refresh",

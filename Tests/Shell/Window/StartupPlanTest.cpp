@@ -1,8 +1,14 @@
+// The main window's first appearance, the scans it starts, its reactions to volumes and its
+// part of the UI trace: the decisions over plain facts, then carried out on a catalogue.
+
 #include "Shell/StartupPlan.h"
 
 #include "Catalogue/Logs/UITrace.h"
 #include "Catalogue/Scan/ScanHost.h"
+#include "Shell/VolumeReactions.h"
+#include "Shell/WindowScans.h"
 #include "Shell/WindowState.h"
+#include "Shell/WindowTrace.h"
 #include "Tests/Harness/WindowCatalog.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +95,7 @@ TEST(StartupDecision, TheJobsOfTheSwitchTheChooserAndTheWholeDrive) {
     settings.scanThreads = 4;
     settings.folderDepth = 3;
 
-    const ScanJob scan = StartupPlan::scanSwitchJob({"/Volumes/A/Films/", "rel"}, "/home/me", settings, kNow);
+    const ScanJob scan = WindowScans::scanSwitchJob({"/Volumes/A/Films/", "rel"}, "/home/me", settings, kNow);
     EXPECT_EQ(scan.roots, (QStringList{"/Volumes/A/Films", "/home/me/rel"}));
     EXPECT_EQ(scan.maxDepth, std::nullopt);
     EXPECT_TRUE(scan.remember);
@@ -99,7 +105,7 @@ TEST(StartupDecision, TheJobsOfTheSwitchTheChooserAndTheWholeDrive) {
     expectFresh(scan);
 
     const ScanJob chosen =
-        StartupPlan::folderChooserJob({"/Volumes/A/Films", "/Volumes/B/Jobs"}, settings, kNow);
+        WindowScans::folderChooserJob({"/Volumes/A/Films", "/Volumes/B/Jobs"}, settings, kNow);
     EXPECT_EQ(chosen.roots, (QStringList{"/Volumes/A/Films", "/Volumes/B/Jobs"}));
     EXPECT_EQ(chosen.maxDepth, 3);
     EXPECT_TRUE(chosen.remember);
@@ -108,7 +114,7 @@ TEST(StartupDecision, TheJobsOfTheSwitchTheChooserAndTheWholeDrive) {
     EXPECT_EQ(chosen.concurrency, 4);
     expectFresh(chosen);
 
-    const ScanJob drive = StartupPlan::wholeDriveJob("/Volumes/Media", settings, kNow);
+    const ScanJob drive = WindowScans::wholeDriveJob("/Volumes/Media", settings, kNow);
     EXPECT_EQ(drive.roots, QStringList{"/Volumes/Media"});
     EXPECT_EQ(drive.maxDepth, std::nullopt);
     EXPECT_FALSE(drive.remember);
@@ -117,15 +123,15 @@ TEST(StartupDecision, TheJobsOfTheSwitchTheChooserAndTheWholeDrive) {
     EXPECT_EQ(drive.concurrency, 4);
     expectFresh(drive);
 
-    EXPECT_EQ(StartupPlan::wholeDriveTitle(QStringLiteral("/Volumes/Media")),
+    EXPECT_EQ(WindowScans::wholeDriveTitle(QStringLiteral("/Volumes/Media")),
               QStringLiteral("Scan all of Media?"));
-    EXPECT_EQ(StartupPlan::wholeDriveTitle(QStringLiteral("/Volumes/My Drive/")),
+    EXPECT_EQ(WindowScans::wholeDriveTitle(QStringLiteral("/Volumes/My Drive/")),
               QStringLiteral("Scan all of My Drive?"));
-    EXPECT_EQ(StartupPlan::wholeDriveTitle(std::nullopt), QStringLiteral("Scan all of this drive?"));
+    EXPECT_EQ(WindowScans::wholeDriveTitle(std::nullopt), QStringLiteral("Scan all of this drive?"));
 }
 
 TEST(VolumeDecision, MountsRecordTheSetAndRefreshOnlyThatVolume) {
-    using StartupPlan::VolumeActions;
+    using VolumeReactions::VolumeActions;
     struct Case {
         std::optional<QString> volume;
         bool autoRefresh;
@@ -138,12 +144,12 @@ TEST(VolumeDecision, MountsRecordTheSetAndRefreshOnlyThatVolume) {
         {std::nullopt, true, false, std::nullopt}, // the notification did not say where
     };
     for (const Case& c : cases) {
-        const VolumeActions a = StartupPlan::decideMounted(c.volume, c.autoRefresh, c.scanning);
+        const VolumeActions a = VolumeReactions::decideMounted(c.volume, c.autoRefresh, c.scanning);
         EXPECT_TRUE(a.recordMounted);
         EXPECT_EQ(a.rescanVolume, c.rescan) << c.volume.value_or("(none)").toStdString();
     }
-    EXPECT_EQ(StartupPlan::decideUnmounted(), (VolumeActions{true, false, std::nullopt}));
-    EXPECT_EQ(StartupPlan::decideActivated(), (VolumeActions{false, true, std::nullopt}));
+    EXPECT_EQ(VolumeReactions::decideUnmounted(), (VolumeActions{true, false, std::nullopt}));
+    EXPECT_EQ(VolumeReactions::decideActivated(), (VolumeActions{false, true, std::nullopt}));
 }
 
 TEST(UITraceFields, TheSidebarSummaryTabQueryLengthAndScanning) {
@@ -169,20 +175,20 @@ TEST(UITraceFields, TheSidebarSummaryTabQueryLengthAndScanning) {
          "Missing files+1 drives+2 favorites"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StartupPlan::sidebarTrace(c.sidebar), c.text) << c.text.toStdString();
+        EXPECT_EQ(WindowTrace::sidebarTrace(c.sidebar), c.text) << c.text.toStdString();
 
-    EXPECT_EQ(StartupPlan::characterCount(QString()), 0);
-    EXPECT_EQ(StartupPlan::characterCount(QStringLiteral("abc")), 3);
-    EXPECT_EQ(StartupPlan::characterCount(QStringLiteral("Cafe\u0301")), 4);
-    EXPECT_EQ(StartupPlan::characterCount(QStringLiteral("\U0001F44D\U0001F3FD ok")), 4);
+    EXPECT_EQ(WindowTrace::characterCount(QString()), 0);
+    EXPECT_EQ(WindowTrace::characterCount(QStringLiteral("abc")), 3);
+    EXPECT_EQ(WindowTrace::characterCount(QStringLiteral("Cafe\u0301")), 4);
+    EXPECT_EQ(WindowTrace::characterCount(QStringLiteral("\U0001F44D\U0001F3FD ok")), 4);
 
     WindowState state;
     state.mode = Mode::media;
     state.appliedSearch = QStringLiteral("Café 2");
     state.search = QStringLiteral("typed further");
     state.sidebar = {Kind::offline};
-    EXPECT_EQ(StartupPlan::traceFields(state, true),
-              (StartupPlan::TraceFields{6, QStringLiteral("Media Files"),
+    EXPECT_EQ(WindowTrace::traceFields(state, true),
+              (WindowTrace::TraceFields{6, QStringLiteral("Media Files"),
                                         QStringLiteral("Drive not connected"), true}));
 }
 
@@ -223,14 +229,14 @@ TEST_F(StartupCarryOutTest, MountingRecordsTheSetRefreshesSpaceAndRescansThatVol
     w.setLibraries({libraryAt(w.folderOnDrive("Films/Lib.fcpbundle"))});
     w.env.volumes->setMountedVolumes(QStringList{w.drive, driveB});
 
-    StartupPlan::volumeMounted(catalog(), w.drive);
+    VolumeReactions::volumeMounted(catalog(), w.drive);
     EXPECT_EQ(catalog().mounted(), (QSet<QString>{"/", w.drive, driveB}));
     ASSERT_TRUE(catalog().isScanning());
     EXPECT_EQ(currentRoots(), QStringList{rootA});
 
     // Mounting another drive while that scan runs records the set but starts nothing.
     w.env.volumes->setMountedVolumes(QStringList{w.drive});
-    StartupPlan::volumeMounted(catalog(), driveB);
+    VolumeReactions::volumeMounted(catalog(), driveB);
     EXPECT_EQ(catalog().mounted(), (QSet<QString>{"/", w.drive}));
     EXPECT_EQ(currentRoots(), QStringList{rootA});
     finishScan();
@@ -239,13 +245,13 @@ TEST_F(StartupCarryOutTest, MountingRecordsTheSetRefreshesSpaceAndRescansThatVol
 
     // Coming back to the program reads the figures again.
     w.env.volumes->setCapacity(w.drive, platform::VolumeFacts::Capacity{1000, 100});
-    StartupPlan::activated(catalog());
+    VolumeReactions::activated(catalog());
     ASSERT_TRUE(
         CatalogTestEnv::waitUntil([&] { return catalog().volumeSpace().value(w.drive).free == 100; }));
 
     // Unplugging A drops it from the set and from the free-space figures at once.
     w.env.volumes->setMountedVolumes(QStringList{});
-    StartupPlan::volumeUnmounted(catalog());
+    VolumeReactions::volumeUnmounted(catalog());
     EXPECT_EQ(catalog().mounted(), (QSet<QString>{"/"}));
     EXPECT_FALSE(catalog().volumeSpace().contains(w.drive));
     EXPECT_FALSE(catalog().isScanning());
@@ -254,13 +260,13 @@ TEST_F(StartupCarryOutTest, MountingRecordsTheSetRefreshesSpaceAndRescansThatVol
 TEST_F(StartupCarryOutTest, MountingWithAutoRefreshOffOrWithoutAVolumeOnlyRecords) {
     w.env.settings->setFlag(QStringLiteral("autoRefresh"), false);
     w.env.volumes->setMountedVolumes(QStringList{w.drive});
-    StartupPlan::volumeMounted(catalog(), w.drive);
+    VolumeReactions::volumeMounted(catalog(), w.drive);
     EXPECT_EQ(catalog().mounted(), (QSet<QString>{"/", w.drive}));
     EXPECT_FALSE(catalog().isScanning());
 
     w.env.settings->setFlag(QStringLiteral("autoRefresh"), true);
     w.env.volumes->setMountedVolumes(QStringList{w.drive, driveB});
-    StartupPlan::volumeMounted(catalog(), std::nullopt);
+    VolumeReactions::volumeMounted(catalog(), std::nullopt);
     EXPECT_EQ(catalog().mounted(), (QSet<QString>{"/", w.drive, driveB}));
     EXPECT_FALSE(catalog().isScanning());
 }
@@ -317,7 +323,7 @@ TEST_F(StartupCarryOutTest, TheWholeDriveQuestionAndTheFolderChooser) {
     w.env.settings->setFlag(QStringLiteral("fullRescan"), true);
     WindowState state;
     state.pendingDrive = driveB;
-    EXPECT_TRUE(StartupPlan::confirmWholeDrive(state, catalog()));
+    EXPECT_TRUE(WindowScans::confirmWholeDrive(state, catalog()));
     EXPECT_EQ(state.pendingDrive, std::nullopt);
     ASSERT_TRUE(catalog().isScanning());
     EXPECT_EQ(currentRoots(), QStringList{driveB});
@@ -326,19 +332,19 @@ TEST_F(StartupCarryOutTest, TheWholeDriveQuestionAndTheFolderChooser) {
 
     // While it runs, neither another drive nor chosen folders start anything.
     state.pendingDrive = w.drive;
-    EXPECT_FALSE(StartupPlan::confirmWholeDrive(state, catalog()));
+    EXPECT_FALSE(WindowScans::confirmWholeDrive(state, catalog()));
     EXPECT_EQ(state.pendingDrive, std::nullopt);
-    EXPECT_FALSE(StartupPlan::chooseFolderConfirmed(catalog(), {rootA}));
+    EXPECT_FALSE(WindowScans::chooseFolderConfirmed(catalog(), {rootA}));
     EXPECT_EQ(currentRoots(), QStringList{driveB});
     finishScan();
 
     state.pendingDrive = w.drive;
-    StartupPlan::cancelWholeDrive(state);
+    WindowScans::cancelWholeDrive(state);
     EXPECT_EQ(state.pendingDrive, std::nullopt);
     EXPECT_FALSE(catalog().isScanning());
 
-    EXPECT_FALSE(StartupPlan::chooseFolderConfirmed(catalog(), {}));
-    EXPECT_TRUE(StartupPlan::chooseFolderConfirmed(catalog(), {rootA, rootB}));
+    EXPECT_FALSE(WindowScans::chooseFolderConfirmed(catalog(), {}));
+    EXPECT_TRUE(WindowScans::chooseFolderConfirmed(catalog(), {rootA, rootB}));
     ASSERT_TRUE(catalog().isScanning());
     const ScanJob& job = catalog().scanHost()->job();
     EXPECT_EQ(job.roots, (QStringList{rootA, rootB}));

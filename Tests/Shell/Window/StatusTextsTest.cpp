@@ -2,7 +2,7 @@
 
 #include "App/AppSettings.h"
 #include "Catalogue/Scan/ScanHost.h"
-#include "Shell/SidebarFilter.h"
+#include "Sidebar/SidebarFilter.h"
 #include "Tables/TableRowMenu.h"
 #include "Tests/Fakes/FakeMainBundle.h"
 #include "Tests/Harness/WindowCatalog.h"

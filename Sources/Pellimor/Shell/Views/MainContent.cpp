@@ -18,7 +18,7 @@
 #include "Platform/SettingsStore.h"
 #include "Platform/VolumesRoot.h"
 #include "Shell/FinalCutSettings.h"
-#include "Shell/SidebarFilter.h"
+#include "Shell/SidebarReactions.h"
 #include "Shell/StartupPlan.h"
 #include "Shell/StatusTexts.h"
 #include "Shell/ToolbarModel.h"
@@ -27,9 +27,14 @@
 #include "Shell/Views/MainToolbar.h"
 #include "Shell/Views/PromptQueue.h"
 #include "Shell/Views/SheetPresenter.h"
-#include "Shell/Views/SidebarView.h"
 #include "Shell/Views/StatusLine.h"
+#include "Shell/Views/ToolPages.h"
+#include "Shell/VolumeReactions.h"
+#include "Shell/WindowScans.h"
 #include "Shell/WindowSettings.h"
+#include "Shell/WindowTrace.h"
+#include "Sidebar/SidebarFilter.h"
+#include "Sidebar/Views/SidebarView.h"
 #include "Support/WorkPool.h"
 #include "Tables/CSVExport.h"
 #include "Tables/MainTableWidths.h"
@@ -122,15 +127,15 @@ MainContent::MainContent(Catalog& catalog, QStringList arguments, QWidget* paren
     if (const std::shared_ptr<platform::MountWatcher> watcher = platform::services().mountWatcher) {
         m_mountEvents = watcher->watch();
         connect(m_mountEvents.get(), &platform::MountEvents::mounted, this,
-                [this](const QString& path) { StartupPlan::volumeMounted(m_catalog, path); });
+                [this](const QString& path) { VolumeReactions::volumeMounted(m_catalog, path); });
         connect(m_mountEvents.get(), &platform::MountEvents::unmounted, this,
-                [this] { StartupPlan::volumeUnmounted(m_catalog); });
+                [this] { VolumeReactions::volumeUnmounted(m_catalog); });
     }
     // 20: the program became active.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
-                StartupPlan::activated(m_catalog);
+                VolumeReactions::activated(m_catalog);
         });
     }
     // A Media Files row is a position in the media list: a new list makes its selection stale.
@@ -223,10 +228,11 @@ void MainContent::build() {
     m_sidebar->setMinimumWidth(kSidebarMin);
     m_sidebar->setMaximumWidth(kSidebarMax);
     m_sidebar->setPrompts([this]() -> Prompts& { return prompts(); });
+    m_sidebar->setScanOptions([] { return WindowSettings::read().scanOptions(); });
     connect(m_sidebar, &SidebarView::selectionEdited, this, &MainContent::setSidebar);
     connect(m_sidebar, &SidebarView::favoriteClicked, this, [this](const QString& path) {
         const SidebarSelection before = m_state.sidebar;
-        favoriteOpened(SidebarFilter::openFavorite(m_state, m_catalog, path));
+        favoriteOpened(SidebarReactions::openFavorite(m_state, m_catalog, path));
         if (m_state.sidebar != before)
             sidebarChanged(before);
         refresh();
@@ -271,9 +277,9 @@ void MainContent::build() {
         const std::optional<int> row = libraries->rowOf(id);
         return row ? libraries->index(*row, 0) : QModelIndex();
     });
-    m_plugins = SheetPresenter::pluginsPage(m_catalog, this);
+    m_plugins = ToolPages::pluginsPage(m_catalog, this);
     m_pluginsPage = m_plugins.widget;
-    m_compare = SheetPresenter::comparePage(m_catalog, this);
+    m_compare = ToolPages::comparePage(m_catalog, this);
     m_comparePage = m_compare.widget;
     m_pages->addWidget(m_pluginsPage);
     m_pages->addWidget(m_comparePage);
@@ -294,7 +300,7 @@ void MainContent::build() {
          [this](const QList<LibraryInfo>& toCheck) { requestMissing(toCheck); }});
     // The place after the details' divider belongs to the library's plug-ins.
     m_detailsPanel->detail()->setSectionMaker([this](const LibraryInfo& library, QWidget* parent) {
-        return SheetPresenter::libraryPlugins(m_catalog, library, parent);
+        return ToolPages::libraryPlugins(m_catalog, library, parent);
     });
 
     m_split->setStretchFactor(0, 0);
@@ -633,7 +639,8 @@ void MainContent::setSidebar(const SidebarSelection& sidebar) {
 
 void MainContent::sidebarChanged(const SidebarSelection& old, int depth) {
     const SidebarSelection now = m_state.sidebar;
-    const SidebarFilter::SidebarReaction reaction = SidebarFilter::sidebarChanged(m_state, m_catalog, old);
+    const SidebarReactions::SidebarReaction reaction =
+        SidebarReactions::sidebarChanged(m_state, m_catalog, old);
     traceUI();
     if (reaction.favorite)
         favoriteOpened(*reaction.favorite);
@@ -643,8 +650,8 @@ void MainContent::sidebarChanged(const SidebarSelection& old, int depth) {
         sidebarChanged(now, depth + 1);
 }
 
-void MainContent::favoriteOpened(const SidebarFilter::FavoriteOutcome& outcome) {
-    using Reveal = SidebarFilter::FavoriteOutcome::Reveal;
+void MainContent::favoriteOpened(const SidebarReactions::FavoriteOutcome& outcome) {
+    using Reveal = SidebarReactions::FavoriteOutcome::Reveal;
     if (outcome.searchCleared)
         scheduleSearch(m_state.search, true);
     if (outcome.modeChanged)
@@ -656,7 +663,7 @@ void MainContent::favoriteOpened(const SidebarFilter::FavoriteOutcome& outcome) 
     } else if (outcome.reveal == Reveal::nextTurn) {
         // After the Browser tab has been drawn.
         QTimer::singleShot(0, this, [this, path = outcome.path] {
-            SidebarFilter::revealFavorite(m_state, path);
+            SidebarReactions::revealFavorite(m_state, path);
             refresh();
             NotificationHub::shared().post(AppAction::revealRow(), path);
         });
@@ -708,7 +715,7 @@ void MainContent::applySearch(const QString& text, const SearchResult& result) {
 }
 
 void MainContent::traceUI() {
-    StartupPlan::traceUI(m_state, m_catalog);
+    WindowTrace::traceUI(m_state, m_catalog);
 }
 
 void MainContent::receive(const QString& name, const std::optional<QString>& object) {
@@ -839,7 +846,7 @@ void MainContent::requestUpdate(const QList<LibraryInfo>& libraries) {
 }
 
 void MainContent::updateDrive(const QString& volumeName) {
-    SidebarFilter::updateDrive(m_state, m_catalog, volumeName);
+    SidebarReactions::updateDrive(m_state, m_catalog, volumeName);
     if (m_state.updateRequest)
         m_questions->schedule();
 }
@@ -861,14 +868,14 @@ void MainContent::addPromptKinds() {
         [this] {
             const QPointer<MainContent> alive(this);
             const std::optional<QString> answer = prompts().confirm(
-                StartupPlan::wholeDriveTitle(m_state.pendingDrive), StartupPlan::wholeDriveMessage(),
-                {{StartupPlan::wholeDriveConfirmTitle(), false}, {QStringLiteral("Cancel"), true}});
+                WindowScans::wholeDriveTitle(m_state.pendingDrive), WindowScans::wholeDriveMessage(),
+                {{WindowScans::wholeDriveConfirmTitle(), false}, {QStringLiteral("Cancel"), true}});
             if (!alive)
                 return;
-            if (answer == StartupPlan::wholeDriveConfirmTitle())
-                StartupPlan::confirmWholeDrive(m_state, m_catalog);
+            if (answer == WindowScans::wholeDriveConfirmTitle())
+                WindowScans::confirmWholeDrive(m_state, m_catalog);
             else
-                StartupPlan::cancelWholeDrive(m_state);
+                WindowScans::cancelWholeDrive(m_state);
         });
     m_questions->addQuestion(
         [this] { return m_state.askRefresh; },
@@ -890,10 +897,10 @@ void MainContent::addPromptKinds() {
                                  m_chooseFolderPending = false;
                                  const QPointer<MainContent> alive(this);
                                  const std::optional<QStringList> folders = prompts().chooseFolders(
-                                     VolumesRoot::root(), StartupPlan::folderChooserPrompt(),
-                                     StartupPlan::folderChooserMessage());
+                                     VolumesRoot::root(), WindowScans::folderChooserPrompt(),
+                                     WindowScans::folderChooserMessage());
                                  if (alive && folders)
-                                     StartupPlan::chooseFolderConfirmed(m_catalog, *folders);
+                                     WindowScans::chooseFolderConfirmed(m_catalog, *folders);
                              });
     // A sheet's request stays set while it is open; a newer one replaces it and waits for the
     // sheet to close.

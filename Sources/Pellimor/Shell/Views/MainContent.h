@@ -2,10 +2,10 @@
 
 #include "App/Mode.h"
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Shell/SidebarItem.h"
-#include "Shell/Views/SheetPresenter.h"
+#include "Shell/Views/ToolPages.h"
 #include "Shell/WindowState.h"
 #include "Shell/WindowTableSource.h"
+#include "Sidebar/SidebarItem.h"
 #include "Widgets/RefreshScheduler.h"
 
 #include <QHash>
@@ -38,7 +38,7 @@ class SearchField;
 class SidebarView;
 class StatusLine;
 
-namespace SidebarFilter {
+namespace SidebarReactions {
 struct FavoriteOutcome;
 }
 namespace platform {
@@ -190,7 +190,7 @@ private:
     void refreshToolbar();
 
     void sidebarChanged(const SidebarSelection& old, int depth = 0);
-    void favoriteOpened(const SidebarFilter::FavoriteOutcome& outcome);
+    void favoriteOpened(const SidebarReactions::FavoriteOutcome& outcome);
     void receive(const QString& name, const std::optional<QString>& object);
     void exportCSV();
     // "Save Final Cut Settings" and "Put Final Cut Settings Back".
@@ -237,9 +237,9 @@ private:
     QLabel* m_mediaCount = nullptr;
     QLabel* m_mediaSymbol = nullptr;
     QWidget* m_pluginsPage = nullptr;
-    SheetPresenter::PluginsPage m_plugins;
+    ToolPages::PluginsPage m_plugins;
     QWidget* m_comparePage = nullptr;
-    SheetPresenter::ComparePage m_compare;
+    ToolPages::ComparePage m_compare;
     StatusLine* m_status = nullptr;
     DetailsPanel* m_detailsPanel = nullptr;
 

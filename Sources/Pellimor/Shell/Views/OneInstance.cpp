@@ -1,14 +1,17 @@
 #include "Shell/Views/OneInstance.h"
 
+#include "Catalogue/Logs/ErrorLog.h"
 #include "Shell/HandedStart.h"
 #include "Shell/Views/MainContent.h"
 #include "Shell/Views/MainWindow.h"
 #include "Shell/Views/PellimorApp.h"
+#include "Widgets/DialogPrompts.h"
 #include "Widgets/Prompts.h"
 
 #include <QApplication>
 #include <QObject>
 #include <QWidget>
+#include <cstdio>
 #include <utility>
 
 namespace pellimor::OneInstance {
@@ -78,6 +81,14 @@ private:
     bool m_told = false;
 };
 
+// Later starts will not reach this one: said in the error log and on standard error.
+void cannotBeReached(const QString& why) {
+    const QString line = QStringLiteral("Later starts of Tovlin on this catalogue can't reach this one (") +
+                         why + QStringLiteral("); they will say the catalogue is in use.");
+    ErrorLog::log(ErrorLog::Level::warn, QStringLiteral("start"), line);
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+}
+
 } // namespace
 
 void serve(PellimorApp& app, const Request& request, const Server::Answer& answer) {
@@ -95,6 +106,52 @@ bool openHereAnyway(Prompts& prompts, const QString& dataFolder, const SingleIns
                         {{question.openTitle, false, true, false}, {question.quitTitle, true, false, false}},
                         Prompts::Style::warning);
     return answer == question.openTitle;
+}
+
+std::optional<SingleInstance::Claim> claimAsking(SingleInstance::Claim claim, const QString& dataFolder,
+                                                 const Request& request, const SingleInstance::Notice& notice,
+                                                 int& status) {
+    using SingleInstance::Claim;
+    while (claim.kind == Claim::Kind::foreign) {
+        DialogPrompts prompts(nullptr);
+        if (!openHereAnyway(prompts, dataFolder, claim))
+            break;
+        claim = SingleInstance::claim(dataFolder, request, {}, claim.shownLock, notice);
+    }
+    if (const std::optional<SingleInstance::Ending> ending = SingleInstance::ending(claim, dataFolder)) {
+        tell(*ending);
+        status = ending->status;
+        return std::nullopt;
+    }
+    return claim;
+}
+
+void tell(const SingleInstance::Ending& ending) {
+    const QByteArray bytes = ending.line.toUtf8() + '\n';
+    std::FILE* stream = ending.standardError ? stderr : stdout;
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+Handover::Handover(const SingleInstance::Claim& held)
+    : m_server([this](const Request& handed, const Server::Answer& answer) {
+          if (m_app)
+              serve(*m_app, handed, answer);
+          else
+              m_early.append({handed, answer});
+      }) {
+    QObject::connect(&m_server, &Server::cannotListen, &m_server, cannotBeReached);
+    const Result<void> listening =
+        held.socketPath.isEmpty() ? Result<void>(Failure{held.error}) : m_server.listen(held.socketPath);
+    if (!listening)
+        cannotBeReached(listening.error());
+}
+
+void Handover::serveFrom(PellimorApp& app) {
+    m_app = &app;
+    for (const auto& [handed, answer] : std::as_const(m_early))
+        serve(app, handed, answer);
+    m_early.clear();
 }
 
 } // namespace pellimor::OneInstance

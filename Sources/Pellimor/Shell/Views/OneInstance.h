@@ -3,7 +3,10 @@
 #include "Shell/SingleInstance.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <optional>
+#include <utility>
 
 namespace pellimor {
 
@@ -29,6 +32,35 @@ void serve(PellimorApp& app, const SingleInstance::Request& request,
 // open the catalogue here.
 bool openHereAnyway(Prompts& prompts, const QString& dataFolder, const SingleInstance::Claim& claim,
                     const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// The windowed start's claim on the data folder: while it names a lock written on another
+// computer, asks openHereAnyway() (dialogs over no window) and claims again when the user chose
+// to open the catalogue here. The claim to go on with; nothing when this start ends here, after
+// telling the user why (tell()), with the exit status in `status`.
+std::optional<SingleInstance::Claim> claimAsking(SingleInstance::Claim claim, const QString& dataFolder,
+                                                 const SingleInstance::Request& request,
+                                                 const SingleInstance::Notice& notice, int& status);
+
+// Writes the line of a start that leaves the catalogue to the process that holds it, to
+// standard error or standard output as the ending says.
+void tell(const SingleInstance::Ending& ending);
+
+// Later starts' requests from before the window exists on. It listens on the held claim's
+// socket at once, before the catalogue loads, so a later start may wait for its answer
+// meanwhile; what comes before serveFrom() is kept and served then (serve()), and what comes
+// after as it comes. A socket it cannot listen on, at once or later, is reported in the error
+// log and on standard error: later starts will say the catalogue is in use.
+class Handover {
+public:
+    explicit Handover(const SingleInstance::Claim& held);
+
+    void serveFrom(PellimorApp& app);
+
+private:
+    PellimorApp* m_app = nullptr;
+    QList<std::pair<SingleInstance::Request, SingleInstance::Server::Answer>> m_early;
+    SingleInstance::Server m_server;
+};
 
 } // namespace OneInstance
 
