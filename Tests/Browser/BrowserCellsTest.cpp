@@ -221,3 +221,31 @@ TEST(BrowserWidthsTest, estimatesFollowTheRowsWithTheMeasurersWidths) {
     EXPECT_EQ(larger.value(QStringLiteral("Alerts")),
               ColumnWidths(1.3, measurer).pills({{QStringLiteral("backup")}}, 4));
 }
+
+// A catalogue large enough to be gathered in pieces on several threads gets the widths of its
+// widest rows, wherever they lie, as a short list of the same rows gets them.
+TEST(BrowserWidthsTest, aLargeCatalogueGatheredInPiecesGetsItsWidestRowsWidths) {
+    test::RecordingMeasurer measurer;
+    const ColumnWidths widths(1.0, measurer);
+    QList<BNode> plain;
+    for (int i = 0; i < 6000; ++i) {
+        BNode library =
+            row(Kind::library, QStringLiteral("/L%1.fcpbundle").arg(i), QStringLiteral("L%1").arg(i));
+        library.details = QStringLiteral("Media");
+        library.size = (i % 7) * MB;
+        plain.append(library);
+    }
+    BNode longName = plain.at(4321);
+    longName.name = QStringLiteral("The longest library name of them all");
+    BNode everything = libraryRow(); // pills of every kind, a date, a version, a long path
+    everything.details = QStringLiteral("Media/Clients/A long way down/Deeper still");
+    BNode later = libraryRow(); // the same pills again, and an earlier day
+    later.modified = QDateTime(QDate(2023, 12, 25), QTime(9, 0), Qt::UTC);
+    QList<BNode> large = plain;
+    large[4321] = longName;
+    large[5999] = everything;
+    large[100] = later;
+    const QList<BNode> few{plain.at(0), later, plain.at(1), longName, plain.at(6), everything};
+    EXPECT_EQ(BrowserWidths::columnWidths(large, QStringLiteral("modified"), widths),
+              BrowserWidths::columnWidths(few, QStringLiteral("modified"), widths));
+}

@@ -43,6 +43,11 @@ void ColumnWidths::Longest::offer(const QString& text) {
     }
 }
 
+void ColumnWidths::Longest::offer(const Longest& later) {
+    for (const QString& text : later.m_texts)
+        offer(text);
+}
+
 double ColumnWidths::measure(const QStringList& texts, double size, TextMeasurer::Weight weight) const {
     return widest(texts, size, weight, false);
 }
@@ -68,17 +73,28 @@ double ColumnWidths::widest(const QStringList& texts, double size, TextMeasurer:
 }
 
 double ColumnWidths::pills(const QList<QStringList>& rows, double gap) const {
-    qsizetype count = 0;
-    QStringList joined;
-    joined.reserve(rows.size());
-    for (const QStringList& row : rows) {
-        count = std::max(count, row.size());
-        joined.append(row.join(QString()));
-    }
-    if (count == 0)
+    PillRows gathered;
+    for (const QStringList& row : rows)
+        gathered.offer(row);
+    return pills(gathered, gap);
+}
+
+double ColumnWidths::pills(const PillRows& rows, double gap) const {
+    if (rows.m_most == 0)
         return 0;
-    return double(count) * (gap + kPillPadding * m_scale) +
-           measure(joined, kPillPoints, TextMeasurer::Weight::bold);
+    return double(rows.m_most) * (gap + kPillPadding * m_scale) +
+           measure(rows.m_joined.texts(), kPillPoints, TextMeasurer::Weight::bold);
+}
+
+void ColumnWidths::PillRows::offer(const QStringList& labels) {
+    m_most = std::max(m_most, labels.size());
+    if (!labels.isEmpty())
+        m_joined.offer(labels.join(QString()));
+}
+
+void ColumnWidths::PillRows::offer(const PillRows& later) {
+    m_most = std::max(m_most, later.m_most);
+    m_joined.offer(later.m_joined);
 }
 
 double ColumnWidths::buttons(int count) const {

@@ -62,12 +62,28 @@ public:
     class Longest {
     public:
         void offer(const QString& text);
+        // The texts another gathered after these (the next rows of a column gathered on
+        // another thread), as if each were offered here: the same texts are kept.
+        void offer(const Longest& later);
         const QStringList& texts() const { return m_texts; }
 
     private:
         QStringList m_texts;
         QList<qsizetype> m_characters;
     };
+
+    // The rows of pills pills() measures, gathered one row at a time in the same way.
+    class PillRows {
+    public:
+        void offer(const QStringList& labels); // one row's pills, by their labels
+        void offer(const PillRows& later);
+
+    private:
+        friend class ColumnWidths;
+        qsizetype m_most = 0; // pills in the fullest row
+        Longest m_joined;     // each row's labels run together
+    };
+    double pills(const PillRows& rows, double gap) const;
 
 private:
     double widest(const QStringList& texts, double size, TextMeasurer::Weight weight, bool figures) const;

@@ -4,10 +4,12 @@
 #include "Browser/BrowserColumn.h"
 #include "Catalogue/Records/Fmt.h"
 #include "Support/Numbers.h"
+#include "Support/ParallelChunks.h"
 
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <vector>
 
 namespace pellimor::BrowserWidths {
 
@@ -33,13 +35,6 @@ void raise(QHash<QString, double>& table, const QString& key, double width) {
         *it = std::max(*it, width);
 }
 
-QStringList names(const QList<const BNode*>& rows) {
-    QStringList list;
-    for (const BNode* row : rows)
-        list.append(row->name);
-    return list;
-}
-
 // The byte counts of one figure column, kept as the few longest texts: the widest text is among
 // them (ColumnWidths measures the longest few), and most of a million sizes are never written.
 class Figures {
@@ -53,6 +48,11 @@ public:
         m_kept.insert(at, {bytes, length});
         if (m_kept.size() > kKept)
             m_kept.removeLast();
+    }
+    // The counts another gathered after these, as if each were added here.
+    void add(const Figures& later) {
+        for (const Kept& kept : later.m_kept)
+            add(kept.bytes);
     }
     QStringList texts() const {
         QStringList list;
@@ -87,43 +87,85 @@ struct Rows {
     }
 };
 
-QHash<QString, double> fromRows(const Rows& rows, const QString& dateMode, const ColumnWidths& widths) {
-    QHash<QString, double> table;
-    const QString name = QStringLiteral("Name");
-    raise(table, name, widths.measure(names(rows.libraries), 13, Weight::semibold) + kLibraryMargin);
-    raise(table, name, widths.measure(rows.events, 13) + kEventMargin);
-    raise(table, name, widths.measure(rows.below, 13) + kLeafMargin);
-    QList<QStringList> reasons;
-    for (const BNode* row : std::as_const(rows.libraries))
-        reasons.append(BrowserCells::labels(BrowserCells::reasonPills(*row)));
-    table[name] += widths.pills(reasons, kReasonGap);
+// The texts and pills of some library rows that may be their columns' widest.
+struct Gathered {
+    ColumnWidths::Longest names, versions, details, dates;
+    ColumnWidths::PillRows reasons, missingFiles, plugins, alerts;
 
-    QStringList versions;
-    QStringList details;
-    QStringList dates;
-    QList<QStringList> missingFiles;
-    QList<QStringList> plugins;
-    QList<QStringList> alerts;
-    // Dates are written once a day: libraries share days, and writing one costs.
-    QSet<qint64> days;
-    for (const BNode* row : std::as_const(rows.libraries)) {
-        versions.append(BrowserCells::version(*row).text);
-        details.append(row->details);
-        if (row->hasDate) {
-            const qint64 day = row->modified.date().toJulianDay();
+    void add(const BNode& row, QSet<qint64>& days) {
+        names.offer(row.name);
+        reasons.offer(BrowserCells::labels(BrowserCells::reasonPills(row)));
+        versions.offer(BrowserCells::version(row).text);
+        details.offer(row.details);
+        // Dates are written once a day: libraries share days, and writing one costs.
+        if (row.hasDate) {
+            const qint64 day = row.modified.date().toJulianDay();
             if (!days.contains(day)) {
                 days.insert(day);
-                dates.append(Fmt::dateOrDash(row->modified));
+                dates.offer(Fmt::dateOrDash(row.modified));
             }
         }
-        missingFiles.append(BrowserCells::labels(BrowserCells::missingFilesPills(*row)));
-        plugins.append(BrowserCells::labels(BrowserCells::pluginPills(*row)));
-        alerts.append(BrowserCells::labels(BrowserCells::alertPills(*row)));
+        missingFiles.offer(BrowserCells::labels(BrowserCells::missingFilesPills(row)));
+        plugins.offer(BrowserCells::labels(BrowserCells::pluginPills(row)));
+        alerts.offer(BrowserCells::labels(BrowserCells::alertPills(row)));
     }
-    raise(table, QStringLiteral("FCP version"), widths.measureFigures(versions, 13) + kNumberMargin);
-    if (const double width = widths.measure(details, 12); width > 0)
+    // What another gathered from the rows after these.
+    void add(const Gathered& later) {
+        names.offer(later.names);
+        versions.offer(later.versions);
+        details.offer(later.details);
+        dates.offer(later.dates);
+        reasons.offer(later.reasons);
+        missingFiles.offer(later.missingFiles);
+        plugins.offer(later.plugins);
+        alerts.offer(later.alerts);
+    }
+};
+
+// From this many libraries their rows are gathered on several threads of the work pool: each
+// row's pills and version are made to be measured, which costs at 50,000 rows.
+constexpr qsizetype kParallelLibraries = 4096;
+constexpr qsizetype kLibraryChunks = 32;
+// The same for the rows of the layout, of which the events' sizes are measured.
+constexpr qsizetype kParallelSlots = 65536;
+constexpr qsizetype kSlotChunks = 32;
+
+Gathered gather(const QList<const BNode*>& libraries) {
+    const qsizetype count = libraries.size();
+    const qsizetype chunks = count >= kParallelLibraries ? kLibraryChunks : 1;
+    std::vector<Gathered> parts(static_cast<size_t>(chunks));
+    const qsizetype per = (count + chunks - 1) / chunks;
+    const auto work = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype chunk = begin; chunk < end; ++chunk) {
+            QSet<qint64> days;
+            for (qsizetype i = chunk * per; i < std::min(count, (chunk + 1) * per); ++i)
+                parts[size_t(chunk)].add(*libraries.at(i), days);
+        }
+    };
+    if (chunks > 1)
+        runShownInChunks(chunks, chunks, work);
+    else
+        work(0, 1);
+    Gathered whole = std::move(parts.front());
+    for (size_t chunk = 1; chunk < parts.size(); ++chunk)
+        whole.add(parts[chunk]);
+    return whole;
+}
+
+QHash<QString, double> fromRows(const Rows& rows, const QString& dateMode, const ColumnWidths& widths) {
+    QHash<QString, double> table;
+    const Gathered libraries = gather(rows.libraries);
+    const QString name = QStringLiteral("Name");
+    raise(table, name, widths.measure(libraries.names.texts(), 13, Weight::semibold) + kLibraryMargin);
+    raise(table, name, widths.measure(rows.events, 13) + kEventMargin);
+    raise(table, name, widths.measure(rows.below, 13) + kLeafMargin);
+    table[name] += widths.pills(libraries.reasons, kReasonGap);
+
+    raise(table, QStringLiteral("FCP version"),
+          widths.measureFigures(libraries.versions.texts(), 13) + kNumberMargin);
+    if (const double width = widths.measure(libraries.details.texts(), 12); width > 0)
         raise(table, QStringLiteral("Path"), width);
-    if (const double width = widths.measure(dates, 13); width > 0)
+    if (const double width = widths.measure(libraries.dates.texts(), 13); width > 0)
         raise(table, BrowserColumn::dateTitle(dateMode), width);
 
     raise(table, QStringLiteral("Size"), widths.measureFigures(rows.size.texts(), 13) + kNumberMargin);
@@ -135,9 +177,9 @@ QHash<QString, double> fromRows(const Rows& rows, const QString& dateMode, const
           widths.measureFigures(rows.reclaimable.texts(), 13) + kNumberMargin);
 
     table.insert(QStringLiteral("Space use"), kBarWidth * widths.scale());
-    table.insert(QStringLiteral("Files missing"), widths.pills(missingFiles, kPillGap));
-    table.insert(QStringLiteral("Plug-ins missing"), widths.pills(plugins, kPillGap));
-    table.insert(QStringLiteral("Alerts"), widths.pills(alerts, kPillGap));
+    table.insert(QStringLiteral("Files missing"), widths.pills(libraries.missingFiles, kPillGap));
+    table.insert(QStringLiteral("Plug-ins missing"), widths.pills(libraries.plugins, kPillGap));
+    table.insert(QStringLiteral("Alerts"), widths.pills(libraries.alerts, kPillGap));
     return table;
 }
 
@@ -177,17 +219,41 @@ QHash<QString, double> columnWidths(const TreeInputs& inputs, const BrowserLayou
     // layout gathered the names that may be the widest as it counted them.
     rows.events = layout.eventNames;
     rows.below = layout.belowNames;
-    for (const BrowserLayout::Slot& slot : layout.slots) {
-        if (slot.level != 1)
-            continue;
-        const LibraryInfo& library = inputs.libraries.at(layout.libraries.at(slot.library).index);
-        if (slot.event < 0 || slot.event >= library.events.size())
-            continue;
-        const EventInfo& event = library.events.at(slot.event);
-        rows.addFigures(ByteSum::saturatingSum({event.originalSize, event.optimizedSize, event.proxySize,
-                                                event.renderSize, event.analysisSize, event.otherSize}),
-                        event.optimizedSize, event.proxySize, event.renderSize,
-                        ByteSum::saturatingSum({event.optimizedSize, event.proxySize, event.renderSize}));
+    // An event row's sizes, every event of an expanded catalogue: in pieces on several threads
+    // for a large one, each piece's longest sizes kept.
+    const qsizetype slots = layout.slots.size();
+    const qsizetype chunks = slots >= kParallelSlots ? kSlotChunks : 1;
+    const qsizetype per = (slots + chunks - 1) / chunks;
+    std::vector<Rows> parts(static_cast<size_t>(chunks));
+    const auto work = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype chunk = begin; chunk < end; ++chunk) {
+            Rows& part = parts[size_t(chunk)];
+            for (qsizetype i = chunk * per; i < std::min(slots, (chunk + 1) * per); ++i) {
+                const BrowserLayout::Slot& slot = layout.slots.at(i);
+                if (slot.level != 1)
+                    continue;
+                const LibraryInfo& library = inputs.libraries.at(layout.libraries.at(slot.library).index);
+                if (slot.event < 0 || slot.event >= library.events.size())
+                    continue;
+                const EventInfo& event = library.events.at(slot.event);
+                part.addFigures(
+                    ByteSum::saturatingSum({event.originalSize, event.optimizedSize, event.proxySize,
+                                            event.renderSize, event.analysisSize, event.otherSize}),
+                    event.optimizedSize, event.proxySize, event.renderSize,
+                    ByteSum::saturatingSum({event.optimizedSize, event.proxySize, event.renderSize}));
+            }
+        }
+    };
+    if (chunks > 1)
+        runShownInChunks(chunks, chunks, work);
+    else
+        work(0, 1);
+    for (const Rows& part : parts) {
+        rows.size.add(part.size);
+        rows.optimized.add(part.optimized);
+        rows.proxy.add(part.proxy);
+        rows.render.add(part.render);
+        rows.reclaimable.add(part.reclaimable);
     }
     return fromRows(rows, inputs.dateMode, widths);
 }
