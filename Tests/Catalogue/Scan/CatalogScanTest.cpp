@@ -22,6 +22,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/QtPrinters.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,7 +173,7 @@ private:
 // Waits for the run to end, then for its writes: a run ends before its last writes reach the
 // disk, and these tests read the files next.
 bool endedWithItsWrites(Catalog& catalog) {
-    if (!CatalogTestEnv::waitUntil([&] { return !catalog.isScanning(); }))
+    if (!test::waitUntil([&] { return !catalog.isScanning(); }))
         return false;
     catalog.finishWrites();
     return true;
@@ -193,7 +194,7 @@ struct Gate {
     test::VolumeGateGuard guard{facts};
 
     bool waitForHeldRead() const {
-        return CatalogTestEnv::waitUntil([&] { return facts->heldRequests() > 0; });
+        return test::waitUntil([&] { return facts->heldRequests() > 0; });
     }
 };
 
@@ -254,8 +255,7 @@ protected:
     }
     void TearDown() override {
         // Nothing of a run may still be working when the next test swaps the services.
-        workPool()->waitForDone();
-        QCoreApplication::sendPostedEvents();
+        test::drain();
         qputenv("TOVLIN_VOLUMES_ROOT", m_savedRoot);
     }
 
@@ -319,7 +319,7 @@ TEST_F(CatalogScanTest, TwoRootsAreWalkedReadAndReported) {
         EXPECT_TRUE(root.lastScan.has_value()) << root.path.toStdString();
     for (const QString& path : {alpha, beta})
         EXPECT_TRUE(QFileInfo::exists(catalog->scanHost()->mediaFile(path))) << path.toStdString();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->media().size() == 4; }));
+    ASSERT_TRUE(test::waitUntil([&] { return catalog->media().size() == 4; }));
 
     // What was saved comes back at the next start.
     catalog.reset();
@@ -456,14 +456,14 @@ TEST_F(CatalogScanTest, AMediaListLostOrDamagedIsReadAgainByTheNextRescan) {
         ASSERT_EQ(catalog->status(), QStringLiteral("Done: 3 new, 0 updated, 0 unchanged, 0 removed."));
         const QString emptyList = catalog->scanHost()->mediaFile(empty);
         ASSERT_TRUE(QFileInfo::exists(emptyList));
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->media().size() == 4; }));
+        ASSERT_TRUE(test::waitUntil([&] { return catalog->media().size() == 4; }));
 
         // The list goes bad while the program is not running; the next start leaves the
         // library's media out of search.
         c.damage(catalog->scanHost()->mediaFile(broken));
         catalog.reset();
         catalog = env.makeCatalog();
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->media().size() == 2; }));
+        ASSERT_TRUE(test::waitUntil([&] { return catalog->media().size() == 2; }));
         ASSERT_EQ(mediaOf(*catalog, broken), QStringList());
 
         // Nothing in any library changed, yet the one whose list was lost is read in full.
@@ -471,7 +471,7 @@ TEST_F(CatalogScanTest, AMediaListLostOrDamagedIsReadAgainByTheNextRescan) {
         scan(*catalog, jobFor({root}));
         EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 1 updated, 2 unchanged, 0 removed."));
         EXPECT_EQ(readAgain(before, readTimes(*catalog)), QStringList{broken});
-        EXPECT_TRUE(CatalogTestEnv::waitUntil([&] { return mediaOf(*catalog, broken) == brokenMedia; }))
+        EXPECT_TRUE(test::waitUntil([&] { return mediaOf(*catalog, broken) == brokenMedia; }))
             << mediaOf(*catalog, broken).join(u',').toStdString();
         EXPECT_EQ(mediaOf(*catalog, kept), brokenMedia);
 
@@ -480,7 +480,7 @@ TEST_F(CatalogScanTest, AMediaListLostOrDamagedIsReadAgainByTheNextRescan) {
         EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 3 unchanged, 0 removed."));
         catalog.reset();
         catalog = env.makeCatalog();
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->media().size() == 4; }));
+        ASSERT_TRUE(test::waitUntil([&] { return catalog->media().size() == 4; }));
         scan(*catalog, jobFor({root}));
         EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 3 unchanged, 0 removed."));
         EXPECT_TRUE(QFileInfo::exists(emptyList));
@@ -805,8 +805,7 @@ TEST_F(CatalogScanTest, QuittingDuringARunLeavesThePausedScanForTheNextStart) {
     // that finishes afterwards reaches nothing.
     catalog.reset();
     gate.facts->release();
-    workPool()->waitForDone();
-    QCoreApplication::sendPostedEvents();
+    test::drain();
 
     catalog = env.makeCatalog();
     ASSERT_TRUE(catalog->pausedJob().has_value());
@@ -1240,7 +1239,7 @@ TEST_F(CatalogScanTest, APauseWhileFoundLibrariesAreCheckedAheadLeavesTheJobOfTh
     catalog->run(jobFor({root}, 4));
     // The walk has listed the root, "Last" and "F039"; the four libraries of "Last" are being
     // checked.
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return clock->held(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return clock->held(); }));
     catalog->pause();
     clock->open();
     ASSERT_TRUE(endedWithItsWrites(*catalog));

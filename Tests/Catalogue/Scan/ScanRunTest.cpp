@@ -10,8 +10,8 @@
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Harness/CatalogTestEnv.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QSet>
@@ -52,7 +52,7 @@ protected:
         startedFrom.clear();
         m_run = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
         m_run->start();
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return host->hasEnded; }));
+        ASSERT_TRUE(test::waitUntil([&] { return host->hasEnded; }));
     }
 
     // Runs a first scan of `root`, one read at a time, each read taking `perLibrary` on
@@ -80,7 +80,7 @@ protected:
         startedFrom = savedNow.libraries;
         m_run = std::make_shared<ScanRun>(std::move(owned), savedNow);
         m_run->start();
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] {
+        ASSERT_TRUE(test::waitUntil([&] {
             // The reads move the clock on; once the run closes, the time its last writes take.
             if (!host->stepsOf(QStringLiteral("clearJob")).isEmpty()) {
                 host->releaseWrites();
@@ -155,7 +155,7 @@ TEST_F(ScanRunTest, TheRunEndsWithItsLastWritesQueuedInOrderWithoutWaitingForThe
     const auto scan = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
     scan->start();
     // No write has reached the disk, and the run has ended all the same.
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return host->hasEnded; }));
+    ASSERT_TRUE(test::waitUntil([&] { return host->hasEnded; }));
     QStringList tail;
     for (const auto& step : host->steps)
         if (step.what != QStringLiteral("status"))

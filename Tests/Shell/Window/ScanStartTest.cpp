@@ -7,6 +7,7 @@
 #include "Shell/MenuModel.h"
 #include "Shell/StartupPlan.h"
 #include "Shell/WindowState.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Harness/WindowCatalog.h"
 
 #include <functional>
@@ -150,7 +151,7 @@ TEST(ScanStart, EveryRoadReadsTheScanSettingsByTheOneRule) {
             EXPECT_EQ(job.roots, QStringList{road.scansDrive ? w.drive : folder});
 
             w.catalog->stop();
-            ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !w.catalog->isScanning(); }));
+            ASSERT_TRUE(test::waitUntil([&] { return !w.catalog->isScanning(); }));
         }
     }
 }
