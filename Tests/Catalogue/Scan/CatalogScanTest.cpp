@@ -329,30 +329,6 @@ TEST_F(CatalogScanTest, TwoRootsAreWalkedReadAndReported) {
     EXPECT_FALSE(catalog->pausedJob());
 }
 
-TEST_F(CatalogScanTest, APauseWhilePosterFramesAreMadeDoesNotTurnTheEndIntoAPause) {
-    const QString root = folder(QStringLiteral("Posters"));
-    writeLibrary(root, QStringLiteral("A"));
-    writeLibrary(root, QStringLiteral("B"));
-    CatalogTestEnv env;
-    const auto catalog = env.makeCatalog();
-    bool paused = false;
-    const QMetaObject::Connection pausing =
-        QObject::connect(catalog.get(), &Catalog::statusChanged, catalog.get(), [&] {
-            if (!paused && catalog->status().startsWith(QStringLiteral("Poster frames "))) {
-                paused = true;
-                catalog->pause();
-            }
-        });
-    ScanJob job = jobFor({root});
-    job.posters = true;
-    scan(*catalog, job);
-    QObject::disconnect(pausing);
-    EXPECT_TRUE(paused);
-    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 2 new, 0 updated, 0 unchanged, 0 removed."));
-    EXPECT_FALSE(catalog->pausedJob());
-    EXPECT_FALSE(jobOnDisk(env.dataDir));
-}
-
 TEST_F(CatalogScanTest, RescansReadInFullOnlyWhatChanged) {
     const QString root = folder(QStringLiteral("Work"));
     const QString a = writeLibrary(root, QStringLiteral("A"));
@@ -1097,45 +1073,6 @@ TEST_F(CatalogScanTest, ASecondRunWhileOneRunsChangesNothing) {
     EXPECT_EQ(pathsOf(catalog->libraries()), QStringList{a});
     ASSERT_EQ(catalog->roots().size(), 1);
     EXPECT_EQ(catalog->roots().first().path, first);
-}
-
-TEST_F(CatalogScanTest, JobsWithNothingLeftToDoEndAtOnce) {
-    const QString root = folder(QStringLiteral("Settled"));
-    const QString a = writeLibrary(root, QStringLiteral("A"));
-    const QString missing = m_base + QStringLiteral("/Missing");
-    CatalogTestEnv env;
-    const auto catalog = env.makeCatalog();
-
-    // Every root missing: each is skipped, and the Done line replaces the last message.
-    {
-        Recorder recorder(*catalog);
-        scan(*catalog, jobFor({missing, missing + QStringLiteral("2")}));
-        EXPECT_TRUE(recorder.inOrder({missing + QStringLiteral(" isn't reachable — skipped."),
-                                      missing + QStringLiteral("2 isn't reachable — skipped."),
-                                      QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 0 removed.")}));
-        EXPECT_FALSE(jobOnDisk(env.dataDir));
-    }
-    // Past its last root.
-    ScanJob past = jobFor({root});
-    past.rootIndex = 1;
-    scan(*catalog, past);
-    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 0 removed."));
-    EXPECT_TRUE(catalog->libraries().isEmpty());
-
-    // Walk finished and every library read: straight to the end of the root.
-    ScanJob read = jobFor({root});
-    read.pending = QList<PendingDir>{};
-    read.found = {a};
-    read.done = {a};
-    read.discoveryDone = true;
-    Recorder recorder(*catalog);
-    scan(*catalog, read);
-    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 0 removed."));
-    EXPECT_EQ(recorder.progress, (QList<std::optional<Progress>>{Progress{1, 1}, std::nullopt}));
-    const auto watched = std::find_if(catalog->roots().begin(), catalog->roots().end(),
-                                      [&](const ScanRoot& r) { return r.path == root; });
-    ASSERT_NE(watched, catalog->roots().end());
-    EXPECT_TRUE(watched->lastScan.has_value());
 }
 
 TEST_F(CatalogScanTest, AResumedRootRemovesOnlyWhatItsSavedWalkCouldHaveSeen) {

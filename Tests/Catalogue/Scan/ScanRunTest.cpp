@@ -4,6 +4,7 @@
 #include "Catalogue/Scan/ScanRun.h"
 
 #include "Catalogue/Records/ScanJob.h"
+#include "Catalogue/Records/ScanProgress.h"
 #include "Catalogue/Records/ScanRoot.h"
 #include "Tests/Fakes/RecordingScanHost.h"
 #include "Tests/Fakes/VirtualClock.h"
@@ -18,8 +19,10 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace pellimor;
@@ -115,6 +118,43 @@ protected:
                         << "the job counts " << path.toStdString() << " as done before a save holds it";
             }
         }
+    }
+
+    // Runs `job` through a fresh recording host, which watches `watched`, to its end; the host,
+    // then, is `host`. With `onStep`, the test sees each step as the run takes it (and may pause
+    // the run there).
+    void runJob(const ScanJob& job, const QList<ScanRoot>& watched = {},
+                const std::function<void(const test::RecordingScanHost::Step&)>& onStep = {}) {
+        auto owned = std::make_unique<test::RecordingScanHost>();
+        host = owned.get();
+        host->mediaDir = test::TestEnv::freshDir(QStringLiteral("media"));
+        host->currentJob = job;
+        host->rootList = watched;
+        host->onStep = onStep;
+        startedFrom.clear();
+        m_run = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
+        m_run->start();
+        ASSERT_TRUE(test::waitUntil([&] { return host->hasEnded; }, "the run's end"));
+    }
+    // A pause, as the catalogue pauses a run: the run is cancelled, and the host keeps the job.
+    void pause() {
+        host->discardsResume = false;
+        m_run->cancel();
+    }
+
+    // The steps other than status lines, in order.
+    QStringList stepNames() const {
+        QStringList names;
+        for (const auto& step : host->steps)
+            if (step.what != QStringLiteral("status"))
+                names.append(step.what);
+        return names;
+    }
+    QStringList statuses() const {
+        QStringList texts;
+        for (const auto& step : host->stepsOf(QStringLiteral("status")))
+            texts.append(step.text);
+        return texts;
     }
 
     test::RecordingScanHost* host = nullptr;
@@ -373,6 +413,78 @@ TEST_F(ScanRunTest, ARescanSavesTheCatalogueOnceAndOnlyWhatChangedMakesItSave) {
         EXPECT_EQ(updated, c.updated);
         expectJobNeverAheadOfCatalogue();
     }
+}
+
+// A job with nothing left to do ends at once, with its Done line, its root stamped, and no job
+// left behind: roots that are all missing, a job past its last root, and a root whose walk and
+// reads were all done before.
+TEST_F(ScanRunTest, JobsWithNothingLeftToDoEndAtOnce) {
+    const QString missing =
+        test::TestEnv::freshDir(QStringLiteral("scanrun-missing")) + QStringLiteral("/Missing");
+    const QString done = QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 0 removed.");
+    const auto expectEndedWithoutAJob = [&] {
+        const QStringList names = stepNames();
+        ASSERT_GE(names.size(), 2);
+        EXPECT_EQ(names.mid(names.size() - 2),
+                  (QStringList{QStringLiteral("clearJob"), QStringLiteral("ended")}));
+        EXPECT_EQ(statuses().value(statuses().size() - 1), done);
+    };
+
+    // Every root missing: each is skipped, and the Done line replaces the last message.
+    ScanJob gone;
+    gone.roots = {missing, missing + QStringLiteral("2")};
+    runJob(gone);
+    EXPECT_EQ(statuses(), (QStringList{missing + QStringLiteral(" isn't reachable — skipped."),
+                                       missing + QStringLiteral("2 isn't reachable — skipped."), done}));
+    expectEndedWithoutAJob();
+
+    // Past its last root.
+    const QString root = rootOf(1);
+    const QString library = root + QStringLiteral("/L00.fcpbundle");
+    ScanJob past;
+    past.roots = {root};
+    past.rootIndex = 1;
+    runJob(past);
+    expectEndedWithoutAJob();
+    EXPECT_TRUE(host->libraryList.isEmpty());
+
+    // Walk finished and every library read: straight to the end of the root, which is stamped.
+    ScanJob read;
+    read.roots = {root};
+    read.remember = true;
+    read.pending = QList<PendingDir>{};
+    read.found = {library};
+    read.done = {library};
+    read.discoveryDone = true;
+    runJob(read, {ScanRoot{root, std::nullopt}});
+    expectEndedWithoutAJob();
+    EXPECT_EQ(host->progressSeen, (QList<std::optional<ScanProgress>>{ScanProgress{1, 1}}));
+    ASSERT_EQ(host->rootList.size(), 1);
+    EXPECT_EQ(host->rootList.first().path, root);
+    EXPECT_TRUE(host->rootList.first().lastScan.has_value());
+}
+
+// Once the libraries are all read, a pause while their poster frames are made comes too late
+// to keep a job: the run ends as done, and the job goes.
+TEST_F(ScanRunTest, APauseWhilePosterFramesAreMadeDoesNotTurnTheEndIntoAPause) {
+    ScanJob job;
+    job.roots = {rootOf(2)};
+    job.posters = true;
+    job.concurrency = 1;
+    bool paused = false;
+    runJob(job, {}, [&](const test::RecordingScanHost::Step& step) {
+        if (!paused && step.what == QStringLiteral("posters")) {
+            paused = true;
+            pause();
+        }
+    });
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(statuses().value(statuses().size() - 1),
+              QStringLiteral("Done: 2 new, 0 updated, 0 unchanged, 0 removed."));
+    EXPECT_FALSE(stepNames().contains(QStringLiteral("keepPausedJob")));
+    const QStringList names = stepNames();
+    EXPECT_EQ(names.mid(names.size() - 2),
+              (QStringList{QStringLiteral("clearJob"), QStringLiteral("ended")}));
 }
 
 } // namespace
