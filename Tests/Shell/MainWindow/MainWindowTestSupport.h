@@ -6,6 +6,7 @@
 
 #include "App/NotificationHub.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/Clock.h"
 #include "Platform/Services.h"
 #include "Platform/VolumesRoot.h"
 #include "Shell/Views/AppMenuBar.h"
@@ -15,6 +16,7 @@
 #include "Tables/Views/RowTableModel.h"
 #include "Tests/Fakes/FakeMountWatcher.h"
 #include "Tests/Fakes/ScriptedPrompts.h"
+#include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Harness/CatalogTestEnv.h"
@@ -169,15 +171,19 @@ public:
 
     // Runs what the last change set off (test::drain), and waits until the window has nothing
     // left to build, no question still waiting to be shown and no column waiting for its fit
-    // (which comes a moment after the change that asks for it).
+    // (which comes a moment after the change that asks for it; on a test's virtual clock, when
+    // the test moves the time on).
     void drain() const {
         test::drain();
         if (!app)
             return;
+        const bool timePasses = !dynamic_cast<VirtualClock*>(platform::services().clock.get());
         test::waitUntil(
-            [this] {
+            [this, timePasses] {
                 if (content().isVisible() && !content().isIdle())
                     return false;
+                if (!timePasses)
+                    return true;
                 const QList<ColumnAutoFit*> fitters = content().window()->findChildren<ColumnAutoFit*>();
                 return std::none_of(fitters.cbegin(), fitters.cend(),
                                     [](const ColumnAutoFit* fitter) { return fitter->pending(); });
