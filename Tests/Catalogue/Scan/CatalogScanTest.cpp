@@ -583,28 +583,6 @@ TEST_F(CatalogScanTest, SlowReadsAreSavedEveryThirdLibraryThatChangedTheCatalogu
     QObject::disconnect(watching);
 }
 
-TEST_F(CatalogScanTest, LibrariesDeeperThanTheWalkOrOutsideTheRootStay) {
-    const QString root = folder(QStringLiteral("Media"));
-    folder(QStringLiteral("Media2"));
-    folder(QStringLiteral("Media/A/B"));
-    CatalogTestEnv env;
-    const auto catalog = env.makeCatalog();
-    const QString deep = root + QStringLiteral("/A/B/Old.fcpbundle");
-    const QString shallow = root + QStringLiteral("/A/Old.fcpbundle");
-    const QString beside = m_base + QStringLiteral("/Media2/Old.fcpbundle");
-    const QString atRoot = root;
-    catalog->seed({.libraries = QList<LibraryInfo>{placeholder(deep), placeholder(shallow),
-                                                   placeholder(beside), placeholder(atRoot)}});
-    catalog->seed({.favorites = QMap<QString, QDateTime>{{shallow, kBuilt}, {deep, kBuilt}}});
-
-    ScanJob job = jobFor({root});
-    job.maxDepth = 2;
-    scan(*catalog, job);
-    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 1 removed."));
-    EXPECT_EQ(pathsOf(catalog->libraries()), sorted({deep, beside, atRoot}));
-    EXPECT_EQ(catalog->favorites().keys(), QStringList{deep});
-}
-
 TEST_F(CatalogScanTest, PauseAtTheStartOfAWalkKeepsTheRootToWalkAndResumeWalksIt) {
     const QString root = folder(QStringLiteral("Edits"));
     const QString a = writeLibrary(root + QStringLiteral("/2024"), QStringLiteral("A"));

@@ -6,6 +6,7 @@
 #include "Catalogue/Records/ScanJob.h"
 #include "Catalogue/Records/ScanProgress.h"
 #include "Catalogue/Records/ScanRoot.h"
+#include "Platform/VolumesRoot.h"
 #include "Tests/Fakes/RecordingScanHost.h"
 #include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/FixtureFiles.h"
@@ -14,10 +15,14 @@
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/Wait.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -120,19 +125,21 @@ protected:
         }
     }
 
-    // Runs `job` through a fresh recording host, which watches `watched`, to its end; the host,
-    // then, is `host`. With `onStep`, the test sees each step as the run takes it (and may pause
-    // the run there).
-    void runJob(const ScanJob& job, const QList<ScanRoot>& watched = {},
+    // Runs `job` through a fresh recording host to its end; the host, then, is `host`. `setUp`
+    // gives the host the catalogue the run starts from; with `onStep`, the test sees each step as
+    // the run takes it (and may pause the run there).
+    void runJob(const ScanJob& job, const std::function<void(test::RecordingScanHost&)>& setUp = {},
                 const std::function<void(const test::RecordingScanHost::Step&)>& onStep = {}) {
         auto owned = std::make_unique<test::RecordingScanHost>();
         host = owned.get();
         host->mediaDir = test::TestEnv::freshDir(QStringLiteral("media"));
         host->currentJob = job;
-        host->rootList = watched;
+        if (setUp)
+            setUp(*host);
         host->onStep = onStep;
-        startedFrom.clear();
-        m_run = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
+        const ScanHost::Contents savedNow = host->contents();
+        startedFrom = savedNow.libraries;
+        m_run = std::make_shared<ScanRun>(std::move(owned), savedNow);
         m_run->start();
         ASSERT_TRUE(test::waitUntil([&] { return host->hasEnded; }, "the run's end"));
     }
@@ -456,7 +463,9 @@ TEST_F(ScanRunTest, JobsWithNothingLeftToDoEndAtOnce) {
     read.found = {library};
     read.done = {library};
     read.discoveryDone = true;
-    runJob(read, {ScanRoot{root, std::nullopt}});
+    runJob(read, [&](test::RecordingScanHost& watching) {
+        watching.rootList = {ScanRoot{root, std::nullopt}};
+    });
     expectEndedWithoutAJob();
     EXPECT_EQ(host->progressSeen, (QList<std::optional<ScanProgress>>{ScanProgress{1, 1}}));
     ASSERT_EQ(host->rootList.size(), 1);
@@ -485,6 +494,48 @@ TEST_F(ScanRunTest, APauseWhilePosterFramesAreMadeDoesNotTurnTheEndIntoAPause) {
     const QStringList names = stepNames();
     EXPECT_EQ(names.mid(names.size() - 2),
               (QStringList{QStringLiteral("clearJob"), QStringLiteral("ended")}));
+}
+
+// A walk removes only the libraries it could have seen: not one deeper than it went, nor one
+// beside its root, nor the root itself; a favourite goes with its library.
+TEST_F(ScanRunTest, LibrariesDeeperThanTheWalkOrOutsideTheRootStay) {
+    const QString base = test::TestEnv::freshDir(QStringLiteral("scanrun-depth"));
+    const QString root = base + QStringLiteral("/Media");
+    Files::makeFolder(root + QStringLiteral("/A/B"));
+    Files::makeFolder(base + QStringLiteral("/Media2"));
+    const QString deep = root + QStringLiteral("/A/B/Old.fcpbundle");
+    const QString shallow = root + QStringLiteral("/A/Old.fcpbundle");
+    const QString beside = base + QStringLiteral("/Media2/Old.fcpbundle");
+    const QString atRoot = root;
+    const QDateTime marked(QDate(2024, 3, 1), QTime(9, 30), Qt::UTC);
+    const auto placeholder = [&](const QString& path) {
+        LibraryInfo library;
+        library.path = path;
+        library.name = QFileInfo(path).completeBaseName();
+        library.volumeName = VolumesRoot::driveName(path);
+        library.scannedAt = marked;
+        library.signature = QStringLiteral("1.0|@size|1.0");
+        return library;
+    };
+
+    ScanJob job;
+    job.roots = {root};
+    job.maxDepth = 2;
+    runJob(job, [&](test::RecordingScanHost& catalogue) {
+        catalogue.libraryList = {placeholder(deep), placeholder(shallow), placeholder(beside),
+                                 placeholder(atRoot)};
+        catalogue.favoriteMap = {{shallow, marked}, {deep, marked}};
+    });
+    EXPECT_EQ(statuses().value(statuses().size() - 1),
+              QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 1 removed."));
+    QStringList kept;
+    for (const LibraryInfo& library : host->libraryList)
+        kept.append(library.path);
+    kept.sort();
+    QStringList expected{deep, beside, atRoot};
+    expected.sort();
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(host->favoriteMap.keys(), QStringList{deep});
 }
 
 } // namespace
