@@ -8,7 +8,7 @@
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Harness/CatalogTestEnv.h"
-#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -45,12 +45,7 @@ protected:
     }
 
     // Lets the searches begun so far finish and their results arrive.
-    void settle() {
-        workPool()->waitForDone();
-        test::runQueued();
-        workPool()->waitForDone();
-        test::runQueued();
-    }
+    static void drain() { test::drain(); }
 
     test::CatalogTestEnv env{QStringLiteral("search-scheduler")};
     test::ScopedVirtualClock clock;
@@ -70,11 +65,11 @@ TEST_F(SearchSchedulerTest, OnlyTheLastTextTypedWithinThePauseRuns) {
         clock->advance(SearchScheduler::kPause / 2);
     }
     EXPECT_EQ(scheduler.generation(), 3);
-    settle();
+    drain();
     // Half a pause after the last keystroke, nothing has begun.
     EXPECT_TRUE(applied.isEmpty());
     clock->advance(SearchScheduler::kPause / 2);
-    settle();
+    drain();
     EXPECT_EQ(applied, QStringList{QStringLiteral("Alp")});
     EXPECT_EQ(lastResult.libraries.keys(), QStringList{record(QStringLiteral("Alpha")).path});
     // One run of the engine: the overtaken texts never reached it.
@@ -88,7 +83,7 @@ TEST_F(SearchSchedulerTest, AFinishedResultOfAnOlderRequestIsDropped) {
     // The engine has answered "Alpha"; its result waits in the queue when the user types on.
     workPool()->waitForDone();
     scheduler.schedule(QStringLiteral("Beta"), all, false);
-    settle();
+    drain();
     EXPECT_EQ(applied, QStringList{QStringLiteral("Beta")});
     EXPECT_EQ(lastResult.libraries.keys(), QStringList{record(QStringLiteral("Beta")).path});
 }
@@ -113,18 +108,18 @@ TEST_F(SearchSchedulerTest, AChangedCatalogueSearchesAgainOrBuildsAheadOnceStart
     names.all = false;
     names.areas = {SearchArea::libraryName};
     scheduler.schedule(QStringLiteral("Beta"), names, false);
-    settle();
+    drain();
     ASSERT_EQ(applied, QStringList{QStringLiteral("Beta")});
     reread(2);
     EXPECT_TRUE(test::waitUntil([&] { return scheduler.generation() == 2; }));
     EXPECT_EQ(scheduler.prebuilds(), 1);
-    settle();
+    drain();
     EXPECT_EQ(applied, (QStringList{QStringLiteral("Beta"), QStringLiteral("Beta")}));
     EXPECT_EQ(lastResult.libraries.keys(), QStringList{record(QStringLiteral("Beta")).path});
 
     // The field cleared: a change builds the index ahead instead.
     scheduler.schedule(QString(), names, false);
-    settle();
+    drain();
     reread(3);
     EXPECT_TRUE(test::waitUntil([&] { return scheduler.prebuilds() == 2; }));
     EXPECT_EQ(scheduler.generation(), 3);

@@ -2,12 +2,12 @@
 
 #include "Platform/Services.h"
 #include "Platform/Trash.h"
+#include "Tests/Fakes/HeldCalls.h"
 
 #include <QDir>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,37 +30,19 @@ public:
     explicit FakeTrash(std::shared_ptr<platform::Trash> inner = platform::services().trash)
         : m_inner(std::move(inner)) {}
 
-    ~FakeTrash() override { releaseAll(); }
-
     // Every call on `path` (either kind) fails with `description` and touches nothing.
     void fail(const QString& path, const QString& description) {
         std::lock_guard lock(m_mutex);
         m_failures.insert(QDir::cleanPath(path), description);
     }
 
-    // While on, each call waits, once recorded, until released. Turning it off releases
-    // nothing that already waits.
-    void hold(bool on) {
-        std::lock_guard lock(m_mutex);
-        m_holding = on;
-    }
+    // While on, each call waits, once recorded, until released (see HeldCalls).
+    void hold(bool on) { m_gate.hold(on); }
     // The calls waiting now.
-    int held() const {
-        std::lock_guard lock(m_mutex);
-        return m_waiting - m_released;
-    }
+    int held() const { return m_gate.held(); }
     // Lets the longest-waiting call go on.
-    void release() {
-        std::lock_guard lock(m_mutex);
-        if (m_waiting > m_released)
-            ++m_released;
-        m_changed.notify_all();
-    }
-    void releaseAll() {
-        std::lock_guard lock(m_mutex);
-        m_released = m_waiting;
-        m_changed.notify_all();
-    }
+    void release() { m_gate.release(); }
+    void releaseAll() { m_gate.releaseAll(); }
 
     // "moveToTrash <path>" and "remove <path>", in the order the calls came.
     QStringList calls() const {
@@ -110,13 +92,11 @@ public:
 private:
     // Records the call, waits while held, and gives the failure scripted for the path.
     std::optional<QString> enter(const QString& verb, const QString& path) {
-        std::unique_lock lock(m_mutex);
-        m_calls.append(verb + path);
-        if (m_holding) {
-            // Released in the order the calls came.
-            const int ticket = ++m_waiting;
-            m_changed.wait(lock, [&] { return m_released >= ticket; });
-        }
+        m_gate.pass([&] {
+            std::lock_guard lock(m_mutex);
+            m_calls.append(verb + path);
+        });
+        std::lock_guard lock(m_mutex);
         const auto failure = m_failures.constFind(QDir::cleanPath(path));
         if (failure != m_failures.constEnd())
             return *failure;
@@ -124,13 +104,11 @@ private:
     }
 
     const std::shared_ptr<platform::Trash> m_inner;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
+    mutable std::mutex m_mutex; // the failures and the calls
     QHash<QString, QString> m_failures;
     QStringList m_calls;
-    bool m_holding = false;
-    int m_waiting = 0;  // calls that were held, ever
-    int m_released = 0; // of them, those let go
+    // Last, so the held calls are let go before anything they use goes.
+    HeldCalls m_gate;
 };
 
 } // namespace pellimor::test

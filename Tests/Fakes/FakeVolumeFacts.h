@@ -4,6 +4,7 @@
 #include "Platform/VolumeFacts.h"
 #include "Platform/VolumesRoot.h"
 #include "Support/WorkPool.h"
+#include "Tests/Harness/HeldWorkers.h"
 
 #include <QDir>
 #include <QMap>
@@ -116,6 +117,7 @@ private:
         if (m_released)
             return;
         ++m_heldRequests;
+        const HeldWorker held;
         m_gate.wait(lock, [this] { return m_released; });
     }
 

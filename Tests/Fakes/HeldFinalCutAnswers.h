@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Tests/Fakes/FakeFinalCutApp.h"
+#include "Tests/Fakes/HeldCalls.h"
 
 #include <QCoreApplication>
 #include <QThread>
-#include <condition_variable>
-#include <mutex>
 
 namespace pellimor::test {
 
@@ -19,36 +18,15 @@ namespace pellimor::test {
 //   answers->hold(true);
 class HeldFinalCutAnswers final : public FakeFinalCutApp::Processes {
 public:
-    ~HeldFinalCutAnswers() override { releaseAll(); }
-
-    void hold(bool on) {
-        std::lock_guard lock(m_mutex);
-        m_holding = on;
-    }
-    int held() const {
-        std::lock_guard lock(m_mutex);
-        return m_waiting - m_released;
-    }
-    void release() {
-        std::lock_guard lock(m_mutex);
-        if (m_waiting > m_released)
-            ++m_released;
-        m_changed.notify_all();
-    }
-    void releaseAll() {
-        std::lock_guard lock(m_mutex);
-        m_released = m_waiting;
-        m_changed.notify_all();
-    }
+    // See HeldCalls.
+    void hold(bool on) { m_gate.hold(on); }
+    int held() const { return m_gate.held(); }
+    void release() { m_gate.release(); }
+    void releaseAll() { m_gate.releaseAll(); }
 
     QList<qint64> running() const override {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
-            return {};
-        std::unique_lock lock(m_mutex);
-        if (m_holding) {
-            const int ticket = ++m_waiting;
-            m_changed.wait(lock, [&] { return m_released >= ticket; });
-        }
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            m_gate.pass();
         return {};
     }
     bool terminate(qint64) override { return false; }
@@ -57,11 +35,7 @@ public:
     void answers(qint64, std::chrono::seconds, QObject*, std::function<void(bool)>) override {}
 
 private:
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    bool m_holding = false;
-    mutable int m_waiting = 0;
-    int m_released = 0;
+    mutable HeldCalls m_gate;
 };
 
 } // namespace pellimor::test

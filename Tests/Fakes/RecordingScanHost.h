@@ -55,6 +55,7 @@ public:
     QSet<QString> placedLists;                    // staged by a read and committed
     ScanJob currentJob;
     std::optional<ScanProgress> progress;
+    QList<std::optional<ScanProgress>> progressSeen; // every progress reported, in order
     bool discardsResume = false;
     bool holdWrites = false;
     // How long the writes asked for take to reach the disk on the program's clock; each
@@ -64,6 +65,8 @@ public:
     QList<Step> steps;
     // Called after each progress the run reports, once per library it applied.
     std::function<void()> onProgress;
+    // Called after each step is recorded, with the step.
+    std::function<void(const Step&)> onStep;
 
     // The steps named `what`, in order.
     QList<Step> stepsOf(const QString& what) const {
@@ -114,6 +117,7 @@ public:
     void setStatus(const QString& status) override { record(QStringLiteral("status"), status); }
     void setProgress(std::optional<ScanProgress> value) override {
         progress = value;
+        progressSeen.append(value);
         if (value && onProgress)
             onProgress();
     }
@@ -170,6 +174,8 @@ private:
         const auto clock = platform::services().clock;
         steps.append(Step{what, clock ? clock->monotonic() : std::chrono::nanoseconds(0), libraryList.size(),
                           currentJob.done.size(), text, libraryList, rootList, currentJob});
+        if (onStep)
+            onStep(steps.last());
     }
     static void later(std::function<void()> done) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(done), Qt::QueuedConnection);

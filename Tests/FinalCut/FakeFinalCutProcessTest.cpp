@@ -11,8 +11,8 @@
 #include "Tests/Fakes/FakeFinalCut/SocketFinalCut.h"
 #include "Tests/Fakes/ScaledClock.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -21,9 +21,9 @@
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Harness/CatalogTestEnv.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/TreeListing.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -966,8 +967,7 @@ TEST(LibraryUpdaterRun, NeitherItsLogNorTheCatalogueCanStopARun) {
     }));
     // Its re-read came back to a catalogue without it, and left it out: every read the run
     // asked for has ended and handed back what it read.
-    workPool()->waitForDone();
-    test::runQueued(4);
+    test::drain();
     ASSERT_EQ(world.catalog->libraries().size(), 1);
     EXPECT_EQ(world.catalog->libraries().first().path, kept.path);
 }
@@ -1050,7 +1050,8 @@ TEST(LibraryUpdaterProcess, UpdatesTwoLibrariesOneFinalCutProAtATime) {
     });
     const QString safetyRoot = folder + "/Safety copies";
     updater.run(libraries, *catalog, true, safetyRoot, false);
-    ASSERT_TRUE(test::waitUntil([&] { return !updater.running(); }, 120000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !updater.running(); }, "the updates' end", std::chrono::minutes(2)));
 
     ASSERT_EQ(updater.items().size(), 2);
     EXPECT_EQ(updater.items()[0].status, Status(Case::done)) << updater.items()[0].detail.toStdString();

@@ -24,6 +24,7 @@
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/TreeListing.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -71,11 +71,11 @@ int main(int argc, char** argv) {
     // A search: the browser shows each library with why it matched.
     const QString search = QStringLiteral("ceremony");
     content.setSearch(search);
-    test::waitUntil([&] { return content.state().appliedSearch == search; }, 20000);
+    test::runUntil([&] { return content.state().appliedSearch == search; }, 20000);
     content.refresh();
     save(window, "search.png");
     content.setSearch(QString());
-    test::waitUntil([&] { return content.state().appliedSearch.isEmpty(); }, 20000);
+    test::runUntil([&] { return content.state().appliedSearch.isEmpty(); }, 20000);
 
     // The Libraries tab with the details of the working copy of "Wedding 2024".
     content.setMode(Mode::libraries);
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
             test::shot::libraryNamed(catalog, QStringLiteral("Documentary - Rivers")))
         content.requestCleanup(*rivers);
     FreeUpSpaceSheet* sheet = nullptr;
-    const bool planned = test::waitUntil([&] {
+    const bool planned = test::runUntil([&] {
         sheet = test::shot::shownSheet<FreeUpSpaceSheet>(&window);
         if (!sheet)
             return false;

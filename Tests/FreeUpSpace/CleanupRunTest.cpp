@@ -11,11 +11,11 @@
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/FreeUpSpace/CleanupPrinters.h"
 #include "Tests/FreeUpSpace/OpenGate.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/TreeListing.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 #include "Platform/SettingsStore.h"
 #include "Tests/Fakes/FakeFinalCutApp.h"
 #include "Tests/Fakes/FakeVolumeFacts.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <functional>
@@ -22,7 +22,7 @@ namespace pellimor::test {
 //   CatalogTestEnv env;
 //   env.settings->setInteger("scanThreads", 4);
 //   auto catalog = env.makeCatalog();
-//   ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+//   ASSERT_TRUE(test::waitUntil([&] { return !catalog->isScanning(); }));
 class CatalogTestEnv {
 public:
     explicit CatalogTestEnv(const QString& hint = QStringLiteral("catalog"))
@@ -44,12 +44,6 @@ public:
         catalog->openAndWait();
         return catalog;
     }
-
-    // See EventLoop.h.
-    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-        return test::waitUntil(done, timeoutMs);
-    }
-    static void spin(int ms) { test::spin(ms); }
 
     const QString dataDir;
     const std::shared_ptr<platform::SettingsStore> settings;

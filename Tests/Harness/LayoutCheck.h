@@ -25,8 +25,8 @@
 
 #include "App/AppSettings.h"
 #include "App/ColumnFit.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/CellLayoutDelegate.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/SortIndicatorHeader.h"
@@ -561,16 +561,18 @@ inline void keepPicture(QWidget* widget, const QString& what) {
         QStringLiteral("%1-%2x%3.png").arg(name).arg(screen.width()).arg(screen.height())));
 }
 
-// Lets `window` take in a change: the calls queued so far, and the column fits they start,
-// until no table in it waits for one.
-inline void settle(QWidget* window) {
+// Lets `window` take in a change: what it set off (test::drain), and the column fits that
+// starts, until no table in it waits for one.
+inline void drain(QWidget* window) {
+    const auto fitted = [window] {
+        const QList<ColumnAutoFit*> fitters = window->findChildren<ColumnAutoFit*>();
+        return std::none_of(fitters.cbegin(), fitters.cend(),
+                            [](const ColumnAutoFit* fitter) { return fitter->pending(); });
+    };
+    // A fit resizes columns, which can queue another look at the window.
     for (int round = 0; round < 2; ++round) {
-        runQueued(3);
-        waitUntil([window] {
-            const QList<ColumnAutoFit*> fitters = window->findChildren<ColumnAutoFit*>();
-            return std::none_of(fitters.cbegin(), fitters.cend(),
-                                [](const ColumnAutoFit* fitter) { return fitter->pending(); });
-        });
+        test::drain("the window's work");
+        waitUntil(fitted, "the columns' fits");
     }
 }
 

@@ -6,8 +6,8 @@
 // of the usual screens.
 
 #include "App/AppSettings.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -26,19 +26,22 @@ inline void placeLikeMainWindow(QWidget& window) {
     window.resize(room.size() * 7 / 8);
     window.move(room.topLeft() + QPoint(room.width() / 16, room.height() / 32));
     window.show();
-    spin(40);
+    layout::drain(&window);
 }
 
 // The one visible sheet of type `Sheet` over `window`, once it has settled.
 template <typename Sheet> Sheet* openSheet(QWidget& window) {
     Sheet* found = nullptr;
-    waitUntil([&] {
-        for (Sheet* sheet : window.findChildren<Sheet*>())
-            if (sheet->isVisible())
-                found = sheet;
-        return found != nullptr;
-    });
-    spin(100);
+    waitUntil(
+        [&] {
+            for (Sheet* sheet : window.findChildren<Sheet*>())
+                if (sheet->isVisible())
+                    found = sheet;
+            return found != nullptr;
+        },
+        "the sheet to open");
+    if (found)
+        layout::drain(found);
     return found;
 }
 
@@ -76,15 +79,15 @@ void expectFitsAtBothSizes(QWidget& window, const std::function<void()>& open,
                            const QString& what) {
     for (const bool larger : {false, true}) {
         AppSettings::setComfortable(larger);
-        spin(40);
+        layout::drain(&window);
         open();
         auto* sheet = openSheet<Sheet>(window);
         ASSERT_NE(sheet, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return ready(sheet); }));
-        spin(100);
+        ASSERT_TRUE(waitUntil([&] { return ready(sheet); }, "the sheet to show what it was opened for"));
+        layout::drain(sheet);
         expectFits(sheet, buttons, what + (larger ? QStringLiteral(" with Larger Text") : QString()));
         sheet->reject();
-        spin(40);
+        layout::drain(&window);
     }
     AppSettings::setComfortable(false);
 }

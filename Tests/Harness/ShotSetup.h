@@ -83,8 +83,8 @@ inline QStringList scanningSamples(const fixtures::SampleSet::Result& samples) {
 // Waits for the scan the program asked for to start (20 s at most) and to end (4 min at
 // most); false, having said so on stderr under `program`'s name, when it did not.
 inline bool waitForScan(const Catalog& catalog, const char* program) {
-    if (waitUntil([&] { return catalog.isScanning(); }, 20000) &&
-        waitUntil([&] { return !catalog.isScanning(); }, 240000))
+    if (runUntil([&] { return catalog.isScanning(); }, 20000) &&
+        runUntil([&] { return !catalog.isScanning(); }, 240000))
         return true;
     std::fprintf(stderr, "%s: the scan did not finish\n", program);
     return false;

@@ -14,6 +14,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -69,7 +70,7 @@ public:
     void show() {
         main.resize(1000, 800);
         main.show();
-        settle();
+        drain();
     }
     void start() {
         create();
@@ -84,13 +85,13 @@ public:
         m_catalog->recordMounted();
         return path;
     }
-    // Lets queued work run for `ms`.
-    static void settle(int ms = 40) { CatalogTestEnv::spin(ms); }
+    // Runs what the last change set off (test::drain).
+    static void drain() { test::drain(); }
     // Whether `object`, let go with deleteLater() (a sheet's work once it closes), goes: its
     // deferred delete runs once the call that let it go has returned to an event loop, which a
     // test's own waits never are.
     template <typename T> static bool goesLater(const QPointer<T>& object) {
-        return CatalogTestEnv::waitUntil([&] {
+        return test::waitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return object.isNull();
         });

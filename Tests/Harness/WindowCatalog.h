@@ -7,6 +7,7 @@
 #include "Support/WorkPool.h"
 #include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QThreadPool>
@@ -51,20 +52,16 @@ public:
     WindowCatalog() : drive(QDir(VolumesRoot::root()).filePath(QUuid::createUuid().toString(QUuid::Id128))) {
         env.volumes->setMountedVolumes(QStringList{});
         catalog = env.makeCatalog();
-        settle();
+        drain();
     }
     ~WindowCatalog() {
-        settle();
+        drain();
         catalog.reset();
         QDir(drive).removeRecursively();
     }
 
     // Lets the catalogue's background work (free space, media lists) hand its results back.
-    void settle() {
-        workPool()->waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
+    static void drain() { test::drain(); }
 
     // Creates the folder `name` on the drive (a library's bundle) and returns its path.
     QString folderOnDrive(const QString& name) {
@@ -111,7 +108,7 @@ public:
         qsizetype expected = 0;
         for (const auto& list : lists)
             expected += list.second.size();
-        CatalogTestEnv::waitUntil([&] { return catalog->media().size() == expected; });
+        test::waitUntil([&] { return catalog->media().size() == expected; }, "the media lists to load");
     }
 
     CatalogTestEnv env;

@@ -5,8 +5,8 @@
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/FakeLanguageModel.h"
 #include "Tests/Fakes/LoopbackModelServer.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -246,8 +246,7 @@ TEST(ManualAI, AnswerLaterHandsTheAnswerBackOnTheMainThread) {
     ManualAI::answerLater(QStringLiteral("q"), {sectionOf("One", 5)}, gone.get(),
                           [&](const ManualAI::Answer&) { called = true; });
     gone.reset();
-    workPool()->waitForDone();
-    test::runQueued();
+    test::drain();
     EXPECT_EQ(fake.model->calls().size(), 2);
     EXPECT_FALSE(called);
 }

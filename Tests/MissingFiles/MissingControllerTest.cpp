@@ -16,6 +16,7 @@
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TreeListing.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,8 +37,7 @@ protected:
     void SetUp() override {
         // The catalogue reads its media lists when it is made; that read lands before the test
         // gives it media of its own.
-        workPool()->waitForDone();
-        test::runQueued();
+        test::drain();
     }
 
     void TearDown() override {
@@ -45,14 +45,13 @@ protected:
             controller->close();
             EXPECT_TRUE(gone());
         }
-        workPool()->waitForDone();
-        CatalogTestEnv::spin(10);
+        test::drain();
     }
 
     // Whether the controller has deleted itself. A deletion asked for outside the event loop (a
     // close() from the test itself) is carried out here, as the event loop would.
     bool gone() {
-        return CatalogTestEnv::waitUntil([&] {
+        return test::waitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return controller.isNull();
         });
@@ -103,7 +102,7 @@ protected:
         controller = new MissingFilesController(*catalog, MissingRequest(libraries));
         controller->start();
         ASSERT_TRUE(state().loading);
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !state().loading; }));
+        ASSERT_TRUE(test::waitUntil([&] { return !state().loading; }));
     }
     const MissingSheetState& state() const { return controller->state(); }
 
@@ -111,7 +110,7 @@ protected:
     bool search() {
         const QSignalSpy finished(controller, &MissingFilesController::searchFinished);
         controller->find();
-        return state().searching && CatalogTestEnv::waitUntil([&] { return !finished.isEmpty(); });
+        return state().searching && test::waitUntil([&] { return !finished.isEmpty(); });
     }
 
     QStringList found(const QString& name) const { return state().found.value(name); }
@@ -122,11 +121,11 @@ protected:
         const bool asked = controller->askRepair(mode).has_value();
         if (asked)
             controller->answerRepair(true);
-        return asked && state().working && CatalogTestEnv::waitUntil([&] { return !finished.isEmpty(); });
+        return asked && state().working && test::waitUntil([&] { return !finished.isEmpty(); });
     }
 
     bool refreshed(const QString& name) const {
-        return CatalogTestEnv::waitUntil(
+        return test::waitUntil(
             [&] { return catalog->status().startsWith(name + QStringLiteral(" refreshed.")); });
     }
     QString repairLog() const { return catalog->dir() + QStringLiteral("/repair-log.txt"); }
@@ -279,7 +278,7 @@ TEST_F(MissingControllerTest, everySearchForgetsThePicksAndHasAStopFlagOfItsOwn)
     controller->stop();
     EXPECT_TRUE(state().stop->requested());
     EXPECT_FALSE(before->requested());
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !finished.isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !finished.isEmpty(); }));
     EXPECT_TRUE(state().note->startsWith(QStringLiteral("Stopped early. "))) << state().note->toStdString();
 
     ASSERT_TRUE(search());
@@ -326,7 +325,7 @@ TEST_F(MissingControllerTest, searchingChangesNothingOnDisk) {
     const QSignalSpy finished(controller, &MissingFilesController::searchFinished);
     controller->find();
     controller->stop();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !finished.isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !finished.isEmpty(); }));
     EXPECT_EQ(test::treeListing(a), drive);
     EXPECT_EQ(test::treeListing(home), places);
 
@@ -445,7 +444,7 @@ TEST_F(MissingControllerTest, aRepairStartsOnlyFromAConfirmedQuestionAfterACompl
     const QSignalSpy finished(controller, &MissingFilesController::searchFinished);
     controller->find();
     EXPECT_FALSE(controller->askRepair(MissingFiles::RepairMode::copy)) << "while a search runs";
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !finished.isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !finished.isEmpty(); }));
 
     // Asked and cancelled: nothing waits any more and nothing changed.
     const QStringList before = test::treeListing(a);
@@ -459,8 +458,7 @@ TEST_F(MissingControllerTest, aRepairStartsOnlyFromAConfirmedQuestionAfterACompl
     EXPECT_FALSE(state().pendingRepair);
     EXPECT_FALSE(state().working);
     // Had a repair started, its work on the pool and what it hands back would have run by now.
-    workPool()->waitForDone();
-    test::runQueued(4);
+    test::drain();
     EXPECT_EQ(test::treeListing(a), before);
     EXPECT_FALSE(QFileInfo::exists(repairLog()));
     // An answer without a question does nothing either.
@@ -545,15 +543,14 @@ TEST_F(MissingControllerTest, whatARepairMeetsAfterTheQuestion) {
     const QSignalSpy finished(controller, &MissingFilesController::repairFinished);
     controller->answerRepair(true);
     catalog->forget(film);
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !finished.isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !finished.isEmpty(); }));
     EXPECT_TRUE(state().note->startsWith(QStringLiteral("Copied 1 file into the library (")));
     EXPECT_TRUE(state().note->endsWith(QStringLiteral("\nSkipped: b.mov: the found file is gone")))
         << state().note->toStdString();
     EXPECT_EQ(test::lines(repairLog()).size(), 3);
     ASSERT_EQ(state().all.size(), 1);
     EXPECT_EQ(state().all.first().name, QStringLiteral("b.mov"));
-    workPool()->waitForDone();
-    test::runQueued(4);
+    test::drain();
     EXPECT_EQ(rereads.count(), 0);
 }
 

@@ -2,10 +2,10 @@
 
 #include "MissingFiles/MissingFiles.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/PinnedLocale.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/TreeListing.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QFile>

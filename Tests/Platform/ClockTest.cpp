@@ -8,7 +8,7 @@
 #include "Tests/Fakes/FakeMainBundle.h"
 #include "Tests/Fakes/ScaledClock.h"
 #include "Tests/Fakes/VirtualClock.h"
-#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -4,11 +4,9 @@
 
 #include "Platform/SystemServices.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
@@ -30,16 +28,6 @@ QString writeScript(const QString& folder, const QString& name, const QString& b
     file.close();
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     return path;
-}
-
-bool waitUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
 }
 
 const char* name(Outcome outcome) {
@@ -98,7 +86,7 @@ TEST(FileManagerShell, EachRevealHasExactlyOneOutcomeDecidedAfterItReturns) {
         EXPECT_TRUE(settled.isEmpty());
         EXPECT_TRUE(started.isEmpty());
 
-        ASSERT_TRUE(waitUntil([&] { return !settled.isEmpty(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !settled.isEmpty(); }, "the reveal's outcome"));
         ASSERT_EQ(settled.size(), 1);
         EXPECT_EQ(settled.front().first, path);
         EXPECT_STREQ(name(settled.front().second), name(c.expected));
@@ -144,7 +132,7 @@ TEST(FileManagerShell, RequestsInFlightTogetherAreDecidedApart) {
 
     shell.reveal(QStringLiteral("/Movies/A/One.fcpbundle"));
     shell.reveal(QStringLiteral("/Movies/B/Two.fcpbundle"));
-    ASSERT_TRUE(waitUntil([&] { return settled.size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return settled.size() == 2; }, "both outcomes"));
     std::sort(settled.begin(), settled.end()); // both calls may end in one turn of the loop
     EXPECT_EQ(settled, (QList<std::pair<QString, Outcome>>{{"/Movies/A/One.fcpbundle", Outcome::shown},
                                                            {"/Movies/B/Two.fcpbundle", Outcome::fellBack}}));

@@ -3,8 +3,8 @@
 #include "Platform/Services.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fixtures/FixtureFiles.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -331,7 +331,6 @@ TEST(SystemFinalCutApp, OpenStartsTheExecutableOrSaysWhyNot) {
     bool answered = false;
     systemApp()->answers(1, std::chrono::seconds(20), &context, [&](bool yes) { answered = yes; });
     ASSERT_TRUE(test::waitUntil([&] { return answered; })) << "nothing can ask here: it counts as answering";
-    workPool()->waitForDone();
-    test::runQueued();
+    test::drain();
     EXPECT_FALSE(late);
 }

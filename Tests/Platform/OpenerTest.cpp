@@ -4,9 +4,9 @@
 
 #include "Platform/ProblemReporter.h"
 #include "Platform/SystemServices.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QFile>

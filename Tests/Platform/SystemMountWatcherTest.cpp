@@ -4,9 +4,9 @@
 
 #include "Platform/MountWatcher.h"
 #include "Platform/SystemServices.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +32,8 @@ protected:
 
     QString drive(const QString& name) const { return QDir(root).filePath(name); }
     bool logged(const QStringList& expected) {
-        return test::waitUntil([&] { return log.size() >= expected.size(); }, 10000) && log == expected;
+        return test::waitUntil([&] { return log.size() >= expected.size(); }, "the drives' events") &&
+               log == expected;
     }
 
     const QString root = TestEnv::freshDir(QStringLiteral("mount-root"));
@@ -61,7 +62,7 @@ TEST_F(SystemMountWatcherTest, foldersPluggedAndUnpluggedUnderTheRootAreReported
     // A rename is one drive going and another coming.
     log.clear();
     ASSERT_TRUE(QDir().rename(drive(QStringLiteral("Archive")), drive(QStringLiteral("Vault"))));
-    ASSERT_TRUE(test::waitUntil([&] { return log.size() >= 2; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return log.size() >= 2; }, "the rename's two events"));
     log.sort();
     EXPECT_EQ(log, (QStringList{"+" + drive("Vault"), "-" + drive("Archive")}));
 }
@@ -88,7 +89,7 @@ TEST_F(SystemMountWatcherTest, endingTheWatchStopsItsThreadAndItsEvents) {
     ASSERT_TRUE(QDir().mkdir(drive(QStringLiteral("Media"))));
     // Once the running watch has reported the drive, the change has been seen; the ended
     // watch, its thread gone, reports nothing, even when everything queued is delivered.
-    ASSERT_TRUE(test::waitUntil([&] { return !witnessed.isEmpty(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !witnessed.isEmpty(); }, "the running watch's report"));
     EXPECT_EQ(witnessed, QStringList{drive(QStringLiteral("Media"))});
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(log.isEmpty());

@@ -7,6 +7,7 @@
 #include "Plugins/PackSummary.h"
 #include "Plugins/PluginChecker.h"
 #include "Plugins/StatusIcon.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Plugins/PluginMachine.h"
 
 #include <QSignalSpy>
@@ -253,7 +254,7 @@ TEST(PackHealthTest, StatusRankAndIconOfEachStatus) {
 
 // Lets the catalogue's batches of digests run to their end.
 static bool settled(Catalog& catalog) {
-    return test::CatalogTestEnv::waitUntil([&] { return !catalog.isWorkingOutPlugins(); });
+    return test::waitUntil([&] { return !catalog.isWorkingOutPlugins(); });
 }
 
 TEST(PluginStatsTest, EachPackCountsByItsHealth) {

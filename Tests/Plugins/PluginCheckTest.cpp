@@ -5,6 +5,7 @@
 #include "Plugins/PluginChecker.h"
 #include "Plugins/PluginPlaces.h"
 #include "Tests/Fixtures/FixtureFiles.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Plugins/PluginMachine.h"
 
 #include <QSignalSpy>
@@ -321,8 +322,7 @@ TEST(PluginCheckerCache, AnswersStayUntilTheCatalogueRechecks) {
     LibraryInfo library;
     library.path = QStringLiteral("/Volumes/Studio/A.fcpbundle");
     (void)machine.catalog->pluginStats(library);
-    ASSERT_TRUE(
-        test::CatalogTestEnv::waitUntil([&] { return machine.catalog->pluginDigest(library) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return machine.catalog->pluginDigest(library) != nullptr; }));
     QList<bool> emptiedWhenSignalled;
     QObject::connect(machine.catalog.get(), &Catalog::changed, [&] {
         emptiedWhenSignalled.append(checker.cache().isEmpty() && !checker.fxplugIndex() &&

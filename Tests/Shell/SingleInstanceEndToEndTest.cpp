@@ -8,8 +8,8 @@
 #include "Support/AtomicFile.h"
 #include "Tests/Fakes/FileGates.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
+#include "Tests/Harness/ProgramRun.h"
 #include "Tests/Harness/Scopes.h"
-#include "Tests/Harness/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <list>
 #include <memory>
+#include <source_location>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,7 +41,6 @@
 
 using namespace pellimor;
 using fixtures::LibraryBuilder;
-using test::TestEnv;
 
 namespace {
 
@@ -65,19 +65,16 @@ std::string describe(const Ended& run) {
 
 class SingleInstanceEndToEndTest : public ::testing::Test {
 protected:
-    const QString root = TestEnv::freshDir(QStringLiteral("single"));
-    const QString dataDir = QDir(root).filePath(QStringLiteral("data"));
+    const test::ProgramEnvironment program{QStringLiteral("single")};
+    const QString root = program.root;
+    const QString dataDir = program.dataDir;
     const QString films = QDir(root).filePath(QStringLiteral("Films"));
     const QString jobs = QDir(root).filePath(QStringLiteral("Jobs"));
     std::list<QProcess> processes; // every start, ended in TearDown when still running
     QString libraryA, libraryB;
 
     void SetUp() override {
-        for (const char* folder : {"home", "share", "config", "Volumes", "data"})
-            QDir().mkpath(QDir(root).filePath(QString::fromLatin1(folder)));
-        const QString runtime = QDir(root).filePath(QStringLiteral("run"));
-        QDir().mkpath(runtime);
-        ::chmod(QFile::encodeName(runtime).constData(), 0700);
+        QDir().mkpath(dataDir);
         libraryA = LibraryBuilder(QStringLiteral("Wedding")).write(films);
         libraryB = LibraryBuilder(QStringLiteral("Corporate")).write(jobs);
     }
@@ -94,18 +91,7 @@ protected:
         }
     }
 
-    QProcessEnvironment environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), QDir(root).filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(root).filePath(QStringLiteral("share")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(root).filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(root).filePath(QStringLiteral("run")));
-        environment.insert(QStringLiteral("TOVLIN_VOLUMES_ROOT"),
-                           QDir(root).filePath(QStringLiteral("Volumes")));
-        environment.insert(QStringLiteral("TOVLIN_DATA_DIR"), dataDir);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return environment;
-    }
+    QProcessEnvironment environment() const { return program.environment(); }
 
     QProcess& start(const QStringList& arguments, const QString& workingFolder = {}) {
         return startIn(environment(), arguments, workingFolder);
@@ -152,16 +138,9 @@ protected:
     }
 
     // Waits until `done` holds; false when it never did, or `running` ended meanwhile.
-    static bool waitFor(const std::function<bool()>& done, QProcess* running = nullptr) {
-        const QDeadlineTimer deadline(90000);
-        while (!done()) {
-            if (deadline.hasExpired() || (running && running->state() == QProcess::NotRunning))
-                return done();
-            // Lets the processes' ends be noticed.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThread::msleep(50);
-        }
-        return true;
+    static bool waitFor(const std::function<bool()>& done, QProcess* running = nullptr,
+                        std::source_location where = std::source_location::current()) {
+        return test::waitForProgram(done, running, "what the test waits for", where);
     }
 
     QString dataFile(const QString& name) const { return QDir(dataDir).filePath(name); }
@@ -269,6 +248,7 @@ TEST_F(SingleInstanceEndToEndTest, twoStartsOnOneCatalogueLoseNothing) {
             EXPECT_FALSE(roots().contains(laterRoot));
             ASSERT_TRUE(
                 waitFor([&] { return !QFile::exists(dataFile(QStringLiteral("scanjob.json"))); }, holder));
+            // Only spaces out the tries; the refusal is what is checked.
             QThread::msleep(100);
             handed = run(later->arguments(), later->workingDirectory());
         }

@@ -11,6 +11,7 @@
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -76,18 +77,8 @@ protected:
 
     static QStringList errorLines() { return test::lines(ErrorLog::url()); }
 
-    // Runs the event loop, as a window would, until `done` holds; the limit only ends a hung run.
-    static bool spinUntil(const std::function<bool()>& done) {
-        const QDeadlineTimer deadline(60000);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
-    // Waits, answering nothing, until `done` holds; the limit only ends a hung run.
+    // Waits, answering nothing, as a main thread held up would, until `done` holds; the limit
+    // only ends a hung run.
     static bool waitWithoutAnswering(const std::function<bool()>& done) {
         const QDeadlineTimer deadline(60000);
         while (!done()) {
@@ -220,7 +211,7 @@ TEST_F(WatchdogTest, startingTwiceMakesOneTimer) {
     watchdog.start();
     std::thread([&] { watchdog.start(); }).join();
 
-    ASSERT_TRUE(spinUntil([&] { return watchdog.ticks() >= 8; }));
+    ASSERT_TRUE(test::waitUntil([&] { return watchdog.ticks() >= 8; }, "eight ticks"));
     const auto elapsed = std::chrono::steady_clock::now() - begin;
     // One timer never fires early, so it cannot have fired more often than the time allows;
     // a second timer would have doubled the count.
@@ -233,7 +224,7 @@ TEST_F(WatchdogTest, endsCleanlyWithQuestionsStillQueuedAndAStallUnreported) {
         // Its own thread checks every 20 ms and finds a stall once the clock has moved on.
         MainThreadWatchdog watchdog({20ms, 100ms});
         watchdog.start();
-        ASSERT_TRUE(spinUntil([&] { return watchdog.ticks() >= 1; }));
+        ASSERT_TRUE(test::waitUntil([&] { return watchdog.ticks() >= 1; }, "a first tick"));
         // Questions pile up behind the main thread, which answers none of them from here on, and
         // a stall is reported; the watchdog then goes before the main thread ever answers.
         clock->advance(400ms);

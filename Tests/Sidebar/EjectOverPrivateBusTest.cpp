@@ -4,10 +4,10 @@
 
 #include "Platform/SystemServices.h"
 #include "Sidebar/VolumeEject.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QProcess>

@@ -7,9 +7,9 @@
 
 #include "App/ToolbarSegmentRule.h"
 #include "Tests/Fakes/FakeEjector.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QObject>

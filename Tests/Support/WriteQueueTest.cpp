@@ -1,9 +1,9 @@
 #include "Support/WriteQueue.h"
 
 #include "Support/WorkPool.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QFileInfo>

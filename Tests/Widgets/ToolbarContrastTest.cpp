@@ -1,6 +1,6 @@
 #include "Widgets/ToolbarContrast.h"
 
-#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/ToolbarContrastProbe.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "Browser/Views/BrowserView.h"
 #include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Harness/CatalogTestEnv.h"
-#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/AccessibleLeaf.h"
 
 #include <QAccessible>
@@ -84,14 +84,15 @@ protected:
         in.query = SearchQuery(search);
         in.dateMode = QStringLiteral("modified");
         view->present(in);
-        settle();
+        drain();
     }
-    void settle() const {
-        ASSERT_TRUE(test::waitUntil([this] { return view->isSettled(); }));
+    void drain() const {
+        test::drain();
+        ASSERT_TRUE(test::waitUntil([this] { return view->isSettled(); }, "the browser's tree"));
     }
     void setOpen(const QString& id, bool open) {
         view->setRowOpen(id, open);
-        settle();
+        drain();
     }
 
     QAccessibleInterface* tree() const { return QAccessible::queryAccessibleInterface(view->table()); }
@@ -231,7 +232,7 @@ TEST_F(BrowserAccessibleTest, theActionsOpenAndCloseARowAndItsItemSaysSo) {
     const QAccessible::Id itemId = QAccessible::uniqueId(item);
     const auto act = [&](const QString& action) {
         item->actionInterface()->doAction(action);
-        settle();
+        drain();
     };
 
     struct Step {
@@ -253,7 +254,7 @@ TEST_F(BrowserAccessibleTest, theActionsOpenAndCloseARowAndItsItemSaysSo) {
         {"Expand All",
          [&] {
              view->expandAllButton()->click();
-             settle();
+             drain();
          },
          {"Alpha", "E1", "P1", "E2", "Beta", "F1"},
          false,
@@ -261,7 +262,7 @@ TEST_F(BrowserAccessibleTest, theActionsOpenAndCloseARowAndItsItemSaysSo) {
         {"Collapse All",
          [&] {
              view->collapseAllButton()->click();
-             settle();
+             drain();
          },
          {"Alpha", "Beta"},
          true,

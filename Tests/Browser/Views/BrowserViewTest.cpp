@@ -17,7 +17,7 @@
 #include "Tests/Fakes/RecordingFileManager.h"
 #include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Harness/CatalogTestEnv.h"
-#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/ColumnChooser.h"
 #include "Widgets/ColumnPrefs.h"
 
@@ -108,11 +108,12 @@ protected:
         in.groupByDrive = groupByDrive;
         in.missingForList = missingForList;
         view->present(in);
-        settle();
+        drain();
     }
     // Until the newest build is applied.
-    void settle() const {
-        ASSERT_TRUE(test::waitUntil([this] { return view->isSettled(); }));
+    void drain() const {
+        test::drain();
+        ASSERT_TRUE(test::waitUntil([this] { return view->isSettled(); }, "the browser's tree"));
     }
 
     QTableView& table() const { return *view->table(); }
@@ -193,12 +194,12 @@ protected:
     // A user's press on a row's disclosure triangle.
     void disclose(const QString& rowId, bool open) {
         view->setRowOpen(rowId, open);
-        settle();
+        drain();
         present();
     }
     void clickButton(QPushButton* button) {
         button->click();
-        settle();
+        drain();
     }
 
     test::CatalogTestEnv env{QStringLiteral("browser-view")};
@@ -305,7 +306,7 @@ TEST_F(BrowserViewTest, theTriangleAndTheArrowKeysOpenAndCloseRows) {
         const QRect triangle = BrowserDelegate::disclosureRect(table().visualRect(name),
                                                                name.data(BrowserModel::kLevelRole).toInt());
         QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, triangle.center());
-        settle();
+        drain();
         present();
     };
     pressTriangle(alpha.path);
@@ -320,7 +321,7 @@ TEST_F(BrowserViewTest, theTriangleAndTheArrowKeysOpenAndCloseRows) {
     click(alpha.path);
     const auto key = [&](Qt::Key pressed) {
         QTest::keyClick(&table(), pressed);
-        settle();
+        drain();
         present();
         return table().currentIndex().data(BrowserModel::kIdRole).toString();
     };
@@ -352,9 +353,8 @@ TEST_F(BrowserViewTest, onlyTheNewestBuildIsShown) {
     view->present(in);
     in.libraries = {beta};
     view->present(in);
-    settle();
-    workPool()->waitForDone();
-    test::runQueued();
+    drain();
+    test::drain();
     EXPECT_EQ(applied.size(), 1);
     EXPECT_EQ(visibleRows(), QStringList{"Beta"});
 }
@@ -387,7 +387,7 @@ TEST_F(BrowserViewTest, rebuildsChangeRowsInPlaceAndKeepTheRowAtTheTop) {
 
     // The other way round by name: the rows move, with what is open and selected below them.
     Q_EMIT table().horizontalHeader()->sectionClicked(model().columnOf(QStringLiteral("name")));
-    settle();
+    drain();
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(model().index(0, 0).data(BrowserModel::kIdRole).toString(), many.last().path);
     EXPECT_EQ(model().index(model().rowCount() - 1, 0).data(BrowserModel::kIdRole).toString(), first.path);

@@ -9,6 +9,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/FitCases.h"
 #include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/ElidedLabel.h"
 #include "Widgets/FavoriteStar.h"
 
@@ -78,8 +79,7 @@ protected:
     void show(const LibraryInfo& l) {
         catalog->seed({.libraries = QList<LibraryInfo>{l}});
         detail->present(l, std::nullopt);
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
+        test::drain();
     }
 
     // Where `widget` ends, in the panel's visible area.

@@ -13,6 +13,7 @@
 #include "Tests/Fakes/ScriptedPrompts.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/NamedColor.h"
 
 #include <QApplication>
@@ -98,12 +99,9 @@ protected:
         all.append(l);
         catalog->seed({.libraries = all});
         detail->present(l, focus);
-        settle();
+        drain();
     }
-    void settle() {
-        QApplication::processEvents();
-        QApplication::processEvents();
-    }
+    static void drain() { test::drain(); }
     template <typename T = QToolButton> T* control(const char* name, bool titled = true) {
         QWidget* row = detail->actionRow(titled);
         T* found = row ? row->findChild<T*>(QLatin1String(name)) : nullptr;
@@ -322,7 +320,7 @@ TEST_F(LibraryDetailTest, aNarrowPanelShowsIconsAndWideningBringsTheTitlesBack) 
     EXPECT_TRUE(detail->actionRow(true)->isVisible());
 
     detail->resize(260, 900);
-    settle();
+    drain();
     EXPECT_FALSE(detail->showsTitledActions());
     EXPECT_TRUE(detail->actionRow(false)->isVisible());
     EXPECT_FALSE(detail->actionRow(true)->isVisible());
@@ -331,7 +329,7 @@ TEST_F(LibraryDetailTest, aNarrowPanelShowsIconsAndWideningBringsTheTitlesBack) 
     EXPECT_EQ(control("forgetButton", false)->accessibleName(), "Forget from Catalog…");
 
     detail->resize(900, 900);
-    settle();
+    drain();
     EXPECT_TRUE(detail->showsTitledActions());
     EXPECT_TRUE(detail->actionRow(true)->isVisible());
 }

@@ -6,6 +6,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/TextsOf.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,13 +115,13 @@ void expectNoJob(const CatalogTestEnv& env, const Catalog& catalog) {
 // Stops the scan a request started and lets it wind down, its last writes with it.
 void endScan(Catalog& catalog) {
     catalog.stop();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog.isScanning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog.isScanning(); }));
     catalog.finishWrites();
 }
 
 // Lets a scan run to its end, and its last writes reach the disk.
 void finishScan(Catalog& catalog) {
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog.isScanning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog.isScanning(); }));
     catalog.finishWrites();
 }
 
@@ -541,7 +542,7 @@ TEST(CatalogRequests, ForgetDropsTheLibraryItsFavouriteAndItsMediaList) {
     // Nothing of the library's own is touched.
     EXPECT_TRUE(QFileInfo(gone).isDir());
     EXPECT_TRUE(QFileInfo::exists(posterFile));
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->media().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return catalog->media().size() == 1; }));
     EXPECT_EQ(catalog->media()[0].libraryID, kept);
 
     // Forgetting it again changes nothing, but still saves and reloads the media lists.
@@ -552,5 +553,5 @@ TEST(CatalogRequests, ForgetDropsTheLibraryItsFavouriteAndItsMediaList) {
     EXPECT_EQ(catalog->libraries().size(), 1);
     EXPECT_EQ(catalog->favorites().keys(), QStringList{kept});
     EXPECT_TRUE(QFileInfo::exists(catalogFile));
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->media().isEmpty(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return catalog->media().isEmpty(); }));
 }

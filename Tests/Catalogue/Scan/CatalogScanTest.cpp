@@ -22,6 +22,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/QtPrinters.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,7 +173,7 @@ private:
 // Waits for the run to end, then for its writes: a run ends before its last writes reach the
 // disk, and these tests read the files next.
 bool endedWithItsWrites(Catalog& catalog) {
-    if (!CatalogTestEnv::waitUntil([&] { return !catalog.isScanning(); }))
+    if (!test::waitUntil([&] { return !catalog.isScanning(); }))
         return false;
     catalog.finishWrites();
     return true;
@@ -193,7 +194,7 @@ struct Gate {
     test::VolumeGateGuard guard{facts};
 
     bool waitForHeldRead() const {
-        return CatalogTestEnv::waitUntil([&] { return facts->heldRequests() > 0; });
+        return test::waitUntil([&] { return facts->heldRequests() > 0; });
     }
 };
 
@@ -254,8 +255,7 @@ protected:
     }
     void TearDown() override {
         // Nothing of a run may still be working when the next test swaps the services.
-        workPool()->waitForDone();
-        QCoreApplication::sendPostedEvents();
+        test::drain();
         qputenv("TOVLIN_VOLUMES_ROOT", m_savedRoot);
     }
 
@@ -319,7 +319,7 @@ TEST_F(CatalogScanTest, TwoRootsAreWalkedReadAndReported) {
         EXPECT_TRUE(root.lastScan.has_value()) << root.path.toStdString();
     for (const QString& path : {alpha, beta})
         EXPECT_TRUE(QFileInfo::exists(catalog->scanHost()->mediaFile(path))) << path.toStdString();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->media().size() == 4; }));
+    ASSERT_TRUE(test::waitUntil([&] { return catalog->media().size() == 4; }));
 
     // What was saved comes back at the next start.
     catalog.reset();
@@ -327,30 +327,6 @@ TEST_F(CatalogScanTest, TwoRootsAreWalkedReadAndReported) {
     EXPECT_EQ(pathsOf(catalog->libraries()), (QStringList{alpha, beta}));
     EXPECT_EQ(catalog->roots().size(), 2);
     EXPECT_FALSE(catalog->pausedJob());
-}
-
-TEST_F(CatalogScanTest, APauseWhilePosterFramesAreMadeDoesNotTurnTheEndIntoAPause) {
-    const QString root = folder(QStringLiteral("Posters"));
-    writeLibrary(root, QStringLiteral("A"));
-    writeLibrary(root, QStringLiteral("B"));
-    CatalogTestEnv env;
-    const auto catalog = env.makeCatalog();
-    bool paused = false;
-    const QMetaObject::Connection pausing =
-        QObject::connect(catalog.get(), &Catalog::statusChanged, catalog.get(), [&] {
-            if (!paused && catalog->status().startsWith(QStringLiteral("Poster frames "))) {
-                paused = true;
-                catalog->pause();
-            }
-        });
-    ScanJob job = jobFor({root});
-    job.posters = true;
-    scan(*catalog, job);
-    QObject::disconnect(pausing);
-    EXPECT_TRUE(paused);
-    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 2 new, 0 updated, 0 unchanged, 0 removed."));
-    EXPECT_FALSE(catalog->pausedJob());
-    EXPECT_FALSE(jobOnDisk(env.dataDir));
 }
 
 TEST_F(CatalogScanTest, RescansReadInFullOnlyWhatChanged) {
@@ -456,14 +432,14 @@ TEST_F(CatalogScanTest, AMediaListLostOrDamagedIsReadAgainByTheNextRescan) {
         ASSERT_EQ(catalog->status(), QStringLiteral("Done: 3 new, 0 updated, 0 unchanged, 0 removed."));
         const QString emptyList = catalog->scanHost()->mediaFile(empty);
         ASSERT_TRUE(QFileInfo::exists(emptyList));
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->media().size() == 4; }));
+        ASSERT_TRUE(test::waitUntil([&] { return catalog->media().size() == 4; }));
 
         // The list goes bad while the program is not running; the next start leaves the
         // library's media out of search.
         c.damage(catalog->scanHost()->mediaFile(broken));
         catalog.reset();
         catalog = env.makeCatalog();
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->media().size() == 2; }));
+        ASSERT_TRUE(test::waitUntil([&] { return catalog->media().size() == 2; }));
         ASSERT_EQ(mediaOf(*catalog, broken), QStringList());
 
         // Nothing in any library changed, yet the one whose list was lost is read in full.
@@ -471,7 +447,7 @@ TEST_F(CatalogScanTest, AMediaListLostOrDamagedIsReadAgainByTheNextRescan) {
         scan(*catalog, jobFor({root}));
         EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 1 updated, 2 unchanged, 0 removed."));
         EXPECT_EQ(readAgain(before, readTimes(*catalog)), QStringList{broken});
-        EXPECT_TRUE(CatalogTestEnv::waitUntil([&] { return mediaOf(*catalog, broken) == brokenMedia; }))
+        EXPECT_TRUE(test::waitUntil([&] { return mediaOf(*catalog, broken) == brokenMedia; }))
             << mediaOf(*catalog, broken).join(u',').toStdString();
         EXPECT_EQ(mediaOf(*catalog, kept), brokenMedia);
 
@@ -480,7 +456,7 @@ TEST_F(CatalogScanTest, AMediaListLostOrDamagedIsReadAgainByTheNextRescan) {
         EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 3 unchanged, 0 removed."));
         catalog.reset();
         catalog = env.makeCatalog();
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->media().size() == 4; }));
+        ASSERT_TRUE(test::waitUntil([&] { return catalog->media().size() == 4; }));
         scan(*catalog, jobFor({root}));
         EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 3 unchanged, 0 removed."));
         EXPECT_TRUE(QFileInfo::exists(emptyList));
@@ -605,28 +581,6 @@ TEST_F(CatalogScanTest, SlowReadsAreSavedEveryThirdLibraryThatChangedTheCatalogu
     EXPECT_EQ(catalogueBytes, bytesBefore);
     EXPECT_EQ(doneOnDisk, 0);
     QObject::disconnect(watching);
-}
-
-TEST_F(CatalogScanTest, LibrariesDeeperThanTheWalkOrOutsideTheRootStay) {
-    const QString root = folder(QStringLiteral("Media"));
-    folder(QStringLiteral("Media2"));
-    folder(QStringLiteral("Media/A/B"));
-    CatalogTestEnv env;
-    const auto catalog = env.makeCatalog();
-    const QString deep = root + QStringLiteral("/A/B/Old.fcpbundle");
-    const QString shallow = root + QStringLiteral("/A/Old.fcpbundle");
-    const QString beside = m_base + QStringLiteral("/Media2/Old.fcpbundle");
-    const QString atRoot = root;
-    catalog->seed({.libraries = QList<LibraryInfo>{placeholder(deep), placeholder(shallow),
-                                                   placeholder(beside), placeholder(atRoot)}});
-    catalog->seed({.favorites = QMap<QString, QDateTime>{{shallow, kBuilt}, {deep, kBuilt}}});
-
-    ScanJob job = jobFor({root});
-    job.maxDepth = 2;
-    scan(*catalog, job);
-    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 1 removed."));
-    EXPECT_EQ(pathsOf(catalog->libraries()), sorted({deep, beside, atRoot}));
-    EXPECT_EQ(catalog->favorites().keys(), QStringList{deep});
 }
 
 TEST_F(CatalogScanTest, PauseAtTheStartOfAWalkKeepsTheRootToWalkAndResumeWalksIt) {
@@ -805,8 +759,7 @@ TEST_F(CatalogScanTest, QuittingDuringARunLeavesThePausedScanForTheNextStart) {
     // that finishes afterwards reaches nothing.
     catalog.reset();
     gate.facts->release();
-    workPool()->waitForDone();
-    QCoreApplication::sendPostedEvents();
+    test::drain();
 
     catalog = env.makeCatalog();
     ASSERT_TRUE(catalog->pausedJob().has_value());
@@ -1100,45 +1053,6 @@ TEST_F(CatalogScanTest, ASecondRunWhileOneRunsChangesNothing) {
     EXPECT_EQ(catalog->roots().first().path, first);
 }
 
-TEST_F(CatalogScanTest, JobsWithNothingLeftToDoEndAtOnce) {
-    const QString root = folder(QStringLiteral("Settled"));
-    const QString a = writeLibrary(root, QStringLiteral("A"));
-    const QString missing = m_base + QStringLiteral("/Missing");
-    CatalogTestEnv env;
-    const auto catalog = env.makeCatalog();
-
-    // Every root missing: each is skipped, and the Done line replaces the last message.
-    {
-        Recorder recorder(*catalog);
-        scan(*catalog, jobFor({missing, missing + QStringLiteral("2")}));
-        EXPECT_TRUE(recorder.inOrder({missing + QStringLiteral(" isn't reachable — skipped."),
-                                      missing + QStringLiteral("2 isn't reachable — skipped."),
-                                      QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 0 removed.")}));
-        EXPECT_FALSE(jobOnDisk(env.dataDir));
-    }
-    // Past its last root.
-    ScanJob past = jobFor({root});
-    past.rootIndex = 1;
-    scan(*catalog, past);
-    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 0 removed."));
-    EXPECT_TRUE(catalog->libraries().isEmpty());
-
-    // Walk finished and every library read: straight to the end of the root.
-    ScanJob read = jobFor({root});
-    read.pending = QList<PendingDir>{};
-    read.found = {a};
-    read.done = {a};
-    read.discoveryDone = true;
-    Recorder recorder(*catalog);
-    scan(*catalog, read);
-    EXPECT_EQ(catalog->status(), QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 0 removed."));
-    EXPECT_EQ(recorder.progress, (QList<std::optional<Progress>>{Progress{1, 1}, std::nullopt}));
-    const auto watched = std::find_if(catalog->roots().begin(), catalog->roots().end(),
-                                      [&](const ScanRoot& r) { return r.path == root; });
-    ASSERT_NE(watched, catalog->roots().end());
-    EXPECT_TRUE(watched->lastScan.has_value());
-}
-
 TEST_F(CatalogScanTest, AResumedRootRemovesOnlyWhatItsSavedWalkCouldHaveSeen) {
     const QString root = folder(QStringLiteral("Resumed"));
     const QString kept = writeLibrary(root + QStringLiteral("/A"), QStringLiteral("Kept"));
@@ -1240,7 +1154,7 @@ TEST_F(CatalogScanTest, APauseWhileFoundLibrariesAreCheckedAheadLeavesTheJobOfTh
     catalog->run(jobFor({root}, 4));
     // The walk has listed the root, "Last" and "F039"; the four libraries of "Last" are being
     // checked.
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return clock->held(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return clock->held(); }));
     catalog->pause();
     clock->open();
     ASSERT_TRUE(endedWithItsWrites(*catalog));

@@ -4,22 +4,30 @@
 #include "Catalogue/Scan/ScanRun.h"
 
 #include "Catalogue/Records/ScanJob.h"
+#include "Catalogue/Records/ScanProgress.h"
 #include "Catalogue/Records/ScanRoot.h"
+#include "Platform/VolumesRoot.h"
 #include "Tests/Fakes/RecordingScanHost.h"
 #include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/FixtureFiles.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Harness/CatalogTestEnv.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace pellimor;
@@ -52,7 +60,7 @@ protected:
         startedFrom.clear();
         m_run = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
         m_run->start();
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return host->hasEnded; }));
+        ASSERT_TRUE(test::waitUntil([&] { return host->hasEnded; }));
     }
 
     // Runs a first scan of `root`, one read at a time, each read taking `perLibrary` on
@@ -80,7 +88,7 @@ protected:
         startedFrom = savedNow.libraries;
         m_run = std::make_shared<ScanRun>(std::move(owned), savedNow);
         m_run->start();
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] {
+        ASSERT_TRUE(test::waitUntil([&] {
             // The reads move the clock on; once the run closes, the time its last writes take.
             if (!host->stepsOf(QStringLiteral("clearJob")).isEmpty()) {
                 host->releaseWrites();
@@ -115,6 +123,45 @@ protected:
                         << "the job counts " << path.toStdString() << " as done before a save holds it";
             }
         }
+    }
+
+    // Runs `job` through a fresh recording host to its end; the host, then, is `host`. `setUp`
+    // gives the host the catalogue the run starts from; with `onStep`, the test sees each step as
+    // the run takes it (and may pause the run there).
+    void runJob(const ScanJob& job, const std::function<void(test::RecordingScanHost&)>& setUp = {},
+                const std::function<void(const test::RecordingScanHost::Step&)>& onStep = {}) {
+        auto owned = std::make_unique<test::RecordingScanHost>();
+        host = owned.get();
+        host->mediaDir = test::TestEnv::freshDir(QStringLiteral("media"));
+        host->currentJob = job;
+        if (setUp)
+            setUp(*host);
+        host->onStep = onStep;
+        const ScanHost::Contents savedNow = host->contents();
+        startedFrom = savedNow.libraries;
+        m_run = std::make_shared<ScanRun>(std::move(owned), savedNow);
+        m_run->start();
+        ASSERT_TRUE(test::waitUntil([&] { return host->hasEnded; }, "the run's end"));
+    }
+    // A pause, as the catalogue pauses a run: the run is cancelled, and the host keeps the job.
+    void pause() {
+        host->discardsResume = false;
+        m_run->cancel();
+    }
+
+    // The steps other than status lines, in order.
+    QStringList stepNames() const {
+        QStringList names;
+        for (const auto& step : host->steps)
+            if (step.what != QStringLiteral("status"))
+                names.append(step.what);
+        return names;
+    }
+    QStringList statuses() const {
+        QStringList texts;
+        for (const auto& step : host->stepsOf(QStringLiteral("status")))
+            texts.append(step.text);
+        return texts;
     }
 
     test::RecordingScanHost* host = nullptr;
@@ -155,7 +202,7 @@ TEST_F(ScanRunTest, TheRunEndsWithItsLastWritesQueuedInOrderWithoutWaitingForThe
     const auto scan = std::make_shared<ScanRun>(std::move(owned), ScanHost::Contents{});
     scan->start();
     // No write has reached the disk, and the run has ended all the same.
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return host->hasEnded; }));
+    ASSERT_TRUE(test::waitUntil([&] { return host->hasEnded; }));
     QStringList tail;
     for (const auto& step : host->steps)
         if (step.what != QStringLiteral("status"))
@@ -373,6 +420,122 @@ TEST_F(ScanRunTest, ARescanSavesTheCatalogueOnceAndOnlyWhatChangedMakesItSave) {
         EXPECT_EQ(updated, c.updated);
         expectJobNeverAheadOfCatalogue();
     }
+}
+
+// A job with nothing left to do ends at once, with its Done line, its root stamped, and no job
+// left behind: roots that are all missing, a job past its last root, and a root whose walk and
+// reads were all done before.
+TEST_F(ScanRunTest, JobsWithNothingLeftToDoEndAtOnce) {
+    const QString missing =
+        test::TestEnv::freshDir(QStringLiteral("scanrun-missing")) + QStringLiteral("/Missing");
+    const QString done = QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 0 removed.");
+    const auto expectEndedWithoutAJob = [&] {
+        const QStringList names = stepNames();
+        ASSERT_GE(names.size(), 2);
+        EXPECT_EQ(names.mid(names.size() - 2),
+                  (QStringList{QStringLiteral("clearJob"), QStringLiteral("ended")}));
+        EXPECT_EQ(statuses().value(statuses().size() - 1), done);
+    };
+
+    // Every root missing: each is skipped, and the Done line replaces the last message.
+    ScanJob gone;
+    gone.roots = {missing, missing + QStringLiteral("2")};
+    runJob(gone);
+    EXPECT_EQ(statuses(), (QStringList{missing + QStringLiteral(" isn't reachable — skipped."),
+                                       missing + QStringLiteral("2 isn't reachable — skipped."), done}));
+    expectEndedWithoutAJob();
+
+    // Past its last root.
+    const QString root = rootOf(1);
+    const QString library = root + QStringLiteral("/L00.fcpbundle");
+    ScanJob past;
+    past.roots = {root};
+    past.rootIndex = 1;
+    runJob(past);
+    expectEndedWithoutAJob();
+    EXPECT_TRUE(host->libraryList.isEmpty());
+
+    // Walk finished and every library read: straight to the end of the root, which is stamped.
+    ScanJob read;
+    read.roots = {root};
+    read.remember = true;
+    read.pending = QList<PendingDir>{};
+    read.found = {library};
+    read.done = {library};
+    read.discoveryDone = true;
+    runJob(read, [&](test::RecordingScanHost& watching) {
+        watching.rootList = {ScanRoot{root, std::nullopt}};
+    });
+    expectEndedWithoutAJob();
+    EXPECT_EQ(host->progressSeen, (QList<std::optional<ScanProgress>>{ScanProgress{1, 1}}));
+    ASSERT_EQ(host->rootList.size(), 1);
+    EXPECT_EQ(host->rootList.first().path, root);
+    EXPECT_TRUE(host->rootList.first().lastScan.has_value());
+}
+
+// Once the libraries are all read, a pause while their poster frames are made comes too late
+// to keep a job: the run ends as done, and the job goes.
+TEST_F(ScanRunTest, APauseWhilePosterFramesAreMadeDoesNotTurnTheEndIntoAPause) {
+    ScanJob job;
+    job.roots = {rootOf(2)};
+    job.posters = true;
+    job.concurrency = 1;
+    bool paused = false;
+    runJob(job, {}, [&](const test::RecordingScanHost::Step& step) {
+        if (!paused && step.what == QStringLiteral("posters")) {
+            paused = true;
+            pause();
+        }
+    });
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(statuses().value(statuses().size() - 1),
+              QStringLiteral("Done: 2 new, 0 updated, 0 unchanged, 0 removed."));
+    EXPECT_FALSE(stepNames().contains(QStringLiteral("keepPausedJob")));
+    const QStringList names = stepNames();
+    EXPECT_EQ(names.mid(names.size() - 2),
+              (QStringList{QStringLiteral("clearJob"), QStringLiteral("ended")}));
+}
+
+// A walk removes only the libraries it could have seen: not one deeper than it went, nor one
+// beside its root, nor the root itself; a favourite goes with its library.
+TEST_F(ScanRunTest, LibrariesDeeperThanTheWalkOrOutsideTheRootStay) {
+    const QString base = test::TestEnv::freshDir(QStringLiteral("scanrun-depth"));
+    const QString root = base + QStringLiteral("/Media");
+    Files::makeFolder(root + QStringLiteral("/A/B"));
+    Files::makeFolder(base + QStringLiteral("/Media2"));
+    const QString deep = root + QStringLiteral("/A/B/Old.fcpbundle");
+    const QString shallow = root + QStringLiteral("/A/Old.fcpbundle");
+    const QString beside = base + QStringLiteral("/Media2/Old.fcpbundle");
+    const QString atRoot = root;
+    const QDateTime marked(QDate(2024, 3, 1), QTime(9, 30), Qt::UTC);
+    const auto placeholder = [&](const QString& path) {
+        LibraryInfo library;
+        library.path = path;
+        library.name = QFileInfo(path).completeBaseName();
+        library.volumeName = VolumesRoot::driveName(path);
+        library.scannedAt = marked;
+        library.signature = QStringLiteral("1.0|@size|1.0");
+        return library;
+    };
+
+    ScanJob job;
+    job.roots = {root};
+    job.maxDepth = 2;
+    runJob(job, [&](test::RecordingScanHost& catalogue) {
+        catalogue.libraryList = {placeholder(deep), placeholder(shallow), placeholder(beside),
+                                 placeholder(atRoot)};
+        catalogue.favoriteMap = {{shallow, marked}, {deep, marked}};
+    });
+    EXPECT_EQ(statuses().value(statuses().size() - 1),
+              QStringLiteral("Done: 0 new, 0 updated, 0 unchanged, 1 removed."));
+    QStringList kept;
+    for (const LibraryInfo& library : host->libraryList)
+        kept.append(library.path);
+    kept.sort();
+    QStringList expected{deep, beside, atRoot};
+    expected.sort();
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(host->favoriteMap.keys(), QStringList{deep});
 }
 
 } // namespace

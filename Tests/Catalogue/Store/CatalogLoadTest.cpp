@@ -7,6 +7,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -83,9 +84,9 @@ TEST(CatalogLoad, RequestsMadeBeforeTheLoadEndsWaitForItAndLoseNothing) {
     EXPECT_FALSE(catalog.isScanning());
     EXPECT_EQ(test::readAll(catalogFile(env)), stored) << "nothing saved before the load";
 
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return opened.count() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return opened.count() == 1; }));
     EXPECT_TRUE(catalog.isOpen());
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog.isScanning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog.isScanning(); }));
     catalog.finishWrites();
 
     const QStringList expected = paths({record(found), kept});
@@ -105,8 +106,8 @@ TEST(CatalogLoad, AFolderWithoutACatalogueOpensEmpty) {
     QSignalSpy libraries(&catalog, &Catalog::librariesChanged);
     catalog.open();
     catalog.open(); // a second call neither loads again nor signals twice
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return opened.count() == 1; }));
-    test::spin(20);
+    ASSERT_TRUE(test::waitUntil([&] { return opened.count() == 1; }));
+    test::drain();
     EXPECT_EQ(opened.count(), 1);
     EXPECT_EQ(libraries.count(), 0);
     EXPECT_TRUE(catalog.libraries().isEmpty());
@@ -125,7 +126,6 @@ TEST(CatalogLoad, ACatalogueGoneBeforeItsLoadEndsIsLeftAlone) {
     auto catalog = std::make_unique<Catalog>(env.options());
     catalog->open();
     catalog.reset();
-    workPool()->waitForDone();
-    test::spin(20);
+    test::drain();
     SUCCEED();
 }

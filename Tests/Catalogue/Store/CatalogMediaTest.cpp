@@ -8,6 +8,7 @@
 #include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,8 +79,7 @@ protected:
     void SetUp() override {
         catalog = env.makeCatalog();
         QObject::connect(catalog.get(), &Catalog::mediaChanged, [this] { ++published; });
-        workPool()->waitForDone();
-        QCoreApplication::sendPostedEvents();
+        test::drain();
         published = 0;
     }
     void TearDown() override { catalog.reset(); }
@@ -94,7 +94,7 @@ protected:
     void loadAndWait() {
         const int before = published;
         catalog->loadAllMedia();
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return published > before; }));
+        ASSERT_TRUE(test::waitUntil([&] { return published > before; }));
     }
 
     CatalogTestEnv env;
@@ -377,8 +377,7 @@ TEST_F(CatalogMediaTest, AResultArrivingAfterTheCatalogueIsGoneIsDropped) {
     setLibraries({libraryAt(path)});
     catalog->loadAllMedia();
     catalog.reset();
-    workPool()->waitForDone();
-    QCoreApplication::sendPostedEvents(); // must not reach the destroyed catalogue
+    test::drain(); // must not reach the destroyed catalogue
     EXPECT_EQ(published, 0);
 }
 

@@ -7,6 +7,7 @@
 #include "Support/WorkPool.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TextsOf.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -32,12 +33,6 @@ LibraryInfo libraryAt(const QString& name, qint64 bytes = 0) {
 
 QStringList namesOf(const QList<LibraryInfo>& libraries) {
     return test::textsOf(libraries, &LibraryInfo::name);
-}
-
-// Lets every copy asked for so far be made and handed back.
-void settle() {
-    workPool()->waitForDone();
-    QCoreApplication::sendPostedEvents();
 }
 
 class CatalogPlacingTest : public ::testing::Test {
@@ -68,11 +63,11 @@ protected:
 TEST_F(CatalogPlacingTest, BatchesPlacedWhileViewsHoldTheListLeaveTheirCopiesAsTheyWere) {
     const QList<LibraryInfo> firstView = catalog->libraries();
     host->placeLibraries({libraryAt("B"), libraryAt("C")}, {});
-    settle();
+    test::drain();
     const QList<LibraryInfo> secondView = catalog->libraries();
     // Into the worker's copy: one record in place, one after the others, one taken out.
     host->placeLibraries({libraryAt("B", 500), libraryAt("D")}, {libraryAt("C").path});
-    settle();
+    test::drain();
     host->placeLibraries({libraryAt("E")}, {});
 
     expectList({"A", "B", "D", "E"});
@@ -96,13 +91,13 @@ TEST_F(CatalogPlacingTest, ACopyOfAListChangedSinceIsNeverTaken) {
          {"A", "B", "C", "Z"}},
         {"the list replaced after the copy is back",
          [&] {
-             settle();
+             test::drain();
              host->setLibraries({libraryAt("X"), libraryAt("Y")});
          },
          {"X", "Y", "Z"}},
         {"a library forgotten after the copy is back",
          [&] {
-             settle();
+             test::drain();
              catalog->forget(*host->library(libraryAt("A").path));
          },
          {"B", "Z"}},
@@ -114,7 +109,7 @@ TEST_F(CatalogPlacingTest, ACopyOfAListChangedSinceIsNeverTaken) {
         const QList<LibraryInfo> view = catalog->libraries();
         host->placeLibraries({libraryAt("B")}, {});
         c.change();
-        settle();
+        test::drain();
         const QList<LibraryInfo> laterView = catalog->libraries();
         host->placeLibraries({libraryAt("Z")}, {});
         expectList(c.expected);

@@ -13,6 +13,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -132,7 +133,7 @@ std::optional<QString> posterOf(const Catalog& catalog, const QString& library, 
 bool makePosters(Catalog& catalog, std::stop_token stop = {}) {
     bool finished = false;
     catalog.scanHost()->generatePosters(std::move(stop), [&] { finished = true; });
-    return CatalogTestEnv::waitUntil([&] { return finished; }, 120000);
+    return test::waitUntil([&] { return finished; }, "the posters", std::chrono::minutes(2));
 }
 
 QStringList statusesDuring(Catalog& catalog, const std::function<void()>& work) {
@@ -511,7 +512,7 @@ TEST(CatalogPosters, WritesBackByPathAndNameAfterTheCatalogueChanged) {
 
     bool finished = false;
     catalog->scanHost()->generatePosters({}, [&] { finished = true; });
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return door->waiting(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return door->waiting(); }));
     // Meanwhile: a library is put in front, the events are reordered, one is renamed, and the
     // second library is forgotten.
     EventInfo renamed = eventNamed("E3 (renamed)");
@@ -519,7 +520,7 @@ TEST(CatalogPosters, WritesBackByPathAndNameAfterTheCatalogueChanged) {
         {.libraries = QList<LibraryInfo>{libraryAt(zero, {eventNamed("X")}),
                                          libraryAt(one, {eventNamed("E2"), renamed, eventNamed("E1")})}});
     door->open();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return finished; }));
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
 
     EXPECT_EQ(posterOf(*catalog, one, "E1"), posterName(one, "E1"));
     EXPECT_EQ(posterOf(*catalog, one, "E2"), posterName(one, "E2"));
@@ -552,9 +553,9 @@ TEST(CatalogPosters, StopEndsTheRunAndTheFrameInProgress) {
     std::stop_source stop;
     bool finished = false;
     catalog->scanHost()->generatePosters(stop.get_token(), [&] { finished = true; });
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return door->waiting(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return door->waiting(); }));
     stop.request_stop();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return finished; }));
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
     EXPECT_TRUE(sawStop);
     EXPECT_EQ(frames->asked().size(), 1);
     EXPECT_EQ(catalog->status(), QStringLiteral("Poster frames 1/3\u2026"));
@@ -580,13 +581,12 @@ TEST(CatalogPosters, TheFrameInProgressEndsWithTheCatalogue) {
 
     bool finished = false;
     catalog->scanHost()->generatePosters({}, [&] { finished = true; });
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return door->waiting(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return door->waiting(); }));
     catalog.reset();
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] { return stopped->load(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return stopped->load(); }));
     // Once the pool is idle, whatever the stopped frame would hand back is queued; delivered
     // now, it must reach nothing.
-    workPool()->waitForDone();
-    QCoreApplication::sendPostedEvents();
+    test::drain();
     EXPECT_FALSE(finished);
 }
 
@@ -636,7 +636,8 @@ TEST(CatalogPosters, ScanOfTheSampleLibrariesMakesOnePosterPerEventWithVideo) {
     job.concurrency = 2;
     job.updatedAt = QDateTime::currentDateTimeUtc();
     catalog->run(job);
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }, 300000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !catalog->isScanning(); }, "the scan's end", std::chrono::minutes(5)));
     ASSERT_TRUE(catalog->status().startsWith("Done: ")) << catalog->status().toStdString();
 
     const std::map<QString, QStringList> withVideo = {

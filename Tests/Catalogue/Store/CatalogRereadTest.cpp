@@ -8,6 +8,7 @@
 #include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,15 +64,6 @@ EventInfo event(const QString& name, qint64 proxy, qint64 optimized, qint64 rend
     e.renderSize = render;
     e.originalSize = 7 * GB;
     return e;
-}
-
-// Lets every background read finish and applies what it handed back, without a time limit
-// deciding anything.
-void settle() {
-    do {
-        workPool()->waitForDone();
-        QCoreApplication::sendPostedEvents();
-    } while (workPool()->activeThreadCount() > 0);
 }
 
 QString refreshing(const QString& name) {
@@ -235,8 +227,8 @@ TEST(CatalogReread, RereadReplacesTheEntryInPlaceAndReportsTheSize) {
 
         EXPECT_EQ(catalog->status(), refreshing(QStringLiteral("Wedding")));
         EXPECT_EQ(catalog->libraries()[1].signature, QStringLiteral("0.0"));
-        ASSERT_TRUE(CatalogTestEnv::waitUntil(
-            [&] { return catalog->status() != refreshing(QStringLiteral("Wedding")); }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return catalog->status() != refreshing(QStringLiteral("Wedding")); }));
 
         EXPECT_EQ(catalog->status(), c.status);
         ASSERT_EQ(catalog->libraries().size(), 3);
@@ -249,12 +241,12 @@ TEST(CatalogReread, RereadReplacesTheEntryInPlaceAndReportsTheSize) {
         EXPECT_EQ(reread.totalSize(), now);
         // The media list is written and published, and the catalogue saved.
         EXPECT_EQ(mediaListOnDisk(*catalog, bundle).size(), freshMedia.size());
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->media().size() == freshMedia.size(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return catalog->media().size() == freshMedia.size(); }));
         EXPECT_EQ(catalog->media()[0].libraryID, bundle);
         auto reopened = env.makeCatalog();
         ASSERT_EQ(reopened->libraries().size(), 3);
         EXPECT_EQ(reopened->libraries()[1].signature, fresh.signature);
-        settle();
+        test::drain();
     }
 }
 
@@ -274,14 +266,13 @@ TEST(CatalogReread, RereadKeepsPostersWhoseFilesStillExist) {
     catalog->seed({.libraries = QList<LibraryInfo>{catalogued}});
 
     catalog->reread(catalogued, std::nullopt);
-    ASSERT_TRUE(CatalogTestEnv::waitUntil(
-        [&] { return catalog->status() != refreshing(QStringLiteral("Posters")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return catalog->status() != refreshing(QStringLiteral("Posters")); }));
 
     ASSERT_EQ(catalog->libraries().size(), 1);
     ASSERT_EQ(catalog->libraries()[0].events.size(), 2);
     EXPECT_EQ(catalog->libraries()[0].events[0].poster, std::optional<QString>(QStringLiteral("kept.jpg")));
     EXPECT_EQ(catalog->libraries()[0].events[1].poster, std::nullopt);
-    settle();
+    test::drain();
 }
 
 TEST(CatalogReread, RereadOfALibraryNotCataloguedWhenItsReadEndsChangesNothing) {
@@ -299,7 +290,7 @@ TEST(CatalogReread, RereadOfALibraryNotCataloguedWhenItsReadEndsChangesNothing) 
         // No event has been processed yet, so the read cannot have been applied.
         if (wasCatalogued)
             catalog->forget(catalogued);
-        settle();
+        test::drain();
 
         EXPECT_EQ(catalog->libraries(), QList<LibraryInfo>{other});
         EXPECT_EQ(catalog->status(), refreshing(QStringLiteral("Wedding")));
@@ -326,7 +317,7 @@ TEST(CatalogReread, OverlappingRereadsEachReplaceTheirOwnEntryByPath) {
     catalog->reread(oldA, std::nullopt);
     // The positions move before any read ends.
     catalog->forget(first);
-    settle();
+    test::drain();
 
     ASSERT_EQ(catalog->libraries().size(), 2);
     EXPECT_EQ(catalog->libraries()[0].path, a);
@@ -349,8 +340,7 @@ TEST(CatalogReread, RereadOfAnUnreachableLibraryKeepsWhatTheCatalogueKnows) {
     catalog->scanHost()->saveMedia(media, unplugged);
 
     catalog->reread(catalogued, std::nullopt);
-    ASSERT_TRUE(
-        CatalogTestEnv::waitUntil([&] { return catalog->status() != refreshing(QStringLiteral("Lost")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return catalog->status() != refreshing(QStringLiteral("Lost")); }));
 
     EXPECT_EQ(catalog->status(), QStringLiteral("Lost isn't reachable — skipped."));
     ASSERT_EQ(catalog->libraries().size(), 1);
@@ -358,7 +348,7 @@ TEST(CatalogReread, RereadOfAnUnreachableLibraryKeepsWhatTheCatalogueKnows) {
     // Still marked, so the next scan that reaches it reads it in full.
     EXPECT_EQ(catalog->libraries()[0].signature, QStringLiteral("0.0"));
     EXPECT_EQ(mediaListOnDisk(*catalog, unplugged).size(), 1);
-    settle();
+    test::drain();
 }
 
 // A library database that is no file (a pipe in its place) never opens, however often it is
@@ -377,7 +367,7 @@ TEST(CatalogReread, RereadOfALibraryWhoseDatabaseIsNoFileReadsItWithoutTheDataba
 
     EXPECT_TRUE(test::returnsUnaided({&pipe}, [&] {
         catalog->reread(catalogued, std::nullopt);
-        settle();
+        test::drain();
     }));
     EXPECT_TRUE(catalog->status().startsWith(QStringLiteral("Held refreshed. Size ")))
         << catalog->status().toStdString();

@@ -6,6 +6,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -635,7 +636,7 @@ TEST_F(CatalogStoreTest, CatalogueTooLargeToReadIsKeptInPlaceAndNeverSavedOver) 
     catalog.toggleFavorite(QStringLiteral("/nowhere.fcpbundle"));
     catalog.save();
     catalog.rescan(ScanRoot{watched, std::nullopt}, ScanOptions());
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog.isScanning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog.isScanning(); }));
     catalog.finishWrites();
     EXPECT_EQ(readAll(catalogFile(env)), stored) << "nothing was saved over it";
 
@@ -782,7 +783,7 @@ TEST_F(CatalogStoreTest, MediaListThatIsNotJsonLeavesTheRestLoading) {
     }
     auto catalog = env.makeCatalog();
     EXPECT_EQ(catalog->libraries().size(), 2);
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->media().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog->media().isEmpty(); }));
     ASSERT_EQ(catalog->media().size(), 1);
     EXPECT_EQ(catalog->media().at(0).libraryID, good.path);
     EXPECT_EQ(catalog->media().at(0).entry.name, QStringLiteral("A001.mov"));

@@ -11,6 +11,7 @@
 #include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,13 +64,6 @@ QStringList volumeSpaceMessages() {
             messages.append(parts.mid(2).join(QStringLiteral("  ")));
     }
     return messages;
-}
-
-// Hands every posted result of finished background reads to the catalogue. Reads never wait
-// for the main thread, so once the pool is idle everything they will ever post is queued.
-void settleBackgroundReads() {
-    workPool()->waitForDone();
-    QCoreApplication::sendPostedEvents();
 }
 
 // Each test plugs drives into a volumes root of its own and logs into an Application
@@ -148,7 +142,7 @@ TEST_F(CatalogVolumesTest, RecordingTheMountedSetTakesTheStartupDiskAndEveryPlug
     catalog->recordMounted();
     EXPECT_EQ(catalog->mounted(), (QSet<QString>{QStringLiteral("/"), a, b}));
     // Free space follows at once.
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog->volumeSpace().contains(a); }));
+    ASSERT_TRUE(test::waitUntil([&] { return catalog->volumeSpace().contains(a); }));
     EXPECT_EQ(catalog->volumeSpace().value(a), (Space{1000, 300}));
 
     // Unplugging B removes its folder.
@@ -293,7 +287,7 @@ TEST_F(CatalogVolumesTest, RefreshPublishesWhatTheDrivesReportAndLogsIt) {
     const QStringList before = volumeSpaceMessages();
 
     catalog->refreshVolumeSpace();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return volumeSpaceMessages().size() == before.size() + 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return volumeSpaceMessages().size() == before.size() + 2; }));
 
     EXPECT_EQ(catalog->volumeSpace(), (QMap<QString, Space>{{QStringLiteral("/"), Space{1000, 400}},
                                                             {drive(QStringLiteral("B")), Space{500, 0}}}));
@@ -314,8 +308,7 @@ TEST_F(CatalogVolumesTest, RefreshDropsGoneDrivesAndKeepsFiguresItCouldNotRenew)
     catalog->seed({.libraries = librariesAt({a + "/One.fcpbundle", b + "/Two.fcpbundle"})});
     catalog->setMounted({QStringLiteral("/"), a, b});
     catalog->refreshVolumeSpace();
-    ASSERT_TRUE(
-        CatalogTestEnv::waitUntil([&] { return volumeSpaceMessages().contains(QStringLiteral("ok 2")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return volumeSpaceMessages().contains(QStringLiteral("ok 2")); }));
 
     // B is unplugged and A can no longer be asked.
     catalog->setMounted({QStringLiteral("/"), a});
@@ -323,8 +316,7 @@ TEST_F(CatalogVolumesTest, RefreshDropsGoneDrivesAndKeepsFiguresItCouldNotRenew)
     catalog->refreshVolumeSpace();
     EXPECT_EQ(catalog->volumeSpace(),
               (QMap<QString, Space>{{a, Space{100, 50}}})); // at once, before any read
-    ASSERT_TRUE(
-        CatalogTestEnv::waitUntil([&] { return volumeSpaceMessages().contains(QStringLiteral("ok 1")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return volumeSpaceMessages().contains(QStringLiteral("ok 1")); }));
     EXPECT_EQ(catalog->volumeSpace(), (QMap<QString, Space>{{a, Space{100, 50}}}));
 
     // With nothing online a refresh empties the figures, reads nothing and logs nothing.
@@ -335,7 +327,7 @@ TEST_F(CatalogVolumesTest, RefreshDropsGoneDrivesAndKeepsFiguresItCouldNotRenew)
     catalog->refreshVolumeSpace();
     EXPECT_TRUE(catalog->volumeSpace().isEmpty());
     EXPECT_EQ(catalog->volumeSpaceGeneration(), generation + 1);
-    settleBackgroundReads();
+    test::drain();
     EXPECT_EQ(volumeSpaceMessages(), logged);
     EXPECT_EQ(env.volumes->capacityCalls(), reads);
 }
@@ -360,15 +352,15 @@ TEST_F(CatalogVolumesTest, OnlyTheLatestOfTwoQuickRefreshesPublishes) {
     // The first refresh's read is under way and held.
     env.volumes->holdCapacity(true);
     catalog->refreshVolumeSpace();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return env.volumes->heldRequests() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return env.volumes->heldRequests() == 1; }));
 
     // The second starts, then the first's figures arrive: too late to count.
     env.volumes->holdCapacity(false);
     env.volumes->setCapacity(a, Capacity{200, 20});
     catalog->refreshVolumeSpace();
     env.volumes->release();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return volumeSpaceMessages().size() == before.size() + 3; }));
-    settleBackgroundReads();
+    ASSERT_TRUE(test::waitUntil([&] { return volumeSpaceMessages().size() == before.size() + 3; }));
+    test::drain();
 
     EXPECT_EQ(catalog->volumeSpace(), (QMap<QString, Space>{{a, Space{200, 20}}}));
     EXPECT_EQ(published, (QList<QMap<QString, Space>>{{{a, Space{200, 20}}}}));
@@ -391,11 +383,11 @@ TEST_F(CatalogVolumesTest, ReadsFinishingAfterTheCatalogueIsGoneChangeNothing) {
     const QStringList before = volumeSpaceMessages();
     env.volumes->holdCapacity(true);
     catalog->refreshVolumeSpace();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return env.volumes->heldRequests() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return env.volumes->heldRequests() == 1; }));
 
     catalog.reset();
     env.volumes->release();
-    settleBackgroundReads();
+    test::drain();
     EXPECT_EQ(volumeSpaceMessages().mid(before.size()), QStringList{QStringLiteral("start ") + a});
 }
 
@@ -416,7 +408,7 @@ TEST_F(CatalogVolumesTest, ADriveWhoseFirstLibrariesAScanFindsGetsItsFreeSpaceOn
     env.volumes->setCapacity(share, std::nullopt); // a share that cannot tell its capacity
     env.volumes->setCapacity(empty, Capacity{300, 30});
     const auto catalog = env.makeCatalog();
-    settleBackgroundReads();
+    test::drain();
     ASSERT_TRUE(catalog->volumeSpace().isEmpty());
     const QStringList before = volumeSpaceMessages();
 
@@ -426,9 +418,9 @@ TEST_F(CatalogVolumesTest, ADriveWhoseFirstLibrariesAScanFindsGetsItsFreeSpaceOn
     job.concurrency = 1;
     job.updatedAt = QDateTime::currentDateTimeUtc();
     catalog->run(job);
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog->isScanning(); }));
     ASSERT_EQ(catalog->libraries().size(), 4);
-    settleBackgroundReads();
+    test::drain();
 
     // Without a mount event or a restart; the drive without libraries stays unread.
     EXPECT_EQ(catalog->volumeSpace(), (QMap<QString, Space>{{media, Space{1000, 400}}}));
@@ -445,8 +437,8 @@ TEST_F(CatalogVolumesTest, ADriveWhoseFirstLibrariesAScanFindsGetsItsFreeSpaceOn
     // A later run over libraries the catalogue already holds asks nothing again.
     const QStringList settled = volumeSpaceMessages();
     catalog->run(job);
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
-    settleBackgroundReads();
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog->isScanning(); }));
+    test::drain();
     EXPECT_EQ(volumeSpaceMessages(), settled);
 }
 

@@ -8,11 +8,13 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -173,7 +175,8 @@ void scanWithPosters(const CatalogTestEnv& env, const QString& root) {
     job.concurrency = 2;
     job.updatedAt = QDateTime::currentDateTimeUtc();
     catalog->run(job);
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }, 120000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !catalog->isScanning(); }, "the scan's end", std::chrono::minutes(2)));
     ASSERT_TRUE(catalog->status().startsWith("Done: ")) << catalog->status().toStdString();
 }
 

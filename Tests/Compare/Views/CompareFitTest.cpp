@@ -14,6 +14,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/FitCases.h"
 #include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -69,7 +70,7 @@ TEST_P(CompareFitTest, theDetailPanelKeepsEveryLineInside) {
     panel->setGeometry(window.rect());
     panel->setDetail(longDetail());
     window.show();
-    test::spin(30);
+    test::drain();
     ASSERT_NE(panel->widget(), nullptr);
     EXPECT_LE(panel->widget()->width(), panel->viewport()->width());
     const QList<layout::Finding> found = layout::check(panel);

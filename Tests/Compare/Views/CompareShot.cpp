@@ -96,12 +96,11 @@ int main(int argc, char** argv) {
 
     // A search that no group matches: the empty state.
     content.setSearch(QStringLiteral("no such library"));
-    test::waitUntil([&] { return content.state().appliedSearch == QStringLiteral("no such library"); },
-                    20000);
+    test::runUntil([&] { return content.state().appliedSearch == QStringLiteral("no such library"); }, 20000);
     test::spin(500);
     save(window, "compare-empty.png");
     content.setSearch(QString());
-    test::waitUntil([&] { return content.state().appliedSearch.isEmpty(); }, 20000);
+    test::runUntil([&] { return content.state().appliedSearch.isEmpty(); }, 20000);
     test::spin(300);
 
     // The same in the dark look, with larger text.

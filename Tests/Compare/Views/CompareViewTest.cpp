@@ -18,6 +18,7 @@
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/RecordingFileManager.h"
 #include "Tests/Harness/ViewHarness.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/ColumnChooser.h"
 #include "Widgets/ColumnPrefs.h"
 #include "Widgets/UiTextMeasurer.h"
@@ -56,8 +57,7 @@ protected:
     ~CompareTabTest() override {
         delete m_view;
         // A media list still being read hands its result back to the catalogue; let it land.
-        workPool()->waitForDone();
-        test::runQueued();
+        test::drain();
     }
 
     // A library record on `drive`, with the projects named (each saved at one time, with a
@@ -110,13 +110,13 @@ protected:
     // What the window does at a redraw: the comparable libraries and the applied search.
     void present() {
         m_view->present(catalog->comparableLibraries(), m_search);
-        settle();
+        drain();
     }
     void search(const QString& text) {
         m_search = text;
         present();
     }
-    static void settle() { test::runQueued(2); }
+    static void drain() { test::drain(); }
 
     CompareView* view() const { return m_view; }
     QModelIndex row(const QString& id, int column = 0) const { return view()->model()->indexOf(id, column); }
@@ -223,7 +223,7 @@ TEST_F(CompareTabTest, theLastVisibleColumnIsTrailing) {
         }
     };
     choose(QStringLiteral("open"));
-    settle();
+    drain();
     EXPECT_TRUE(view()->table()->isColumnHidden(CompareColumns::open));
     EXPECT_TRUE(trailing(model->headerData(CompareColumns::details, Qt::Horizontal, Qt::TextAlignmentRole)));
     EXPECT_TRUE(trailing(details.data(Qt::TextAlignmentRole)));
@@ -231,7 +231,7 @@ TEST_F(CompareTabTest, theLastVisibleColumnIsTrailing) {
               QSet<QString>{"open"});
 
     choose(QStringLiteral("open"));
-    settle();
+    drain();
     EXPECT_FALSE(trailing(model->headerData(CompareColumns::details, Qt::Horizontal, Qt::TextAlignmentRole)));
     EXPECT_FALSE(trailing(details.data(Qt::TextAlignmentRole)));
 }
@@ -269,7 +269,7 @@ TEST_F(CompareTabTest, anOfflineCopyHasAGreyDotAndNothingToOpen) {
     present();
     CompareTable* table = view()->table();
     table->expandAll();
-    settle();
+    drain();
     const QModelIndex online = row(copyId(libraries[0]));
     const QModelIndex offline = row(copyId(libraries[1]));
     ASSERT_TRUE(online.isValid() && offline.isValid());
@@ -327,7 +327,7 @@ TEST_F(CompareTabTest, menusButtonsAndTheDoubleClick) {
     start(libraries);
     CompareTable* table = view()->table();
     table->expandAll();
-    settle();
+    drain();
 
     // A group row has no menu, and its double click opens nothing.
     EXPECT_EQ(view()->rowMenu("g|" + kId), nullptr);
@@ -370,7 +370,7 @@ TEST_F(CompareTabTest, widthsAtTheLargerTextScale) {
     // Two buttons of 16 × scale, whole pixels, 8 apart.
     EXPECT_DOUBLE_EQ(view()->columnWidths(view()->nodes()).value("Open"), 40);
     AppSettings::setComfortable(true);
-    settle();
+    drain();
     const QHash<QString, double> widths = view()->columnWidths(view()->nodes());
     EXPECT_DOUBLE_EQ(widths.value("Open"), 50);
     const UiTextMeasurer measurer;
@@ -412,7 +412,7 @@ TEST_F(CompareTabTest, workedOutOnlyWhenAnInputChanges) {
     catalog->scanHost()->saveMedia({MediaEntry{QStringLiteral("A001.mov"), 1000, "Day 1"}},
                                    wedding()[0].path);
     catalog->loadAllMedia();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->media().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog->media().isEmpty(); }));
     EXPECT_EQ(view()->comparisons(), first + 1);
     present();
     EXPECT_EQ(view()->comparisons(), first + 2);

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     }
     std::printf("menu: %s\n", qPrintable(menu->actions().first()->text()));
     menu->actions().first()->trigger();
-    test::waitUntil([&] { return test::shot::shownSheet<UpdateSheet>(window) != nullptr; });
+    test::runUntil([&] { return test::shot::shownSheet<UpdateSheet>(window) != nullptr; });
     UpdateSheet* sheet = test::shot::shownSheet<UpdateSheet>(window);
     ok = shoot(sheet, QStringLiteral("1-choosing.png")) && ok;
     if (sheet) {
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
             libraries.append(LibraryReader::read(path, LibraryReader::signature(path), media));
         }
         content.requestUpdate(libraries);
-        test::waitUntil([&] { return test::shot::shownSheet<UpdateSheet>(window) != nullptr; });
+        test::runUntil([&] { return test::shot::shownSheet<UpdateSheet>(window) != nullptr; });
         sheet = test::shot::shownSheet<UpdateSheet>(window);
         if (sheet) {
             // Permission granted, but Final Cut Pro open: the sheet waits for it to quit.

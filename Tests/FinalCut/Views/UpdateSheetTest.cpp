@@ -22,6 +22,7 @@
 #include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/SheetFit.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/GrowToFit.h"
 #include "Widgets/NamedColor.h"
 #include "Widgets/UiFont.h"
@@ -52,7 +53,7 @@ protected:
     void TearDown() override {
         // A run left going ends with its sheet; the fake's calls on the clock go with it.
         delete sheet.data();
-        test::spin(10);
+        test::drain();
     }
 
     // A library saved by Final Cut Pro `version`, catalogued as a scan would have found it.

@@ -20,6 +20,7 @@
 #include "Tests/Harness/SheetFit.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/ViewHarness.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -49,7 +50,7 @@ struct SheetWindow : test::ViewHarness {
         auto* controller = new CleanupController(catalog(), library, QCoreApplication::instance());
         auto* opened = new FreeUpSpaceSheet(*controller, &main);
         test::openSheet(opened, controller);
-        settle();
+        drain();
     }
 };
 
@@ -83,9 +84,7 @@ protected:
         answers->releaseAll();
         for (FreeUpSpaceSheet* open : openSheets())
             open->reject();
-        window.settle();
-        workPool()->waitForDone();
-        window.settle();
+        window.drain();
     }
 
     // The library as the catalogue reads it, put into the catalogue.
@@ -132,7 +131,7 @@ protected:
         ASSERT_TRUE(planned());
     }
     bool planned() const {
-        return CatalogTestEnv::waitUntil([&] { return sheet() && !state().planning && state().plan; });
+        return test::waitUntil([&] { return sheet() && !state().planning && state().plan; });
     }
     // Presses a button and waits until the run has made its catalogue updates.
     bool runBy(const char* name) {
@@ -140,7 +139,7 @@ protected:
         bool finished = false;
         QObject::connect(controller, &CleanupController::runFinished, controller, [&] { finished = true; });
         button(name)->click();
-        return CatalogTestEnv::waitUntil([&] { return finished; });
+        return test::waitUntil([&] { return finished; });
     }
     QStringList logLines() const {
         QFile log(window.catalog().dir() + QStringLiteral("/deletion-log.txt"));
@@ -236,7 +235,7 @@ TEST_F(FreeUpSpaceSheetTest, moveToTrashRemovesThePlanLowersTheCatalogueAndPlans
     // Escape closes it, as "Close" does, and its work goes with it.
     const QPointer<CleanupController> controller = sheet()->controller();
     QTest::keyClick(sheet(), Qt::Key_Escape);
-    window.settle();
+    window.drain();
     EXPECT_TRUE(openSheets().isEmpty());
     EXPECT_TRUE(window.goesLater(controller));
 }
@@ -302,9 +301,9 @@ TEST_F(FreeUpSpaceSheetTest, aRunOutlivesItsSheet) {
         statusAtOnce = window.catalog().status();
     });
     button("moveToTrash")->click();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return trash->held() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return trash->held() == 1; }));
     const QLabel* progress = child<QLabel>("progressText");
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return progress->text() != QStringLiteral("Starting…"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return progress->text() != QStringLiteral("Starting…"); }));
     EXPECT_TRUE(progress->text().startsWith(QStringLiteral("Moving to Trash 1 of 2: Day 1 — Proxy media (")))
         << qPrintable(progress->text());
     EXPECT_TRUE(state().working);
@@ -314,19 +313,19 @@ TEST_F(FreeUpSpaceSheetTest, aRunOutlivesItsSheet) {
 
     // Closed while the run goes on: the run ends all the same.
     child<QPushButton>("close")->click();
-    window.settle();
+    window.drain();
     EXPECT_TRUE(openSheets().isEmpty());
     EXPECT_FALSE(finished);
     EXPECT_FALSE(controller.isNull());
 
     trash->hold(false);
     trash->releaseAll();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return finished; }));
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
     EXPECT_EQ(logLines().size(), 2);
     EXPECT_EQ(proxyAtOnce, 0);
     EXPECT_EQ(statusAtOnce, QStringLiteral("Refreshing Film…"));
     // Closed and idle, the work goes too.
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] { return controller.isNull(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return controller.isNull(); }));
 }
 
 TEST_F(FreeUpSpaceSheetTest, stopEndsTheRunAfterTheItemUnderWay) {
@@ -336,14 +335,14 @@ TEST_F(FreeUpSpaceSheetTest, stopEndsTheRunAfterTheItemUnderWay) {
     QObject::connect(&work(), &CleanupController::runFinished, &work(), [&] { finished = true; });
     EXPECT_FALSE(shown("progress"));
     button("moveToTrash")->click();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return trash->held() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return trash->held() == 1; }));
     ASSERT_TRUE(button("stop")->isEnabled());
     button("stop")->click();
     EXPECT_FALSE(button("stop")->isEnabled());
     EXPECT_TRUE(state().working);
     trash->hold(false);
     trash->releaseAll();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return finished; }));
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
 
     EXPECT_EQ(trash->calls(), QStringList{QStringLiteral("moveToTrash ") + proxyFolder("Day 1")});
     EXPECT_FALSE(QFileInfo::exists(proxyFolder("Day 1")));
@@ -363,15 +362,15 @@ TEST_F(FreeUpSpaceSheetTest, onlyTheNewestPlanIsStoredAndTheButtonsWaitForIt) {
     answers->hold(true);
     window.request(library);
     ASSERT_NE(sheet(), nullptr);
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return answers->held() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return answers->held() == 1; }));
     EXPECT_TRUE(shown("checking"));
     eventBox("Day 2")->click();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return answers->held() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return answers->held() == 2; }));
 
     // The first plan (three events) ends first and is dropped.
     answers->release();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return answers->held() == 1; }));
-    window.settle(100);
+    ASSERT_TRUE(test::waitUntil([&] { return answers->held() == 1; }));
+    window.drain();
     EXPECT_FALSE(state().plan.has_value());
     EXPECT_TRUE(state().planning);
     EXPECT_TRUE(shown("checking"));
@@ -508,7 +507,7 @@ TEST_P(FreeUpSpaceSheetFitScreenTest, withManyBlockers) {
             {QStringLiteral("close"), QStringLiteral("askPermanent"), QStringLiteral("moveToTrash")},
             QStringLiteral("free up space, %1 %2 pt").arg(font.family).arg(font.points));
         workPool()->waitForDone();
-        window.settle();
+        window.drain();
     });
 }
 

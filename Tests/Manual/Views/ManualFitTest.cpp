@@ -8,9 +8,9 @@
 #include "Platform/LanguageModel.h"
 #include "Platform/Services.h"
 #include "Platform/SystemLanguageModel.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/FitCases.h"
 #include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -54,7 +54,7 @@ TEST_P(ManualFitTest, theSectionsOfAQuestionShowTheirWholeTitles) {
         ->setText(QStringLiteral("eject a backup drive role"));
     view.ask();
     ASSERT_TRUE(test::waitUntil([&] { return !view.panel().matches.isEmpty(); }));
-    test::spin(50);
+    test::drain();
     // Drawn, as a window on the screen is.
     window.grab();
 
@@ -94,7 +94,7 @@ TEST_P(ManualFitTest, theContentsWrapALongTitleOntoMoreLines) {
     ManualView view;
     view.resize(GetParam().width, 800);
     view.show();
-    test::spin(50);
+    test::drain();
     auto* contents = view.findChild<QListWidget*>(QStringLiteral("contents"));
     ASSERT_NE(contents, nullptr);
     ASSERT_GT(contents->count(), 0);

@@ -12,8 +12,8 @@
 #include "Platform/SystemLanguageModel.h"
 #include "Tests/Fakes/FakeLanguageModel.h"
 #include "Tests/Fakes/RecordingFileManager.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/QtPrinters.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -85,7 +85,7 @@ protected:
         // Let a held reply go, so no worker waits past the test.
         for (int i = 0; i < 4; ++i)
             model->release();
-        test::spin(50);
+        test::drain();
     }
 
     platform::Services services() {
@@ -119,7 +119,7 @@ TEST_F(ManualViewTest, aQuestionMatchingNothingAsksNoModel) {
     ManualView view;
     type(view, QStringLiteral("zzqx wvkj"));
     view.ask();
-    test::spin(100);
+    test::drain();
     EXPECT_TRUE(shownIn(view, "answerPanel"));
     EXPECT_EQ(textOf(view, "asked"), QStringLiteral("\u201Czzqx wvkj\u201D"));
     EXPECT_TRUE(shownIn(view, "noMatch"));

@@ -26,6 +26,7 @@
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/TreeListing.h"
 #include "Tests/Harness/ViewHarness.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/DialogPrompts.h"
 #include "Widgets/GrowToFit.h"
 #include "Widgets/UiFont.h"
@@ -71,7 +72,7 @@ struct SheetWindow : test::ViewHarness {
         auto* opened = new MissingFilesSheet(
             *controller, [this]() -> Prompts& { return currentPrompts(); }, &main);
         test::openSheet(opened, controller);
-        settle();
+        drain();
     }
 
     const std::shared_ptr<test::ScriptedPrompts> prompts = std::make_shared<test::ScriptedPrompts>();
@@ -94,9 +95,7 @@ protected:
     void TearDown() override {
         for (MissingFilesSheet* open : openSheets())
             open->reject();
-        window.settle();
-        workPool()->waitForDone();
-        window.settle();
+        window.drain();
     }
 
     // A library whose one event links to `targets`, catalogued as the catalogue reads it.
@@ -139,15 +138,15 @@ protected:
     void open(const QList<LibraryInfo>& libraries) {
         window.request(libraries);
         ASSERT_NE(sheet(), nullptr);
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !state().loading; }));
-        window.settle();
+        ASSERT_TRUE(test::waitUntil([&] { return !state().loading; }));
+        window.drain();
     }
     // Presses the search button and waits for the search to complete. The spy goes with this
     // call, so a later search of the same sheet reaches nothing of it.
     bool find() {
         const QSignalSpy finished(sheet()->controller(), &MissingFilesController::searchFinished);
         button("find")->click();
-        return CatalogTestEnv::waitUntil([&] { return !finished.isEmpty(); }) && (window.settle(), true);
+        return test::waitUntil([&] { return !finished.isEmpty(); }) && (window.drain(), true);
     }
     // A fresh folder holding a file of 100 bytes under each name.
     static QString folderWith(const QString& hint, const QStringList& names) {
@@ -193,7 +192,7 @@ protected:
         auto* pressed = line->findChild<QPushButton*>(QLatin1String(control));
         ASSERT_NE(pressed, nullptr) << control;
         pressed->click();
-        window.settle();
+        window.drain();
     }
     QStringList actions(QMenu* menu) const {
         QStringList titles;
@@ -286,7 +285,7 @@ TEST_F(MissingFilesSheetTest, aRequestOpensTheSheetAndASearchOfAFolderFillsTheRo
     // Escape closes it, and its work goes with it.
     const QPointer<MissingFilesController> work = sheet()->controller();
     QTest::keyClick(sheet(), Qt::Key_Escape);
-    window.settle();
+    window.drain();
     EXPECT_TRUE(openSheets().isEmpty());
     EXPECT_TRUE(window.goesLater(work));
 }
@@ -392,7 +391,7 @@ TEST_F(MissingFilesSheetTest, theSavePanelOffersPlainTextOnly) {
         filters = dialog->nameFilters();
         dialog->setDirectory(folder);
         // The panel lists the folder in the background.
-        CatalogTestEnv::waitUntil([&] {
+        test::waitUntil([&] {
             offered.clear();
             for (QListView* list : dialog->findChildren<QListView*>(QStringLiteral("listView")))
                 for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
@@ -440,8 +439,8 @@ TEST_F(MissingFilesSheetTest, stopEndsASearchOfALargeTreeAndClosingDuringOneLeav
     EXPECT_FALSE(button("saveList")->isEnabled());
     button("stop")->click();
     EXPECT_TRUE(state().stop->requested());
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !finished.isEmpty(); }));
-    window.settle();
+    ASSERT_TRUE(test::waitUntil([&] { return !finished.isEmpty(); }));
+    window.drain();
     EXPECT_TRUE(child<QLabel>("note")->text().startsWith(QStringLiteral("Stopped early. ")));
     EXPECT_TRUE(shown("find"));
     EXPECT_FALSE(shown("stop"));
@@ -456,9 +455,9 @@ TEST_F(MissingFilesSheetTest, stopEndsASearchOfALargeTreeAndClosingDuringOneLeav
     QTest::keyClick(sheet(), Qt::Key_Escape);
     EXPECT_TRUE(stop->requested());
     const QSignalSpy changes(work, &MissingFilesController::changed);
-    window.settle();
+    window.drain();
     EXPECT_TRUE(closed.isNull());
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return work.isNull(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return work.isNull(); }));
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(test::treeListing(tree), before);
     EXPECT_EQ(test::treeListing(film.path), libraryBefore);
@@ -472,7 +471,7 @@ TEST_F(MissingFilesSheetTest, veryLongPathsAreShortenedInTheMiddleAndWidenNothin
     ASSERT_NO_FATAL_FAILURE(open({film}));
     const int width = sheet()->width();
     child<QPushButton>("close")->click();
-    window.settle();
+    window.drain();
 
     ASSERT_NO_FATAL_FAILURE(open({longOne}));
     EXPECT_EQ(sheet()->width(), width);
@@ -488,7 +487,7 @@ TEST_F(MissingFilesSheetTest, veryLongPathsAreShortenedInTheMiddleAndWidenNothin
     int least = 0;
     for (const MissingSheet::Def& def : MissingSheet::defs())
         least += int(UiFont::pixels(def.minimum));
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] {
+    EXPECT_TRUE(test::waitUntil([&] {
         int sum = 0;
         for (int column = 0; column < MissingSheet::columnCount; ++column)
             sum += table->columnWidth(column);
@@ -528,7 +527,7 @@ TEST_F(MissingFilesSheetTest, aConfirmedRepairPutsTheFoundFilesBackInEitherWay) 
         // The user looks at the first row's files and picks the second.
         ASSERT_EQ(cell(0, MissingSheet::Column::file), QStringLiteral("A001.mov"));
         clickRow(0);
-        window.settle();
+        window.drain();
         EXPECT_EQ(child<QLabel>("detailHeading")->text(),
                   QStringLiteral("A001.mov  ·  Day 1  ·  ") + name + QStringLiteral(" (Studio)"));
         EXPECT_TRUE(shown("nothingToRepair")) << "an unclear row alone";
@@ -553,7 +552,7 @@ TEST_F(MissingFilesSheetTest, aConfirmedRepairPutsTheFoundFilesBackInEitherWay) 
 
         // All rows, confirmed.
         sheet()->table()->clearSelection();
-        window.settle();
+        window.drain();
         EXPECT_EQ(child<QLabel>("repairCount")->text(),
                   QStringLiteral("2 found files can be put back (all rows; select rows to do only some)."));
         const QString answer = copy ? QStringLiteral("Copy Into Library") : QStringLiteral("Repair Links");
@@ -574,8 +573,8 @@ TEST_F(MissingFilesSheetTest, aConfirmedRepairPutsTheFoundFilesBackInEitherWay) 
         EXPECT_TRUE(state().working);
         EXPECT_FALSE(button("copyIntoLibrary")->isEnabled());
         EXPECT_FALSE(button("repairLinks")->isEnabled());
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !finished.isEmpty(); }));
-        window.settle();
+        ASSERT_TRUE(test::waitUntil([&] { return !finished.isEmpty(); }));
+        window.drain();
 
         const QString media = lib.path + "/Day 1/Original Media/";
         for (const auto& [link, source] :
@@ -609,7 +608,7 @@ TEST_F(MissingFilesSheetTest, aConfirmedRepairPutsTheFoundFilesBackInEitherWay) 
         EXPECT_TRUE(files->opened.isEmpty() && files->revealed.isEmpty());
 
         child<QPushButton>("close")->click();
-        window.settle();
+        window.drain();
         window.prompts->questions.clear();
     }
 }
@@ -624,7 +623,7 @@ TEST_F(MissingFilesSheetTest, aQuestionDismissedOrCancelledChangesNothing) {
          {std::optional<QString>(), std::optional<QString>("Cancel")}) {
         window.prompts->answers = {answer};
         button("copyIntoLibrary")->click();
-        window.settle(100);
+        window.drain();
         EXPECT_EQ(window.prompts->questions.size(), 1);
         EXPECT_EQ(window.prompts->questions.first().title,
                   QStringLiteral("Copy 2 found files into the library?"));
@@ -642,8 +641,8 @@ TEST_F(MissingFilesSheetTest, aQuestionDismissedOrCancelledChangesNothing) {
     EXPECT_TRUE(shown("repairStep"));
     EXPECT_FALSE(button("copyIntoLibrary")->isEnabled());
     EXPECT_FALSE(button("repairLinks")->isEnabled());
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !state().searching; }));
-    window.settle();
+    ASSERT_TRUE(test::waitUntil([&] { return !state().searching; }));
+    window.drain();
     EXPECT_TRUE(button("copyIntoLibrary")->isEnabled());
 }
 
@@ -656,7 +655,7 @@ TEST_F(MissingFilesSheetTest, twoSelectedRowsShowTheFirstAndAFileThatGoesLeavesT
 
     clickRow(1);
     clickRow(0, Qt::ControlModifier);
-    window.settle();
+    window.drain();
     ASSERT_EQ(state().selection.size(), 2);
     EXPECT_TRUE(child<QLabel>("detailHeading")->text().startsWith(QStringLiteral("A001.mov  ·  ")));
     EXPECT_EQ(child<QLabel>("repairCount")->text(),
@@ -672,7 +671,7 @@ TEST_F(MissingFilesSheetTest, twoSelectedRowsShowTheFirstAndAFileThatGoesLeavesT
     // the row can no longer be put back.
     ASSERT_TRUE(QFile::remove(folder + "/A001.mov"));
     clickRow(0);
-    window.settle();
+    window.drain();
     EXPECT_EQ(pathLine(folder + "/A001.mov"), nullptr);
     EXPECT_EQ(child<QLabel>("notFound")->text(), QStringLiteral("Not found in the places searched."));
     EXPECT_NE(sheet()
@@ -711,7 +710,7 @@ TEST_P(MissingFilesSheetFitScreenTest, fitsTheScreen) {
             {QStringLiteral("close"), QStringLiteral("saveList")},
             QStringLiteral("missing files, %1 %2 pt").arg(font.family).arg(font.points));
         workPool()->waitForDone();
-        window.settle();
+        window.drain();
     });
 }
 

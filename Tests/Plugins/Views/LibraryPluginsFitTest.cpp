@@ -9,6 +9,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/FitCases.h"
 #include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -44,7 +45,7 @@ TEST(LibraryPluginsFitTest, aBareIdentifierStaysInsideANarrowSection) {
     record.events.append(event);
     catalog->seed({.libraries = QList<LibraryInfo>{record}});
     catalog->recheckPlugins();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isWorkingOutPlugins(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog->isWorkingOutPlugins(); }));
 
     for (const int width : {300, 420, 520}) {
         SCOPED_TRACE(width);
@@ -67,8 +68,7 @@ TEST(LibraryPluginsFitTest, aBareIdentifierStaysInsideANarrowSection) {
                 << part->metaObject()->className() << " reaches past the section";
         }
     }
-    workPool()->waitForDone();
-    test::runQueued();
+    test::drain();
 }
 
 } // namespace

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     test::spin(400);
     // The tree is built off the main thread, from the digests the catalogue works out.
     auto* view = content.findChild<PluginsView*>();
-    test::waitUntil([&] { return view && !catalog.isWorkingOutPlugins() && !view->isBuilding(); });
+    test::runUntil([&] { return view && !catalog.isWorkingOutPlugins() && !view->isBuilding(); });
     if (!view || view->nodes().isEmpty()) {
         std::fprintf(stderr, "plugins_shot: no plug-in pack to show\n");
         return 1;

@@ -21,6 +21,7 @@
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/ViewHarness.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/ButtonTreeView.h"
 #include "Widgets/ColumnChooser.h"
 #include "Widgets/ColumnPrefs.h"
@@ -62,9 +63,8 @@ protected:
     ~PluginsTabTest() override {
         delete m_view;
         // Digests and trees still being worked out hand their results back; let them land.
-        CatalogTestEnv::waitUntil([this] { return !catalog->isWorkingOutPlugins(); });
-        workPool()->waitForDone();
-        test::runQueued();
+        test::waitUntil([this] { return !catalog->isWorkingOutPlugins(); });
+        test::drain();
     }
 
     // A template identifier, missing until installTemplate(item) puts it in the user's folder.
@@ -143,13 +143,14 @@ protected:
     // What the window does at a redraw: the libraries listed and the applied search.
     void present() {
         m_view->present(catalog->libraries(), SearchQuery(m_search));
-        settle();
+        drain();
     }
     // The queued work, the catalogue's digests and the tab's build, all done.
-    void settle() {
-        test::runQueued(2);
-        ASSERT_TRUE(CatalogTestEnv::waitUntil(
-            [&] { return !catalog->isWorkingOutPlugins() && (!m_view || !m_view->isBuilding()); }));
+    void drain() {
+        test::drain();
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !catalog->isWorkingOutPlugins() && (!m_view || !m_view->isBuilding()); },
+            "the plug-in counts and the table"));
     }
 
     PluginsView* view() const { return m_view; }
@@ -173,7 +174,7 @@ protected:
     }
     void onlyProblems(bool on) {
         view()->onlyProblemsBox()->setChecked(on);
-        settle();
+        drain();
     }
 
     // What the table told its view, signal by signal.
@@ -269,7 +270,7 @@ TEST_F(PluginsTabTest, recheckAsksAgainAfterATemplateWasInstalled) {
     EXPECT_EQ(view()->nodes().first().status, PluginStatus::missing);
 
     QTest::mouseClick(view()->recheckButton(), Qt::LeftButton);
-    settle();
+    drain();
     ASSERT_EQ(view()->nodes().size(), 1);
     EXPECT_EQ(view()->nodes().first().status, PluginStatus::installed);
     EXPECT_EQ(row(view()->nodes().first().id, PluginColumns::status).data().toString(), "OK");
@@ -295,7 +296,7 @@ TEST_F(PluginsTabTest, theColumnLayoutIsSavedAndReadBackAndTheLastColumnIsTraili
         if (action->objectName() == QStringLiteral("open"))
             action->trigger();
     }
-    settle();
+    drain();
     EXPECT_TRUE(view()->table()->isColumnHidden(PluginColumns::open));
     EXPECT_EQ(model->lastVisible(), "details");
     const QModelIndex details = row(view()->nodes().first().id, PluginColumns::details);
@@ -327,11 +328,11 @@ TEST_F(PluginsTabTest, headingClicksSortWithTheirComparatorFirst) {
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                       QPoint(h->sectionViewportPosition(PluginColumns::name) + 10, h->height() / 2));
     EXPECT_EQ(view()->sort().keys.first(), (PluginSort::Key{PluginSort::Field::name, true}));
-    settle();
+    drain();
     EXPECT_EQ(packs(), (QStringList{"Glow", "Grain", "Swipe"}));
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                       QPoint(h->sectionViewportPosition(PluginColumns::name) + 10, h->height() / 2));
-    settle();
+    drain();
     EXPECT_EQ(packs(), (QStringList{"Swipe", "Grain", "Glow"}));
     // "Details" sorts nothing.
     const PluginSort before = view()->sort();
@@ -345,10 +346,10 @@ TEST_F(PluginsTabTest, anOfflineLibraryTheMenuTheButtonsAndTheDoubleClick) {
     start(records);
     ASSERT_TRUE(QDir(QDir(volumes).filePath(QStringLiteral("Archive"))).removeRecursively());
     catalog->recordMounted();
-    settle();
+    drain();
     ButtonTreeView* table = view()->table();
     table->expandAll();
-    settle();
+    drain();
     const QString glow = QStringLiteral("Title|Glow");
     const QString wedding = glow + "|" + records[0].path;
     const QString promo = glow + "|" + records[1].path;
@@ -504,7 +505,7 @@ TEST_F(PluginsTabTest, aLibraryReadAgainRedrawsOnlyItsPacksAndKeepsWhatTheUserOp
     const QString promoRow = glow + QStringLiteral("|") + records[1].path;
     view()->table()->expand(row(glow));
     view()->select(promoRow);
-    settle();
+    drain();
 
     // Promo read again: Glow used five times. Only Glow's rows change; Swipe, which Promo also
     // uses, is as it was.
@@ -540,7 +541,7 @@ TEST_F(PluginsTabTest, aNewerRequestOvertakesAnOlderOne) {
     ASSERT_EQ(shown->buildsStarted(), builds + 1);
     EXPECT_TRUE(shown->isBuilding());
     shown->present({records[1]}, SearchQuery());
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !shown->isBuilding(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !shown->isBuilding(); }));
 
     // Wedding's tree was dropped when it came back; Promo's was built next and taken in.
     EXPECT_EQ(shown->buildsStarted(), builds + 2);
@@ -596,6 +597,6 @@ TEST_F(PluginsTabTest, aLibrarysSectionIsDrawnAgainAfterARecheckAndNothingElse) 
 
     installTemplate(QStringLiteral("Glow"));
     QTest::mouseClick(view()->recheckButton(), Qt::LeftButton);
-    settle();
+    drain();
     EXPECT_EQ(section.shownLines().value(1), "1 packs, all found on this Mac.");
 }

@@ -13,6 +13,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -184,7 +185,7 @@ TEST_F(MenuCommandsTest, refreshScansTheWatchedFoldersWithTheStoredSettings) {
     EXPECT_FALSE(job.posters);
     EXPECT_EQ(job.concurrency, 4);
     EXPECT_TRUE(hub.posts.isEmpty());
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog->isScanning(); }));
 }
 
 TEST_F(MenuCommandsTest, pauseAndStopTellTheScanWhetherToKeepItsJob) {
@@ -198,7 +199,7 @@ TEST_F(MenuCommandsTest, pauseAndStopTellTheScanWhetherToKeepItsJob) {
     EXPECT_TRUE(catalog->stopDiscardsResume());
     choose(scanning, "scan.pause");
     EXPECT_FALSE(catalog->stopDiscardsResume());
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog->isScanning(); }));
 }
 
 TEST_F(MenuCommandsTest, resumeContinuesThePausedJob) {
@@ -220,7 +221,7 @@ TEST_F(MenuCommandsTest, resumeContinuesThePausedJob) {
     EXPECT_TRUE(catalog->isScanning());
     EXPECT_FALSE(catalog->pausedJob().has_value());
     EXPECT_EQ(catalog->scanHost()->job().rootIndex, 1);
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog->isScanning(); }));
 }
 
 } // namespace

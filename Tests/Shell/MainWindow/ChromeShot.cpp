@@ -72,13 +72,13 @@ int main(int argc, char** argv) {
     };
 
     // During the scan, once its count shows.
-    if (test::waitUntil(
+    if (test::runUntil(
             [&] {
                 return catalog.progress() && catalog.progress()->total > 0 && catalog.progress()->done > 0;
             },
             60000))
         shoot(QStringLiteral("scanning.png"), 120);
-    if (!test::waitUntil([&] { return !catalog.isScanning(); }, 240000)) {
+    if (!test::runUntil([&] { return !catalog.isScanning(); }, 240000)) {
         std::fprintf(stderr, "chrome_shot: the scan did not finish\n");
         return 1;
     }
@@ -125,11 +125,11 @@ int main(int argc, char** argv) {
     content.setMode(Mode::libraries);
     content.setSidebar({SidebarItem::Kind::offline});
     content.setSearch(QStringLiteral("nothingcalledthis"));
-    test::waitUntil([&] { return content.state().appliedSearch == QStringLiteral("nothingcalledthis"); },
-                    10000);
+    test::runUntil([&] { return content.state().appliedSearch == QStringLiteral("nothingcalledthis"); },
+                   10000);
     shoot(QStringLiteral("no-matches.png"));
     content.setSearch(QString());
-    test::waitUntil([&] { return content.state().appliedSearch.isEmpty(); }, 10000);
+    test::runUntil([&] { return content.state().appliedSearch.isEmpty(); }, 10000);
     shoot(QStringLiteral("filter-empty.png"));
 
     // "Working drives only" over a drive marked as a backup.

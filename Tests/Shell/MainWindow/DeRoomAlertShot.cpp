@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
                 button->click();
     };
     QTimer::singleShot(100, &app, shoot);
-    test::waitUntil([&] { return !buttons.isEmpty() && !QApplication::activeModalWidget(); }, 20000);
+    test::runUntil([&] { return !buttons.isEmpty() && !QApplication::activeModalWidget(); }, 20000);
     test::spin(200);
     workPool()->waitForDone();
     return ok ? 0 : 1;

@@ -7,6 +7,7 @@
 #include "Tests/Fixtures/CollectionRow.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TreeListing.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QFileInfo>
@@ -61,8 +62,7 @@ TEST(DeRoomMenu, ParkingEnablesPutDeRoomBackAndChoosingItPutsItBack) {
 
     window.prompts->answers = {QStringLiteral("Park DeRoom and Open")};
     window.catalog().openInFCP(library);
-    ASSERT_TRUE(
-        test::CatalogTestEnv::waitUntil([&] { return window.catalog().status().startsWith("Opened "); }));
+    ASSERT_TRUE(test::waitUntil([&] { return window.catalog().status().startsWith("Opened "); }));
     EXPECT_EQ(
         window.catalog().status(),
         QStringLiteral(
@@ -77,9 +77,9 @@ TEST(DeRoomMenu, ParkingEnablesPutDeRoomBackAndChoosingItPutsItBack) {
     EXPECT_EQ(asked.style, Prompts::Style::warning);
 
     // The menus follow the record at their next rebuild.
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return putBack->isEnabled(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return putBack->isEnabled(); }));
     putBack->trigger();
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return !putBack->isEnabled(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !putBack->isEnabled(); }));
     EXPECT_EQ(window.catalog().status(),
               QStringLiteral("DeRoom is back in Audio Units. Open Final Cut Pro when you want it."));
     EXPECT_EQ(test::treeContents(installed), before);

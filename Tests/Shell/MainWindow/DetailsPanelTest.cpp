@@ -7,6 +7,7 @@
 #include "Browser/Views/LibraryDetail.h"
 #include "FreeUpSpace/Views/FreeUpSpaceSheet.h"
 #include "MissingFiles/Views/MissingFilesSheet.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QLabel>
@@ -35,7 +36,7 @@ protected:
         window.prompts->questions.clear();
         window.content().setMode(Mode::libraries);
         window.content().table(Mode::libraries)->selectRow(0);
-        window.settle();
+        window.drain();
     }
 
     LibraryDetail* detail() const { return window.content().detailsPanel()->detail(); }
@@ -56,7 +57,7 @@ TEST_F(DetailsPanelTest, theSheetButtonsOpenTheWindowsSheetOnceAndClearItsReques
 
     control("cleanupButton")->click();
     EXPECT_EQ(window.content().state().cleanupLib, alpha);
-    window.settle();
+    window.drain();
     QList<FreeUpSpaceSheet*> cleanup;
     for (FreeUpSpaceSheet* sheet : window.content().window()->findChildren<FreeUpSpaceSheet*>())
         if (sheet->isVisible())
@@ -65,7 +66,7 @@ TEST_F(DetailsPanelTest, theSheetButtonsOpenTheWindowsSheetOnceAndClearItsReques
     EXPECT_EQ(cleanup[0]->findChild<QLabel*>(QStringLiteral("sheetTitle"))->text(),
               QStringLiteral("Free up space in “Alpha”"));
     cleanup[0]->findChild<QPushButton*>(QStringLiteral("close"))->click();
-    window.settle();
+    window.drain();
     EXPECT_FALSE(window.content().state().cleanupLib.has_value());
     EXPECT_TRUE(window.content().window()->findChildren<FreeUpSpaceSheet*>().isEmpty());
 
@@ -73,7 +74,7 @@ TEST_F(DetailsPanelTest, theSheetButtonsOpenTheWindowsSheetOnceAndClearItsReques
     control("missingFilesButton")->click();
     ASSERT_TRUE(window.content().state().missingRequest.has_value());
     EXPECT_EQ(window.content().state().missingRequest->libraries, QList<LibraryInfo>{alpha});
-    window.settle();
+    window.drain();
     QList<MissingFilesSheet*> missing;
     for (MissingFilesSheet* sheet : window.content().window()->findChildren<MissingFilesSheet*>())
         if (sheet->isVisible())
@@ -82,7 +83,7 @@ TEST_F(DetailsPanelTest, theSheetButtonsOpenTheWindowsSheetOnceAndClearItsReques
     EXPECT_EQ(missing[0]->findChild<QLabel*>(QStringLiteral("sheetTitle"))->text(),
               QStringLiteral("Missing files"));
     missing[0]->findChild<QPushButton*>(QStringLiteral("close"))->click();
-    window.settle();
+    window.drain();
     EXPECT_FALSE(window.content().state().missingRequest.has_value());
     EXPECT_TRUE(window.content().window()->findChildren<MissingFilesSheet*>().isEmpty());
 }
@@ -93,7 +94,7 @@ TEST_F(DetailsPanelTest, forgettingGoesThroughTheWindowsPromptsAndTheSelectionFo
     ASSERT_EQ(window.prompts->questions.size(), 1);
     EXPECT_EQ(window.prompts->questions[0].title, QStringLiteral("Forget “Alpha” from the catalog?"));
     EXPECT_TRUE(window.catalog().libraries().isEmpty());
-    window.settle();
+    window.drain();
     // The library has gone: the column no longer describes it.
     EXPECT_FALSE(window.content().detailsPanel()->shownText().contains(alpha.path));
     EXPECT_TRUE(QFileInfo::exists(alpha.path));

@@ -10,6 +10,7 @@
 #include "Tables/CSVExport.h"
 #include "Tables/TableRows.h"
 #include "Tables/Views/MainTablePages.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/Prompts.h"
 
@@ -77,13 +78,13 @@ protected:
         const bool asks = !window.prompts->saveFiles.isEmpty();
         window.post(AppAction::exportCSV());
         if (asks) {
-            EXPECT_TRUE(test::CatalogTestEnv::waitUntil([&] { return !exported.isEmpty(); }));
+            EXPECT_TRUE(test::waitUntil([&] { return !exported.isEmpty(); }));
         }
     }
 
     void exportOn(Mode mode) {
         window.content().setMode(mode);
-        window.settle();
+        window.drain();
         exportNow();
     }
 
@@ -155,10 +156,10 @@ TEST_F(ExportCSVTest, theFileHoldsWhatTheTableShowsInItsOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName + std::to_string(c.sortColumn));
         window.content().setMode(c.mode);
-        window.settle();
+        window.drain();
         if (c.sortColumn >= 0) {
             Q_EMIT window.content().table(c.mode)->horizontalHeader()->sectionClicked(c.sortColumn);
-            window.settle();
+            window.drain();
         }
         // An earlier file at the chosen place is replaced whole.
         const QString path =
@@ -213,7 +214,7 @@ TEST_F(ExportCSVTest, aDestinationThatCannotBeWrittenSaysSoAndChangesNothing) {
         window.catalog().setStatus(QStringLiteral("Earlier"));
         window.prompts->saveFiles = {c.path};
         window.content().setMode(Mode::libraries);
-        window.settle();
+        window.drain();
         exportNow();
         EXPECT_EQ(status(), direct.error());
 
@@ -262,7 +263,7 @@ TEST_F(ExportCSVTest, theTabIsReadAgainOnceAPlaceIsChosen) {
     prompts->meanwhile = [this] { window.content().setMode(Mode::projects); };
     QSignalSpy exported(&tables(), &MainTablePages::exported);
     exportOn(Mode::libraries);
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return !exported.isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !exported.isEmpty(); }));
     EXPECT_TRUE(contents(prompts->answer).startsWith("Project,Event,"));
 
     // Projects to the browser: nothing is written, and the status line says why.
@@ -293,7 +294,7 @@ TEST_F(ExportCSVTest, aLongExportSaysSoWhileItRunsAndWhenItIsDone) {
     ASSERT_GE(rows, MainTablePages::kLongExportRows);
     window.catalog().seed({.libraries = libraries});
     window.content().setMode(Mode::projects);
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         return window.content().tableModel(Mode::projects)->rowCount() == rows &&
                !tables().isBuilding(Mode::projects);
     }));

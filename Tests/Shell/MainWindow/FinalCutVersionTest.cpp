@@ -3,6 +3,7 @@
 // that changed meanwhile redraws the version column and the sidebar's "needs update" filter.
 
 #include "Catalogue/Reader/Plugins.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ TEST(FinalCutVersionInTheWindow, ReadOnceHoweverManyLibrariesAndAgainOnActivatio
     window.catalog().seed({.libraries = libraries});
     window.show();
     window.content().setMode(Mode::libraries);
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.column(Mode::libraries, kVersionColumn), QStringList(40, QStringLiteral("10.4.1 ✓")));
     // Forty libraries drawn; the window's first activation may have read it once more.
     const int reads = window.env.finalCut->infoCalls();
@@ -49,23 +50,23 @@ TEST(FinalCutVersionInTheWindow, ReadOnceHoweverManyLibrariesAndAgainOnActivatio
 
     // Redraws of every kind: the sidebar's update filter, a status text, another tab and back.
     window.content().setSidebar({SidebarItem(SidebarItem::Kind::needsUpdate)});
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.content().content(), MainContent::Content::filteredEmpty);
     window.catalog().setStatus(QStringLiteral("Looking around"));
     window.content().setMode(Mode::events);
-    window.settle();
+    window.drain();
     window.content().setMode(Mode::libraries);
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.env.finalCut->infoCalls(), reads);
 
     // Updated while the program was in the background: seen once it is active again.
     window.env.finalCut->setVersion(QStringLiteral("11.0"));
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.content().content(), MainContent::Content::filteredEmpty);
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     ASSERT_NE(gui, nullptr);
     Q_EMIT gui->applicationStateChanged(Qt::ApplicationActive);
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.env.finalCut->infoCalls(), reads + 1);
     EXPECT_EQ(window.content().content(), MainContent::Content::tab);
     EXPECT_EQ(window.column(Mode::libraries, kVersionColumn),

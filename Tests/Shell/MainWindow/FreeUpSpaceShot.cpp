@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         return true;
     };
     const auto planned = [](FreeUpSpaceSheet* sheet) {
-        return test::waitUntil([&] {
+        return test::runUntil([&] {
             const CleanupSheetState& state = sheet->controller()->state();
             return !state.planning && state.plan.has_value();
         });
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         QObject::connect(sheet->controller(), &CleanupController::runFinished, sheet,
                          [&] { finished = true; });
         sheet->findChild<QPushButton*>(QStringLiteral("moveToTrash"))->click();
-        return test::waitUntil([&] { return finished; });
+        return test::runUntil([&] { return finished; });
     };
 
     const std::optional<LibraryInfo> documentary = find(QStringLiteral("Documentary - Rivers"));
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     // The plan is held back at first, so the sheet shows it is checking.
     answers->hold(true);
     content.requestCleanup(*documentary);
-    test::waitUntil(
+    test::runUntil(
         [&] { return test::shot::shownSheet<FreeUpSpaceSheet>(window) != nullptr && answers->held() == 1; });
     FreeUpSpaceSheet* sheet = test::shot::shownSheet<FreeUpSpaceSheet>(window);
     ok = shoot(sheet, QStringLiteral("1-planning.png")) && ok;
@@ -118,12 +118,11 @@ int main(int argc, char** argv) {
                          [&] { finished = true; });
         sheet->findChild<QPushButton*>(QStringLiteral("moveToTrash"))->click();
         const auto* progress = sheet->findChild<QLabel*>(QStringLiteral("progressText"));
-        test::waitUntil(
-            [&] { return trash->held() == 1 && progress->text() != QStringLiteral("Starting…"); });
+        test::runUntil([&] { return trash->held() == 1 && progress->text() != QStringLiteral("Starting…"); });
         ok = shoot(sheet, QStringLiteral("4-running.png")) && ok;
         trash->hold(false);
         trash->releaseAll();
-        ok = test::waitUntil([&] { return finished; }) && planned(sheet) &&
+        ok = test::runUntil([&] { return finished; }) && planned(sheet) &&
              shoot(sheet, QStringLiteral("5-done.png")) && ok;
         sheet->findChild<QPushButton*>(QStringLiteral("close"))->click();
         test::spin(300);
@@ -131,7 +130,7 @@ int main(int argc, char** argv) {
 
     // Final Cut Pro starts between the plan and the press.
     content.requestCleanup(*wedding);
-    test::waitUntil([&] { return test::shot::shownSheet<FreeUpSpaceSheet>(window) != nullptr; });
+    test::runUntil([&] { return test::shot::shownSheet<FreeUpSpaceSheet>(window) != nullptr; });
     sheet = test::shot::shownSheet<FreeUpSpaceSheet>(window);
     if (sheet && planned(sheet)) {
         finalCut->setProcesses(nullptr);

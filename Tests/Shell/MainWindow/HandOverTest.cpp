@@ -5,7 +5,7 @@
 #include "Shell/SingleInstance.h"
 #include "Shell/Views/MainWindow.h"
 #include "Shell/Views/OneInstance.h"
-#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/DialogPrompts.h"
 

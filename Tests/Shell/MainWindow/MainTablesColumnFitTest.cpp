@@ -12,6 +12,7 @@
 #include "Shell/Views/MainWindow.h"
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/SortIndicatorHeader.h"
 
@@ -185,7 +186,7 @@ static void checkEverySize(MainWindowHarness& window, const QList<Mode>& modes, 
                 ASSERT_NE(table, nullptr);
                 if (auto* tree = qobject_cast<QTreeView*>(table))
                     tree->expandAll();
-                window.settle(500);
+                window.drain();
                 ASSERT_GE(table->model()->rowCount(), 1) << rawValue(mode).toStdString();
                 const Verdict verdict = judge(*table, *headerOf(*table), {QStringLiteral("Space use")});
                 EXPECT_TRUE(verdict.cut.isEmpty() || verdict.roomy.isEmpty())
@@ -206,22 +207,21 @@ static void checkEverySize(MainWindowHarness& window, const QList<Mode>& modes, 
                 continue;
             // The missing-files sheet's table, over the libraries with files missing.
             window.content().requestMissing(window.catalog().libraries());
-            window.settle(300);
+            window.drain();
             MissingFilesSheet* sheet = nullptr;
             for (MissingFilesSheet* open : window.content().window()->findChildren<MissingFilesSheet*>())
                 if (open->isVisible())
                     sheet = open;
             ASSERT_NE(sheet, nullptr);
-            ASSERT_TRUE(
-                test::CatalogTestEnv::waitUntil([&] { return !sheet->controller()->state().loading; }));
-            window.settle(500);
+            ASSERT_TRUE(test::waitUntil([&] { return !sheet->controller()->state().loading; }));
+            window.drain();
             ASSERT_GE(sheet->table()->model()->rowCount(), 1);
             const Verdict verdict = judge(*sheet->table(), *sheet->table()->horizontalHeader());
             EXPECT_TRUE(verdict.cut.isEmpty() || verdict.roomy.isEmpty())
                 << "missing files at " << size.width() << "x" << size.height()
                 << (larger ? ", larger text" : "") << ": " << describe(verdict);
             sheet->reject();
-            window.settle(100);
+            window.drain();
         }
     }
 }
@@ -281,7 +281,7 @@ TEST(MainTablesColumnFitTest, NoContentWidthIsShortOfWhatItsCellsPaint) {
         AppSettings::setComfortable(larger);
         for (const Mode mode : {Mode::browser, Mode::libraries, Mode::events, Mode::projects}) {
             window.content().setMode(mode);
-            window.settle(500);
+            window.drain();
             QAbstractItemView* table = tableOf(window.content(), mode);
             const QHash<QString, double>& content = mode == Mode::browser
                                                         ? window.content().browserView()->contentWidths()
@@ -319,7 +319,7 @@ TEST(MainTablesColumnFitTest, EveryColumnOfFiguresSaysSo) {
     };
     for (const Mode mode : allModes()) {
         window.content().setMode(mode);
-        window.settle();
+        window.drain();
         const QAbstractItemView* table = tableOf(window.content(), mode);
         ASSERT_NE(table, nullptr) << rawValue(mode).toStdString();
         const QAbstractItemModel* model = table->model();

@@ -63,12 +63,12 @@ int main(int argc, char** argv) {
     std::printf("libraries: horizontal scroll bar %s\n",
                 content.table(Mode::libraries)->horizontalScrollBar()->isVisible() ? "shown" : "hidden");
     content.setSearch(search);
-    test::waitUntil([&] { return content.state().appliedSearch == search; }, 10000);
+    test::runUntil([&] { return content.state().appliedSearch == search; }, 10000);
     ok = shoot(QStringLiteral("libraries-search.png")) && ok;
     std::printf("libraries with search: horizontal scroll bar %s\n",
                 content.table(Mode::libraries)->horizontalScrollBar()->isVisible() ? "shown" : "hidden");
     content.setSearch(QString());
-    test::waitUntil([&] { return content.state().appliedSearch.isEmpty(); }, 10000);
+    test::runUntil([&] { return content.state().appliedSearch.isEmpty(); }, 10000);
 
     content.setMode(Mode::projects);
     test::spin(200);
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     content.setMode(Mode::media);
     ok = shoot(QStringLiteral("media-placeholder.png")) && ok;
     content.setSearch(QStringLiteral("mov"));
-    test::waitUntil([&] { return content.state().appliedSearch == QStringLiteral("mov"); }, 10000);
+    test::runUntil([&] { return content.state().appliedSearch == QStringLiteral("mov"); }, 10000);
     ok = shoot(QStringLiteral("media-search.png")) && ok;
     return ok ? 0 : 1;
 }

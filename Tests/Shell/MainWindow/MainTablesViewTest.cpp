@@ -9,6 +9,7 @@
 #include "Tables/Views/MainTableDelegate.h"
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/TipRegions.h"
 #include "Widgets/UiFont.h"
@@ -77,7 +78,7 @@ protected:
 
 TEST_F(MainTablesViewTest, NameCellsTellWhetherTheDriveIsConnected) {
     window.content().setMode(Mode::libraries);
-    window.settle();
+    window.drain();
     const RowTableModel* model = window.content().tableModel(Mode::libraries);
     const int offline = model->rowOf(away.path).value_or(-1);
     ASSERT_GE(offline, 0);
@@ -95,7 +96,7 @@ TEST_F(MainTablesViewTest, NameCellsTellWhetherTheDriveIsConnected) {
     // Every table's first column has the dot, without the star.
     for (const Mode mode : {Mode::events, Mode::projects}) {
         window.content().setMode(mode);
-        window.settle();
+        window.drain();
         const RowTableModel* rows = window.content().tableModel(mode);
         const QModelIndexList found = rows->match(rows->index(0, 2 - (mode == Mode::events ? 1 : 0)),
                                                   Qt::DisplayRole, away.name, 1, Qt::MatchExactly);
@@ -108,7 +109,7 @@ TEST_F(MainTablesViewTest, NameCellsTellWhetherTheDriveIsConnected) {
 
 TEST_F(MainTablesViewTest, AHeaderClickSortsASecondReversesAndTheOrderOutlivesATabSwitch) {
     window.content().setMode(Mode::libraries);
-    window.settle();
+    window.drain();
     QTableView* table = window.content().table(Mode::libraries);
     const int size =
         window.content().tableModel(Mode::libraries)->columnOf(int(LibraryField::size)).value_or(-1);
@@ -120,19 +121,19 @@ TEST_F(MainTablesViewTest, AHeaderClickSortsASecondReversesAndTheOrderOutlivesAT
     EXPECT_EQ(window.column(Mode::libraries), (QStringList{"Beta", "Alpha", "Gone & Back"}));
 
     Q_EMIT table->horizontalHeader()->sectionClicked(name);
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.column(Mode::libraries), (QStringList{"Alpha", "Beta", "Gone & Back"}));
     EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), name);
     EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
     Q_EMIT table->horizontalHeader()->sectionClicked(name);
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.column(Mode::libraries), (QStringList{"Gone & Back", "Beta", "Alpha"}));
     EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
     window.content().setMode(Mode::events);
-    window.settle();
+    window.drain();
     window.content().setMode(Mode::libraries);
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.column(Mode::libraries), (QStringList{"Gone & Back", "Beta", "Alpha"}));
 }
 
@@ -161,7 +162,7 @@ TEST_F(MainTablesViewTest, MediaFilesShowThePlaceholderUntilTheSearchFieldHoldsA
     window.content().setMode(Mode::media);
     for (const QString& text : {QString(), QStringLiteral("   ")}) {
         window.content().setSearch(text);
-        window.settle();
+        window.drain();
         EXPECT_EQ(window.page(), QStringLiteral("mediaPlaceholder")) << text.toStdString();
     }
     auto* count = window.content().findChild<QLabel*>(QStringLiteral("mediaPlaceholderCount"));
@@ -169,7 +170,7 @@ TEST_F(MainTablesViewTest, MediaFilesShowThePlaceholderUntilTheSearchFieldHoldsA
     EXPECT_EQ(count->text(), QStringLiteral("0 media files are indexed."));
     // One character shows the table at once, before the search is applied.
     window.content().setSearch(QStringLiteral("C"));
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.page(), QStringLiteral("mediaTable"));
     EXPECT_TRUE(window.content().state().appliedSearch.isEmpty());
 }
@@ -187,7 +188,7 @@ TEST(MainTablesFitTest, TheSampleLibrariesShowEveryFigureWholeInTheDefaultWindow
     // one has less).
     window.content().window()->resize(Appearance::mainDefaultSize());
     window.content().setMode(Mode::libraries);
-    window.settle(400);
+    window.drain();
     QTableView* table = window.content().table(Mode::libraries);
     ASSERT_GE(table->model()->rowCount(), 5);
     test::layout::Options options;
@@ -215,7 +216,7 @@ TEST(MainTablesBadges, ABadgeThatDoesNotFitItsCellIsLeftOutWhole) {
     window.catalog().seed({.libraries = QList<LibraryInfo>{film}});
     window.show();
     window.content().setMode(Mode::libraries);
-    window.settle();
+    window.drain();
     QTableView* view = window.content().table(Mode::libraries);
     const QModelIndex name = view->model()->index(0, 0);
     const int height = view->visualRect(name).height();

@@ -18,6 +18,7 @@
 #include "Sidebar/Views/SidebarAccessible.h"
 #include "Sidebar/Views/SidebarModel.h"
 #include "Sidebar/Views/SidebarView.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/AccessibleLeaf.h"
 
@@ -97,8 +98,8 @@ TEST_F(MainWindowAccessibilityTest, textWrittenIntoTheSearchFieldSearchesAsTypin
         // The window holds the text and has asked for one search of it.
         ASSERT_EQ(state.search, step.text);
         EXPECT_EQ(searches.generation(), before + 1);
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return state.appliedSearch == step.text; }));
-        window.settle();
+        ASSERT_TRUE(test::waitUntil([&] { return state.appliedSearch == step.text; }));
+        window.drain();
         EXPECT_EQ(searches.generation(), before + 1);
     }
 
@@ -147,10 +148,10 @@ TEST_F(MainWindowAccessibilityTest, rowSelectedThroughTheTableInterfaceIsTheWind
             SCOPED_TRACE(row);
             if (state.showInspector && state.selection == std::optional<QString>(c.idOf(row))) {
                 content().setShowInspector(false);
-                window.settle();
+                window.drain();
             }
             ASSERT_TRUE(accessibleTable->selectRow(row));
-            window.settle();
+            window.drain();
             EXPECT_EQ(state.selection, std::optional<QString>(c.idOf(row)));
             EXPECT_TRUE(state.showInspector);
             EXPECT_EQ(table->currentIndex().row(), row);
@@ -158,7 +159,7 @@ TEST_F(MainWindowAccessibilityTest, rowSelectedThroughTheTableInterfaceIsTheWind
         // The keys go on from the row selected, as after a click on it.
         table->setFocus();
         QTest::keyClick(table, Qt::Key_Down);
-        window.settle();
+        window.drain();
         EXPECT_EQ(state.selection, std::optional<QString>(c.idOf(1)));
 
         // A cell's Toggle action selects its row.
@@ -166,11 +167,11 @@ TEST_F(MainWindowAccessibilityTest, rowSelectedThroughTheTableInterfaceIsTheWind
         ASSERT_NE(cell, nullptr);
         ASSERT_NE(cell->actionInterface(), nullptr);
         cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        window.settle();
+        window.drain();
         EXPECT_EQ(state.selection, std::optional<QString>(c.idOf(2)));
         EXPECT_EQ(table->currentIndex().row(), 2);
         QTest::keyClick(table, Qt::Key_Up);
-        window.settle();
+        window.drain();
         EXPECT_EQ(state.selection, std::optional<QString>(c.idOf(1)));
     }
 }
@@ -201,7 +202,7 @@ TEST_F(MainWindowAccessibilityTest, sidebarItemSelectedThroughTheTableInterfaceI
         const int row = rowOf(item);
         ASSERT_GE(row, 0);
         ASSERT_TRUE(accessibleSidebar->selectRow(row));
-        window.settle();
+        window.drain();
         EXPECT_TRUE(state.sidebar.contains(item));
         EXPECT_EQ(state.sidebar, sidebar->selectedItems());
         EXPECT_EQ(sidebar->currentIndex(), model.indexOf(item));
@@ -211,12 +212,12 @@ TEST_F(MainWindowAccessibilityTest, sidebarItemSelectedThroughTheTableInterfaceI
     // The keys go on from the item selected, as after a click on it: down from a filter is the
     // filter below it, alone.
     ASSERT_TRUE(accessibleSidebar->selectRow(rowOf(SidebarItem::Kind::offline)));
-    window.settle();
+    window.drain();
     const SidebarRow* below = model.row(sidebar->indexBelow(model.indexOf(SidebarItem::Kind::offline)));
     ASSERT_TRUE(below && below->item);
     sidebar->setFocus();
     QTest::keyClick(sidebar, Qt::Key_Down);
-    window.settle();
+    window.drain();
     EXPECT_EQ(state.sidebar, SidebarSelection{*below->item});
     EXPECT_EQ(sidebar->selectedItems(), state.sidebar);
 }
@@ -288,7 +289,7 @@ TEST_F(MainWindowAccessibilityTest, everyControlOfEveryWindowHasAName) {
     window.app->openSettings();
     window.app->openManual();
     window.app->openReport();
-    window.settle();
+    window.drain();
     struct Case {
         const char* name;
         QWidget* window;
@@ -337,7 +338,7 @@ TEST_F(MainWindowAccessibilityTest, theTabButtonsArePageTabsChosenByTheirPressAc
         ASSERT_TRUE(
             tab->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        window.settle();
+        window.drain();
         EXPECT_EQ(state.mode, mode);
         EXPECT_EQ(selectedTabs(), QStringList{rawValue(mode)});
     }
@@ -414,7 +415,7 @@ TEST_F(MainWindowAccessibilityTest, aSidebarRowsActionsChooseThatRowAsAClickDoes
         QAccessibleInterface* cell = table->cellAt(row, 0);
         ASSERT_TRUE(cell->actionInterface()->actionNames().contains(step.action));
         cell->actionInterface()->doAction(step.action);
-        window.settle();
+        window.drain();
         EXPECT_EQ(state.sidebar, step.expected);
         EXPECT_EQ(sidebar->selectedItems(), step.expected);
         // The keys go on from a row chosen or added, and the screen reader's focus is there.
@@ -423,10 +424,10 @@ TEST_F(MainWindowAccessibilityTest, aSidebarRowsActionsChooseThatRowAsAClickDoes
 
     // The table interface takes a row away too.
     ASSERT_TRUE(table->selectRow(rowNamed(table, QStringLiteral("Duplicates"))));
-    window.settle();
+    window.drain();
     EXPECT_EQ(state.sidebar, (SidebarSelection{mediaItem, SidebarItem::Kind::duplicates}));
     ASSERT_TRUE(table->unselectRow(rowNamed(table, media)));
-    window.settle();
+    window.drain();
     EXPECT_EQ(state.sidebar, SidebarSelection{SidebarItem::Kind::duplicates});
     // A header selects nothing.
     EXPECT_FALSE(table->selectRow(0));
@@ -464,7 +465,7 @@ TEST_F(MainWindowAccessibilityTest, aSectionOpensAndClosesThroughItsHeadersActio
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(library->actionInterface()->actionNames().contains(step.action));
         library->actionInterface()->doAction(step.action);
-        window.settle();
+        window.drain();
         EXPECT_EQ(library->state().expanded, step.open);
         EXPECT_EQ(library->state().collapsed, !step.open);
         // The seven filters come and go below it, and the rows below follow.
@@ -504,13 +505,13 @@ TEST_F(MainWindowAccessibilityTest, aFavouriteChosenThroughTheSidebarOpensItsLib
         // Away from the library first: the Everything filter, no details.
         content().setSidebar(SidebarSelection{SidebarItem::Kind::all});
         content().setShowInspector(false);
-        window.settle();
+        window.drain();
         ASSERT_FALSE(state.showInspector);
 
         const int row = rowNamed(table, beta.name);
         ASSERT_GE(row, 0);
         c.choose(row);
-        window.settle();
+        window.drain();
         EXPECT_EQ(state.mode, Mode::libraries);
         EXPECT_EQ(state.selection, std::optional<QString>(beta.path));
         EXPECT_TRUE(state.showInspector);
@@ -523,10 +524,10 @@ TEST_F(MainWindowAccessibilityTest, theButtonsDrawnInASidebarRowAreItsActions) {
     const QString watched = QDir(window.volumes).filePath(QStringLiteral("Media/Clients/2024"));
     window.catalog().seed({.roots = QList<ScanRoot>{ScanRoot{watched, std::nullopt}}});
     window.content().setSidebar(SidebarSelection{SidebarItem::Kind::all});
-    window.settle();
+    window.drain();
     content().sidebarView()->setExpanded(
         content().sidebarView()->sidebarModel().header(SidebarSection::Kind::watched), true);
-    window.settle();
+    window.drain();
     QAccessibleTableInterface* table = tableOf(content().sidebarView());
     ASSERT_NE(table, nullptr);
     const WindowState& state = content().state();
@@ -555,14 +556,14 @@ TEST_F(MainWindowAccessibilityTest, theButtonsDrawnInASidebarRowAreItsActions) {
 
     // Done, each is a click on its button.
     header->doAction(QStringLiteral("Select all"));
-    window.settle();
+    window.drain();
     EXPECT_EQ(state.sidebar, SidebarSelection{SidebarItem::drive(QStringLiteral("Media"))});
 
     drive->doAction(QStringLiteral("Change Role"));
-    window.settle();
+    window.drain();
     EXPECT_TRUE(window.catalog().isBackupDrive(alpha));
 
     actionsOf(QStringLiteral("Media … 2024"))->doAction(QStringLiteral("Stop Watching"));
-    window.settle();
+    window.drain();
     EXPECT_TRUE(window.catalog().roots().isEmpty());
 }

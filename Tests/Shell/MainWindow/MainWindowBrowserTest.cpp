@@ -4,6 +4,7 @@
 
 #include "Browser/Views/BrowserModel.h"
 #include "Browser/Views/BrowserView.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QPushButton>
@@ -29,9 +30,7 @@ TEST(MainWindowBrowserTest, theSmartFiltersSetGroupingAndTheListWideMissingButto
     window.content().refresh();
     BrowserView& browser = *window.content().browserView();
     // The browser builds its rows on the work pool.
-    const auto built = [&browser] {
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return browser.isSettled(); }));
-    };
+    const auto built = [&browser] { ASSERT_TRUE(test::waitUntil([&] { return browser.isSettled(); })); };
     built();
     EXPECT_FALSE(browser.inputs().groupByDrive);
     EXPECT_FALSE(browser.inputs().missingForList);

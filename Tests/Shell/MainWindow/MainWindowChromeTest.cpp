@@ -10,6 +10,7 @@
 #include "Shell/Views/StatusLine.h"
 #include "Tests/Fakes/FakeMainBundle.h"
 #include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/BusySpinner.h"
 
@@ -66,7 +67,7 @@ protected:
     template <typename T> T* part(const QString& name) const { return window.content().findChild<T*>(name); }
     void resizeTo(int width) {
         window.app->mainWindow().resize(width, 900);
-        window.settle();
+        window.drain();
     }
 
     MainWindowHarness window{QStringLiteral("chrome")};
@@ -105,12 +106,12 @@ TEST_F(MainWindowChromeTest, theToolbarSitsAtTheTopAndFollowsTheWindowsWidthAndT
 
     // The view picker and the window's tab are one.
     toolbar().modeAction(Mode::media)->trigger();
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.content().state().mode, Mode::media);
     EXPECT_EQ(toolbar().checkedMode(), Mode::media);
     EXPECT_EQ(toolbar().searchField()->prompt(), QStringLiteral("File name, e.g. C0006"));
     window.content().setMode(Mode::events);
-    window.settle();
+    window.drain();
     EXPECT_EQ(toolbar().checkedMode(), Mode::events);
     EXPECT_EQ(toolbar().searchField()->prompt(), QStringLiteral("Search"));
 }
@@ -122,7 +123,7 @@ TEST_F(MainWindowChromeTest, theDatePickerAndWorkingDrivesButtonWriteTheirSettin
     Q_EMIT dates->aboutToShow();
     EXPECT_EQ(texts(dates->actions()), (QStringList{"Date modified", "Date created"}));
     actionNamed(dates, QStringLiteral("Date created"))->trigger();
-    window.settle();
+    window.drain();
     EXPECT_EQ(AppSettings::dateMode(), QStringLiteral("created"));
     EXPECT_EQ(toolbar().dateButton()->text(), QStringLiteral("Created"));
 
@@ -130,12 +131,12 @@ TEST_F(MainWindowChromeTest, theDatePickerAndWorkingDrivesButtonWriteTheirSettin
     EXPECT_EQ(working->accessibleName(), QStringLiteral("Working drives only"));
     EXPECT_EQ(working->toolTip(), QStringLiteral("Hide backup drives"));
     working->click();
-    window.settle();
+    window.drain();
     EXPECT_TRUE(AppSettings::hideBackups());
     EXPECT_TRUE(toolbar().shown().workingFilled);
     EXPECT_EQ(working->toolTip(), QStringLiteral("Backup drives hidden. Click to show them"));
     working->click();
-    window.settle();
+    window.drain();
     EXPECT_FALSE(AppSettings::hideBackups());
 }
 
@@ -146,7 +147,7 @@ TEST_F(MainWindowChromeTest, theScanMenuFollowsTheCatalogueAndOffersTheDrivesMou
     EXPECT_EQ(texts(scan->actions()), (QStringList{"Add Folder to Watch…", "Refresh Watched Folders (off)",
                                                    "Scan Entire Drive (slow)…"}));
     actionNamed(scan, QStringLiteral("Add Folder to Watch…"))->trigger();
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.prompts->folderChoices.size(), 1);
 
     // The drives as mounted when the submenu opens, titled as written.
@@ -159,7 +160,7 @@ TEST_F(MainWindowChromeTest, theScanMenuFollowsTheCatalogueAndOffersTheDrivesMou
     EXPECT_EQ(drives->actions().at(1)->text(), QStringLiteral("Tom && Jerry"));
     // Choosing one asks the whole-drive question; dismissed, nothing runs.
     drives->actions().at(1)->trigger();
-    window.settle();
+    window.drain();
     ASSERT_EQ(window.prompts->questions.size(), 1);
     EXPECT_TRUE(window.prompts->questions.first().title.contains(QStringLiteral("Tom & Jerry")));
     EXPECT_FALSE(window.catalog().isScanning());
@@ -170,12 +171,12 @@ TEST_F(MainWindowChromeTest, theScanMenuFollowsTheCatalogueAndOffersTheDrivesMou
     // While a scan runs: the menu is off, and Pause and Stop are there until it ends.
     EXPECT_FALSE(toolbar().pauseButton()->isVisibleTo(&toolbar()));
     window.catalog().seed({.scanning = true});
-    window.settle();
+    window.drain();
     EXPECT_FALSE(toolbar().scanButton()->isEnabled());
     EXPECT_TRUE(toolbar().pauseButton()->isVisibleTo(&toolbar()));
     EXPECT_TRUE(toolbar().stopButton()->isVisibleTo(&toolbar()));
     window.catalog().seed({.scanning = false});
-    window.settle();
+    window.drain();
     EXPECT_TRUE(toolbar().scanButton()->isEnabled());
     EXPECT_FALSE(toolbar().stopButton()->isVisibleTo(&toolbar()));
 }
@@ -185,7 +186,7 @@ TEST_F(MainWindowChromeTest, aDoubleClickHandsTheRowsLibraryToTheOpenerAlsoWhile
     QStringList opened;
     window.catalog().setOpener([&](const LibraryInfo& library) { opened.append(library.path); });
     window.content().setMode(Mode::libraries);
-    window.settle();
+    window.drain();
     QTableView* table = window.content().table(Mode::libraries);
     const int row = static_cast<int>(window.column(Mode::libraries).indexOf(QStringLiteral("Gone")));
     ASSERT_GE(row, 0);
@@ -193,7 +194,7 @@ TEST_F(MainWindowChromeTest, aDoubleClickHandsTheRowsLibraryToTheOpenerAlsoWhile
     const QPoint at = table->visualRect(table->model()->index(row, 1)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
-    window.settle();
+    window.drain();
     EXPECT_EQ(opened, QStringList{away.path});
 }
 
@@ -206,7 +207,7 @@ TEST_F(MainWindowChromeTest, anEmptyCatalogueOffersTheFolderChooser) {
         symbol = symbol || label->accessibleName() == QStringLiteral("film.stack");
     EXPECT_TRUE(symbol);
     part<QPushButton>(QStringLiteral("addFolderToWatch"))->click();
-    window.settle();
+    window.drain();
     ASSERT_EQ(window.prompts->folderChoices.size(), 1);
 }
 
@@ -222,9 +223,9 @@ TEST_F(MainWindowChromeTest, theFilteredEmptyStateOffersOneWayOutBySearchOrFilte
     window.content().setSidebar(duplicates);
     window.content().setMode(Mode::libraries);
     window.content().setSearch(QStringLiteral("nothingcalledthis"));
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
+    ASSERT_TRUE(test::waitUntil(
         [&] { return window.content().state().appliedSearch == QStringLiteral("nothingcalledthis"); }));
-    window.settle();
+    window.drain();
     ASSERT_EQ(window.content().content(), MainContent::Content::filteredEmpty);
     EXPECT_EQ(window.content().contentTitle(), QStringLiteral("No matches"));
     EXPECT_TRUE(clear->isVisibleTo(clear->parentWidget()));
@@ -232,9 +233,8 @@ TEST_F(MainWindowChromeTest, theFilteredEmptyStateOffersOneWayOutBySearchOrFilte
     EXPECT_EQ(part<QLabel>(QStringLiteral("filteredExplanation"))->text(),
               QStringLiteral("Try fewer words, or open the magnifying glass and turn on All fields."));
     clear->click();
-    ASSERT_TRUE(
-        test::CatalogTestEnv::waitUntil([&] { return window.content().state().appliedSearch.isEmpty(); }));
-    window.settle();
+    ASSERT_TRUE(test::waitUntil([&] { return window.content().state().appliedSearch.isEmpty(); }));
+    window.drain();
     EXPECT_EQ(toolbar().searchField()->text(), QString());
     EXPECT_EQ(window.content().state().sidebar, duplicates);
     EXPECT_TRUE(AppSettings::hideBackups());
@@ -245,7 +245,7 @@ TEST_F(MainWindowChromeTest, theFilteredEmptyStateOffersOneWayOutBySearchOrFilte
     EXPECT_FALSE(clear->isVisibleTo(clear->parentWidget()));
     EXPECT_TRUE(everything->isVisibleTo(everything->parentWidget()));
     everything->click();
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.content().state().sidebar, SidebarSelection{SidebarItem::Kind::all});
     EXPECT_FALSE(AppSettings::hideBackups());
 }
@@ -272,7 +272,7 @@ TEST_F(MainWindowChromeTest, theStatusBarShowsTheVersionCountsAndThePausedScansB
     const QString longStatus = QStringLiteral("Searching ") + QString(400, u'x') + QStringLiteral(" end");
     resizeTo(1250);
     window.catalog().setStatus(longStatus);
-    window.settle();
+    window.drain();
     const QLabel* summary = part<QLabel>(QStringLiteral("statusSummary"));
     EXPECT_GE(summary->width(), summary->sizeHint().width());
     const QString shown = status().shownStatus();
@@ -292,25 +292,25 @@ TEST_F(MainWindowChromeTest, theStatusBarShowsTheVersionCountsAndThePausedScansB
     // Another scan runs: neither button; its count once a total is known.
     window.catalog().seed({.scanning = true});
     window.catalog().seed({.progress = std::optional<Catalog::Progress>(Catalog::Progress{0, 0})});
-    window.settle();
+    window.drain();
     EXPECT_FALSE(resume->isVisibleTo(&status()));
     EXPECT_FALSE(discard->isVisibleTo(&status()));
     EXPECT_TRUE(part<BusySpinner>(QStringLiteral("busySpinner"))->isVisibleTo(&status()));
     EXPECT_EQ(status().progressText(), QString());
     window.catalog().seed({.progress = std::optional<Catalog::Progress>(Catalog::Progress{3, 10})});
     // Drawn at the scheduler's pace while a scan runs.
-    EXPECT_TRUE(test::CatalogTestEnv::waitUntil(
-        [&] { return status().progressText() == QStringLiteral("3/10 libraries"); }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return status().progressText() == QStringLiteral("3/10 libraries"); },
+                                "the progress drawn"));
     window.catalog().seed({.progress = std::optional<Catalog::Progress>(std::nullopt)});
     window.catalog().seed({.scanning = false});
-    window.settle();
+    window.drain();
     EXPECT_FALSE(part<BusySpinner>(QStringLiteral("busySpinner"))->isVisibleTo(&status()));
 
     // "Discard" forgets the job and keeps the catalogue.
     const QString jobFile = QDir(window.env.dataDir).filePath(QStringLiteral("scanjob.json"));
     ASSERT_TRUE(QFile::exists(jobFile));
     discard->click();
-    window.settle();
+    window.drain();
     EXPECT_FALSE(QFile::exists(jobFile));
     EXPECT_FALSE(window.catalog().pausedJob().has_value());
     EXPECT_EQ(window.catalog().libraries().size(), 2);

@@ -12,6 +12,7 @@
 #include "Sidebar/Views/SidebarModel.h"
 #include "Sidebar/Views/SidebarView.h"
 #include "Tests/Fakes/VirtualClock.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QAction>
@@ -56,7 +57,7 @@ protected:
 
     void selectRow(Mode mode, int row) {
         window.content().table(mode)->selectRow(row);
-        window.settle();
+        window.drain();
     }
 
     MainWindowHarness window{QStringLiteral("listeners")};
@@ -89,7 +90,7 @@ TEST_F(MainWindowListenersTest, setModeSwitchesTabsAndClearsTheSelection) {
 
     // Picking a tab in the toolbar is the same as the menu.
     window.content().toolBar()->modeAction(Mode::compare)->trigger();
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.content().state().mode, Mode::compare);
     EXPECT_EQ(window.page(), QStringLiteral("comparePage"));
 }
@@ -116,7 +117,7 @@ TEST_F(MainWindowListenersTest, selectingARowOpensItsLibraryInTheDetailsAndClosi
     auto* close = panel->findChild<QToolButton*>(QStringLiteral("detailsClose"));
     ASSERT_NE(close, nullptr);
     close->click();
-    window.settle();
+    window.drain();
     EXPECT_FALSE(window.content().state().selection.has_value());
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(window.content().table(Mode::projects)->selectionModel()->selectedRows().isEmpty());
@@ -128,12 +129,12 @@ TEST_F(MainWindowListenersTest, headerClickReplacesTheSortOrder) {
     // Largest first, then by name (column 0): ascending, and again: descending.
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     Q_EMIT header->sectionClicked(0);
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.column(Mode::libraries), (QStringList{"Alpha", "Beta", "Old"}));
     EXPECT_EQ(header->sortIndicatorSection(), 0);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     Q_EMIT header->sectionClicked(0);
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.column(Mode::libraries), (QStringList{"Old", "Beta", "Alpha"}));
     EXPECT_EQ(window.content().state().librarySort.size(), 1);
 }
@@ -148,7 +149,7 @@ TEST_F(MainWindowListenersTest, sidebarSelectionFiltersAndFallsBackToTheRightSta
     sidebar->clearSelection();
     sidebar->selectionModel()->select(row(SidebarItem::drive(QStringLiteral("Media"))),
                                       QItemSelectionModel::Select);
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.content().state().sidebar,
               SidebarSelection{SidebarItem::drive(QStringLiteral("Media"))});
     EXPECT_EQ(window.sortedColumn(Mode::libraries), (QStringList{"Alpha", "Beta"}));
@@ -159,7 +160,7 @@ TEST_F(MainWindowListenersTest, sidebarSelectionFiltersAndFallsBackToTheRightSta
     EXPECT_EQ(window.content().content(), MainContent::Content::filteredEmpty);
     EXPECT_EQ(window.content().contentTitle(), QStringLiteral("No duplicates"));
     window.content().findChild<QPushButton*>(QStringLiteral("showEverything"))->click();
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.content().state().sidebar, SidebarSelection{SidebarItem::Kind::all});
     EXPECT_EQ(window.content().content(), MainContent::Content::tab);
     EXPECT_TRUE(sidebar->selectionModel()->isSelected(row(SidebarItem(SidebarItem::Kind::all))));
@@ -179,7 +180,7 @@ TEST_F(MainWindowListenersTest, hiddenBackupDriveNoticeReplacesEveryTabUntilBack
 
     window.content().setMode(Mode::libraries);
     window.content().findChild<QPushButton*>(QStringLiteral("showBackupDrives"))->click();
-    window.settle();
+    window.drain();
     EXPECT_FALSE(window.env.settings->flag(QStringLiteral("hideBackupDrives"), true));
     EXPECT_EQ(window.content().content(), MainContent::Content::tab);
     EXPECT_EQ(window.column(Mode::libraries), QStringList{"Old"});
@@ -187,7 +188,7 @@ TEST_F(MainWindowListenersTest, hiddenBackupDriveNoticeReplacesEveryTabUntilBack
 
 TEST_F(MainWindowListenersTest, emptyCatalogueShowsTheEmptyStateWhateverTheTab) {
     window.catalog().seed({.libraries = QList<LibraryInfo>{}});
-    window.settle();
+    window.drain();
     for (const Mode mode : allModes()) {
         window.content().setMode(mode);
         EXPECT_EQ(window.content().content(), MainContent::Content::empty) << rawValue(mode).toStdString();
@@ -284,14 +285,14 @@ TEST_F(MainWindowListenersTest, sheetRequestsShowTheirSheetOnceAndAreCleared) {
                 button->click();
                 break;
             }
-        window.settle();
+        window.drain();
     };
 
     window.content().requestCleanup(alpha);
     window.content().requestUpdate({alpha, beta});
     window.content().requestMissing({beta});
     EXPECT_TRUE(window.content().state().cleanupLib.has_value());
-    window.settle();
+    window.drain();
 
     // One sheet at a time; its request stays set until it closes, and the others wait.
     QList<QDialog*> open = openSheets();
@@ -320,9 +321,9 @@ TEST_F(MainWindowListenersTest, sheetRequestsShowTheirSheetOnceAndAreCleared) {
 
     // A request made while a sheet is open replaces the waiting one, and is shown after it.
     window.content().requestCleanup(alpha);
-    window.settle();
+    window.drain();
     window.content().requestCleanup(beta);
-    window.settle();
+    window.drain();
     ASSERT_EQ(openSheets().size(), 1);
     EXPECT_EQ(sheetTitle(openSheets()[0]), QStringLiteral("Free up space in “Alpha”"));
     EXPECT_EQ(window.content().state().cleanupLib, beta);
@@ -335,7 +336,7 @@ TEST_F(MainWindowListenersTest, sheetRequestsShowTheirSheetOnceAndAreCleared) {
 
     // A drive with nothing to update opens no sheet and says so on the status line.
     window.content().updateDrive(QStringLiteral("Media"));
-    window.settle();
+    window.drain();
     EXPECT_TRUE(openSheets().isEmpty());
     EXPECT_EQ(window.content().statusLine()->statusText(),
               QStringLiteral("Nothing on Media needs updating."));
@@ -348,13 +349,13 @@ TEST_F(MainWindowListenersTest, revealRowScrollsTheLibrariesTableAndTheBrowserAf
             QDir(media).filePath(QStringLiteral("Lib %1.fcpbundle").arg(i, 2, 10, QChar(u'0'))),
             QStringLiteral("Media")));
     window.catalog().seed({.libraries = many});
-    window.settle();
+    window.drain();
     test::ScopedVirtualClock clock;
 
     // The row is brought to the middle of the view, a quarter second after the request.
     for (const Mode mode : {Mode::libraries, Mode::browser}) {
         window.content().setMode(mode);
-        window.settle();
+        window.drain();
         QAbstractItemView* view = mode == Mode::libraries
                                       ? static_cast<QAbstractItemView*>(window.content().table(mode))
                                       : window.content().browserView()->table();
@@ -382,9 +383,8 @@ TEST_F(MainWindowListenersTest, replacedMediaListClearsAMediaRowSelectionOnly) {
             entries.append(MediaEntry{QStringLiteral("C%1.mp4").arg(i), 10, QStringLiteral("Day 1")});
         window.catalog().scanHost()->saveMedia(entries, alpha.path);
         window.catalog().loadAllMedia();
-        ASSERT_TRUE(
-            test::CatalogTestEnv::waitUntil([&] { return window.catalog().media().size() == files; }));
-        window.settle();
+        ASSERT_TRUE(test::waitUntil([&] { return window.catalog().media().size() == files; }));
+        window.drain();
     };
 
     // A library row names a path: a new media list leaves it alone.

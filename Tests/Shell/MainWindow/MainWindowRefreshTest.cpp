@@ -12,6 +12,7 @@
 #include "Tables/SortKey.h"
 #include "Tests/Fakes/ManualRefreshTiming.h"
 #include "Tests/Fakes/VirtualClock.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/CellPainter.h"
 
@@ -61,19 +62,17 @@ protected:
         content = std::make_unique<MainContent>(*catalog, QStringList{QStringLiteral("tovlin")}, nullptr,
                                                 time.timing());
         content->resize(1000, 700);
-        settle();
+        drain();
     }
     void TearDown() override {
         content.reset();
-        workPool()->waitForDone();
-        test::CatalogTestEnv::spin(10);
+        test::drain();
         catalog.reset();
     }
 
     // The catalogue's own background work lands, and what it changed is drawn.
-    void settle() {
-        workPool()->waitForDone();
-        test::CatalogTestEnv::spin(10);
+    void drain() {
+        test::drain();
         time.turn();
     }
 
@@ -92,7 +91,7 @@ protected:
     BrowserView& browser() const { return *content->browserView(); }
     // The browser builds its tree on the work pool: its rows once the newest build is in.
     void browserSettled() const {
-        EXPECT_TRUE(test::CatalogTestEnv::waitUntil([this] { return browser().isSettled(); }));
+        EXPECT_TRUE(test::waitUntil([this] { return browser().isSettled(); }));
     }
     int browserRowCount() const {
         browserSettled();
@@ -375,8 +374,7 @@ TEST(BrowserFitTest, columnsFitTheWholeListNotOnlyTheRowsInView) {
     in.dateMode = QStringLiteral("modified");
     browser.present(in);
     // The rows come from the work pool, and their widths after them.
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
-        [&] { return browser.isSettled() && !browser.contentWidths().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return browser.isSettled() && !browser.contentWidths().isEmpty(); }));
     clock->advance(std::chrono::milliseconds(200));
 
     const QModelIndex last = browser.model()->index(59, 0);

@@ -7,8 +7,8 @@
 #include "Browser/Views/SearchField.h"
 #include "Catalogue/Logs/ActivityLog.h"
 #include "Sidebar/Views/SidebarView.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QCheckBox>
@@ -91,8 +91,8 @@ protected:
 
 TEST_F(MainWindowSearchFieldTest, choosingAreasSavesTheScopeAndSearchesWithoutThePause) {
     QTest::keyClicks(field()->lineEdit(), QStringLiteral("Alpha"));
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
-        [&] { return window.content().state().appliedSearch == QStringLiteral("Alpha"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return window.content().state().appliedSearch == QStringLiteral("Alpha"); }));
     EXPECT_EQ(window.content().state().search, QStringLiteral("Alpha"));
 
     QTest::mouseClick(field()->choicesButton(), Qt::LeftButton);
@@ -126,7 +126,7 @@ TEST_F(MainWindowSearchFieldTest, choosingAreasSavesTheScopeAndSearchesWithoutTh
         ASSERT_EQ(window.content().searchScheduler().generation(), before + 1);
         test::runQueued();
         EXPECT_EQ(searchesBegun(QStringLiteral("Alpha")), begun + 1);
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return state.searchResult.id > shownID; }));
+        ASSERT_TRUE(test::waitUntil([&] { return state.searchResult.id > shownID; }));
         EXPECT_EQ(state.appliedSearch, QStringLiteral("Alpha"));
     }
     // What the window holds is what a new window loads.
@@ -201,7 +201,7 @@ TEST_F(MainWindowSearchFieldTest, findCommandFocusesTheFieldWhetherOrNotTheChoic
     };
     const Case cases[] = {{"choices closed", false}, {"choices open", true}};
     window.content().setSearch(QStringLiteral("interview"));
-    window.settle();
+    window.drain();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.content().sidebarView()->setFocus();

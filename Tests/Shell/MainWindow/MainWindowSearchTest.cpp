@@ -11,8 +11,8 @@
 #include "Catalogue/Scan/ScanHost.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fakes/VirtualClock.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QDir>
@@ -31,8 +31,7 @@ namespace {
 // The catalogue's key for its search index is worked out on the pool: once this returns, the
 // window has acted on every change made before.
 void keysSettled() {
-    workPool()->waitForDone();
-    test::runQueued();
+    test::drain();
 }
 
 // Holds every thread of the work pool until release(), so work started meanwhile waits
@@ -80,7 +79,7 @@ protected:
         window.show();
         // The first appearance builds the index ahead of the first search.
         ASSERT_EQ(window.content().prebuilds(), 1);
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return engine->buildCount() == 1; }));
+        ASSERT_TRUE(test::waitUntil([&] { return engine->buildCount() == 1; }));
     }
     void TearDown() override {
         UITrace::shared().update([](UITrace::Fields& f) { f = UITrace::Fields(); });
@@ -113,7 +112,7 @@ protected:
     // result has been applied and drawn; the search lines since the last call.
     QStringList waitForEnd(qint64 length) {
         const QString end = QStringLiteral("end len=%1 ").arg(length);
-        EXPECT_TRUE(test::CatalogTestEnv::waitUntil([&] {
+        EXPECT_TRUE(test::waitUntil([&] {
             const QStringList added = searchLog().mid(m_logMark);
             return std::any_of(added.begin(), added.end(),
                                [&](const QString& line) { return line.startsWith(end); });
@@ -209,7 +208,7 @@ TEST_F(MainWindowSearchTest, aChangedScopeIsSavedAndSearchesWithoutThePause) {
     EXPECT_EQ(newSearchLines(), QStringList{QStringLiteral("begin len=4")});
 
     // Only event names count now, and no event is called Beta.
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return state().searchResult.id > shownID; }));
+    ASSERT_TRUE(test::waitUntil([&] { return state().searchResult.id > shownID; }));
     EXPECT_EQ(state().appliedSearch, QStringLiteral("Beta"));
     EXPECT_TRUE(state().searchResult.libraries.isEmpty());
     waitForEnd(4);
@@ -219,8 +218,8 @@ TEST_F(MainWindowSearchTest, aResultOvertakenByANewerRequestIsDropped) {
     {
         WorkPoolGate gate;
         window.content().setSearch(QStringLiteral("Alpha"));
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
-            [&] { return pendingSearchLines().contains(QStringLiteral("begin len=5")); }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return pendingSearchLines().contains(QStringLiteral("begin len=5")); }));
         // The first search waits for a thread; the user types on meanwhile.
         window.content().setSearch(QStringLiteral("Beta"));
     }
@@ -236,7 +235,7 @@ TEST_F(MainWindowSearchTest, aResultOvertakenByANewerRequestIsDropped) {
     // Both searches ran to the end in the engine: each took an id.
     workPool()->waitForDone();
     EXPECT_EQ(engine->nextID(), 3);
-    window.settle();
+    window.drain();
     EXPECT_EQ(state().appliedSearch, QStringLiteral("Beta"));
     EXPECT_TRUE(newSearchLines().isEmpty());
 }
@@ -266,7 +265,7 @@ TEST_F(MainWindowSearchTest, whileAScanRunsTheIndexFollowsTheCatalogueAtMostOnce
     keysSettled();
     EXPECT_EQ(window.content().prebuilds(), before + 2);
     const qint64 key = corpusKey(window.catalog().media().size(), window.catalog().libraries());
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return engine->buildCount() >= 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return engine->buildCount() >= 2; }));
     clock->advance(std::chrono::seconds(5));
     keysSettled();
     EXPECT_EQ(window.content().prebuilds(), before + 2);
@@ -305,8 +304,7 @@ TEST_F(MainWindowSearchTest, aChangedCatalogueSearchesAgainOrBuildsTheIndexAhead
             entries.append(MediaEntry{QStringLiteral("C%1.mp4").arg(i), 10, QStringLiteral("Day 1")});
         window.catalog().scanHost()->saveMedia(entries, alpha.path);
         window.catalog().loadAllMedia();
-        ASSERT_TRUE(
-            test::CatalogTestEnv::waitUntil([&] { return window.catalog().media().size() == files; }));
+        ASSERT_TRUE(test::waitUntil([&] { return window.catalog().media().size() == files; }));
     };
     const Case cases[] = {
         {"a library read again, no search", false, reread, true},
@@ -347,17 +345,17 @@ TEST_F(MainWindowSearchTest, aChangedCatalogueSearchesAgainOrBuildsTheIndexAhead
             EXPECT_EQ(state().searchResult.libraries.keys(), QStringList{alpha.path});
         }
         // Either way the index of the new catalogue is built once.
-        EXPECT_TRUE(test::CatalogTestEnv::waitUntil([&] { return engine->buildCount() == builds + 1; }));
+        EXPECT_TRUE(test::waitUntil([&] { return engine->buildCount() == builds + 1; }));
     }
-    window.settle();
+    window.drain();
     EXPECT_TRUE(newSearchLines().isEmpty());
 }
 
 TEST_F(MainWindowSearchTest, closingTheWindowWhileASearchRunsIsSafe) {
     WorkPoolGate gate;
     window.content().setSearch(QStringLiteral("Alpha"));
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
-        [&] { return pendingSearchLines().contains(QStringLiteral("begin len=5")); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return pendingSearchLines().contains(QStringLiteral("begin len=5")); }));
     // The search holds the engine it started with.
     const std::weak_ptr<SearchEngine> started = engine;
     engine.reset();
@@ -366,7 +364,7 @@ TEST_F(MainWindowSearchTest, closingTheWindowWhileASearchRunsIsSafe) {
     gate.release();
     workPool()->waitForDone();
     // Its result comes back to no window.
-    window.settle();
+    window.drain();
     EXPECT_TRUE(started.expired());
     EXPECT_EQ(newSearchLines(), QStringList{QStringLiteral("begin len=5")});
 }
@@ -395,6 +393,6 @@ TEST_F(MainWindowSearchTest, closingTheWindowWhileTheIndexIsBuiltAheadIsSafe) {
     window.app.reset();
 
     // The build goes on without the window, then lets go of the engine.
-    EXPECT_TRUE(test::CatalogTestEnv::waitUntil([&] { return building.expired(); }));
-    window.settle();
+    EXPECT_TRUE(test::waitUntil([&] { return building.expired(); }));
+    window.drain();
 }

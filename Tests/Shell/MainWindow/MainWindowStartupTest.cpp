@@ -5,6 +5,7 @@
 #include "Browser/Views/SearchField.h"
 #include "Catalogue/Logs/UITrace.h"
 #include "Shell/Views/MainToolbar.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QAction>
@@ -47,9 +48,9 @@ TEST(MainWindowStartupTest, scanSwitchFillsTheTablesWithTheFixtureLibraries) {
         ScopedCurrentFolder current(parent);
         window.start({QStringLiteral("--scan"), QStringLiteral("Footage")});
     }
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return window.catalog().libraries().size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return window.catalog().libraries().size() == 2; }));
     ASSERT_TRUE(window.scanned());
-    window.settle();
+    window.drain();
 
     // The folder became a watched folder; no question was put to the user.
     ASSERT_EQ(window.catalog().roots().size(), 1);
@@ -58,7 +59,7 @@ TEST(MainWindowStartupTest, scanSwitchFillsTheTablesWithTheFixtureLibraries) {
 
     // Ctrl+2 (the View menu's "Libraries") switches to the Libraries table.
     window.app->menus().action(QStringLiteral("view.mode:Libraries"))->trigger();
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.content().state().mode, Mode::libraries);
     EXPECT_EQ(window.content().toolBar()->checkedMode(), Mode::libraries);
     EXPECT_EQ(window.page(), QStringLiteral("librariesTable"));
@@ -85,7 +86,7 @@ TEST(MainWindowStartupTest, searchAppliesAfterThePauseAndFiltersTheTables) {
     test::writeLibrary(fixture, QStringLiteral("Beta"), {QStringLiteral("B001.mov")});
     test::writeLibrary(fixture, QStringLiteral("Gamma"), {QStringLiteral("G001.wav")});
     window.start({QStringLiteral("--scan"), fixture});
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return window.catalog().media().size() == 4; }));
+    ASSERT_TRUE(test::waitUntil([&] { return window.catalog().media().size() == 4; }));
     window.post(AppAction::setMode(), QStringLiteral("Media Files"));
 
     QLineEdit* field = window.content().searchField()->lineEdit();
@@ -94,9 +95,9 @@ TEST(MainWindowStartupTest, searchAppliesAfterThePauseAndFiltersTheTables) {
     // Typing does not search yet: the applied text follows after the pause.
     EXPECT_EQ(window.content().state().search, QStringLiteral(".MOV"));
     EXPECT_EQ(window.content().state().appliedSearch, QString());
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil(
-        [&] { return window.content().state().appliedSearch == QStringLiteral(".MOV"); }));
-    window.settle();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return window.content().state().appliedSearch == QStringLiteral(".MOV"); }));
+    window.drain();
     EXPECT_EQ(window.sortedColumn(Mode::media), (QStringList{"A001.mov", "B001.mov"}));
     EXPECT_TRUE(UITrace::shared().snapshot().contains(QStringLiteral("queryLen=4")));
 
@@ -108,9 +109,8 @@ TEST(MainWindowStartupTest, searchAppliesAfterThePauseAndFiltersTheTables) {
     // Cleared as the user clears it: select everything, then delete.
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Backspace);
-    ASSERT_TRUE(
-        test::CatalogTestEnv::waitUntil([&] { return window.content().state().appliedSearch.isEmpty(); }));
-    window.settle();
+    ASSERT_TRUE(test::waitUntil([&] { return window.content().state().appliedSearch.isEmpty(); }));
+    window.drain();
     EXPECT_EQ(window.sortedColumn(Mode::libraries), (QStringList{"Alpha", "Beta", "Gamma"}));
     EXPECT_TRUE(window.content().state().searchResult.libraries.isEmpty());
 }
@@ -174,9 +174,9 @@ TEST(MainWindowStartupTest, emptyCatalogueRefreshesItsWatchedFoldersWithoutAskin
     EXPECT_EQ(window.page(), QStringLiteral("emptyState"));
     window.show();
 
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return window.catalog().libraries().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return window.catalog().libraries().size() == 1; }));
     ASSERT_TRUE(window.scanned());
-    window.settle();
+    window.drain();
     EXPECT_TRUE(window.prompts->questions.isEmpty());
     EXPECT_EQ(window.catalog().libraries().first().path, onDisk);
     // The content follows the catalogue: from the empty state to the browser.

@@ -6,6 +6,7 @@
 
 #include "App/NotificationHub.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/Clock.h"
 #include "Platform/Services.h"
 #include "Platform/VolumesRoot.h"
 #include "Shell/Views/AppMenuBar.h"
@@ -15,22 +16,28 @@
 #include "Tables/Views/RowTableModel.h"
 #include "Tests/Fakes/FakeMountWatcher.h"
 #include "Tests/Fakes/ScriptedPrompts.h"
+#include "Tests/Fakes/VirtualClock.h"
 #include "Tests/Fixtures/LibraryBuilder.h"
 #include "Tests/Fixtures/SampleSet.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/ViewHarness.h"
+#include "Tests/Harness/Wait.h"
+#include "Widgets/ColumnAutoFit.h"
 
 #include <QAction>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
+#include <QList>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTime>
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -118,9 +125,8 @@ public:
     ~MainWindowHarness() {
         if (app) {
             // Background reads hand results back to the catalogue; let them land first.
-            CatalogTestEnv::waitUntil([this] { return !app->catalog().isScanning(); });
-            workPool()->waitForDone();
-            CatalogTestEnv::spin(10);
+            test::waitUntil([this] { return !app->catalog().isScanning(); }, "the scan's end");
+            test::drain();
         }
         app.reset();
     }
@@ -130,12 +136,12 @@ public:
     void create(const QStringList& arguments = {}) {
         app = std::make_unique<PellimorApp>(QStringList{QStringLiteral("tovlin")} + arguments);
         content().setPrompts(prompts);
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([this] { return app->catalog().isOpen(); }));
+        ASSERT_TRUE(test::waitUntil([this] { return app->catalog().isOpen(); }));
     }
     // Shows the main window and lets its first appearance (and any question) run.
     void show() {
         app->showMainWindow();
-        settle();
+        drain();
     }
     void start(const QStringList& arguments = {}) {
         create(arguments);
@@ -157,20 +163,36 @@ public:
     }
     void showMode(Mode mode) {
         content().setMode(mode);
-        settle();
+        drain();
     }
 
     MainContent& content() const { return app->mainContent(); }
     Catalog& catalog() const { return app->catalog(); }
 
-    // Lets queued work run: at least `ms`, and until no question is still waiting to be shown.
-    void settle(int ms = 40) const {
-        CatalogTestEnv::spin(ms);
-        if (app)
-            CatalogTestEnv::waitUntil([this] { return !content().isVisible() || content().isIdle(); });
+    // Runs what the last change set off (test::drain), and waits until the window has nothing
+    // left to build, no question still waiting to be shown and no column waiting for its fit
+    // (which comes a moment after the change that asks for it; on a test's virtual clock, when
+    // the test moves the time on).
+    void drain() const {
+        test::drain();
+        if (!app)
+            return;
+        const bool timePasses = !dynamic_cast<VirtualClock*>(platform::services().clock.get());
+        test::waitUntil(
+            [this, timePasses] {
+                if (content().isVisible() && !content().isIdle())
+                    return false;
+                if (!timePasses)
+                    return true;
+                const QList<ColumnAutoFit*> fitters = content().window()->findChildren<ColumnAutoFit*>();
+                return std::none_of(fitters.cbegin(), fitters.cend(),
+                                    [](const ColumnAutoFit* fitter) { return fitter->pending(); });
+            },
+            "the window to be idle");
+        test::drain();
     }
     bool scanned() const {
-        return CatalogTestEnv::waitUntil([this] { return !app->catalog().isScanning(); });
+        return test::waitUntil([this] { return !app->catalog().isScanning(); });
     }
 
     // A drive folder under this test's volumes root: "plugged in".
@@ -182,7 +204,7 @@ public:
 
     void post(const QString& name, const std::optional<QString>& object = std::nullopt) {
         NotificationHub::shared().post(name, object);
-        settle();
+        drain();
     }
 
     // The text of one column of the table of `mode`, row by row.
@@ -220,8 +242,9 @@ inline void startOnSamples(MainWindowHarness& window, const fixtures::SampleSet:
     window.env.finalCut->setVersion(QStringLiteral("10.8.1"));
     window.start(
         {QStringLiteral("--scan"), samples.volumesRoot, samples.homeFolder + QStringLiteral("/Movies")});
-    ASSERT_TRUE(CatalogTestEnv::waitUntil(
-        [&] { return window.catalog().libraries().size() >= 5 && !window.catalog().isScanning(); }, 120000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return window.catalog().libraries().size() >= 5 && !window.catalog().isScanning(); },
+        "the samples' scan", std::chrono::minutes(2)));
 }
 
 } // namespace pellimor::test

@@ -133,12 +133,12 @@ int main(int argc, char** argv) {
 
     const auto openAndSearch = [&]() -> MissingFilesSheet* {
         content.requestMissing(broken);
-        test::waitUntil([&] { return openSheet(window) != nullptr; });
+        test::runUntil([&] { return openSheet(window) != nullptr; });
         MissingFilesSheet* sheet = openSheet(window);
         if (!sheet)
             return nullptr;
         MissingFilesController* work = sheet->controller();
-        test::waitUntil([&] { return !work->state().loading; });
+        test::runUntil([&] { return !work->state().loading; });
 
         tick(sheet, samples.homeFolder);
         tick(sheet, samples.volumesRoot + "/Archive");
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         bool finished = false;
         QObject::connect(work, &MissingFilesController::searchFinished, sheet, [&] { finished = true; });
         sheet->findChild<QPushButton*>(QStringLiteral("find"))->click();
-        return test::waitUntil([&] { return finished; }) ? sheet : nullptr;
+        return test::runUntil([&] { return finished; }) ? sheet : nullptr;
     };
 
     bool ok = true;
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     QObject::connect(sheet->controller(), &MissingFilesController::repairFinished, sheet,
                      [&] { repaired = true; });
     sheet->findChild<QPushButton*>(QStringLiteral("copyIntoLibrary"))->click();
-    if (!asked || !test::waitUntil([&] { return repaired; })) {
+    if (!asked || !test::runUntil([&] { return repaired; })) {
         std::fprintf(stderr, "missing_files_shot: the copy was not asked for or did not end\n");
         ok = false;
     }

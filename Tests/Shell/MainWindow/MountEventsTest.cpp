@@ -3,6 +3,7 @@
 // on and no scan runs. Events come from the fake mount watcher; the program becoming active
 // refreshes free space.
 
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QDir>
@@ -72,7 +73,7 @@ TEST_F(MountEventsTest, unmountedDriveLeavesTheMountedSetAndStartsNothing) {
     window.mounts->unmount(drive);
     EXPECT_EQ(window.catalog().mounted(), QSet<QString>{QStringLiteral("/")});
     EXPECT_GT(window.catalog().volumeSpaceGeneration(), spaceBefore);
-    window.settle();
+    window.drain();
     EXPECT_FALSE(window.catalog().isScanning());
     EXPECT_TRUE(catalogued().isEmpty());
 }

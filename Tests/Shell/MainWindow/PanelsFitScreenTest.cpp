@@ -10,6 +10,7 @@
 #include "Shell/Views/StatusLine.h"
 #include "Tests/Harness/FitCases.h"
 #include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QScreen>
@@ -50,16 +51,16 @@ void detailsAndStatusLine(const layout::PlatformFont& font) {
     main->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     window.content().setSelection(library.path);
     window.content().setShowInspector(true);
-    window.settle(100);
+    window.drain();
 
     layout::forEachTextSize([&](bool larger) {
         // The plug-ins section is drawn once the catalogue has worked out the library's packs.
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !window.catalog().isWorkingOutPlugins(); }));
-        window.settle(100);
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] {
+        ASSERT_TRUE(test::waitUntil([&] { return !window.catalog().isWorkingOutPlugins(); }));
+        window.drain();
+        ASSERT_TRUE(test::waitUntil([&] {
             return window.content().detailsPanel()->findChild<QWidget*>(QStringLiteral("libraryPlugins"));
         }));
-        window.settle(100);
+        window.drain();
         DetailsPanel* details = window.content().detailsPanel();
         ASSERT_TRUE(details->isVisible());
         auto* scroll = details->findChild<QScrollArea*>(QStringLiteral("libraryDetail"));

@@ -9,6 +9,7 @@
 #include "Tests/Fakes/FakeRootFolder.h"
 #include "Tests/Fixtures/CollectionRow.h"
 #include "Tests/Harness/TempFiles.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QDir>
@@ -82,12 +83,12 @@ TEST(PluginCountsInTheWindow, LibrariesShowTheirMissingPacksAndTheFilterKeepsThe
     window.catalog().recheckPlugins();
     window.show();
     ASSERT_TRUE(window.scanned());
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return window.catalog().libraries().size() == 6; }));
+    ASSERT_TRUE(test::waitUntil([&] { return window.catalog().libraries().size() == 6; }));
     // The counts are worked out off the main thread as the libraries are read; the window
     // draws them once they are in.
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return !window.catalog().isWorkingOutPlugins(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !window.catalog().isWorkingOutPlugins(); }));
     window.content().setMode(Mode::libraries);
-    window.settle();
+    window.drain();
 
     const QStringList names = window.column(Mode::libraries);
     const QStringList plugins = window.column(Mode::libraries, kPluginsColumn);
@@ -102,7 +103,7 @@ TEST(PluginCountsInTheWindow, LibrariesShowTheirMissingPacksAndTheFilterKeepsThe
                                              {"No Plug-ins", ""}}));
 
     window.content().setSidebar({SidebarItem(SidebarItem::Kind::missingPlugins)});
-    window.settle();
+    window.drain();
     EXPECT_EQ(window.sortedColumn(Mode::libraries), (QStringList{"Half a Pack", "Missing Title"}));
 
     // The FxPlug effects and the Audio Unit are there, but undecidable here, not missing.

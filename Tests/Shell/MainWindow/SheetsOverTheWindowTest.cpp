@@ -12,6 +12,7 @@
 #include "Tests/Fakes/FakeFinalCutApp.h"
 #include "Tests/Fakes/FakeTrash.h"
 #include "Tests/Harness/CatalogSeeding.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QCheckBox>
@@ -56,21 +57,21 @@ TEST(SheetsOverTheWindowTest, freeUpSpaceOpensOverTheWindowAndItsRequestLastsUnt
     const LibraryInfo library = filmWithProxies(window);
 
     window.content().requestCleanup(library);
-    window.settle();
+    window.drain();
     FreeUpSpaceSheet* sheet = openOne<FreeUpSpaceSheet>(window);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->controller()->library().path, library.path);
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !sheet->controller()->state().planning; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet->controller()->state().planning; }));
     ASSERT_TRUE(window.content().state().cleanupLib.has_value());
     EXPECT_EQ(window.content().state().cleanupLib->path, library.path);
 
     QTest::keyClick(sheet, Qt::Key_Escape);
-    window.settle();
+    window.drain();
     EXPECT_EQ(openOne<FreeUpSpaceSheet>(window), nullptr);
     EXPECT_FALSE(window.content().state().cleanupLib.has_value());
     workPool()->waitForDone();
-    window.settle();
+    window.drain();
 }
 
 TEST(SheetsOverTheWindowTest, aQuestionWaitsForTheSheetAndShowsWhenItClosesWhileItsRunGoesOn) {
@@ -80,39 +81,37 @@ TEST(SheetsOverTheWindowTest, aQuestionWaitsForTheSheetAndShowsWhenItClosesWhile
     window.start();
     const LibraryInfo library = filmWithProxies(window);
     window.content().requestCleanup(library);
-    window.settle();
+    window.drain();
     FreeUpSpaceSheet* sheet = openOne<FreeUpSpaceSheet>(window);
     ASSERT_NE(sheet, nullptr);
     QPointer<CleanupController> controller = sheet->controller();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil(
+    ASSERT_TRUE(test::waitUntil(
         [&] { return !controller->state().planning && controller->state().plan.has_value(); }));
     bool finished = false;
     QObject::connect(controller, &CleanupController::runFinished, controller, [&] { finished = true; });
     trash->hold(true);
     sheet->findChild<QPushButton*>(QStringLiteral("moveToTrash"))->click();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return trash->held() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return trash->held() == 1; }));
 
     // Another question waits for this sheet; closing it lets that one show while the run goes on.
     window.content().requestMissing({library});
-    window.settle();
+    window.drain();
     EXPECT_EQ(openOne<MissingFilesSheet>(window), nullptr);
     ASSERT_EQ(openOne<FreeUpSpaceSheet>(window), sheet);
     sheet->findChild<QPushButton*>(QStringLiteral("close"))->click();
-    window.settle();
+    window.drain();
     EXPECT_EQ(openOne<FreeUpSpaceSheet>(window), nullptr);
     EXPECT_FALSE(window.content().state().cleanupLib.has_value());
     EXPECT_FALSE(finished);
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] { return openOne<MissingFilesSheet>(window) != nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return openOne<MissingFilesSheet>(window) != nullptr; }));
 
     trash->hold(false);
     trash->releaseAll();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return finished; }));
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
     // Closed and idle, the work goes too.
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] { return controller.isNull(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return controller.isNull(); }));
     openOne<MissingFilesSheet>(window)->reject();
-    window.settle();
-    workPool()->waitForDone();
-    window.settle();
+    window.drain();
 }
 
 TEST(SheetsOverTheWindowTest, missingFilesOpensOverTheWindowAsksThroughItsPromptsAndClearsItsRequest) {
@@ -127,12 +126,12 @@ TEST(SheetsOverTheWindowTest, missingFilesOpensOverTheWindowAsksThroughItsPrompt
     window.prompts->questions.clear();
 
     window.content().requestMissing({film});
-    window.settle();
+    window.drain();
     MissingFilesSheet* sheet = openOne<MissingFilesSheet>(window);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     ASSERT_TRUE(window.content().state().missingRequest.has_value());
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !sheet->controller()->state().loading; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet->controller()->state().loading; }));
     EXPECT_EQ(sheet->controller()->state().all.size(), 1);
 
     // The window's prompts answer the sheet's folder chooser.
@@ -141,11 +140,11 @@ TEST(SheetsOverTheWindowTest, missingFilesOpensOverTheWindowAsksThroughItsPrompt
     EXPECT_EQ(window.prompts->folderChoices.size(), 1);
 
     QTest::keyClick(sheet, Qt::Key_Escape);
-    window.settle();
+    window.drain();
     EXPECT_EQ(openOne<MissingFilesSheet>(window), nullptr);
     EXPECT_FALSE(window.content().state().missingRequest.has_value());
     workPool()->waitForDone();
-    window.settle();
+    window.drain();
 }
 
 TEST(SheetsOverTheWindowTest, eachUpdateRequestOpensAFreshSheetAndClosingItClearsTheRequest) {
@@ -157,7 +156,7 @@ TEST(SheetsOverTheWindowTest, eachUpdateRequestOpensAFreshSheetAndClosingItClear
     const auto openSheet = [&] { return openOne<UpdateSheet>(window); };
 
     window.content().requestUpdate({alpha});
-    window.settle();
+    window.drain();
     QPointer<UpdateSheet> first = openSheet();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->windowModality(), Qt::WindowModal);
@@ -169,19 +168,19 @@ TEST(SheetsOverTheWindowTest, eachUpdateRequestOpensAFreshSheetAndClosingItClear
     ASSERT_TRUE(window.content().state().updateRequest.has_value());
 
     first->findChild<QPushButton*>(QStringLiteral("firstButton"))->click();
-    window.settle();
+    window.drain();
     EXPECT_FALSE(window.content().state().updateRequest.has_value());
     EXPECT_TRUE(first.isNull()) << "the sheet goes with its updater";
 
     window.content().requestUpdate({alpha});
-    window.settle();
+    window.drain();
     UpdateSheet* second = openSheet();
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->findChild<QCheckBox*>(QStringLiteral("practice"))->isChecked())
         << "choices start anew";
     EXPECT_TRUE(second->updater().items().isEmpty());
     QTest::keyClick(second, Qt::Key_Escape);
-    window.settle();
+    window.drain();
     EXPECT_FALSE(window.content().state().updateRequest.has_value());
 }
 

@@ -10,6 +10,7 @@
 #include "Sidebar/Views/SidebarModel.h"
 #include "Support/Numbers.h"
 #include "Tests/Fakes/FakeEjector.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QAction>
@@ -62,7 +63,7 @@ protected:
         window.prompts->questions.clear();
         window.prompts->notes.clear();
         sidebar().resize(sidebar().width(), 900);
-        settle();
+        drain();
     }
 
     SidebarView& sidebar() const { return *window.content().sidebarView(); }
@@ -78,8 +79,8 @@ protected:
     }
 
     // Lets queued work run and waits until the sidebar has drawn what it changed.
-    void settle() {
-        window.settle();
+    void drain() {
+        window.drain();
         const MainContent& content = window.content();
         ASSERT_TRUE(test::waitUntil(
             [&] { return !content.refreshScheduler().isRequested(content.parts().sidebar); }));
@@ -90,7 +91,7 @@ protected:
         const QRectF rect = sidebar().partRect(index, part);
         ASSERT_FALSE(rect.isEmpty());
         QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {}, rect.center().toPoint());
-        settle();
+        drain();
     }
     // The middle of a row, once laid out and in view.
     QPoint middleOf(const QModelIndex& index) const {
@@ -103,7 +104,7 @@ protected:
         std::unique_ptr<QMenu> menu = sidebar().menuFor(drive(name));
         ASSERT_NE(menu, nullptr);
         menu->actions().at(item)->trigger();
-        settle();
+        drain();
     }
 
     MainWindowHarness window{QStringLiteral("sidebar")};
@@ -126,7 +127,7 @@ TEST_F(SidebarViewTest, sectionsAndTheirRowsFollowTheCatalogue) {
 
     // Unmarking the last favourite takes its section away.
     window.catalog().toggleFavorite(alpha.path);
-    settle();
+    drain();
     EXPECT_FALSE(model().header(Section::favorites).isValid());
     EXPECT_EQ(model().rowCount(), 4);
 }
@@ -135,7 +136,7 @@ TEST_F(SidebarViewTest, selectAllOfTheBackupDrivesReplacesTheWholeSelection) {
     window.content().setSidebar({SidebarItem::drive(QStringLiteral("Studio")),
                                  SidebarItem::drive(QStringLiteral("Field")),
                                  SidebarItem::favorite(alpha.path)});
-    settle();
+    drain();
     ASSERT_EQ(sidebar().selectedItems().size(), 3);
 
     click(model().header(Section::backup), Part::selectAll);
@@ -149,29 +150,29 @@ TEST_F(SidebarViewTest, selectAllOfTheBackupDrivesReplacesTheWholeSelection) {
 
 TEST_F(SidebarViewTest, headersAndWatchedFoldersNeverChangeTheSelection) {
     window.content().setSidebar({SidebarItem::drive(QStringLiteral("Studio"))});
-    settle();
+    drain();
     const SidebarSelection before = window.content().state().sidebar;
     for (const QModelIndex& index : {model().header(Section::favorites), model().watchedRow(studio)}) {
         SCOPED_TRACE(model().data(index).toString().toStdString());
         sidebar().scrollTo(index);
         QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {}, middleOf(index));
-        settle();
+        drain();
         EXPECT_EQ(window.content().state().sidebar, before);
     }
     // Nor does the right button, which opens a drive's menu (kept shut here).
     sidebar().setContextMenuPolicy(Qt::NoContextMenu);
     QTest::mouseClick(sidebar().viewport(), Qt::RightButton, {}, middleOf(drive(QStringLiteral("Field"))));
-    settle();
+    drain();
     EXPECT_EQ(window.content().state().sidebar, before);
     sidebar().setContextMenuPolicy(Qt::DefaultContextMenu);
     // A plain click on a row replaces the selection; with Ctrl it adds to it.
     QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {}, middleOf(drive(QStringLiteral("Field"))));
-    settle();
+    drain();
     EXPECT_EQ(window.content().state().sidebar,
               SidebarSelection{SidebarItem::drive(QStringLiteral("Field"))});
     QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, Qt::ControlModifier,
                       middleOf(model().indexOf(SidebarItem(SidebarItem::Kind::duplicates))));
-    settle();
+    drain();
     EXPECT_EQ(window.content().state().sidebar,
               (SidebarSelection{SidebarItem::drive(QStringLiteral("Field")), SidebarItem::Kind::duplicates}));
 }
@@ -189,11 +190,11 @@ TEST_F(SidebarViewTest, theRolePillMovesTheDriveToTheOtherSection) {
 
 TEST_F(SidebarViewTest, backupDrivesAreDimmedWhileHiddenAndStaySelectable) {
     AppSettings::setHideBackups(true);
-    settle();
+    drain();
     ASSERT_TRUE(rowOf(drive(QStringLiteral("Archive")))->dimmed);
     EXPECT_FALSE(rowOf(drive(QStringLiteral("Studio")))->dimmed);
     QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {}, middleOf(drive(QStringLiteral("Archive"))));
-    settle();
+    drain();
     EXPECT_EQ(window.content().state().sidebar,
               SidebarSelection{SidebarItem::drive(QStringLiteral("Archive"))});
 }
@@ -201,7 +202,7 @@ TEST_F(SidebarViewTest, backupDrivesAreDimmedWhileHiddenAndStaySelectable) {
 TEST_F(SidebarViewTest, rescanUsesTheSettingsAndRefreshAlwaysMakesPostersWithTwoReads) {
     window.env.settings->setFlag(QStringLiteral("makePosters"), false);
     window.env.settings->setInteger(QStringLiteral("scanThreads"), 6);
-    settle();
+    drain();
 
     click(drive(QStringLiteral("Field")), Part::rescan);
     ASSERT_TRUE(window.catalog().isScanning() || window.scanned());
@@ -210,7 +211,7 @@ TEST_F(SidebarViewTest, rescanUsesTheSettingsAndRefreshAlwaysMakesPostersWithTwo
     EXPECT_FALSE(job.posters);
     EXPECT_EQ(job.concurrency, 6);
     ASSERT_TRUE(window.scanned());
-    settle(); // the buttons come back once the scan has ended
+    drain(); // the buttons come back once the scan has ended
 
     click(model().watchedRow(studio), Part::refresh);
     job = window.catalog().scanHost()->job();
@@ -225,21 +226,21 @@ TEST_F(SidebarViewTest, refreshIsDisabledDuringAnyScanAndWhenTheFolderIsGone) {
     EXPECT_TRUE(rowOf(watched)->actionEnabled);
 
     window.catalog().seed({.scanning = true});
-    settle();
+    drain();
     EXPECT_FALSE(rowOf(model().watchedRow(studio))->actionEnabled);
     EXPECT_FALSE(rowOf(drive(QStringLiteral("Studio")))->actionEnabled) << "rescan too";
     // A click on a disabled button starts nothing.
     const ScanJob before = window.catalog().scanHost()->job();
     QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {},
                       sidebar().partRect(model().watchedRow(studio), Part::refresh).center().toPoint());
-    settle();
+    drain();
     EXPECT_EQ(window.catalog().scanHost()->job().roots, before.roots);
     window.catalog().seed({.scanning = false});
 
     // Gone: the drive is unplugged (the sidebar redraws with the mounted set).
     ASSERT_TRUE(QDir(studio).removeRecursively());
     window.catalog().recordMounted();
-    settle();
+    drain();
     EXPECT_FALSE(rowOf(model().watchedRow(studio))->actionEnabled);
 }
 
@@ -257,13 +258,13 @@ TEST_F(SidebarViewTest, aFavouriteIsBroughtIntoViewByAClickAndOpenedByADoubleCli
     const QModelIndex favorite = model().indexOf(SidebarItem::favorite(alpha.path));
 
     QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {}, middleOf(favorite));
-    settle();
+    drain();
     EXPECT_EQ(window.content().state().mode, Mode::browser);
     EXPECT_EQ(window.content().state().selection, std::optional<QString>(alpha.path));
     EXPECT_TRUE(opened.isEmpty());
 
     QTest::mouseDClick(sidebar().viewport(), Qt::LeftButton, {}, middleOf(favorite));
-    settle();
+    drain();
     EXPECT_EQ(opened, QList<QString>{alpha.path});
     EXPECT_EQ(window.content().state().selection, std::optional<QString>(alpha.path));
 }
@@ -299,7 +300,7 @@ TEST_F(SidebarViewTest, eachPartShowsItsOwnTip) {
 TEST_F(SidebarViewTest, anOfflineFavouriteSaysSoOnItsSecondLineAndItsDot) {
     const LibraryInfo gone = window.catalog().libraries().at(3);
     window.catalog().toggleFavorite(gone.path);
-    settle();
+    drain();
     const QModelIndex favorite = model().indexOf(SidebarItem::favorite(gone.path));
     ASSERT_TRUE(favorite.isValid());
     EXPECT_EQ(rowOf(favorite)->detail, QStringLiteral("Away · not connected"));
@@ -324,12 +325,12 @@ TEST_F(SidebarViewTest, openStatesAreStoredWhenTheUserTogglesAndKeptForTheNextWi
         << "nothing written unasked";
 
     QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {}, middleOf(library));
-    settle();
+    drain();
     EXPECT_FALSE(sidebar().isExpanded(library));
     EXPECT_FALSE(window.env.settings->flag(QStringLiteral("sidebarLibraryOpen"), true));
 
     QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {}, middleOf(model().header(Section::watched)));
-    settle();
+    drain();
     EXPECT_TRUE(window.env.settings->flag(QStringLiteral("sidebarWatchedOpen"), false));
 
     // "Favorites" does not close.
@@ -371,7 +372,7 @@ TEST_F(SidebarViewTest, aNameWithAnAmpersandShowsAsWrittenInTheMenuAndTheQuestio
                                          QStringLiteral("Tom & Jerry")));
     window.catalog().seed({.libraries = libraries});
     window.catalog().recordMounted();
-    settle();
+    drain();
 
     std::unique_ptr<QMenu> menu = sidebar().menuFor(drive(QStringLiteral("Tom & Jerry")));
     ASSERT_NE(menu, nullptr);
@@ -475,7 +476,7 @@ TEST_F(SidebarViewTest, theStartupDiskIsNeverEjected) {
     EXPECT_EQ(window.prompts->questions[0].message,
               QStringLiteral("This is the startup disk. It stays mounted."));
     EXPECT_EQ(ScriptedPrompts::titles(window.prompts->questions[0]), QStringList{"OK (cancel)"});
-    settle();
+    drain();
     EXPECT_TRUE(ejector->calls().isEmpty());
     EXPECT_TRUE(window.prompts->notes.isEmpty());
 }
@@ -485,7 +486,7 @@ TEST_F(SidebarViewTest, aDriveUnpluggedBeforeTheEjectIsReportedAsNotMounted) {
     std::unique_ptr<QMenu> menu = sidebar().menuFor(drive(QStringLiteral("Field")));
     ASSERT_TRUE(QDir(field).removeRecursively()); // between the menu and the confirmation
     menu->actions().at(2)->trigger();
-    settle();
+    drain();
     EXPECT_TRUE(ejector->calls().isEmpty());
     EXPECT_EQ(window.catalog().status(), QStringLiteral("Field is not mounted."));
     ASSERT_EQ(window.prompts->notes.size(), 1);

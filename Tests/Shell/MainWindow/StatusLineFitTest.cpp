@@ -9,6 +9,7 @@
 #include "Shell/Views/StatusLine.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/RefreshScheduler.h"
 
 #include <QApplication>
@@ -53,14 +54,12 @@ protected:
 
     void at(int width) {
         column->setGeometry(0, 0, width, 120);
-        settle();
+        drain();
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
+    void drain() {
+        test::drain();
         scheduler.runNow();
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
+        test::drain();
     }
     // Everything of the line cut, or out of the window.
     QString problems() const { return layout::describe(layout::check(column)); }
@@ -77,14 +76,14 @@ TEST_F(StatusLineFitTest, theStatusWrapsOnlyWhenTheRoomItHasNowIsShortAndIsShort
     // Room for the status beside the shorter summary, not beside the longer one.
     at(1400);
     line->setSummary(kShortSummary);
-    settle();
+    drain();
     const auto* status = line->findChild<QWidget*>(QStringLiteral("statusText"));
     ASSERT_NE(status, nullptr);
     const int others = line->width() - status->width();
     at(others + status->fontMetrics().horizontalAdvance(kDone) + 4);
     line->setSummary(kHiddenSummary);
     catalog->setStatus(kDone);
-    settle();
+    drain();
     // Wrapped, every word of it there, in its order.
     const QString wrapped = line->shownStatus();
     EXPECT_TRUE(wrapped.contains(u'\n')) << wrapped.toStdString();
@@ -93,7 +92,7 @@ TEST_F(StatusLineFitTest, theStatusWrapsOnlyWhenTheRoomItHasNowIsShortAndIsShort
     // The summary shrinks (another filter): the same status text has room now and shows on one
     // line.
     line->setSummary(kShortSummary);
-    settle();
+    drain();
     EXPECT_EQ(line->shownStatus(), kDone) << "was " << wrapped.toStdString();
     // The window widens with no new status text: still whole. A longer message too narrow even
     // for three lines keeps its start and gives up its end.

@@ -13,6 +13,7 @@
 #include "Plugins/Views/PluginsView.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 #include "Widgets/ButtonTreeView.h"
 
@@ -32,8 +33,8 @@ namespace {
 // The window's search field applied, and what it redraws after it done.
 void applySearch(MainWindowHarness& window, const QString& text) {
     window.content().setSearch(text);
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return window.content().state().appliedSearch == text; }));
-    window.settle();
+    ASSERT_TRUE(test::waitUntil([&] { return window.content().state().appliedSearch == text; }));
+    window.drain();
 }
 
 TEST(ToolTabsInTheWindowTest, theCompareTabIsMadeAfreshFollowsTheSearchAndComparesAgainAtTheRedraw) {
@@ -76,7 +77,7 @@ TEST(ToolTabsInTheWindowTest, theCompareTabIsMadeAfreshFollowsTheSearchAndCompar
     window.catalog().scanHost()->saveMedia({MediaEntry{QStringLiteral("A001.mov"), 1000, "Day 1"}},
                                            libraries[0].path);
     window.catalog().loadAllMedia();
-    EXPECT_TRUE(CatalogTestEnv::waitUntil([&] { return view->comparisons() == comparisons + 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return view->comparisons() == comparisons + 1; }));
 
     // Shown again after another tab: a new view, its check box as it starts, the column the
     // user moved where it was put.
@@ -109,14 +110,14 @@ TEST(ToolTabsInTheWindowTest, thePluginsTabIsMadeAfreshFollowsTheSearchAndARedra
     window.startWith({wedding}, {QStringLiteral("Studio")}, Mode::plugins, opened);
     // Whatever an earlier test of this process checked is asked again.
     window.catalog().recheckPlugins();
-    const auto settle = [&] {
-        window.settle();
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] {
+    const auto drain = [&] {
+        window.drain();
+        ASSERT_TRUE(test::waitUntil([&] {
             const auto* shown = window.content().findChild<PluginsView*>();
             return !window.catalog().isWorkingOutPlugins() && (!shown || !shown->isBuilding());
         }));
     };
-    settle();
+    drain();
     EXPECT_EQ(window.page(), QStringLiteral("pluginsPage"));
     QPointer<PluginsView> view = window.content().findChild<PluginsView*>();
     ASSERT_NE(view, nullptr);
@@ -127,16 +128,16 @@ TEST(ToolTabsInTheWindowTest, thePluginsTabIsMadeAfreshFollowsTheSearchAndARedra
     const QSignalSpy reset(view->model(), &QAbstractItemModel::modelReset);
     const QSignalSpy data(view->model(), &QAbstractItemModel::dataChanged);
     window.content().refresh();
-    settle();
+    drain();
     EXPECT_EQ(view->buildsStarted(), builds);
     EXPECT_EQ(reset.count() + data.count(), 0);
 
     // The window's search reaches the tab.
     applySearch(window, QStringLiteral("nothing-uses-this"));
-    settle();
+    drain();
     EXPECT_TRUE(view->showsEmptyState());
     applySearch(window, QString());
-    settle();
+    drain();
     EXPECT_EQ(view->nodes().size(), 1);
 
     // Shown again after another tab: a new view, "Only problems" and the sort as they start.
@@ -144,7 +145,7 @@ TEST(ToolTabsInTheWindowTest, thePluginsTabIsMadeAfreshFollowsTheSearchAndARedra
     view->setSort(view->sort().clicked(PluginSort::Field::name));
     window.showMode(Mode::libraries);
     window.showMode(Mode::plugins);
-    settle();
+    drain();
     EXPECT_TRUE(view.isNull());
     view = window.content().findChild<PluginsView*>();
     ASSERT_NE(view, nullptr);
@@ -155,7 +156,7 @@ TEST(ToolTabsInTheWindowTest, thePluginsTabIsMadeAfreshFollowsTheSearchAndARedra
     window.content().setMode(Mode::libraries);
     window.content().setSelection(wedding.path);
     window.content().setShowInspector(true);
-    settle();
+    drain();
     auto* section = window.content().findChild<LibraryPlugins*>();
     ASSERT_NE(section, nullptr);
     EXPECT_TRUE(section->expanded().isEmpty());

@@ -14,6 +14,7 @@
 #include "Tests/Harness/LayoutCheck.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Shell/MainWindow/MainWindowTestSupport.h"
 
 #include <QGuiApplication>
@@ -35,12 +36,12 @@ void fillScreen(MainWindowHarness& window) {
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
     main->move(room.topLeft());
     main->resize(room.size() - (main->frameGeometry().size() - main->geometry().size()));
-    window.settle(0);
+    window.drain();
 }
 
-void settle(MainWindowHarness& window) {
-    window.settle(0);
-    layout::settle(window.content().window());
+void drain(MainWindowHarness& window) {
+    window.drain();
+    layout::drain(window.content().window());
 }
 
 // Every tab, then the details of each library beside the browser, at the look in force; the
@@ -62,7 +63,7 @@ void expectWhole(MainWindowHarness& window, const QString& catalogue, const layo
     };
     for (const Mode mode : allModes()) {
         window.content().setMode(mode);
-        settle(window);
+        drain(window);
         const QList<layout::Finding> found = layout::check(main, options);
         EXPECT_TRUE(found.isEmpty()) << rawValue(mode).toStdString() << ", " << look << ":"
                                      << layout::describe(found).toStdString();
@@ -72,7 +73,7 @@ void expectWhole(MainWindowHarness& window, const QString& catalogue, const layo
     window.content().setShowInspector(true);
     for (const LibraryInfo& library : window.catalog().libraries()) {
         window.content().setSelection(library.path);
-        settle(window);
+        drain(window);
         const QList<layout::Finding> found = layout::check(main, options);
         EXPECT_TRUE(found.isEmpty()) << "details of " << library.name.toStdString() << ", " << look << ":"
                                      << layout::describe(found).toStdString();

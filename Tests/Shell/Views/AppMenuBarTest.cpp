@@ -4,6 +4,7 @@
 #include "Shell/Views/AppMenuBar.h"
 
 #include "Tests/Harness/CatalogTestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,7 +56,7 @@ TEST(AppMenuBar, altWithAMenusLetterOpensItAndTheItemsLetterChoosesTheItem) {
     menuBar.apply(menus);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
 
     // Each menu by its letter, and in it the item the model gives a letter and a command.
     struct Case {
@@ -77,9 +78,9 @@ TEST(AppMenuBar, altWithAMenusLetterOpensItAndTheItemsLetterChoosesTheItem) {
         QMenu* menu = menuBar.menu(QString::fromLatin1(c.menu));
         ASSERT_NE(menu, nullptr);
         QTest::keyClick(&window, c.menuKey, Qt::AltModifier);
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return menu->isVisible(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
         QTest::keyClick(menu, c.itemKey);
-        ASSERT_TRUE(test::CatalogTestEnv::waitUntil([&] { return !chosen.isEmpty(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !chosen.isEmpty(); }));
         EXPECT_EQ(chosen.first().id, QString::fromLatin1(c.item));
         EXPECT_FALSE(menu->isVisible());
     }

@@ -1,5 +1,7 @@
 #include "Shell/Views/CentredPage.h"
 
+#include "Tests/Harness/Wait.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QStackedWidget>
@@ -24,13 +26,13 @@ TEST(CentredPage, ALongerTextSetLaterGetsEveryLineItWrapsTo) {
     column->addStretch();
     stack.addWidget(page);
     stack.show();
-    QApplication::processEvents();
+    test::drain();
 
     text->setText(
         QStringLiteral("The plug-ins that the 5 listed libraries use will be shown here, and a good "
                        "deal more besides, so that this line has to wrap."));
     stack.setCurrentWidget(page);
-    QApplication::processEvents();
+    test::drain();
 
     ASSERT_GT(text->heightForWidth(text->width()), text->fontMetrics().height()) << "the text should wrap";
     EXPECT_GE(text->height(), text->heightForWidth(text->width()));

@@ -19,6 +19,7 @@
 #include "Tests/Harness/QtPrinters.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +51,7 @@ protected:
     HelpMenuWindowsTest() {
         app->mainContent().setPrompts(prompts);
         // The catalogue loads on a worker; the menus and windows are looked at once it is open.
-        EXPECT_TRUE(CatalogTestEnv::waitUntil([this] { return app->catalog().isOpen(); }));
+        EXPECT_TRUE(test::waitUntil([this] { return app->catalog().isOpen(); }));
     }
 
     // The item as the menu bar holds it, triggered as a click on it would be.
@@ -68,8 +69,8 @@ protected:
         return count;
     }
 
-    // Runs the deferred deletions and repaints the windows ask for.
-    static void settle() { CatalogTestEnv::spin(20); }
+    // Runs the repaints the windows ask for.
+    static void drain() { test::drain(); }
 };
 
 // What the manual window shows of a document, read from its widgets.
@@ -138,8 +139,7 @@ TEST_F(HelpMenuWindowsTest, manualItemsTurnTheOpenWindowToTheirDocument) {
     // The main window in front: the manual item must bring the manual window back over it.
     app->showMainWindow();
     app->mainWindow().activateWindow();
-    ASSERT_TRUE(
-        CatalogTestEnv::waitUntil([&] { return QApplication::activeWindow() == &app->mainWindow(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &app->mainWindow(); }));
 
     struct Step {
         const char* item;
@@ -156,10 +156,9 @@ TEST_F(HelpMenuWindowsTest, manualItemsTurnTheOpenWindowToTheirDocument) {
         EXPECT_EQ(windowsOfType("pellimor::ManualWindow"), 1);
         EXPECT_TRUE(window->isVisible());
         expectShowing(window->view(), step.doc);
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return QApplication::activeWindow() == window; }));
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window; }));
         app->mainWindow().activateWindow();
-        ASSERT_TRUE(
-            CatalogTestEnv::waitUntil([&] { return QApplication::activeWindow() == &app->mainWindow(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &app->mainWindow(); }));
     }
 }
 
@@ -183,7 +182,7 @@ TEST_F(HelpMenuWindowsTest, reportItemRaisesTheOpenReportAsItWas) {
 
     logLine(QStringLiteral("While the window was open."));
     choose(QStringLiteral("help.reportProblem"));
-    settle();
+    drain();
     EXPECT_EQ(app->reportWindow(), window);
     EXPECT_EQ(windowsOfType("pellimor::ReportWindow"), 1);
     EXPECT_TRUE(window->isVisible());
@@ -237,7 +236,7 @@ TEST_F(HelpMenuWindowsTest, reopenedManualStartsAfreshOnTheStoredDocument) {
         ASSERT_NE(question, nullptr);
         question->setText(QStringLiteral("how do I free up space on a backup drive?"));
         view.ask();
-        settle();
+        drain();
         ASSERT_TRUE(view.findChild<QWidget*>(QStringLiteral("answerPanel"))->isVisible());
         ASSERT_GT(view.page()->verticalScrollBar()->value(), 0); // the answer's jump moved the page
     }
@@ -246,7 +245,7 @@ TEST_F(HelpMenuWindowsTest, reopenedManualStartsAfreshOnTheStoredDocument) {
     // Chosen while the window is closed, the document is where the next one starts.
     env.settings->setText(QStringLiteral("manualDoc"), QStringLiteral("What's New"));
     app->openManual();
-    settle();
+    drain();
 
     EXPECT_EQ(app->manualWindow(), window);
     EXPECT_EQ(window->findChildren<ManualView*>().size(), 1);
@@ -261,7 +260,7 @@ TEST_F(HelpMenuWindowsTest, reopenedManualStartsAfreshOnTheStoredDocument) {
     // Opened again from the menu, it turns to the item's document.
     window->close();
     choose(QStringLiteral("help.manual"));
-    settle();
+    drain();
     EXPECT_EQ(window->findChildren<ManualView*>().size(), 1);
     expectShowing(window->view(), ManualDoc::manual);
     EXPECT_FALSE(window->view().findChild<QWidget*>(QStringLiteral("answerPanel"))->isVisible());
@@ -271,15 +270,15 @@ TEST_F(HelpMenuWindowsTest, aMinimisedWindowOpensAgainWhenChosen) {
     for (const char* item : {"help.manual", "help.reportProblem"}) {
         SCOPED_TRACE(item);
         choose(QString::fromLatin1(item));
-        settle();
+        drain();
         QWidget* window = QString::fromLatin1(item) == QStringLiteral("help.manual")
                               ? static_cast<QWidget*>(app->manualWindow())
                               : static_cast<QWidget*>(app->reportWindow());
         ASSERT_NE(window, nullptr);
         window->showMinimized();
-        settle();
+        drain();
         choose(QString::fromLatin1(item));
-        settle();
+        drain();
         EXPECT_FALSE(window->isMinimized());
         EXPECT_TRUE(window->isVisible());
     }
@@ -304,9 +303,9 @@ TEST_F(HelpMenuWindowsTest, escapeAndTheCloseKeyCloseTheManualWhereverTheKeyboar
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         app->openManual();
-        settle();
+        drain();
         window->activateWindow();
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return QApplication::activeWindow() == window; }));
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window; }));
         auto* question = window->view().findChild<QLineEdit*>(QStringLiteral("question"));
         ASSERT_NE(question, nullptr);
         question->setFocus();
@@ -320,13 +319,13 @@ TEST_F(HelpMenuWindowsTest, escapeAndTheCloseKeyCloseTheManualWhereverTheKeyboar
         EXPECT_FALSE(window->isVisible());
         // The key wrote nothing into the question on its way.
         EXPECT_EQ(question->text(), QStringLiteral("backup drive"));
-        settle();
+        drain();
         // The window keeps nothing of what it showed, the question included.
         app->openManual();
-        settle();
+        drain();
         EXPECT_EQ(window->view().findChild<QLineEdit*>(QStringLiteral("question"))->text(), QString());
         window->close();
-        settle();
+        drain();
     }
 }
 

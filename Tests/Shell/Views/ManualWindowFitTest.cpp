@@ -7,8 +7,8 @@
 #include "Platform/Services.h"
 #include "Platform/SystemLanguageModel.h"
 #include "Shell/Views/ManualWindow.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/LayoutCheck.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -38,7 +38,7 @@ TEST_P(ManualWindowFitTest, itFitsEveryScreen) {
                 ->setText(QStringLiteral("eject a backup drive role"));
             window.view().ask();
             ASSERT_TRUE(test::waitUntil([&] { return !window.view().panel().matches.isEmpty(); }));
-            test::spin(100);
+            test::drain();
             const QList<layout::Finding> found = layout::check(&window);
             EXPECT_TRUE(found.isEmpty())
                 << layout::lookName(font, larger) << layout::describe(found).toStdString();

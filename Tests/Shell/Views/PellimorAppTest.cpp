@@ -25,6 +25,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,7 +74,7 @@ protected:
     PellimorAppTest() {
         app->mainContent().setPrompts(prompts);
         // The catalogue loads on a worker; the menus and windows are looked at once it is open.
-        EXPECT_TRUE(CatalogTestEnv::waitUntil([this] { return app->catalog().isOpen(); }));
+        EXPECT_TRUE(test::waitUntil([this] { return app->catalog().isOpen(); }));
     }
 
     QAction* action(const QString& id) const {
@@ -82,7 +83,7 @@ protected:
         return found;
     }
     // Lets the coalesced menu rebuild run.
-    static void settle() { CatalogTestEnv::spin(20); }
+    static void drain() { test::drain(); }
 
     static int windowsOfType(const char* className) {
         int count = 0;
@@ -133,7 +134,7 @@ TEST_F(PellimorAppTest, menusFollowTheCatalogueAndTheSettings) {
     const QString folder = TestEnv::freshDir(QStringLiteral("watched"));
     app->catalog().seed({.roots = QList<ScanRoot>{ScanRoot{folder, std::nullopt}}});
     QDir().mkpath(QDir(volumes).filePath(QStringLiteral("Media")));
-    settle();
+    drain();
     ASSERT_TRUE(action("scan.refresh")->isEnabled());
 
     action("scan.refresh")->trigger();
@@ -147,13 +148,13 @@ TEST_F(PellimorAppTest, menusFollowTheCatalogueAndTheSettings) {
     EXPECT_FALSE(action("scan.entireDrive")->isEnabled());
     ASSERT_NE(action("scan.drive:" + QDir(volumes).filePath("Media")), nullptr);
 
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !app->catalog().isScanning(); }));
-    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return !app->catalog().isScanning(); }));
+    drain();
     EXPECT_FALSE(action("scan.pause")->isVisible());
     EXPECT_TRUE(action("file.addWatchFolder")->isEnabled());
 
     env.settings->setFlag(QStringLiteral("hideBackupDrives"), true);
-    settle();
+    drain();
     EXPECT_TRUE(action("view.workingDrivesOnly")->isChecked());
 }
 
@@ -170,7 +171,7 @@ TEST_F(PellimorAppTest, drivePlugsInAndOutOfTheWholeDriveMenu) {
     EXPECT_EQ(hub.posts[0].first, QStringLiteral("fcp.ScanEntireDrive"));
     EXPECT_EQ(hub.posts[0].second, media);
 
-    settle();
+    drain();
     QDir(media).removeRecursively();
     app->refreshMenus();
     EXPECT_EQ(app->menus().action("scan.drive:" + media), nullptr);
@@ -185,7 +186,7 @@ TEST_F(PellimorAppTest, theToolbarsCommandsTakeTheMenusRoad) {
     app->catalog().seed({.roots = QList<ScanRoot>{ScanRoot{folder, std::nullopt}}});
     const QString media = QDir(volumes).filePath(QStringLiteral("Media"));
     QDir().mkpath(media);
-    settle();
+    drain();
     MainToolbar& toolbar = *app->mainContent().toolBar();
     QList<MenuModel::Item> chosen;
     QObject::connect(&toolbar, &MainToolbar::commandChosen,
@@ -215,13 +216,13 @@ TEST_F(PellimorAppTest, theToolbarsCommandsTakeTheMenusRoad) {
 
     choose(toolbar.scanMenu(), QStringLiteral("Add Folder to Watch…"));
     EXPECT_TRUE(tookTheMenusRoad(QStringLiteral("file.addWatchFolder")));
-    settle();
+    drain();
     EXPECT_EQ(prompts->folderChoices.size(), 1);
 
     Q_EMIT toolbar.entireDriveMenu()->aboutToShow();
     choose(toolbar.entireDriveMenu(), QStringLiteral("Media"));
     EXPECT_TRUE(tookTheMenusRoad(QStringLiteral("scan.drive:") + media));
-    settle();
+    drain();
     ASSERT_EQ(hub.posts.size(), 2);
     EXPECT_EQ(hub.posts[0].first, QStringLiteral("fcp.AddWatchFolder"));
     EXPECT_EQ(hub.posts[1],
@@ -237,11 +238,11 @@ TEST_F(PellimorAppTest, theToolbarsCommandsTakeTheMenusRoad) {
     choose(toolbar.scanMenu(), QStringLiteral("Refresh Watched Folders"));
     EXPECT_TRUE(tookTheMenusRoad(QStringLiteral("scan.refresh")));
     ASSERT_TRUE(app->catalog().isScanning());
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !app->catalog().isScanning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !app->catalog().isScanning(); }));
 
     // "Pause" and "Stop" are there (and can be clicked) while a scan runs.
     app->catalog().seed({.scanning = true});
-    settle();
+    drain();
     toolbar.stopButton()->click();
     EXPECT_TRUE(tookTheMenusRoad(QStringLiteral("scan.stop")));
     EXPECT_TRUE(app->catalog().stopDiscardsResume());
@@ -263,12 +264,12 @@ TEST_F(PellimorAppTest, menuItemsPostAndWrite) {
 
     action("view.dateMode:created")->trigger();
     EXPECT_EQ(env.settings->text(QStringLiteral("dateMode")), QStringLiteral("created"));
-    settle();
+    drain();
     EXPECT_TRUE(action("view.dateMode:created")->isChecked());
     EXPECT_FALSE(action("view.dateMode:modified")->isChecked());
     // Choosing the checked choice again keeps its check mark.
     action("view.dateMode:created")->trigger();
-    settle();
+    drain();
     EXPECT_TRUE(action("view.dateMode:created")->isChecked());
 }
 
@@ -288,7 +289,7 @@ TEST_F(PellimorAppTest, viewMenuShowsAndHidesTheSidebarTheInspectorAndToolbarIte
     // The window redraws what a command changed at its next refresh, which a busy machine may
     // hold back past a settle: each change is waited for.
     const auto shown = [](const QWidget* widget, bool visible) {
-        return CatalogTestEnv::waitUntil([&] { return widget->isVisible() == visible; });
+        return test::waitUntil([&] { return widget->isVisible() == visible; });
     };
 
     action("view.sidebar")->trigger();
@@ -359,7 +360,7 @@ TEST_F(PellimorAppTest, largerTextScalesTheWholeApplicationAtOnce) {
             {"menu bar", app->mainWindow().menuBar()},
         };
         // Widgets that stand follow the application's font as its change is delivered.
-        EXPECT_TRUE(CatalogTestEnv::waitUntil([&] {
+        EXPECT_TRUE(test::waitUntil([&] {
             return std::all_of(widgets.begin(), widgets.end(), [&](const auto& entry) {
                 return entry.second->font().pointSizeF() == points;
             });
@@ -397,7 +398,7 @@ TEST_F(PellimorAppTest, theMainWindowKeepsItsPlaceOnTheScreenBetweenRuns) {
     const auto again = [this] {
         app.reset();
         app = std::make_unique<PellimorApp>();
-        EXPECT_TRUE(CatalogTestEnv::waitUntil([this] { return app->catalog().isOpen(); }));
+        EXPECT_TRUE(test::waitUntil([this] { return app->catalog().isOpen(); }));
     };
     again();
     EXPECT_EQ(app->mainWindow().geometry(), place);
@@ -554,7 +555,7 @@ TEST_F(PellimorAppTest, theEndingPutsTheLastCatalogueAskedForOnTheDisk) {
             ++holding;
             released.wait();
         });
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return holding.load() == threads; }));
+    ASSERT_TRUE(test::waitUntil([&] { return holding.load() == threads; }));
 
     // Two saves queued as a scan queues them: the later takes the place of the earlier.
     const std::unique_ptr<ScanHost> host = app->catalog().scanHost();

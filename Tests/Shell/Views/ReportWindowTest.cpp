@@ -13,6 +13,7 @@
 #include "Tests/Harness/LayoutCheck.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -48,7 +49,7 @@ TEST(ReportWindowKeys, escapeAndTheCloseKeyCloseTheWindowAndKeepTheNote) {
         SCOPED_TRACE(c.name);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
         note->setFocus();
         QTest::keyClicks(note, QStringLiteral("It froze"));
         c.focus->setFocus();
@@ -84,8 +85,8 @@ TEST_P(ReportWindowLayout, everyTextReadsWholeOnEveryScreen) {
             app.openReport();
             ReportWindow* window = app.reportWindow();
             ASSERT_NE(window, nullptr);
-            ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return window->isVisible(); }));
-            CatalogTestEnv::spin(20);
+            ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }));
+            test::drain();
             const QList<test::layout::Finding> found = test::layout::check(window);
             EXPECT_TRUE(found.isEmpty())
                 << test::layout::lookName(font, larger) << test::layout::describe(found).toStdString();

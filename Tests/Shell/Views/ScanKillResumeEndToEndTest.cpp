@@ -3,9 +3,9 @@
 // catalogue lacks, and the resumed run reads again none of the libraries that were saved.
 
 #include "Tests/Fixtures/LibraryBuilder.h"
+#include "Tests/Harness/ProgramRun.h"
 #include "Tests/Harness/TestEnv.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -13,12 +13,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
 
 using pellimor::fixtures::LibraryBuilder;
+using pellimor::test::ProgramEnvironment;
 using pellimor::test::TestEnv;
 
 namespace {
@@ -43,8 +43,8 @@ public:
         }
     }
 
-    const QString root = TestEnv::freshDir(QStringLiteral("killed-scan"));
-    const QString dataDir = QDir(root).filePath(QStringLiteral("data"));
+    const ProgramEnvironment program{QStringLiteral("killed-scan")};
+    const QString dataDir = program.dataDir;
     QString catalogFile() const { return QDir(dataDir).filePath(QStringLiteral("catalog.json")); }
     QString jobFile() const { return QDir(dataDir).filePath(QStringLiteral("scanjob.json")); }
 
@@ -69,45 +69,7 @@ public:
     }
 
     void start(QProcess& process, const QStringList& arguments) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* folder : {"home", "share", "config", "Volumes"})
-            QDir().mkpath(QDir(root).filePath(QString::fromLatin1(folder)));
-        environment.insert(QStringLiteral("HOME"), QDir(root).filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(root).filePath(QStringLiteral("share")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(root).filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("TOVLIN_VOLUMES_ROOT"),
-                           QDir(root).filePath(QStringLiteral("Volumes")));
-        environment.insert(QStringLiteral("TOVLIN_DATA_DIR"), dataDir);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
-        process.setProgram(QStringLiteral(TOVLIN_EXECUTABLE));
-        process.setArguments(arguments);
-        process.start();
-        ASSERT_TRUE(process.waitForStarted(30000));
-    }
-
-    // Polls the data folder until `done` holds; the limit only ends a hung run.
-    static bool waitFor(QProcess& process, const std::function<bool()>& done) {
-        const QDeadlineTimer deadline(120000);
-        while (!done()) {
-            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
-                return done();
-            process.waitForFinished(5);
-        }
-        return true;
-    }
-
-    static void end(QProcess& process, bool kill) {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        if (kill)
-            process.kill();
-        else
-            process.terminate();
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-        }
+        ASSERT_TRUE(program.start(process, QStringLiteral(TOVLIN_EXECUTABLE), arguments));
     }
 
     static QString s_tree;
@@ -133,8 +95,9 @@ TEST_F(ScanKillResumeEndToEndTest, AResumeAfterAKillCataloguesEveryLibraryOnceAn
 
         QProcess first;
         start(first, {QStringLiteral("--scan"), s_tree});
-        ASSERT_TRUE(waitFor(first, [&] { return moment.reached(*this); }));
-        end(first, true);
+        ASSERT_TRUE(
+            pellimor::test::waitForProgram([&] { return moment.reached(*this); }, &first, moment.name));
+        pellimor::test::endProgram(first, true);
 
         // What a killed process leaves: the job counts as done only libraries the catalogue holds.
         const QHash<QString, QString> atKill = saved();
@@ -143,9 +106,11 @@ TEST_F(ScanKillResumeEndToEndTest, AResumeAfterAKillCataloguesEveryLibraryOnceAn
 
         QProcess resumed;
         start(resumed, {QStringLiteral("--resume")});
-        ASSERT_TRUE(waitFor(resumed, [&] { return savedCount() == kLibraries && !QFile::exists(jobFile()); }))
+        ASSERT_TRUE(pellimor::test::waitForProgram(
+            [&] { return savedCount() == kLibraries && !QFile::exists(jobFile()); }, &resumed,
+            "the resumed scan's end"))
             << savedCount() << " of " << kLibraries;
-        end(resumed, false);
+        pellimor::test::endProgram(resumed);
 
         const QHash<QString, QString> after = saved();
         EXPECT_EQ(after.size(), kLibraries);

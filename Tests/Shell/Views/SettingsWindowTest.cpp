@@ -7,6 +7,7 @@
 #include "Tests/Harness/CatalogTestEnv.h"
 #include "Tests/Harness/LayoutCheck.h"
 #include "Tests/Harness/Scopes.h"
+#include "Tests/Harness/Wait.h"
 #include "Widgets/DarkLook.h"
 
 #include <QCheckBox>
@@ -146,20 +147,20 @@ TEST_F(SettingsWindowTest, eachTabTakesAtLeastItsFrameAndTheWindowFollowsTheTab)
     open();
     QWidget* look = window->tabs()->widget(0);
     QWidget* scan = window->tabs()->widget(1);
-    test::CatalogTestEnv::spin(20);
+    test::drain();
     // The style may let the page overlap the tab bar by a pixel or two.
     EXPECT_GE(look->width(), 420);
     EXPECT_GE(look->height(), 156);
     const QSize lookWindow = window->size();
 
     showTab(1);
-    test::CatalogTestEnv::spin(20);
+    test::drain();
     EXPECT_GE(scan->width(), 420);
     EXPECT_GE(scan->height(), 276);
     EXPECT_GT(window->height(), lookWindow.height());
 
     showTab(0);
-    test::CatalogTestEnv::spin(20);
+    test::drain();
     EXPECT_EQ(window->size(), lookWindow);
 }
 
@@ -171,7 +172,7 @@ TEST_F(SettingsWindowTest, noTitleIsCutAtEitherTextSize) {
         settings.store->setFlag(QStringLiteral("comfortableText"), larger);
         for (const int tab : {0, 1}) {
             showTab(tab);
-            test::CatalogTestEnv::spin(20);
+            test::drain();
             QWidget* page = window->tabs()->widget(tab);
             const QRect inside = page->contentsRect();
             for (QCheckBox* box : page->findChildren<QCheckBox*>()) {
@@ -243,7 +244,7 @@ TEST_P(SettingsWindowLayout, everyTabReadsWholeOnEveryScreen) {
                 settings.store->setText(QStringLiteral("appearance"), QString::fromLatin1(look));
                 for (int tab = 0; tab < window.tabs()->count(); ++tab) {
                     window.tabs()->setCurrentIndex(tab);
-                    test::CatalogTestEnv::spin(20);
+                    test::drain();
                     const QList<test::layout::Finding> found = test::layout::check(&window);
                     EXPECT_TRUE(found.isEmpty()) << window.tabs()->tabText(tab).toStdString() << ", "
                                                  << test::layout::lookName(font, larger) << ", " << look

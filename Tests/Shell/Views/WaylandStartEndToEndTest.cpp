@@ -2,8 +2,8 @@
 // compositor of its own (weston's headless backend) in a private runtime folder. The program
 // needs Qt's Wayland plug-in there, or it aborts before its window exists.
 
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QDir>
 #include <QFile>

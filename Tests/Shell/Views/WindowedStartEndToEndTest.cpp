@@ -1,9 +1,8 @@
 // Starts the built program without a switch, offscreen, in private folders: it must come up as
 // the windowed application, with its catalogue and its main window.
 
-#include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/ProgramRun.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,62 +10,33 @@
 #include <QProcessEnvironment>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string_view>
 
-using pellimor::test::TestEnv;
+using pellimor::test::ProgramEnvironment;
 
 namespace {
 
 class WindowedStartEndToEndTest : public ::testing::Test {
 protected:
-    const QString root = TestEnv::freshDir(QStringLiteral("windowed"));
-    const QString dataDir = QDir(root).filePath(QStringLiteral("data"));
+    const ProgramEnvironment program{QStringLiteral("windowed")};
+    const QString dataDir = program.dataDir;
     QProcess process;
-    QProcessEnvironment environment;
 
     void start(const QStringList& arguments) {
-        environment = QProcessEnvironment::systemEnvironment();
-        for (const char* folder : {"home", "share", "config", "Volumes"})
-            QDir().mkpath(QDir(root).filePath(QString::fromLatin1(folder)));
-        environment.insert(QStringLiteral("HOME"), QDir(root).filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(root).filePath(QStringLiteral("share")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(root).filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("TOVLIN_VOLUMES_ROOT"),
-                           QDir(root).filePath(QStringLiteral("Volumes")));
-        environment.insert(QStringLiteral("TOVLIN_DATA_DIR"), dataDir);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
-        process.setProgram(QStringLiteral(TOVLIN_EXECUTABLE));
-        process.setArguments(arguments);
-        process.start();
-        ASSERT_TRUE(process.waitForStarted(30000));
+        ASSERT_TRUE(program.start(process, QStringLiteral(TOVLIN_EXECUTABLE), arguments));
     }
 
-    // Waits (without a timed assertion on speed: the limit only ends a hung run) until
-    // `done` holds or the program has ended.
-    bool waitFor(const std::function<bool()>& done) {
-        const QDeadlineTimer deadline(90000);
-        while (!done()) {
-            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
-                return done();
-            process.waitForFinished(100);
-        }
-        return true;
+    // Waits until `done` holds, or the program has ended.
+    bool waitFor(const std::function<bool()>& done, std::string_view what) {
+        return pellimor::test::waitForProgram(done, &process, what);
     }
 
     QString errorLog() const {
-        QFile log(QDir(dataDir).filePath(QStringLiteral("error-log.txt")));
+        QFile log(program.dataFile(QStringLiteral("error-log.txt")));
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
-    void TearDown() override {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(30000)) {
-                process.kill();
-                process.waitForFinished();
-            }
-        }
-    }
+    void TearDown() override { pellimor::test::endProgram(process); }
 
     std::string output() {
         return QString(QString::fromUtf8(process.readAllStandardOutput()) + QStringLiteral("\nstderr:\n") +
@@ -79,7 +49,8 @@ TEST_F(WindowedStartEndToEndTest, startsWithItsCatalogueAndShowsTheMainWindow) {
     start({});
     // The catalogue makes "posters" in the data folder; the main window's first showing writes
     // the start marker.
-    ASSERT_TRUE(waitFor([&] { return errorLog().contains(QStringLiteral(" INFO start: Tovlin ")); }))
+    ASSERT_TRUE(waitFor([&] { return errorLog().contains(QStringLiteral(" INFO start: Tovlin ")); },
+                        "the start marker in the error log"))
         << output();
     EXPECT_TRUE(QFileInfo(QDir(dataDir).filePath(QStringLiteral("posters"))).isDir());
     EXPECT_EQ(process.state(), QProcess::Running);
@@ -88,14 +59,15 @@ TEST_F(WindowedStartEndToEndTest, startsWithItsCatalogueAndShowsTheMainWindow) {
 
 TEST_F(WindowedStartEndToEndTest, checkWithoutItsLibraryStartsTheWindowedProgram) {
     start({QStringLiteral("--check")});
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(QDir(dataDir).filePath(QStringLiteral("posters"))).isDir(); }))
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(QDir(dataDir).filePath(QStringLiteral("posters"))).isDir(); },
+                        "the posters folder"))
         << output();
     EXPECT_EQ(process.state(), QProcess::Running);
     // A windowed session keeps the error log whatever its arguments: only a switch that runs
     // leaves it alone. A second start hands itself over to the running one, which answers from
     // its event loop: by then its window has had its first showing, where the log begins.
     QProcess second;
-    second.setProcessEnvironment(environment);
+    second.setProcessEnvironment(program.environment());
     second.start(QStringLiteral(TOVLIN_EXECUTABLE), {});
     ASSERT_TRUE(second.waitForFinished(90000));
     ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();

@@ -5,6 +5,7 @@
 #include "Catalogue/Scan/ScanOptions.h"
 #include "Support/AtomicFile.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Harness/WindowCatalog.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ TEST(HandedStartTest, carriesOutTheRequestOrSaysWhyNot) {
 
         if (c.state == State::scanning)
             catalog->seed({.scanning = false});
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog->isScanning(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !catalog->isScanning(); }));
     }
 }
 

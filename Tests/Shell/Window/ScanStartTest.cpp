@@ -9,6 +9,7 @@
 #include "Shell/VolumeReactions.h"
 #include "Shell/WindowScans.h"
 #include "Shell/WindowState.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Harness/WindowCatalog.h"
 
 #include <functional>
@@ -152,7 +153,7 @@ TEST(ScanStart, EveryRoadReadsTheScanSettingsByTheOneRule) {
             EXPECT_EQ(job.roots, QStringList{road.scansDrive ? w.drive : folder});
 
             w.catalog->stop();
-            ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !w.catalog->isScanning(); }));
+            ASSERT_TRUE(test::waitUntil([&] { return !w.catalog->isScanning(); }));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "Shell/WindowScans.h"
 #include "Shell/WindowState.h"
 #include "Shell/WindowTrace.h"
+#include "Tests/Harness/Wait.h"
 #include "Tests/Harness/WindowCatalog.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +215,7 @@ protected:
 
     Catalog& catalog() { return *w.catalog; }
     void finishScan() {
-        ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return !catalog().isScanning(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !catalog().isScanning(); }));
     }
     QStringList currentRoots() { return catalog().scanHost()->job().roots; }
 
@@ -240,14 +241,13 @@ TEST_F(StartupCarryOutTest, MountingRecordsTheSetRefreshesSpaceAndRescansThatVol
     EXPECT_EQ(catalog().mounted(), (QSet<QString>{"/", w.drive}));
     EXPECT_EQ(currentRoots(), QStringList{rootA});
     finishScan();
-    ASSERT_TRUE(CatalogTestEnv::waitUntil([&] { return catalog().volumeSpace().contains(w.drive); }));
+    ASSERT_TRUE(test::waitUntil([&] { return catalog().volumeSpace().contains(w.drive); }));
     EXPECT_EQ(catalog().volumeSpace().value(w.drive), (Catalog::VolumeSpace{1000, 400}));
 
     // Coming back to the program reads the figures again.
     w.env.volumes->setCapacity(w.drive, platform::VolumeFacts::Capacity{1000, 100});
     VolumeReactions::activated(catalog());
-    ASSERT_TRUE(
-        CatalogTestEnv::waitUntil([&] { return catalog().volumeSpace().value(w.drive).free == 100; }));
+    ASSERT_TRUE(test::waitUntil([&] { return catalog().volumeSpace().value(w.drive).free == 100; }));
 
     // Unplugging A drops it from the set and from the free-space figures at once.
     w.env.volumes->setMountedVolumes(QStringList{});

@@ -2,11 +2,15 @@
 
 #include "App/AppAction.h"
 #include "Shell/WindowSettings.h"
+#include "Sidebar/SidebarFilter.h"
 #include "Tests/Harness/QtPrinters.h"
 #include "Tests/Harness/Scopes.h"
 
 #include <QDir>
+#include <QSet>
+#include <QString>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace pellimor;
 
@@ -76,21 +80,57 @@ TEST(WindowStateInitial, ANewWindowStartsOnTheBrowserWithEverythingSelected) {
     EXPECT_EQ(state.mediaSort, (SortOrder<MediaField>{{MediaField::size, false}}));
 }
 
-TEST(SidebarItemIdentity, EqualByKindAndPayload) {
-    EXPECT_EQ(SidebarItem::drive("Archive"), SidebarItem::drive("Archive"));
-    EXPECT_NE(SidebarItem::drive("Archive"), SidebarItem::drive("archive"));
-    EXPECT_NE(SidebarItem::drive("Archive"), SidebarItem::favorite("Archive"));
-    EXPECT_NE(SidebarItem(SidebarItem::Kind::all), SidebarItem(SidebarItem::Kind::duplicates));
-
-    const SidebarSelection set{SidebarItem::drive("Archive"), SidebarItem::drive("Archive"),
-                               SidebarItem::favorite("Archive"), SidebarItem::Kind::all};
-    EXPECT_EQ(set.size(), 3);
-    EXPECT_TRUE(set.contains(SidebarItem::drive("Archive")));
-    EXPECT_FALSE(set.contains(SidebarItem::drive("Media")));
-
-    EXPECT_TRUE(SidebarItem(SidebarItem::Kind::damaged).isSmart());
-    EXPECT_FALSE(SidebarItem::drive("A").isSmart());
-    EXPECT_FALSE(SidebarItem::favorite("/a").isSmart());
+// What a sidebar selection filters by: a drive picked twice is one drive, drive names are told
+// apart by case as the disks tell them, a drive and a favourite of the same text are two
+// entries, and only the payload-free kinds are smart filters (two of them filter nothing).
+TEST(SidebarSelectionFilters, DrivesFavouritesAndTheSmartFilterItHolds) {
+    using Kind = SidebarItem::Kind;
+    struct Case {
+        const char* what;
+        SidebarSelection selection;
+        QSet<QString> drives;
+        QSet<QString> favorites;
+        std::optional<Kind> smart;
+    };
+    const Case cases[] = {
+        {"a drive picked twice",
+         {SidebarItem::drive("Archive"), SidebarItem::drive("Archive")},
+         {"Archive"},
+         {},
+         std::nullopt},
+        {"two drives named alike but for case",
+         {SidebarItem::drive("Archive"), SidebarItem::drive("archive")},
+         {"Archive", "archive"},
+         {},
+         std::nullopt},
+        {"a drive and a favourite of one text",
+         {SidebarItem::drive("Archive"), SidebarItem::favorite("Archive"), Kind::all},
+         {"Archive"},
+         {"Archive"},
+         Kind::all},
+        {"one smart filter beside a favourite",
+         {SidebarItem::favorite("/a"), Kind::damaged},
+         {},
+         {"/a"},
+         Kind::damaged},
+        {"two smart filters", {Kind::all, Kind::duplicates}, {}, {}, std::nullopt},
+        {"every kind without a payload is smart",
+         {Kind::missingPlugins, Kind::missingPlugins},
+         {},
+         {},
+         Kind::missingPlugins},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SidebarFilter::selectedDrives(c.selection), c.drives);
+        EXPECT_EQ(SidebarFilter::selectedFavorites(c.selection), c.favorites);
+        EXPECT_EQ(SidebarFilter::smartItem(c.selection), c.smart);
+    }
+    for (const Kind kind : {Kind::all, Kind::duplicates, Kind::offline, Kind::reclaimable, Kind::broken,
+                            Kind::needsUpdate, Kind::missingPlugins, Kind::damaged})
+        EXPECT_EQ(SidebarFilter::smartItem({kind, SidebarItem::drive("A"), SidebarItem::favorite("/a")}),
+                  kind)
+            << int(kind);
 }
 
 TEST(WindowStateReactions, TabSelectionAndDetailsColumnFollowEachOther) {
