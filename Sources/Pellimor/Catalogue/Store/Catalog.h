@@ -29,10 +29,10 @@
 #include "Catalogue/Records/LibrarySums.h"
 #include "Catalogue/Records/MediaEntry.h"
 #include "Catalogue/Records/ScanJob.h"
+#include "Catalogue/Records/ScanOptions.h"
 #include "Catalogue/Records/ScanProgress.h"
 #include "Catalogue/Records/ScanRoot.h"
 #include "Catalogue/Records/UpdateStatus.h"
-#include "Catalogue/Scan/ScanOptions.h"
 
 #include <QDateTime>
 #include <QHash>

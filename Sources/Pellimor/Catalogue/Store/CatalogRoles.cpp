@@ -1,5 +1,5 @@
 #include "App/AppSettings.h"
-#include "Catalogue/Scan/ScanSettings.h"
+#include "Catalogue/Records/ScanSettings.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Support/Text.h"
 
