@@ -188,11 +188,6 @@ public:
     const ScanJob& currentJob() const { return m_currentJob; }
     bool stopDiscardsResume() const { return m_stopDiscardsResume; }
     QHash<QString, PluginStats>& pluginStatsCache() { return m_pluginStatsCache; }
-    // Final Cut Pro control keeps its bookkeeping here.
-    qint64 openInFCPTicket = 0;
-    qint64 openInFCPSettledTicket = 0;
-    bool deroomParking = false;
-    bool openLeftDeRoomParked = false;
 
     // ---- Seeding -------------------------------------------------------------------------
     // A catalogue's state set in one step, for tests and tools that build a catalogue in memory
