@@ -42,7 +42,7 @@ BNode libraryRow() {
     node.isBackup = true;
     node.fcpVersion = QStringLiteral("10.4");
     node.fcpInstalled = QStringLiteral("10.8");
-    node.update = Catalog::UpdateStatus::needsUpdate;
+    node.update = UpdateStatus::needsUpdate;
     node.reasons = {QStringLiteral("keyword: zoom")};
     node.hasDate = true;
     node.modified = QDateTime(QDate(2024, 5, 6), QTime(10, 0), Qt::UTC);

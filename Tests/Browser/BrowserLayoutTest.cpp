@@ -254,7 +254,7 @@ TEST(BrowserLayout, RowsAreTheFlattenedTreeInEveryState) {
         c.set(in);
         FakeTreeQueries queries;
         queries.offline = {L2};
-        queries.updates[L1] = Catalog::UpdateStatus::needsUpdate;
+        queries.updates[L1] = UpdateStatus::needsUpdate;
         queries.plugins[L3] = {2, 1};
         queries.installed = QStringLiteral("11.0");
         expectSameRows(in, queries);

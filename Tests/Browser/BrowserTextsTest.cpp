@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace pellimor;
-using Status = Catalog::UpdateStatus;
+using Status = UpdateStatus;
 
 namespace {
 

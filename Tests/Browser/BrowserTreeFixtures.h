@@ -26,8 +26,8 @@ using search::project;
 class FakeTreeQueries final : public TreeQueries {
 public:
     QSet<QString> offline;
-    QHash<QString, Catalog::UpdateStatus> updates;
-    QHash<QString, Catalog::PluginStats> plugins;
+    QHash<QString, UpdateStatus> updates;
+    QHash<QString, PluginStats> plugins;
     QSet<QString> backups; // library paths on backup drives
     std::optional<QString> installed;
 
@@ -38,13 +38,11 @@ public:
         ++onlineAsked;
         return !offline.contains(library.path);
     }
-    Catalog::UpdateStatus updateStatus(const LibraryInfo& library) override {
+    UpdateStatus updateStatus(const LibraryInfo& library) override {
         ++updateAsked;
-        return updates.value(library.path, Catalog::UpdateStatus::current);
+        return updates.value(library.path, UpdateStatus::current);
     }
-    Catalog::PluginStats pluginStats(const LibraryInfo& library) override {
-        return plugins.value(library.path);
-    }
+    PluginStats pluginStats(const LibraryInfo& library) override { return plugins.value(library.path); }
     bool isBackupDrive(const LibraryInfo& library) override { return backups.contains(library.path); }
     std::optional<QString> installedFCP() override { return installed; }
 };

@@ -249,7 +249,7 @@ TEST(BrowserTreeBuild, LibraryAndEventRowsCarryTheirFigures) {
     in.expansion.setOpen(lib.path, true, in.query);
     FakeTreeQueries queries;
     queries.offline = {lib.path};
-    queries.updates[lib.path] = Catalog::UpdateStatus::needsUpdate;
+    queries.updates[lib.path] = UpdateStatus::needsUpdate;
     queries.plugins[lib.path] = {4, 2, 1, 0};
     queries.backups = {lib.path};
     queries.installed = QStringLiteral("11.0");
@@ -264,7 +264,7 @@ TEST(BrowserTreeBuild, LibraryAndEventRowsCarryTheirFigures) {
     EXPECT_EQ(row.other, 5 + 7 + 2 + 1000);
     EXPECT_EQ(row.reclaimable(), 60);
     EXPECT_FALSE(row.online);
-    EXPECT_EQ(row.update, Catalog::UpdateStatus::needsUpdate);
+    EXPECT_EQ(row.update, UpdateStatus::needsUpdate);
     EXPECT_EQ(row.missingPlugins, 2);
     EXPECT_EQ(row.partialPlugins, 1);
     EXPECT_EQ(row.pluginProblems(), 2001);
@@ -282,7 +282,7 @@ TEST(BrowserTreeBuild, LibraryAndEventRowsCarryTheirFigures) {
     EXPECT_EQ(event1.other, 12);
     EXPECT_EQ(event1.details, QStringLiteral("3 internal media, 2 external media — 1 missing"));
     EXPECT_FALSE(event1.online);
-    EXPECT_EQ(event1.update, Catalog::UpdateStatus::current);
+    EXPECT_EQ(event1.update, UpdateStatus::current);
     EXPECT_FALSE(event1.isBackup);
     EXPECT_TRUE(event1.fcpVersion.isEmpty() && event1.drive.isEmpty());
     EXPECT_FALSE(event1.hasChildren);

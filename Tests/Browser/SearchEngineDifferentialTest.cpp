@@ -109,10 +109,10 @@ QList<bool> coverage(const QList<bool>& above, const QString& name, const QStrin
     return covered;
 }
 
-Found reference(const QList<LibraryInfo>& libraries, const QList<Catalog::MediaEntry2>& media,
+Found reference(const QList<LibraryInfo>& libraries, const QList<MediaEntry2>& media,
                 const QStringList& terms, const SearchScope& scope) {
     QHash<QString, QHash<QString, QStringList>> mediaTable;
-    for (const Catalog::MediaEntry2& row : media)
+    for (const MediaEntry2& row : media)
         mediaTable[row.libraryID][row.entry.event].append(row.entry.name);
     Found result;
     if (terms.isEmpty())
@@ -162,7 +162,7 @@ public:
     }
 
     QList<LibraryInfo> libraries;
-    QList<Catalog::MediaEntry2> media;
+    QList<MediaEntry2> media;
 
 private:
     qsizetype pick(qsizetype n) { return qsizetype(m_random() % quint32(n)); }

@@ -4,7 +4,7 @@
 
 #include "Browser/SearchResult.h"
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/MediaEntry.h"
 
 #include <QList>
 #include <QMap>
@@ -72,7 +72,7 @@ inline ProjectInfo project(const QString& name) {
     return info;
 }
 
-inline Catalog::MediaEntry2 media(const QString& libraryPath, const QString& event, const QString& name) {
+inline MediaEntry2 media(const QString& libraryPath, const QString& event, const QString& name) {
     return {libraryPath, MediaEntry{name, 1000, event}};
 }
 

@@ -26,8 +26,8 @@ SearchScope only(const QSet<SearchArea>& areas) {
     return scope;
 }
 
-Found matchText(const QList<LibraryInfo>& libraries, const QList<Catalog::MediaEntry2>& media,
-                const QString& text, const SearchScope& scope = {}) {
+Found matchText(const QList<LibraryInfo>& libraries, const QList<MediaEntry2>& media, const QString& text,
+                const SearchScope& scope = {}) {
     return SearchEngine::match(*SearchEngine::build(libraries, media), SearchQuery(text).folded, scope);
 }
 
@@ -83,9 +83,9 @@ TEST(SearchEngineMatch, FollowsTheRuleThroughItsEdgeCases) {
     takes.events = {event("Day")};
     takes.events[0].clipNames = QList<QString>{"Take", "Take"};
     takes.events[0].extensions = {{"(none)", 2}, {"mov", 3}};
-    const QList<Catalog::MediaEntry2> takeMedia{media(takes.path, "Day", "Take.mov"),
-                                                media("/Volumes/Media/Gone.fcpbundle", "Day", "Take.mov"),
-                                                media(takes.path, "Day", "Take.mov")};
+    const QList<MediaEntry2> takeMedia{media(takes.path, "Day", "Take.mov"),
+                                       media("/Volumes/Media/Gone.fcpbundle", "Day", "Take.mov"),
+                                       media(takes.path, "Day", "Take.mov")};
 
     // QMap keeps these in UTF-16 order, where U+1F4BE comes before U+FF21.
     LibraryInfo wide = library("/Store/Wide.fcpbundle", "Wide", "Store");
@@ -99,7 +99,7 @@ TEST(SearchEngineMatch, FollowsTheRuleThroughItsEdgeCases) {
     struct Case {
         const char* name;
         QList<LibraryInfo> libraries;
-        QList<Catalog::MediaEntry2> media;
+        QList<MediaEntry2> media;
         QString query;
         SearchScope scope;
         Found expected;
@@ -317,7 +317,7 @@ TEST(SearchEngineMatch, BadInputNeverBreaksIt) {
     struct Case {
         const char* name;
         QList<LibraryInfo> libraries;
-        QList<Catalog::MediaEntry2> media;
+        QList<MediaEntry2> media;
         QString query;
         Found expected;
     };
@@ -426,7 +426,7 @@ TEST(SearchEngineRun, TheCorpusKeepsItsSnapshotWhenTheCatalogueChanges) {
     QList<LibraryInfo> libraries{library("/Volumes/Media/A.fcpbundle", "Apple")};
     libraries[0].events = {event("Day")};
     libraries[0].events[0].clipNames = QList<QString>{"Kiwi"};
-    QList<Catalog::MediaEntry2> rows{media(libraries[0].path, "Day", "Pear.mov")};
+    QList<MediaEntry2> rows{media(libraries[0].path, "Day", "Pear.mov")};
     const SearchEngine::Corpus corpus = SearchEngine::build(libraries, rows);
 
     // The catalogue changes its lists in place after the snapshot was taken.
@@ -491,9 +491,9 @@ TEST(SearchEngineUpdate, ACorpusMadeFromTheLastOneFoldsOnlyChangedLibrariesAndMa
     LibraryInfo renamed = library("/Volumes/Media/Renamed.fcpbundle", "Before");
     LibraryInfo removed = library("/Volumes/Media/Removed.fcpbundle", "Removed");
     QList<LibraryInfo> first{everyArea(), kept, edited, renamed, removed};
-    const QList<Catalog::MediaEntry2> rows{media("/Volumes/Media/Kept.fcpbundle", "Day 1", "K001.mov"),
-                                           media("/Volumes/Media/Edited.fcpbundle", "Day 1", "E001.mov"),
-                                           media("/Volumes/Box/x lib.fcpbundle", "x event", "X001.mov")};
+    const QList<MediaEntry2> rows{media("/Volumes/Media/Kept.fcpbundle", "Day 1", "K001.mov"),
+                                  media("/Volumes/Media/Edited.fcpbundle", "Day 1", "E001.mov"),
+                                  media("/Volumes/Box/x lib.fcpbundle", "x event", "X001.mov")};
 
     SearchEngine engine;
     engine.prepare(1, first, rows);
@@ -522,10 +522,9 @@ TEST(SearchEngineUpdate, ACorpusMadeFromTheLastOneFoldsOnlyChangedLibrariesAndMa
     }
 
     // Other media rows, even equal ones, are not the rows the kept texts point into: all anew.
-    QList<Catalog::MediaEntry2> copied;
-    for (const Catalog::MediaEntry2& row : rows)
-        copied.append(
-            Catalog::MediaEntry2{QString(row.libraryID.constData(), row.libraryID.size()), row.entry});
+    QList<MediaEntry2> copied;
+    for (const MediaEntry2& row : rows)
+        copied.append(MediaEntry2{QString(row.libraryID.constData(), row.libraryID.size()), row.entry});
     engine.prepare(3, second, copied);
     EXPECT_EQ(engine.foldedCount(), 8 + second.size());
     // A record read afresh, equal but not shared, is folded again too.
@@ -546,7 +545,7 @@ TEST(SearchEngineUpdate, ACorpusOwnsOnlyTheFoldedTextsNoNewerCorpusKept) {
         l.events[0].clipNames = QList<QString>{QStringLiteral("a clip with a long enough name %1").arg(i)};
         libraries.append(l);
     }
-    const QList<Catalog::MediaEntry2> rows;
+    const QList<MediaEntry2> rows;
     const SearchEngine::Corpus first = SearchEngine::build(libraries, rows);
     const qint64 alone = first->ownBytes();
     EXPECT_GE(alone, first->foldedBytes());

@@ -121,19 +121,19 @@ TEST(TreeCache, WhatTheKeyLeavesOutWaitsForTheNextChange) {
 
     queries.backups = {L1};
     queries.plugins[L1] = {3, 1, 0, 0};
-    queries.updates[L1] = Catalog::UpdateStatus::tooNew;
+    queries.updates[L1] = UpdateStatus::tooNew;
     const BNode* alpha = find(cache.cachedBuild(in, queries).nodes, L1);
     EXPECT_EQ(cache.key(), key);
     EXPECT_FALSE(alpha->isBackup);
     EXPECT_EQ(alpha->missingPlugins, 0);
-    EXPECT_EQ(alpha->update, Catalog::UpdateStatus::current);
+    EXPECT_EQ(alpha->update, UpdateStatus::current);
 
     // The next hashed change brings them in.
     in.dateMode = QStringLiteral("created");
     alpha = find(cache.cachedBuild(in, queries).nodes, L1);
     EXPECT_TRUE(alpha->isBackup);
     EXPECT_EQ(alpha->missingPlugins, 1);
-    EXPECT_EQ(alpha->update, Catalog::UpdateStatus::tooNew);
+    EXPECT_EQ(alpha->update, UpdateStatus::tooNew);
 }
 
 TEST(TreeCache, TheInstalledFinalCutProRebuildsTheTreeWhenItChanges) {
@@ -159,7 +159,7 @@ TEST(TreeCache, TheInstalledFinalCutProRebuildsTheTreeWhenItChanges) {
         const QString key = cache.key();
 
         queries.installed = c.after;
-        queries.updates[L1] = c.after ? Catalog::UpdateStatus::needsUpdate : Catalog::UpdateStatus::unknown;
+        queries.updates[L1] = c.after ? UpdateStatus::needsUpdate : UpdateStatus::unknown;
         const BNode* alpha = find(cache.cachedBuild(in, queries).nodes, L1);
         EXPECT_NE(cache.key(), key) << c.what;
         EXPECT_EQ(alpha->fcpInstalled, c.after.value_or(QString())) << c.what;
@@ -291,12 +291,10 @@ TEST(TreeCache, AKeyStopsAskingSoonAfterAStop) {
                 stop.request_stop();
             return answers.isOnline(library);
         }
-        Catalog::UpdateStatus updateStatus(const LibraryInfo& library) override {
+        UpdateStatus updateStatus(const LibraryInfo& library) override {
             return answers.updateStatus(library);
         }
-        Catalog::PluginStats pluginStats(const LibraryInfo& library) override {
-            return answers.pluginStats(library);
-        }
+        PluginStats pluginStats(const LibraryInfo& library) override { return answers.pluginStats(library); }
         bool isBackupDrive(const LibraryInfo& library) override { return answers.isBackupDrive(library); }
         std::optional<QString> installedFCP() override { return answers.installedFCP(); }
     };

@@ -267,9 +267,9 @@ TEST(ComparerMedia, reportsWhatEachCopyLacksAndAloneHas) {
     const QString a = QStringLiteral("/Volumes/A/W.fcpbundle");
     const QString b = QStringLiteral("/Volumes/B/W.fcpbundle");
     const auto row = [](const QString& lib, const QString& name, qint64 size) {
-        return Catalog::MediaEntry2{lib, MediaEntry{name, size, QStringLiteral("Day 1")}};
+        return MediaEntry2{lib, MediaEntry{name, size, QStringLiteral("Day 1")}};
     };
-    const Catalog::MediaEntry2 other = row(QStringLiteral("/elsewhere.fcpbundle"), "z.mov", 1);
+    const MediaEntry2 other = row(QStringLiteral("/elsewhere.fcpbundle"), "z.mov", 1);
 
     const Comparer::MediaReport differs =
         Comparer::media(group, {row(a, "x.mov", 10), row(a, "y.mov", 20), row(b, "x.mov", 10), other});

@@ -483,7 +483,7 @@ TEST(OpenInFinalCut, FromTheChecksToFinalCutPro) {
         if (c.deroom == DeRoom::inHome && !c.parkedAfter) {
             EXPECT_TRUE(QFileInfo::exists(DeRoomPark::userComponentPath()));
         }
-        EXPECT_FALSE(flow.catalog->deroomParking);
+        EXPECT_FALSE(flow.flow->isParkingDeRoom());
     }
 }
 
@@ -587,7 +587,7 @@ TEST(OpenInFinalCut, OnlyTheNewestRequestIsReported) {
     EXPECT_TRUE(recoveryOpen);
     EXPECT_EQ(flow.questions->messages().last(), QStringLiteral("Final Cut Pro hasn’t answered"));
     EXPECT_EQ(f.held->forced, 0);
-    EXPECT_FALSE(flow.catalog->deroomParking);
+    EXPECT_FALSE(flow.flow->isParkingDeRoom());
     EXPECT_EQ(flow.catalog->status(), QStringLiteral("Opening Alpha in Final Cut Pro…"));
 }
 
@@ -613,7 +613,7 @@ TEST(OpenInFinalCut, ASecondParkWhileOneRunsReturnsAtOnce) {
     const LibraryInfo beta = flow.library(150, QStringLiteral("Beta"));
 
     flow.flow->openInFCP(alpha);
-    ASSERT_TRUE(flow.catalog->deroomParking);
+    ASSERT_TRUE(flow.flow->isParkingDeRoom());
     const QStringList activityBefore = activity();
     flow.flow->openInFCP(beta);
     EXPECT_EQ(activity(), activityBefore);
@@ -627,7 +627,7 @@ TEST(OpenInFinalCut, ASecondParkWhileOneRunsReturnsAtOnce) {
     EXPECT_EQ(flow.catalog->status(),
               QStringLiteral(
                   "Opened Alpha. DeRoom stays parked until you put it back (Final Cut ▸ Put DeRoom Back)."));
-    EXPECT_FALSE(flow.catalog->deroomParking);
+    EXPECT_FALSE(flow.flow->isParkingDeRoom());
     EXPECT_EQ(flow.units->restarts(), 1);
 }
 

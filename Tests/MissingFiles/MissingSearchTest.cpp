@@ -18,8 +18,8 @@ namespace FixtureFiles = pellimor::fixtures::FixtureFiles;
 
 namespace {
 
-Catalog::MediaEntry2 row(const QString& library, const QString& event, const QString& name, qint64 size) {
-    return Catalog::MediaEntry2{library, MediaEntry{name, size, event}};
+MediaEntry2 row(const QString& library, const QString& event, const QString& name, qint64 size) {
+    return MediaEntry2{library, MediaEntry{name, size, event}};
 }
 
 MissingFile brokenLink(const QString& libraryPath, const QString& event, const QString& name,
@@ -207,7 +207,7 @@ TEST(MissingCatalogSearch, WhatEachMediaEntryGives) {
     };
     struct Case {
         const char* what;
-        Catalog::MediaEntry2 entry;
+        MediaEntry2 entry;
         QStringList expected; // under the entry's lower-cased name
     };
     const QString leadEnd = QStringLiteral("  (drive B3 is not connected, so this was not checked)");
@@ -265,7 +265,7 @@ TEST(MissingCatalogSearch, WhatEachMediaEntryGives) {
     }
 
     // Entries keep the media list's order, and one limit of twelve covers them all.
-    QList<Catalog::MediaEntry2> many;
+    QList<MediaEntry2> many;
     for (int i = 0; i < 50; ++i)
         many.append(row(other, QStringLiteral("Ev %1").arg(i), "CLIP.mp4", 12'000'000));
     const QStringList list = MissingFiles::searchCatalog(files, many, libs).value("clip.mp4");

@@ -3,7 +3,7 @@
 // either start scans ends up in the catalogue or is refused out loud.
 
 #include "Catalogue/Records/RecordJson.h"
-#include "Catalogue/Scan/ScanOptions.h"
+#include "Catalogue/Records/ScanOptions.h"
 #include "Shell/SingleInstance.h"
 #include "Support/AtomicFile.h"
 #include "Tests/Fakes/FileGates.h"

@@ -8,7 +8,7 @@
 // The program's app-wide stored settings (the look, the date column, the manual's page and the
 // "Working Drives Only" filter, which the catalogue's shown libraries apply too), read and
 // written through the platform's settings store (platform::services().settings). The scan's
-// own settings live with the catalogue (Catalogue/Scan/ScanSettings). A key that is absent, or
+// own settings live with the catalogue (Catalogue/Records/ScanSettings). A key that is absent, or
 // holds a value of another type, reads as its default; nothing is written until a control or a
 // menu item changes a value. Every window that uses one of these keys reads it here, so a key
 // always has the same default everywhere. Safe from any thread (the store has its lock).

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Catalogue/Records/RowDate.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/UpdateStatus.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,8 +29,8 @@ struct BNodeFields {
     qint64 proxy = 0;
     qint64 render = 0;
     qint64 other = 0;
-    bool online = false;                                           // the library's drive is connected
-    Catalog::UpdateStatus update = Catalog::UpdateStatus::current; // library rows only
+    bool online = false;                         // the library's drive is connected
+    UpdateStatus update = UpdateStatus::current; // library rows only
     int missingPlugins = 0;
     int partialPlugins = 0;
     qint64 missingFiles = 0; // broken links to original media

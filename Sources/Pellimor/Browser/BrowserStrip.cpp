@@ -28,10 +28,10 @@ QString collapseAllTip() {
 
 QList<LibraryInfo> updateTargets(const QList<LibraryInfo>& libraries,
                                  const std::function<bool(const LibraryInfo&)>& online,
-                                 const std::function<Catalog::UpdateStatus(const LibraryInfo&)>& status) {
+                                 const std::function<UpdateStatus(const LibraryInfo&)>& status) {
     QList<LibraryInfo> targets;
     for (const LibraryInfo& library : libraries) {
-        if (library.problem || status(library) != Catalog::UpdateStatus::needsUpdate || !online(library))
+        if (library.problem || status(library) != UpdateStatus::needsUpdate || !online(library))
             continue;
         targets.append(library);
     }

@@ -2,7 +2,7 @@
 
 #include "Browser/TreeStats.h"
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/UpdateStatus.h"
 
 #include <QList>
 #include <QString>
@@ -26,7 +26,7 @@ QString collapseAllTip();   // "Fold everything back to one line per library"
 // installed Final Cut Pro, are online and carry no problem text. No button when empty.
 QList<LibraryInfo> updateTargets(const QList<LibraryInfo>& libraries,
                                  const std::function<bool(const LibraryInfo&)>& online,
-                                 const std::function<Catalog::UpdateStatus(const LibraryInfo&)>& status);
+                                 const std::function<UpdateStatus(const LibraryInfo&)>& status);
 // "Update 2 to Final Cut 10.8…" (`installed` empty when none is installed).
 QString updateTitle(qsizetype count, const QString& installed);
 QString updateTip();

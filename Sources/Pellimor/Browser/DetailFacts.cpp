@@ -1,6 +1,7 @@
 #include "Browser/DetailFacts.h"
 
 #include "Catalogue/Records/Fmt.h"
+#include "Catalogue/Store/Catalog.h"
 #include "Support/Numbers.h"
 #include "Support/PathText.h"
 
@@ -50,16 +51,16 @@ QString storage(const LibraryInfo& library) {
     return library.isInternal ? QStringLiteral("Internal") : QStringLiteral("External");
 }
 
-QString updateNote(Catalog::UpdateStatus update, const QString& installedFCP) {
+QString updateNote(UpdateStatus update, const QString& installedFCP) {
     switch (update) {
-    case Catalog::UpdateStatus::needsUpdate:
+    case UpdateStatus::needsUpdate:
         return QStringLiteral("  — needs updating for FCP ") + installedFCP +
                QStringLiteral("; FCP will offer when you open it");
-    case Catalog::UpdateStatus::tooNew:
+    case UpdateStatus::tooNew:
         return QStringLiteral("  — newer than your FCP ") + installedFCP +
                QStringLiteral("; update Final Cut Pro to open it");
-    case Catalog::UpdateStatus::current:
-    case Catalog::UpdateStatus::unknown:
+    case UpdateStatus::current:
+    case UpdateStatus::unknown:
         break;
     }
     return {};

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/UpdateStatus.h"
 
 #include <QList>
 #include <QString>
 
 namespace pellimor {
+
+class Catalog;
 
 // The grid of facts in a library's details: one label and one value per row, in the order the
 // panel shows them, with the rows that only some libraries have ("Missing files", "Copies",
@@ -23,7 +25,7 @@ struct Fact {
 
 // What the facts need from the catalogue besides the library itself.
 struct Context {
-    Catalog::UpdateStatus update = Catalog::UpdateStatus::unknown;
+    UpdateStatus update = UpdateStatus::unknown;
     QString installedFCP;          // the installed Final Cut Pro's version; empty when none
     QList<LibraryInfo> comparable; // Catalog::comparableLibraries(), in order
     bool operator==(const Context&) const = default;
@@ -42,7 +44,7 @@ QString storage(const LibraryInfo& library);
 
 // What follows the library's version: "  — needs updating for FCP V; FCP will offer when you
 // open it", "  — newer than your FCP V; update Final Cut Pro to open it", or nothing.
-QString updateNote(Catalog::UpdateStatus update, const QString& installedFCP);
+QString updateNote(UpdateStatus update, const QString& installedFCP);
 
 // How many of `comparable` share the library's identifier (the library itself among them when
 // listed); 0 without an identifier.

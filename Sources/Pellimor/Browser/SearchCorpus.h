@@ -2,7 +2,7 @@
 
 #include "Browser/SearchArea.h"
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/MediaEntry.h"
 
 #include <QByteArray>
 #include <QList>
@@ -64,7 +64,7 @@ struct SearchCorpus {
 
     // What the items point into; read only through const access, which never detaches.
     QList<LibraryInfo> sourceLibraries;
-    QList<Catalog::MediaEntry2> sourceMedia;
+    QList<MediaEntry2> sourceMedia;
 
     std::vector<Library> libraries; // in catalogue order
 

@@ -14,7 +14,7 @@ SearchEngine& SearchEngine::shared() {
 }
 
 SearchEngine::Corpus SearchEngine::prepare(qint64 key, QList<LibraryInfo> libraries,
-                                           QList<Catalog::MediaEntry2> media) {
+                                           QList<MediaEntry2> media) {
     Corpus previous;
     {
         const std::lock_guard lock(m_lock);
@@ -46,7 +46,7 @@ qint64 SearchEngine::nextID() {
     return ++m_lastID;
 }
 
-SearchResult SearchEngine::run(qint64 key, QList<LibraryInfo> libraries, QList<Catalog::MediaEntry2> media,
+SearchResult SearchEngine::run(qint64 key, QList<LibraryInfo> libraries, QList<MediaEntry2> media,
                                const SearchQuery& query, const SearchScope& scope) {
     const Corpus corpus = prepare(key, std::move(libraries), std::move(media));
     SearchResult result;

@@ -5,7 +5,7 @@
 #include "Browser/SearchResult.h"
 #include "Browser/SearchScope.h"
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/MediaEntry.h"
 
 #include <QList>
 #include <QMap>
@@ -44,12 +44,12 @@ public:
     // `key`, else one made from the stored one by update() with `libraries` and `media` outside
     // the lock and then stored (when two builds overlap, the one stored last stays). The lists are snapshots:
     // implicit sharing makes passing them O(1), and later catalogue changes never touch them.
-    Corpus prepare(qint64 key, QList<LibraryInfo> libraries, QList<Catalog::MediaEntry2> media);
+    Corpus prepare(qint64 key, QList<LibraryInfo> libraries, QList<MediaEntry2> media);
 
     // A new corpus: one library per LibraryInfo, in order. Media rows of libraries not in
     // `libraries` are ignored. Folds every text once, on the work pool and the
     // calling thread together.
-    static Corpus build(QList<LibraryInfo> libraries, QList<Catalog::MediaEntry2> media);
+    static Corpus build(QList<LibraryInfo> libraries, QList<MediaEntry2> media);
 
     // The corpus of `libraries` and `media` made from `previous` (may be null): a library whose
     // record is the one `previous` holds for its path (the same own texts and the very same
@@ -58,8 +58,8 @@ public:
     // the same lists matches. `folded`, when given, is told how many libraries were folded.
     // During a scan the catalogue changes a few libraries at a time and keeps its media rows,
     // so each new corpus costs the changed libraries rather than the whole catalogue.
-    static Corpus update(const Corpus& previous, QList<LibraryInfo> libraries,
-                         QList<Catalog::MediaEntry2> media, qsizetype* folded = nullptr);
+    static Corpus update(const Corpus& previous, QList<LibraryInfo> libraries, QList<MediaEntry2> media,
+                         qsizetype* folded = nullptr);
 
     // Per library path, what matched of `terms` (the folded terms of a SearchQuery) within
     // `scope`. Terms are compared folded; repeated terms count once, and a term that folds to
@@ -73,7 +73,7 @@ public:
 
     // One search run: prepare(key, ...), a fresh id, and, when the query has terms, match()
     // over its folded terms. A query without terms still prepares and takes an id.
-    SearchResult run(qint64 key, QList<LibraryInfo> libraries, QList<Catalog::MediaEntry2> media,
+    SearchResult run(qint64 key, QList<LibraryInfo> libraries, QList<MediaEntry2> media,
                      const SearchQuery& query, const SearchScope& scope);
 
     // How many corpora prepare() built, and how many libraries it folded for them. Seams for

@@ -24,7 +24,7 @@ struct MediaGroups {
     std::vector<QHash<QString, qsizetype>> listOfEvent; // per group
     std::vector<MediaIndexes> lists;
 
-    MediaGroups(const QList<LibraryInfo>& libraries, const QList<Catalog::MediaEntry2>& media) {
+    MediaGroups(const QList<LibraryInfo>& libraries, const QList<MediaEntry2>& media) {
         QHash<QString, qsizetype> groupOfPath;
         groupOfPath.reserve(libraries.size());
         groupOfLibrary.reserve(size_t(libraries.size()));
@@ -47,7 +47,7 @@ struct MediaGroups {
                    (known->constData() == text.constData() ? known->size() == text.size() : *known == text);
         };
         for (qsizetype row = 0; row < media.size(); ++row) {
-            const Catalog::MediaEntry2& entry = media.at(row);
+            const MediaEntry2& entry = media.at(row);
             if (!same(lastPath, entry.libraryID)) {
                 lastPath = &entry.libraryID;
                 lastGroup = groupOfPath.value(entry.libraryID, -1);
@@ -204,8 +204,8 @@ void buildProject(const ProjectInfo& project, SearchCorpus::Library& out, Librar
     out.projects.push_back({&project.name, w.itemsFrom(first, project.name)});
 }
 
-void buildEvent(const EventInfo& event, const MediaIndexes* media,
-                const QList<Catalog::MediaEntry2>& mediaRows, SearchCorpus::Library& out, LibraryWriter& w) {
+void buildEvent(const EventInfo& event, const MediaIndexes* media, const QList<MediaEntry2>& mediaRows,
+                SearchCorpus::Library& out, LibraryWriter& w) {
     const quint32 first = w.position();
     w.add(SearchArea::eventName, event.name);
     if (event.keywords) {
@@ -258,7 +258,7 @@ std::vector<std::pair<SearchArea, const QString*>> libraryItems(const LibraryInf
 }
 
 void buildLibrary(const LibraryInfo& library, qsizetype index, const MediaGroups& groups,
-                  const QList<Catalog::MediaEntry2>& mediaRows, SearchCorpus::Library& out,
+                  const QList<MediaEntry2>& mediaRows, SearchCorpus::Library& out,
                   LibraryWriter::Scratch& scratch) {
     LibraryWriter w(out, scratch);
     out.path = &library.path;
@@ -299,19 +299,19 @@ bool keepLibrary(const SearchCorpus::Library& kept, const LibraryInfo& library, 
 
 } // namespace
 
-SearchEngine::Corpus SearchEngine::build(QList<LibraryInfo> libraries, QList<Catalog::MediaEntry2> media) {
+SearchEngine::Corpus SearchEngine::build(QList<LibraryInfo> libraries, QList<MediaEntry2> media) {
     return update(nullptr, std::move(libraries), std::move(media));
 }
 
 SearchEngine::Corpus SearchEngine::update(const Corpus& previous, QList<LibraryInfo> libraries,
-                                          QList<Catalog::MediaEntry2> media, qsizetype* folded) {
+                                          QList<MediaEntry2> media, qsizetype* folded) {
     auto corpus = std::make_shared<SearchCorpus>();
     corpus->sourceLibraries = std::move(libraries);
     corpus->sourceMedia = std::move(media);
     // Only const access from here on: the lists share their storage with the catalogue, and
     // the items point into it.
     const QList<LibraryInfo>& sources = std::as_const(corpus->sourceLibraries);
-    const QList<Catalog::MediaEntry2>& rows = std::as_const(corpus->sourceMedia);
+    const QList<MediaEntry2>& rows = std::as_const(corpus->sourceMedia);
 
     // An earlier entry's media texts point into its own rows: it can serve only while those are
     // the very rows of this corpus.

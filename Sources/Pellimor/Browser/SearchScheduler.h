@@ -2,7 +2,8 @@
 
 #include "Browser/SearchResult.h"
 #include "Browser/SearchScope.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/LibraryInfo.h"
+#include "Catalogue/Records/MediaEntry.h"
 #include "Platform/Clock.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@ class QThreadPool;
 
 namespace pellimor {
 
+class Catalog;
 class SearchEngine;
 
 // Turns the search field's text into a SearchResult without holding up typing, and keeps the
@@ -88,7 +90,7 @@ private:
     void apply(qint64 generation, const QString& text, SearchResult result, const QElapsedTimer& started);
     void corpusChanged();
     // The key of the catalogue `libraries` and `media` came back from its worker.
-    void corpusKeyed(qint64 key, QList<LibraryInfo> libraries, QList<Catalog::MediaEntry2> media);
+    void corpusKeyed(qint64 key, QList<LibraryInfo> libraries, QList<MediaEntry2> media);
 
     Catalog& m_catalog;
     std::shared_ptr<SearchEngine> m_engine;

@@ -1,5 +1,6 @@
 #include "Browser/TreeFacts.h"
 
+#include "Catalogue/Store/Catalog.h"
 #include "Platform/VolumesRoot.h"
 
 namespace pellimor {
@@ -26,16 +27,16 @@ bool TreeFacts::isOnline(const LibraryInfo& library) {
     return Catalog::isOnline(library, m_mounted, m_root);
 }
 
-Catalog::UpdateStatus TreeFacts::updateStatus(const LibraryInfo& library) {
+UpdateStatus TreeFacts::updateStatus(const LibraryInfo& library) {
     return Catalog::updateStatus(library, m_installed);
 }
 
-Catalog::PluginStats TreeFacts::pluginStats(const LibraryInfo& library) {
+PluginStats TreeFacts::pluginStats(const LibraryInfo& library) {
     if (m_digests.isEmpty())
         return m_plugins.value(library.path);
     // The latest digest's counts, as the catalogue answers while a newer one is worked out.
-    const Catalog::PluginDigestPtr digest = m_digests.value(library.path);
-    return digest ? digest->stats : Catalog::PluginStats();
+    const PluginDigestPtr digest = m_digests.value(library.path);
+    return digest ? digest->stats : PluginStats();
 }
 
 bool TreeFacts::isBackupDrive(const LibraryInfo& library) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Browser/TreeQueries.h"
+#include "Catalogue/Store/PluginCounter.h"
 
 #include <QHash>
 #include <QList>
@@ -10,6 +11,8 @@
 #include <optional>
 
 namespace pellimor {
+
+class Catalog;
 
 // The catalogue's answers to the browser tree's questions, taken at one moment as a value, so
 // the tree can be built on a worker: the mounted set, the drive roles, the installed Final Cut
@@ -27,8 +30,8 @@ public:
     static TreeFacts take(Catalog& catalog, const QList<LibraryInfo>& libraries);
 
     bool isOnline(const LibraryInfo& library) override;
-    Catalog::UpdateStatus updateStatus(const LibraryInfo& library) override;
-    Catalog::PluginStats pluginStats(const LibraryInfo& library) override;
+    UpdateStatus updateStatus(const LibraryInfo& library) override;
+    PluginStats pluginStats(const LibraryInfo& library) override;
     bool isBackupDrive(const LibraryInfo& library) override;
     std::optional<QString> installedFCP() override;
     quint64 pluginRevision() override { return m_pluginRevision; }
@@ -39,8 +42,8 @@ private:
     QString m_root; // VolumesRoot::root() when taken
     QMap<QString, QString> m_roles;
     std::optional<QString> m_installed;
-    QHash<QString, Catalog::PluginDigestPtr> m_digests; // by library path
-    QHash<QString, Catalog::PluginStats> m_plugins;     // by library path, without digests
+    QHash<QString, PluginDigestPtr> m_digests; // by library path
+    QHash<QString, PluginStats> m_plugins;     // by library path, without digests
     quint64 m_pluginRevision = 0;
 };
 

@@ -5,8 +5,9 @@
 #include "Browser/TreeInputs.h"
 #include "Catalogue/Records/EventInfo.h"
 #include "Catalogue/Records/LibraryInfo.h"
+#include "Catalogue/Records/PluginStats.h"
 #include "Catalogue/Records/ProjectInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/UpdateStatus.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,8 +33,8 @@ public:
     // What the catalogue says about one library (TreeQueries), asked before the row is made.
     struct LibraryFacts {
         bool online = false;
-        Catalog::UpdateStatus update = Catalog::UpdateStatus::current;
-        Catalog::PluginStats plugins;
+        UpdateStatus update = UpdateStatus::current;
+        PluginStats plugins;
         bool backup = false;
     };
 

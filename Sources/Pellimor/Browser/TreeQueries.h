@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/PluginStats.h"
+#include "Catalogue/Records/UpdateStatus.h"
 
 #include <QString>
 #include <optional>
@@ -18,9 +19,9 @@ public:
     // The library's drive is connected and the bundle is there.
     virtual bool isOnline(const LibraryInfo& library) = 0;
     // Against the installed Final Cut Pro.
-    virtual Catalog::UpdateStatus updateStatus(const LibraryInfo& library) = 0;
+    virtual UpdateStatus updateStatus(const LibraryInfo& library) = 0;
     // Its plug-in packs that are missing or incomplete here.
-    virtual Catalog::PluginStats pluginStats(const LibraryInfo& library) = 0;
+    virtual PluginStats pluginStats(const LibraryInfo& library) = 0;
     // Its drive is marked as backup.
     virtual bool isBackupDrive(const LibraryInfo& library) = 0;
     // The installed Final Cut Pro's version; nothing when none is installed.

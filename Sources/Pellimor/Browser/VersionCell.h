@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Tone.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/UpdateStatus.h"
 
 #include <QString>
 
@@ -24,7 +24,7 @@ struct VersionCell {
     //   current              "10.8 ✓", green
     //   unknown              the bare version, secondary, no tip: with nothing installed to
     //                        compare with, a mark or a tip would claim what is not known
-    static VersionCell of(const QString& version, const QString& installed, Catalog::UpdateStatus status);
+    static VersionCell of(const QString& version, const QString& installed, UpdateStatus status);
 
     bool operator==(const VersionCell&) const = default;
 };

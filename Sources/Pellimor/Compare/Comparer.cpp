@@ -225,11 +225,11 @@ QDateTime lastSaved(const LibraryInfo& library) {
     return library.modified.value_or(RowDate::distantPast());
 }
 
-MediaReport media(const CompareGroup& group, const QList<Catalog::MediaEntry2>& all) {
+MediaReport media(const CompareGroup& group, const QList<MediaEntry2>& all) {
     QHash<QString, QSet<QString>> sets;
     for (const CompareGroup::Copy& copy : group.copies)
         sets.insert(copy.lib.path, {});
-    for (const Catalog::MediaEntry2& row : all) {
+    for (const MediaEntry2& row : all) {
         const auto it = sets.find(row.libraryID);
         if (it == sets.end())
             continue;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/MediaEntry.h"
 #include "Compare/CompareGroup.h"
 #include "Compare/MediaReport.h"
 
@@ -46,7 +46,7 @@ QDateTime lastSaved(const LibraryInfo& library);
 
 // The original media of `group`'s copies compared over the catalogue's media list `all`
 // (rows of other libraries are passed over).
-MediaReport media(const CompareGroup& group, const QList<Catalog::MediaEntry2>& all);
+MediaReport media(const CompareGroup& group, const QList<MediaEntry2>& all);
 
 // Whether `library` is a leftover the comparison ignores unless asked: a SafetyNet copy, or
 // an empty shell (no project, at most 999,999 bytes).

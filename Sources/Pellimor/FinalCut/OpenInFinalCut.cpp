@@ -112,8 +112,8 @@ void OpenInFinalCut::startOpen(const LibraryInfo& library, const std::optional<D
         m_catalog.setStatus(kNotInstalled);
         return;
     }
-    const qint64 ticket = ++m_catalog.openInFCPTicket;
-    m_catalog.openLeftDeRoomParked = leftParked;
+    const qint64 ticket = ++m_requests.newest;
+    m_requests.leftDeRoomParked = leftParked;
     const QString name = library.name;
     const QString path = library.path;
     m_catalog.setStatus(leftParked
@@ -134,13 +134,13 @@ void OpenInFinalCut::startOpen(const LibraryInfo& library, const std::optional<D
 void OpenInFinalCut::finishOpenInFCP(qint64 ticket, const QString& name, const QString& path,
                                      const std::optional<QString>& errorText,
                                      const std::optional<DeRoomRisk>& risk, const LibraryInfo& library) {
-    if (ticket != m_catalog.openInFCPTicket)
+    if (ticket != m_requests.newest)
         return; // a newer request has started
     if (!errorText) {
         // Reported also after the time-out: the library did open, late.
-        m_catalog.openInFCPSettledTicket = ticket;
+        m_requests.settled = ticket;
         m_catalog.setStatus(
-            m_catalog.openLeftDeRoomParked
+            m_requests.leftDeRoomParked
                 ? QStringLiteral("Opened ") + name +
                       QStringLiteral(". DeRoom stays parked until you put it back (Final Cut ▸ Put "
                                      "DeRoom Back).")
@@ -151,9 +151,9 @@ void OpenInFinalCut::finishOpenInFCP(qint64 ticket, const QString& name, const Q
         return;
     }
     // A failure after the time-out was reported would only replace one bad news with another.
-    if (ticket == m_catalog.openInFCPSettledTicket)
+    if (ticket == m_requests.settled)
         return;
-    m_catalog.openInFCPSettledTicket = ticket;
+    m_requests.settled = ticket;
     m_catalog.setStatus(QStringLiteral("Couldn't open ") + name + QStringLiteral(" in Final Cut Pro. ") +
                         *errorText);
     ActivityLog::append(kOpenTag, QStringLiteral("failed ") + name + QStringLiteral(" ") + path +
@@ -163,9 +163,9 @@ void OpenInFinalCut::finishOpenInFCP(qint64 ticket, const QString& name, const Q
 }
 
 void OpenInFinalCut::timedOutOpenInFCP(qint64 ticket, const QString& name, const QString& path) {
-    if (ticket != m_catalog.openInFCPTicket || ticket == m_catalog.openInFCPSettledTicket)
+    if (ticket != m_requests.newest || ticket == m_requests.settled)
         return;
-    m_catalog.openInFCPSettledTicket = ticket;
+    m_requests.settled = ticket;
     m_catalog.setStatus(QStringLiteral("Final Cut Pro didn't respond while opening ") + name +
                         QStringLiteral(". It may be busy."));
     ActivityLog::append(kOpenTag, QStringLiteral("timeout ") + name + QStringLiteral(" ") + path +
@@ -175,7 +175,7 @@ void OpenInFinalCut::timedOutOpenInFCP(qint64 ticket, const QString& name, const
 
 void OpenInFinalCut::watchForDeRoomHang(qint64 ticket, const LibraryInfo& library, const DeRoomRisk& risk) {
     platform::services().clock->after(hangWatchDelay, this, [this, ticket, library, risk] {
-        if (ticket != m_catalog.openInFCPTicket)
+        if (ticket != m_requests.newest)
             return;
         FinalCutProcess::finalCutAnswers(answerLimit, this, [this, ticket, library, risk](bool answered) {
             hangAnswered(ticket, library, risk, answered);
@@ -185,7 +185,7 @@ void OpenInFinalCut::watchForDeRoomHang(qint64 ticket, const LibraryInfo& librar
 
 void OpenInFinalCut::hangAnswered(qint64 ticket, const LibraryInfo& library, const DeRoomRisk& risk,
                                   bool answered) {
-    if (ticket != m_catalog.openInFCPTicket || answered)
+    if (ticket != m_requests.newest || answered)
         return;
     const QString& name = library.name;
     if (DeRoomPark::isParked()) {
@@ -198,7 +198,7 @@ void OpenInFinalCut::hangAnswered(qint64 ticket, const LibraryInfo& library, con
                                       QStringLiteral(" ") + number(risk.count));
     const bool park = DeRoomPark::confirmRecovery(*m_questions, name, risk);
     // The alert held the user while timers ran: a newer request owns Final Cut Pro now.
-    if (ticket != m_catalog.openInFCPTicket)
+    if (ticket != m_requests.newest)
         return;
     if (park) {
         parkThenOpen(library, true);
@@ -209,9 +209,9 @@ void OpenInFinalCut::hangAnswered(qint64 ticket, const LibraryInfo& library, con
 }
 
 void OpenInFinalCut::parkThenOpen(const LibraryInfo& library, bool forceQuit) {
-    if (m_catalog.deroomParking)
+    if (m_requests.parkingDeRoom)
         return;
-    m_catalog.deroomParking = true;
+    m_requests.parkingDeRoom = true;
     const QString name = library.name;
     m_catalog.setStatus(forceQuit ? QStringLiteral("Force-quitting Final Cut Pro so DeRoom can be parked…")
                                   : QStringLiteral("Quitting Final Cut Pro so DeRoom can be parked…"));
@@ -223,7 +223,7 @@ void OpenInFinalCut::parkThenOpen(const LibraryInfo& library, bool forceQuit) {
                 "Final Cut Pro is still open. Quit it, then try again. DeRoom was not moved."));
             ActivityLog::append(kParkTag, QStringLiteral("quit-failed ") + library.name);
             logError(kDeRoomArea, QStringLiteral("Final Cut Pro did not quit, so DeRoom was not moved."));
-            m_catalog.deroomParking = false;
+            m_requests.parkingDeRoom = false;
             return;
         }
         m_catalog.setStatus(QStringLiteral("Moving DeRoom out of Audio Units…"));
@@ -256,7 +256,7 @@ void OpenInFinalCut::parked(const LibraryInfo& library,
         ActivityLog::append(kParkTag, DeRoomPark::caseName(kind) + QStringLiteral(" ") + name);
         startOpen(library, std::nullopt, kind != DeRoomPark::ParkKind::notInstalled);
     }
-    m_catalog.deroomParking = false;
+    m_requests.parkingDeRoom = false;
 }
 
 void OpenInFinalCut::putDeRoomBack() {

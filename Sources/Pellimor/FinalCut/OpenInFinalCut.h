@@ -24,10 +24,9 @@ class Catalog;
 //
 // What the user sees goes through the catalogue's status line, the questions (alerts), the
 // activity log ("open-in-fcp", "deroom-park", "deroom-restore") and the error log
-// ("open-in-final-cut", "deroom"). The bookkeeping lives in the catalogue's own members: each
-// request takes the next openInFCPTicket, and every answer, time-out and hang check first
-// makes sure its ticket is still the newest, since one may come in while an alert is open;
-// deroomParking keeps a second park from starting while one runs.
+// ("open-in-final-cut", "deroom"). Each request takes the next ticket, and every answer,
+// time-out and hang check first makes sure its ticket is still the newest, since one may come
+// in while an alert is open; a park that runs keeps a second one from starting.
 //
 // Main thread only. Waits go through the program's clock; the hand-over and the park run off
 // the main thread and come back by queued calls. The catalogue must outlive this object.
@@ -47,6 +46,9 @@ public:
     // The backup-drive question.
     static FinalCutAlert backupDriveAlert(const QString& driveName);
 
+    // DeRoom is being parked: a second park returns at once until this one has ended.
+    bool isParkingDeRoom() const { return m_requests.parkingDeRoom; }
+
 private:
     void startOpen(const LibraryInfo& library, const std::optional<DeRoomRisk>& watchHang, bool leftParked);
     void parkThenOpen(const LibraryInfo& library, bool forceQuit);
@@ -60,6 +62,15 @@ private:
 
     Catalog& m_catalog;
     std::shared_ptr<FinalCutQuestions> m_questions;
+
+    // Which request is the newest, and how far it has come.
+    struct Requests {
+        qint64 newest = 0;             // the ticket of the newest request
+        qint64 settled = 0;            // the newest ticket whose outcome (open, failed, timed out) was told
+        bool leftDeRoomParked = false; // the newest request parked DeRoom before it opened
+        bool parkingDeRoom = false;
+    };
+    Requests m_requests;
 };
 
 } // namespace pellimor

@@ -79,7 +79,7 @@ QList<MissingFile> collect(const QList<LibraryInfo>& libraries) {
     return files;
 }
 
-Found searchCatalog(const QList<MissingFile>& files, const QList<Catalog::MediaEntry2>& media,
+Found searchCatalog(const QList<MissingFile>& files, const QList<MediaEntry2>& media,
                     const LibraryTable& libs) {
     Found found;
 
@@ -105,7 +105,7 @@ Found searchCatalog(const QList<MissingFile>& files, const QList<Catalog::MediaE
         copyKeys.insert(key(PathText::lastComponent(file.libraryPath), file.event, name));
     }
 
-    for (const Catalog::MediaEntry2& row : media) {
+    for (const MediaEntry2& row : media) {
         const MediaEntry& entry = row.entry;
         const QString name = nameKey(entry.name);
         if (!wanted.contains(name))

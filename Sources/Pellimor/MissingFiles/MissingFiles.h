@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/MediaEntry.h"
 #include "MissingFiles/CataloguedLibrary.h"
 #include "MissingFiles/Match.h"
 #include "MissingFiles/MissingFile.h"
@@ -132,7 +132,7 @@ QList<QStringList> afterAccount(const QStringList& parts, const QList<QStringLis
 // a wanted name: on a connected drive when the file is still there, on one that is not as a
 // lead, passing over empty entries, the broken links themselves and small entries of the same
 // library and event (the same broken link in a copy of the library). A new found dictionary.
-Found searchCatalog(const QList<MissingFile>& files, const QList<Catalog::MediaEntry2>& media,
+Found searchCatalog(const QList<MissingFile>& files, const QList<MediaEntry2>& media,
                     const LibraryTable& libs);
 
 // Walks every root depth first, library bundles included, and adds each file whose name is

@@ -301,8 +301,8 @@ bool selfTest() {
          CataloguedLibrary{QStringLiteral("Other"), QStringLiteral("B3"), false}},
     };
     const auto entryOf = [](const char* libraryPath, const char* event, qint64 size) {
-        return Catalog::MediaEntry2{QString::fromLatin1(libraryPath),
-                                    MediaEntry{QStringLiteral("clip.mp4"), size, QString::fromLatin1(event)}};
+        return MediaEntry2{QString::fromLatin1(libraryPath),
+                           MediaEntry{QStringLiteral("clip.mp4"), size, QString::fromLatin1(event)}};
     };
     // 17
     {

@@ -15,12 +15,12 @@ QStringList sortedPlain(QStringList texts) {
     return texts;
 }
 
-class AskerWork final : public Catalog::PluginWork {
+class AskerWork final : public PluginWork {
 public:
     AskerWork(PluginAnswers answers, quint64 generation)
         : m_asker(std::move(answers)), m_generation(generation) {}
 
-    Catalog::PluginDigestPtr digest(const LibraryInfo& library) override {
+    PluginDigestPtr digest(const LibraryInfo& library) override {
         return PackDigests::make(
             library, [this](const PackSummary& summary) { return packHealthFrom(summary, m_asker); },
             m_generation);
@@ -87,14 +87,14 @@ std::shared_ptr<const PackDigest> make(const LibraryInfo& library,
         digest->packs.append(useOf(summary, health(summary)));
     std::sort(digest->packs.begin(), digest->packs.end(),
               [](const PackUse& a, const PackUse& b) { return TextCompare::codePointLess(a.id, b.id); });
-    Catalog::PluginStats& stats = digest->stats;
+    PluginStats& stats = digest->stats;
     stats.packs = int(digest->packs.size());
     for (const PackUse& use : std::as_const(digest->packs))
         PackStats::tally(stats, use.status);
     return digest;
 }
 
-std::shared_ptr<Catalog::PluginWork> work(quint64 answers) {
+std::shared_ptr<PluginWork> work(quint64 answers) {
     return std::make_shared<AskerWork>(PluginChecker::shared().answers(), answers);
 }
 

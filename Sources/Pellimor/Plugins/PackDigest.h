@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Store/PluginCounter.h"
 #include "Plugins/PackHealth.h"
 #include "Plugins/PackSummary.h"
 #include "Plugins/PluginStatus.h"
@@ -39,7 +39,7 @@ struct PackUse {
 };
 
 // A library's digest as the plug-in tool works it out: its counts and its packs.
-struct PackDigest final : Catalog::PluginDigest {
+struct PackDigest final : PluginDigest {
     QList<PackUse> packs; // in plain code-point order of their ids
 
     // The library's use of the pack with `id`, or null.
@@ -57,9 +57,9 @@ std::shared_ptr<const PackDigest> make(const LibraryInfo& library,
                                        const std::function<PackHealth(const PackSummary& summary)>& health,
                                        quint64 answers);
 
-// A batch for Catalog::PluginCounter::work: it checks from a copy of the shared checker's
+// A batch for PluginCounter::work: it checks from a copy of the shared checker's
 // answers taken now (main thread), and its finish() hands what it learnt back to the checker.
-std::shared_ptr<Catalog::PluginWork> work(quint64 answers);
+std::shared_ptr<PluginWork> work(quint64 answers);
 
 } // namespace PackDigests
 

@@ -7,16 +7,16 @@
 
 namespace pellimor {
 
-Catalog::PluginStats PackStats::count(const LibraryInfo& library) {
+PluginStats PackStats::count(const LibraryInfo& library) {
     const QList<PackSummary> summaries = packSummaries(library);
-    Catalog::PluginStats stats;
+    PluginStats stats;
     stats.packs = int(summaries.size());
     for (const PackSummary& summary : summaries)
         tally(stats, packHealth(summary).status);
     return stats;
 }
 
-void PackStats::tally(Catalog::PluginStats& stats, PluginStatus status) {
+void PackStats::tally(PluginStats& stats, PluginStatus status) {
     switch (status) {
     case PluginStatus::missing:
         ++stats.missing;
@@ -32,8 +32,8 @@ void PackStats::tally(Catalog::PluginStats& stats, PluginStatus status) {
     }
 }
 
-Catalog::PluginCounter PackStats::counter() {
-    Catalog::PluginCounter counter;
+PluginCounter PackStats::counter() {
+    PluginCounter counter;
     counter.count = &PackStats::count;
     counter.forget = [] { PluginChecker::shared().forget(); };
     counter.work = &PackDigests::work;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Records/PluginStats.h"
+#include "Catalogue/Store/PluginCounter.h"
 #include "Plugins/PluginStatus.h"
 
 namespace pellimor {
@@ -12,13 +13,13 @@ namespace pellimor {
 struct PackStats {
     // The library's packs (packSummaries), and how many of them are missing, partial and
     // unverified by their health (packHealth).
-    static Catalog::PluginStats count(const LibraryInfo& library);
+    static PluginStats count(const LibraryInfo& library);
     // One pack of that health more in `stats` (packs are counted by the caller).
-    static void tally(Catalog::PluginStats& stats, PluginStatus status);
+    static void tally(PluginStats& stats, PluginStatus status);
 
     // count(), a forget that empties the shared checker's cache and drops its FxPlug index, and
     // the batches that work out digests (PackDigests::work): for Catalog::setPluginCounter.
-    static Catalog::PluginCounter counter();
+    static PluginCounter counter();
 };
 
 } // namespace pellimor

@@ -2,7 +2,7 @@
 
 #include "Browser/SearchQuery.h"
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Store/PluginCounter.h"
 #include "Plugins/PNode.h"
 #include "Plugins/PluginColumns.h"
 #include "Plugins/PluginSort.h"
@@ -46,14 +46,14 @@ struct Request {
     PluginSort sort;
     // The catalogue's digests by path (Catalog::pluginDigests()) and the answers' generation
     // they must carry (Catalog::pluginAnswers()).
-    QHash<QString, Catalog::PluginDigestPtr> digests;
+    QHash<QString, PluginDigestPtr> digests;
     quint64 answers = 0;
     // The catalogue is working digests out: a library without one then waits for them
     // (Result::waiting) rather than being worked out twice.
     bool catalogueBusy = false;
     // Works out the digests of listed records the catalogue has none for (a record it does not
     // hold, or when it is idle); made on the main thread. Without it such records wait too.
-    std::shared_ptr<Catalog::PluginWork> work;
+    std::shared_ptr<PluginWork> work;
     // Whether a library's drive is there, asked on this thread for each library new or changed,
     // and for every one when `mounted` differs from the last build's.
     std::function<bool(const LibraryInfo& library)> online;

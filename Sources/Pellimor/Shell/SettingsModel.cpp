@@ -1,7 +1,7 @@
 #include "Shell/SettingsModel.h"
 
 #include "App/AppSettings.h"
-#include "Catalogue/Scan/ScanSettings.h"
+#include "Catalogue/Records/ScanSettings.h"
 
 namespace pellimor::SettingsModel {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Catalogue/Records/ScanJob.h"
-#include "Catalogue/Scan/ScanOptions.h"
+#include "Catalogue/Records/ScanOptions.h"
 #include "Shell/WindowSettings.h"
 
 #include <QDateTime>

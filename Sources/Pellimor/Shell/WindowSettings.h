@@ -1,8 +1,8 @@
 #pragma once
 
 #include "App/AppSettings.h"
-#include "Catalogue/Scan/ScanOptions.h"
-#include "Catalogue/Scan/ScanSettings.h"
+#include "Catalogue/Records/ScanOptions.h"
+#include "Catalogue/Records/ScanSettings.h"
 
 #include <QString>
 

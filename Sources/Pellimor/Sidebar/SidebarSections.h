@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Catalogue/Records/LibraryInfo.h"
+#include "Catalogue/Records/ScanOptions.h"
 #include "Catalogue/Records/ScanRoot.h"
-#include "Catalogue/Scan/ScanOptions.h"
 #include "Sidebar/SidebarItem.h"
 #include "Sidebar/SidebarSection.h"
 

@@ -35,7 +35,7 @@ struct Request {
     QList<TableRows::LibraryFacts> facts; // TableRows::catalogueFacts() for the Libraries table
     QSet<QString> mounted;                // Catalog::mounted(), for the online flags
     TableRows::CopyCounts copyCounts;     // for the copies in the Libraries table
-    QList<Catalog::MediaEntry2> media;    // Catalog::media(), for the Media Files table
+    QList<MediaEntry2> media;             // Catalog::media(), for the Media Files table
     SortOrder<LibraryField> librarySort;  // the table's sort order (the others' are unused)
     SortOrder<EventField> eventSort;
     SortOrder<ProjectField> projectSort;

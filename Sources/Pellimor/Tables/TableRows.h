@@ -7,9 +7,9 @@
 #include "Catalogue/Records/EventRow.h"
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Catalogue/Records/LibraryRow.h"
+#include "Catalogue/Records/MediaEntry.h"
 #include "Catalogue/Records/MediaRow.h"
 #include "Catalogue/Records/ProjectRow.h"
-#include "Catalogue/Store/Catalog.h"
 #include "Tables/SortKey.h"
 
 #include <QDateTime>
@@ -24,6 +24,8 @@
 #include <vector>
 
 namespace pellimor {
+
+class Catalog;
 
 // The rows of the main window's Libraries, Events, Projects and Media Files tables, built
 // afresh from the catalogue each time a table is drawn, already filtered by the sidebar (the
@@ -115,7 +117,7 @@ QList<EventRow> eventRows(const RowInputs& in, const QList<LibraryFacts>& facts,
                           const SortOrder<EventField>& sort, std::stop_token stop = {});
 QList<ProjectRow> projectRows(const RowInputs& in, const QList<LibraryFacts>& facts,
                               const SortOrder<ProjectField>& sort, std::stop_token stop = {});
-QList<MediaRow> mediaRows(const QList<Catalog::MediaEntry2>& media, const RowInputs& in,
+QList<MediaRow> mediaRows(const QList<MediaEntry2>& media, const RowInputs& in,
                           const QList<LibraryFacts>& facts, const SortOrder<MediaField>& sort,
                           std::stop_token stop = {});
 
@@ -128,7 +130,7 @@ QList<EventRow> unsortedEventRows(const RowInputs& in, const QList<LibraryFacts>
                                   std::stop_token stop = {});
 QList<ProjectRow> unsortedProjectRows(const RowInputs& in, const QList<LibraryFacts>& facts,
                                       std::stop_token stop = {});
-QList<MediaRow> unsortedMediaRows(const QList<Catalog::MediaEntry2>& media, const RowInputs& in,
+QList<MediaRow> unsortedMediaRows(const QList<MediaEntry2>& media, const RowInputs& in,
                                   const QList<LibraryFacts>& facts, std::stop_token stop = {});
 
 // How many rows the table of `mode` holds at most for these libraries (for media: how many

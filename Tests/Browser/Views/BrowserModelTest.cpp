@@ -25,8 +25,8 @@ namespace {
 class PlainQueries final : public TreeQueries {
 public:
     bool isOnline(const LibraryInfo&) override { return true; }
-    Catalog::UpdateStatus updateStatus(const LibraryInfo&) override { return Catalog::UpdateStatus::current; }
-    Catalog::PluginStats pluginStats(const LibraryInfo&) override { return {}; }
+    UpdateStatus updateStatus(const LibraryInfo&) override { return UpdateStatus::current; }
+    PluginStats pluginStats(const LibraryInfo&) override { return {}; }
     bool isBackupDrive(const LibraryInfo&) override { return false; }
     std::optional<QString> installedFCP() override { return std::nullopt; }
 };

@@ -1,5 +1,5 @@
+#include "Catalogue/Records/ScanOptions.h"
 #include "Catalogue/Records/ScanRoot.h"
-#include "Catalogue/Scan/ScanOptions.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Support/WorkPool.h"
 #include "Tests/Fixtures/LibraryBuilder.h"

@@ -1,4 +1,5 @@
 #include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Store/FavoriteBook.h"
 #include "Tests/Harness/CatalogSeeding.h"
 #include "Tests/Harness/CatalogTestEnv.h"
 

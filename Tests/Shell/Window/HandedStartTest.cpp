@@ -1,8 +1,8 @@
 #include "Shell/HandedStart.h"
 
 #include "Catalogue/Records/RecordJson.h"
+#include "Catalogue/Records/ScanOptions.h"
 #include "Catalogue/Scan/ScanHost.h"
-#include "Catalogue/Scan/ScanOptions.h"
 #include "Support/AtomicFile.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/Wait.h"

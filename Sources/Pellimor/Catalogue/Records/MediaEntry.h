@@ -19,4 +19,11 @@ struct MediaEntry {
     static Result<MediaEntry> fromJson(const QJsonObject& object, RecordJson::DateForm form);
 };
 
+// One media file of one library in the catalogue's published, flattened list of every
+// library's media.
+struct MediaEntry2 {
+    QString libraryID; // the library's path
+    MediaEntry entry;
+};
+
 } // namespace pellimor

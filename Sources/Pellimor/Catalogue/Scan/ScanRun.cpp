@@ -3,9 +3,9 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Reader/LibraryReader.h"
 #include "Catalogue/Records/RecordJson.h"
+#include "Catalogue/Records/ScanSettings.h"
 #include "Catalogue/Scan/ScanPrefetch.h"
 #include "Catalogue/Scan/ScanRemoval.h"
-#include "Catalogue/Scan/ScanSettings.h"
 #include "Platform/Clock.h"
 #include "Platform/Services.h"
 #include "Platform/VolumeFacts.h"
@@ -123,40 +123,40 @@ std::chrono::nanoseconds ScanRun::monotonicNow() {
 
 void ScanRun::saveCatalogue() {
     placeRecords();
-    ScanHost::Contents now = catalog->contents();
+    ScanHost::Contents now = m_host->contents();
     // Whatever the run changed is in what is saved now, or was in what was saved before.
-    changedSinceSave = 0;
-    if (now == saved)
+    m_changedSinceSave = 0;
+    if (now == m_saved)
         return;
-    catalog->save();
-    saved = std::move(now);
-    ++savesOnTheirWay;
-    catalog->afterWrites([weak = weak_from_this(), asked = monotonicNow()] {
+    m_host->save();
+    m_saved = std::move(now);
+    ++m_savesOnTheirWay;
+    m_host->afterWrites([weak = weak_from_this(), asked = monotonicNow()] {
         if (const std::shared_ptr<ScanRun> run = weak.lock()) {
-            --run->savesOnTheirWay;
-            run->lastSaveDone = monotonicNow();
-            run->lastSaveTook = run->lastSaveDone - asked;
+            --run->m_savesOnTheirWay;
+            run->m_lastSaveDone = monotonicNow();
+            run->m_lastSaveTook = run->m_lastSaveDone - asked;
         }
     });
 }
 
 bool ScanRun::saveDue() const {
-    if (savesOnTheirWay > 0 || changedSinceSave == 0)
+    if (m_savesOnTheirWay > 0 || m_changedSinceSave == 0)
         return false;
     const std::chrono::nanoseconds spacing =
-        std::max<std::chrono::nanoseconds>(kSaveSpacing, kSaveTimeShare * lastSaveTook);
-    return monotonicNow() - lastSaveDone >= spacing &&
-           changedSinceSave * kSaveGrowth >= saved.libraries.size();
+        std::max<std::chrono::nanoseconds>(kSaveSpacing, kSaveTimeShare * m_lastSaveTook);
+    return monotonicNow() - m_lastSaveDone >= spacing &&
+           m_changedSinceSave * kSaveGrowth >= m_saved.libraries.size();
 }
 
 void ScanRun::writeJob() {
     // The job counts every library read so far as done: while records the run changed are not
     // saved yet, the file would let a resumed run skip libraries the saved catalogue lacks. It
     // is written with the next save.
-    if (changedSinceSave > 0)
+    if (m_changedSinceSave > 0)
         return;
-    catalog->persistJob();
-    lastJobWrite = monotonicNow();
+    m_host->persistJob();
+    m_lastJobWrite = monotonicNow();
 }
 
 void ScanRun::schedule(void (ScanRun::*step)()) {
@@ -173,10 +173,10 @@ void ScanRun::nextRoot() {
     while (current.rootIndex < current.roots.size()) {
         if (cancelled())
             break;
-        root = current.roots.at(current.rootIndex);
-        if (!QFileInfo::exists(root)) {
+        m_root = current.roots.at(current.rootIndex);
+        if (!QFileInfo::exists(m_root)) {
             // What is catalogued under a root that is not there stays, and so does its last scan.
-            catalog->setStatus(root + QStringLiteral(" isn't reachable — skipped."));
+            m_host->setStatus(m_root + QStringLiteral(" isn't reachable — skipped."));
             current.startRoot(current.rootIndex + 1);
             writeJob();
             continue;
@@ -187,8 +187,8 @@ void ScanRun::nextRoot() {
         }
         // Resumed after the walk of this root had finished in an earlier run: the job tells
         // which folders that walk could not list, unless it was written before it kept them.
-        walkedWholeRoot = current.unlisted.has_value();
-        unlisted = current.unlisted.value_or(QStringList());
+        m_walkedWholeRoot = current.unlisted.has_value();
+        m_unlisted = current.unlisted.value_or(QStringList());
         startReads();
         return;
     }
@@ -197,16 +197,16 @@ void ScanRun::nextRoot() {
 
 void ScanRun::discover() {
     ScanJob& current = job();
-    catalog->setStatus(QStringLiteral("Searching ") + root + QStringLiteral("…"));
+    m_host->setStatus(QStringLiteral("Searching ") + m_root + QStringLiteral("…"));
 
-    QList<PendingDir> pending = current.pending ? *current.pending : QList<PendingDir>{PendingDir{root, 0}};
+    QList<PendingDir> pending = current.pending ? *current.pending : QList<PendingDir>{PendingDir{m_root, 0}};
     // A walk paused before it listed anything holds just the root, so it too covers the root; a
     // walk resumed mid-way covers it when the job kept the folders that failed before the pause.
-    walkedWholeRoot = pending == QList<PendingDir>{PendingDir{root, 0}} || current.unlisted.has_value();
-    unlisted = current.unlisted.value_or(QStringList());
-    if (walkedWholeRoot)
-        current.unlisted = unlisted;
-    QStringList unlistedSoFar = unlisted;
+    m_walkedWholeRoot = pending == QList<PendingDir>{PendingDir{m_root, 0}} || current.unlisted.has_value();
+    m_unlisted = current.unlisted.value_or(QStringList());
+    if (m_walkedWholeRoot)
+        current.unlisted = m_unlisted;
+    QStringList unlistedSoFar = m_unlisted;
     QStringList found = current.found;
     const std::optional<qint64> maxDepth = current.maxDepth;
     // The walk is one of the job's reads at once; the others list the folders it comes to next,
@@ -216,7 +216,7 @@ void ScanRun::discover() {
     const bool skipSafetyNet = ScanSettings::skipSafetyNet();
     const bool skipFCPBackups = ScanSettings::skipFCPBackups();
     const std::weak_ptr<ScanRun> weak = weak_from_this();
-    const std::stop_token stop = stopSource.get_token();
+    const std::stop_token stop = m_stopSource.get_token();
     const auto status = std::make_shared<WalkStatus>();
     // Set once the walk has returned: its result, written at once, supersedes any checkpoint
     // still on its way to the main thread.
@@ -225,17 +225,18 @@ void ScanRun::discover() {
     // signature, so checking it ahead would only slow the walk down.
     QSet<QString> catalogued;
     if (!current.fullRescan) {
-        catalogued.reserve(catalog->libraries().size());
-        for (const LibraryInfo& library : catalog->libraries())
+        catalogued.reserve(m_host->libraries().size());
+        for (const LibraryInfo& library : m_host->libraries())
             catalogued.insert(library.path);
     }
-    prefetch = catalogued.isEmpty() ? nullptr
-                                    : std::make_shared<ScanPrefetch>(
-                                          std::clamp<qint64>(current.concurrency, 1, kMostReadsAtOnce), stop);
+    m_prefetch = catalogued.isEmpty()
+                     ? nullptr
+                     : std::make_shared<ScanPrefetch>(
+                           std::clamp<qint64>(current.concurrency, 1, kMostReadsAtOnce), stop);
     // A catalogued library goes to its check as soon as any listing shows it, before the walk
     // comes to it when the listing was made ahead.
-    if (prefetch)
-        lookAhead.seen = [prefetch = prefetch, catalogued = std::move(catalogued)](const QString& library) {
+    if (m_prefetch)
+        lookAhead.seen = [prefetch = m_prefetch, catalogued = std::move(catalogued)](const QString& library) {
             if (catalogued.contains(library))
                 prefetch->add(library);
         };
@@ -257,7 +258,7 @@ void ScanRun::discover() {
                     if (const std::shared_ptr<ScanRun> run = weak.lock()) {
                         run->job().pending = stack;
                         run->job().found = list;
-                        if (run->walkedWholeRoot)
+                        if (run->m_walkedWholeRoot)
                             run->job().unlisted = failed;
                         if (!returned->load())
                             run->writeJob();
@@ -282,7 +283,7 @@ void ScanRun::discover() {
                     status->posted = false;
                 }
                 if (const std::shared_ptr<ScanRun> run = weak.lock())
-                    run->catalog->setStatus(QStringLiteral("Searching ") + latest);
+                    run->m_host->setStatus(QStringLiteral("Searching ") + latest);
             });
         };
         const bool complete = LibraryReader::discover(pending, found, maxDepth, skipSafetyNet, skipFCPBackups,
@@ -307,13 +308,13 @@ void ScanRun::walked(QList<PendingDir> pending, QStringList found, QSet<QString>
     ScanJob& current = job();
     current.pending = std::move(pending);
     current.found = std::move(found);
-    unlisted = std::move(unlistedHere);
-    if (walkedWholeRoot)
-        current.unlisted = unlisted;
+    m_unlisted = std::move(unlistedHere);
+    if (m_walkedWholeRoot)
+        current.unlisted = m_unlisted;
     if (!complete) {
         // Only a pause or a stop cuts a walk short; the job keeps the folders still to walk,
         // and the checks made ahead go with the walk.
-        prefetch.reset();
+        m_prefetch.reset();
         writeJob();
         end();
         return;
@@ -328,20 +329,20 @@ void ScanRun::walked(QList<PendingDir> pending, QStringList found, QSet<QString>
 void ScanRun::startReads(std::optional<QSet<QString>> foundSet) {
     ScanJob& current = job();
     if (foundSet) {
-        foundAtStart = std::move(*foundSet);
+        m_foundAtStart = std::move(*foundSet);
     } else {
         // A job from the file may name a library twice.
-        foundAtStart.clear();
-        current.found = withoutRepeats(current.found, foundAtStart);
+        m_foundAtStart.clear();
+        current.found = withoutRepeats(current.found, m_foundAtStart);
     }
     const QSet<QString> done(current.done.begin(), current.done.end());
 
-    reads = std::make_shared<ReadQueue>(std::clamp<qint64>(current.concurrency, 1, kMostReadsAtOnce));
-    reads->mediaFileOf = catalog->mediaFileNamer();
-    reads->prefetch = std::exchange(prefetch, nullptr);
+    m_reads = std::make_shared<ReadQueue>(std::clamp<qint64>(current.concurrency, 1, kMostReadsAtOnce));
+    m_reads->mediaFileOf = m_host->mediaFileNamer();
+    m_reads->prefetch = std::exchange(m_prefetch, nullptr);
     // A library its check ahead found unchanged needs nothing more: its outcome is taken here,
     // all of them at once, as if a reader had handed each over. The readers get the others.
-    const bool takeChecked = reads->prefetch && !cancelled();
+    const bool takeChecked = m_reads->prefetch && !cancelled();
     QStringList unchangedAhead;
     qsizetype toDo = 0;
     // No reader runs yet, so the inputs need no lock. Each is taken as it would be at the
@@ -352,10 +353,10 @@ void ScanRun::startReads(std::optional<QSet<QString>> foundSet) {
         if (done.contains(path))
             continue;
         ++toDo;
-        const LibraryInfo* entry = catalog->library(path);
-        const bool lost = catalog->mediaListLost(path);
+        const LibraryInfo* entry = m_host->library(path);
+        const bool lost = m_host->mediaListLost(path);
         if (takeChecked) {
-            const std::optional<QString> signature = reads->prefetch->take(path);
+            const std::optional<QString> signature = m_reads->prefetch->take(path);
             if (signature && stillHolds(entry, current.fullRescan, lost, *signature)) {
                 unchangedAhead.append(path);
                 continue;
@@ -367,26 +368,26 @@ void ScanRun::startReads(std::optional<QSet<QString>> foundSet) {
             inputs.entry = *entry;
         inputs.fullRescan = current.fullRescan;
         inputs.mediaListLost = lost;
-        reads->inputs.append(std::move(inputs));
+        m_reads->inputs.append(std::move(inputs));
     }
 
     // The checks ahead went on while this loop held the main thread, which at tens of thousands
     // of libraries is a tenth of a second; what they have not come to yet is left to the reads.
-    if (reads->prefetch)
-        reads->prefetch->close();
+    if (m_reads->prefetch)
+        m_reads->prefetch->close();
 
-    foundCount = current.found.size();
-    doneBefore = foundCount - toDo;
-    finished = 0;
-    readers = 0;
-    catalog->setProgress(ScanProgress{doneBefore, foundCount});
+    m_foundCount = current.found.size();
+    m_doneBefore = m_foundCount - toDo;
+    m_finished = 0;
+    m_readers = 0;
+    m_host->setProgress(ScanProgress{m_doneBefore, m_foundCount});
     if (!unchangedAhead.isEmpty()) {
-        const qsizetype before = finished;
-        finished += unchangedAhead.size();
-        unchanged += unchangedAhead.size();
+        const qsizetype before = m_finished;
+        m_finished += unchangedAhead.size();
+        m_unchanged += unchangedAhead.size();
         current.done.append(unchangedAhead);
-        catalog->setProgress(ScanProgress{doneBefore + finished, foundCount});
-        if (finished / kSaveEvery != before / kSaveEvery)
+        m_host->setProgress(ScanProgress{m_doneBefore + m_finished, m_foundCount});
+        if (m_finished / kSaveEvery != before / kSaveEvery)
             savePoint();
     }
 
@@ -400,15 +401,15 @@ void ScanRun::startReaders() {
         return;
     qsizetype wanted = 0;
     {
-        const std::lock_guard lock(reads->mutex);
+        const std::lock_guard lock(m_reads->mutex);
         // While more outcomes wait than readers run, the readers that hand them over start
         // again as they are taken.
-        if (reads->waiting <= reads->limit)
-            wanted = std::min(reads->limit - readers, reads->inputs.size() - reads->next);
+        if (m_reads->waiting <= m_reads->limit)
+            wanted = std::min(m_reads->limit - m_readers, m_reads->inputs.size() - m_reads->next);
     }
     for (; wanted > 0; --wanted) {
-        ++readers;
-        workPool()->start([weak = weak_from_this(), queue = reads, stop = stopSource.get_token()] {
+        ++m_readers;
+        workPool()->start([weak = weak_from_this(), queue = m_reads, stop = m_stopSource.get_token()] {
             readLoop(weak, queue, stop);
         });
     }
@@ -591,7 +592,7 @@ ScanRun::Outcome ScanRun::readLibrary(const ReadInputs& inputs, std::stop_token 
 }
 
 void ScanRun::received(const std::shared_ptr<ReadQueue>& queue, const QList<Outcome>& outcomes) {
-    if (queue != reads)
+    if (queue != m_reads)
         return;
     {
         const std::lock_guard lock(queue->mutex);
@@ -608,9 +609,9 @@ void ScanRun::received(const std::shared_ptr<ReadQueue>& queue, const QList<Outc
 }
 
 void ScanRun::readerEnded(const std::shared_ptr<ReadQueue>& queue) {
-    if (queue != reads)
+    if (queue != m_reads)
         return;
-    --readers;
+    --m_readers;
     startReaders();
     readsMayHaveEnded();
 }
@@ -618,20 +619,20 @@ void ScanRun::readerEnded(const std::shared_ptr<ReadQueue>& queue) {
 void ScanRun::readsMayHaveEnded() {
     // With no reader left and none started again, every input was read and its outcome
     // taken, or the run was cancelled.
-    if (readers == 0) {
-        reads.reset();
+    if (m_readers == 0) {
+        m_reads.reset();
         readsEnded();
     }
 }
 
 void ScanRun::apply(const Outcome& outcome) {
     ScanJob& current = job();
-    ++finished;
+    ++m_finished;
     current.done.append(outcome.path);
-    catalog->setProgress(ScanProgress{doneBefore + finished, foundCount});
+    m_host->setProgress(ScanProgress{m_doneBefore + m_finished, m_foundCount});
 
     if (outcome.failed && !outcome.notALibrary) {
-        ++unreadable;
+        ++m_unreadable;
         const QString folder = PathText::lastComponent(outcome.path);
         if (outcome.undecodableName) {
             ErrorLog::log(
@@ -641,26 +642,26 @@ void ScanRun::apply(const Outcome& outcome) {
                                "for a byte that isn't text) and no tool can open it. Rename the "
                                "folder, then scan again."),
                 outcome.path);
-            catalog->setStatus(
+            m_host->setStatus(
                 QStringLiteral("Couldn't read ") + folder +
                 QStringLiteral(" — its name isn't valid UTF-8; rename the folder and scan again."));
         } else {
             ErrorLog::log(ErrorLog::Level::error, QStringLiteral("scan"),
                           QStringLiteral("A library could not be read. Is the drive ready?"), outcome.path);
-            catalog->setStatus(QStringLiteral("Couldn't read ") + folder +
-                               QStringLiteral(" — is the drive ready?"));
+            m_host->setStatus(QStringLiteral("Couldn't read ") + folder +
+                              QStringLiteral(" — is the drive ready?"));
         }
     } else if (!outcome.notALibrary && !outcome.lib) {
-        ++unchanged;
+        ++m_unchanged;
     } else {
         // A record to place, or a placeholder to take out, with the others that come in
         // meanwhile: the catalogue takes them in one change at most every kPlaceEvery.
-        unplaced.append(outcome);
-        ++changedSinceSave;
+        m_unplaced.append(outcome);
+        ++m_changedSinceSave;
         schedulePlacing();
     }
 
-    if (finished % kSaveEvery == 0)
+    if (m_finished % kSaveEvery == 0)
         savePoint();
 }
 
@@ -673,32 +674,32 @@ void ScanRun::savePoint() {
     if (saveDue()) {
         saveCatalogue();
         writeJob();
-    } else if (changedSinceSave == 0 && monotonicNow() - lastJobWrite >= kJobProgressEvery) {
+    } else if (m_changedSinceSave == 0 && monotonicNow() - m_lastJobWrite >= kJobProgressEvery) {
         writeJob();
     }
 }
 
 void ScanRun::schedulePlacing() {
-    if (placing.pending())
+    if (m_placing.pending())
         return;
-    const std::chrono::nanoseconds since = monotonicNow() - lastPlaced;
+    const std::chrono::nanoseconds since = monotonicNow() - m_lastPlaced;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kPlaceEvery - since);
     QObject* const context = QCoreApplication::instance();
     if (!context)
         return; // saved at the end of the root all the same
-    placing = platform::services().clock->after(std::max(wait, std::chrono::milliseconds(0)), context,
-                                                [weak = weak_from_this()] {
-                                                    if (const std::shared_ptr<ScanRun> run = weak.lock())
-                                                        run->placeRecords();
-                                                });
+    m_placing = platform::services().clock->after(std::max(wait, std::chrono::milliseconds(0)), context,
+                                                  [weak = weak_from_this()] {
+                                                      if (const std::shared_ptr<ScanRun> run = weak.lock())
+                                                          run->placeRecords();
+                                                  });
 }
 
 void ScanRun::placeRecords() {
-    placing.cancel();
-    if (unplaced.isEmpty())
+    m_placing.cancel();
+    if (m_unplaced.isEmpty())
         return;
-    lastPlaced = monotonicNow();
-    const QList<Outcome> outcomes = std::exchange(unplaced, {});
+    m_lastPlaced = monotonicNow();
+    const QList<Outcome> outcomes = std::exchange(m_unplaced, {});
     // Where a record with the outcome's path sits in the catalogue is looked up now: the
     // catalogue may have changed while the library was read.
     QList<LibraryInfo> records;
@@ -709,8 +710,7 @@ void ScanRun::placeRecords() {
     for (const Outcome& outcome : outcomes) {
         const QString& path = outcome.lib ? outcome.lib->path : outcome.path;
         const auto placedAt = placed.constFind(path);
-        const LibraryInfo* entry =
-            placedAt != placed.cend() ? &records.at(*placedAt) : catalog->library(path);
+        const LibraryInfo* entry = placedAt != placed.cend() ? &records.at(*placedAt) : m_host->library(path);
         if (outcome.notALibrary) {
             // Only an empty placeholder left by an invalidated read goes; an entry with events
             // or a real signature stays.
@@ -718,10 +718,10 @@ void ScanRun::placeRecords() {
                 entry->signature == LibraryInfo::invalidatedSignature) {
                 gone.insert(path);
                 if (!favorites)
-                    favorites = catalog->favorites();
+                    favorites = m_host->favorites();
                 favorites->remove(path);
-                catalog->deleteMedia(path);
-                mediaChanged = true;
+                m_host->deleteMedia(path);
+                m_mediaChanged = true;
             }
             continue;
         }
@@ -729,21 +729,21 @@ void ScanRun::placeRecords() {
             entry->signature != LibraryInfo::invalidatedSignature) {
             // The catalogue already holds a newer reading, such as a re-read after a tool
             // changed the library while this scan was reading it.
-            ++unchanged;
+            ++m_unchanged;
             continue;
         }
         LibraryInfo record = *outcome.lib;
         bool announce = true;
         if (!entry) {
-            ++added;
+            ++m_added;
         } else {
             // A record that only takes the new signature changes nothing a user sees.
             announce = !outcome.stampOnly;
             if (!outcome.stampOnly)
-                ++updated;
+                ++m_updated;
             else
-                ++unchanged;
-            catalog->carryPosters(*entry, record);
+                ++m_unchanged;
+            m_host->carryPosters(*entry, record);
         }
         gone.remove(path);
         if (placedAt != placed.cend()) {
@@ -757,13 +757,13 @@ void ScanRun::placeRecords() {
             // Should the read have staged nothing, or a file under another name, or should the
             // rename fail, the list is written here after all.
             const bool committed = outcome.mediaList &&
-                                   outcome.mediaList->path() == catalog->mediaFile(path) &&
+                                   outcome.mediaList->path() == m_host->mediaFile(path) &&
                                    outcome.mediaList->commit().ok();
             if (committed)
-                catalog->mediaListPlaced(path);
+                m_host->mediaListPlaced(path);
             else
-                catalog->saveMedia(*outcome.media, path);
-            mediaChanged = true;
+                m_host->saveMedia(*outcome.media, path);
+            m_mediaChanged = true;
         }
         if (announce)
             announced = QStringLiteral("Scanned ") + records.at(placed.value(path)).name;
@@ -771,11 +771,11 @@ void ScanRun::placeRecords() {
     // Every change is made before anything is announced, so whatever a change signal sets off
     // finds the catalogue whole.
     if (!records.isEmpty() || !gone.isEmpty())
-        catalog->placeLibraries(records, gone);
+        m_host->placeLibraries(records, gone);
     if (favorites)
-        catalog->setFavorites(std::move(*favorites));
+        m_host->setFavorites(std::move(*favorites));
     if (!announced.isEmpty())
-        catalog->setStatus(announced);
+        m_host->setStatus(announced);
 }
 
 void ScanRun::readsEnded() {
@@ -799,16 +799,16 @@ void ScanRun::finishRoot() {
     ScanJob& current = job();
 
     QStringList catalogued;
-    catalogued.reserve(catalog->libraries().size());
-    for (const LibraryInfo& library : catalog->libraries())
+    catalogued.reserve(m_host->libraries().size());
+    for (const LibraryInfo& library : m_host->libraries())
         catalogued.append(library.path);
     ScanRemoval::Facts facts;
-    facts.root = root;
-    facts.found = foundAtStart;
+    facts.root = m_root;
+    facts.found = m_foundAtStart;
     facts.maxDepth = current.maxDepth;
-    facts.walkedWholeRoot = walkedWholeRoot;
-    facts.unlisted = unlisted;
-    facts.recordedMounts = catalog->mounted();
+    facts.walkedWholeRoot = m_walkedWholeRoot;
+    facts.unlisted = m_unlisted;
+    facts.recordedMounts = m_host->mounted();
     facts.mountedNow = [] {
         const auto volumes = platform::services().volumes;
         return volumes ? volumes->mountedVolumes() : QStringList();
@@ -816,11 +816,11 @@ void ScanRun::finishRoot() {
     const QSet<QString> gone = ScanRemoval::gone(catalogued, facts);
 
     if (!gone.isEmpty()) {
-        QMap<QString, QDateTime> favorites = catalog->favorites();
+        QMap<QString, QDateTime> favorites = m_host->favorites();
         QList<LibraryInfo> kept;
-        kept.reserve(catalog->libraries().size());
+        kept.reserve(m_host->libraries().size());
         QSet<QString> mediaDeleted;
-        for (const LibraryInfo& library : std::as_const(catalog->libraries())) {
+        for (const LibraryInfo& library : std::as_const(m_host->libraries())) {
             if (!gone.contains(library.path)) {
                 kept.append(library);
                 continue;
@@ -828,21 +828,21 @@ void ScanRun::finishRoot() {
             if (!mediaDeleted.contains(library.path)) {
                 mediaDeleted.insert(library.path);
                 favorites.remove(library.path);
-                catalog->deleteMedia(library.path);
-                mediaChanged = true;
+                m_host->deleteMedia(library.path);
+                m_mediaChanged = true;
             }
         }
-        removed += catalog->libraries().size() - kept.size();
-        changedSinceSave += catalog->libraries().size() - kept.size();
-        catalog->setFavorites(std::move(favorites));
-        catalog->setLibraries(std::move(kept));
+        m_removed += m_host->libraries().size() - kept.size();
+        m_changedSinceSave += m_host->libraries().size() - kept.size();
+        m_host->setFavorites(std::move(favorites));
+        m_host->setLibraries(std::move(kept));
     }
 
-    QList<ScanRoot> roots = catalog->roots();
+    QList<ScanRoot> roots = m_host->roots();
     for (ScanRoot& watched : roots) {
-        if (watched.path == root) {
+        if (watched.path == m_root) {
             watched.lastScan = platform::services().clock->now();
-            catalog->setRoots(std::move(roots));
+            m_host->setRoots(std::move(roots));
             break;
         }
     }
@@ -861,7 +861,7 @@ void ScanRun::end() {
     // How the run ends is decided here: a pause while poster frames are made only stops them.
     const bool wasCancelled = cancelled();
     if (!wasCancelled && job().posters) {
-        catalog->generatePosters(stopSource.get_token(), [weak = weak_from_this()] {
+        m_host->generatePosters(m_stopSource.get_token(), [weak = weak_from_this()] {
             if (const std::shared_ptr<ScanRun> run = weak.lock())
                 run->close(false);
         });
@@ -872,8 +872,8 @@ void ScanRun::end() {
 
 void ScanRun::close(bool wasCancelled) {
     // The media in memory are those on the disk unless this run wrote or removed a list.
-    if (mediaChanged)
-        catalog->reloadMedia();
+    if (m_mediaChanged)
+        m_host->reloadMedia();
     saveCatalogue();
 
     // The job is settled before the scanning flag falls: its removal or its last write is
@@ -882,35 +882,35 @@ void ScanRun::close(bool wasCancelled) {
     // change of the catalogue does: the catalogue in memory is whole, the writes keep their
     // order, and quitting waits for them. An unchanged rescan would otherwise spend a third of
     // its time waiting for the sync of a file that differs only in a root's time stamp.
-    const bool paused = wasCancelled && !catalog->stopDiscardsResume();
+    const bool paused = wasCancelled && !m_host->stopDiscardsResume();
     if (paused)
         writeJob();
     else
-        catalog->clearJob();
+        m_host->clearJob();
     closed(wasCancelled, paused);
 }
 
 void ScanRun::closed(bool wasCancelled, bool paused) {
     if (!wasCancelled) {
         QString line = QStringLiteral("Done: %1 new, %2 updated, %3 unchanged, %4 removed.")
-                           .arg(added)
-                           .arg(updated)
-                           .arg(unchanged)
-                           .arg(removed);
-        if (unreadable >= 1)
+                           .arg(m_added)
+                           .arg(m_updated)
+                           .arg(m_unchanged)
+                           .arg(m_removed);
+        if (m_unreadable >= 1)
             line += QStringLiteral(" %1 couldn't be read (drive not ready?) — use Refresh again.")
-                        .arg(unreadable);
-        catalog->setStatus(line);
+                        .arg(m_unreadable);
+        m_host->setStatus(line);
     } else if (paused) {
-        catalog->keepPausedJob();
-        catalog->setStatus(QStringLiteral("Scan paused — resume it any time, even after quitting."));
+        m_host->keepPausedJob();
+        m_host->setStatus(QStringLiteral("Scan paused — resume it any time, even after quitting."));
     } else {
-        catalog->setStatus(QStringLiteral("Scan stopped. The catalog was left in place."));
+        m_host->setStatus(QStringLiteral("Scan stopped. The catalog was left in place."));
     }
 
     // The catalogue may hold the last reference to this run; it lives on until this returns.
     const std::shared_ptr<ScanRun> self = shared_from_this();
-    catalog->ended(*this);
+    m_host->ended(*this);
 }
 
 } // namespace pellimor

@@ -60,22 +60,22 @@ public:
     };
 
     ScanRun(std::unique_ptr<ScanHost> host, ScanHost::Contents savedNow)
-        : catalog(std::move(host)), saved(std::move(savedNow)) {}
+        : m_host(std::move(host)), m_saved(std::move(savedNow)) {}
     // The catalogue is going away (or the run has ended): whatever still walks or reads for
     // this run stops at its next check.
-    ~ScanRun() { stopSource.request_stop(); }
+    ~ScanRun() { m_stopSource.request_stop(); }
 
     ScanRun(const ScanRun&) = delete;
     ScanRun& operator=(const ScanRun&) = delete;
 
-    bool cancelled() const { return stopSource.stop_requested(); }
-    ScanJob& job() { return catalog->job(); }
+    bool cancelled() const { return m_stopSource.stop_requested(); }
+    ScanJob& job() { return m_host->job(); }
 
     // Begins the run with its first root, on the main thread later.
     void start() { schedule(&ScanRun::nextRoot); }
     // A pause or a stop: whatever walks or reads for the run stops at its next check, and the
     // run ends at its next step. How it ends (paused or stopped) is the host's to say.
-    void cancel() { stopSource.request_stop(); }
+    void cancel() { m_stopSource.request_stop(); }
 
 private:
     // Runs `step` on the main thread later, if the run still exists then.
@@ -155,57 +155,58 @@ private:
     void writeJob();
     static std::chrono::nanoseconds monotonicNow();
 
-    const std::unique_ptr<ScanHost> catalog;
-    std::stop_source stopSource;
+    // The catalogue as the run sees it: every step it takes there goes through this.
+    const std::unique_ptr<ScanHost> m_host;
+    std::stop_source m_stopSource;
 
     // What "catalog.json" held when this run last saved it (or when the run began, as every
     // operation of the catalogue saves what it changes): a rescan that finds every library
     // unchanged does not rewrite the whole catalogue every third library.
-    ScanHost::Contents saved;
-    std::chrono::nanoseconds lastJobWrite = monotonicNow();
+    ScanHost::Contents m_saved;
+    std::chrono::nanoseconds m_lastJobWrite = monotonicNow();
     // When the last save this run asked for reached the disk (the run's start counts as one:
     // the catalogue saves what it changes), how long it took from the asking, and how many
     // are still on their way. A save encodes and writes the whole catalogue, so saving every
     // few libraries would make a first scan write far more than it leaves (saveDue).
-    std::chrono::nanoseconds lastSaveDone = monotonicNow();
-    std::chrono::nanoseconds lastSaveTook{0};
-    int savesOnTheirWay = 0;
+    std::chrono::nanoseconds m_lastSaveDone = monotonicNow();
+    std::chrono::nanoseconds m_lastSaveTook{0};
+    int m_savesOnTheirWay = 0;
     // Records this run put into the catalogue or took out of it since its last save.
-    qsizetype changedSinceSave = 0;
+    qsizetype m_changedSinceSave = 0;
 
     // The run's counts, reported by the closing status line.
-    qint64 added = 0;
-    qint64 updated = 0;
-    qint64 unchanged = 0;
-    qint64 unreadable = 0;
-    qint64 removed = 0;
+    qint64 m_added = 0;
+    qint64 m_updated = 0;
+    qint64 m_unchanged = 0;
+    qint64 m_unreadable = 0;
+    qint64 m_removed = 0;
     // This run has written or removed a media list.
-    bool mediaChanged = false;
+    bool m_mediaChanged = false;
 
     // The current root.
-    QString root;
+    QString m_root;
     // Folders of the current root that could not be listed during this run's walk.
-    QStringList unlisted;
+    QStringList m_unlisted;
     // This run walked the whole of the current root itself, so `unlisted` covers all of it. A
     // walk resumed from a saved job does not know which folders failed before the pause.
-    bool walkedWholeRoot = false;
+    bool m_walkedWholeRoot = false;
 
     // The unchanged checks made while the current root is walked; null when this run does
     // not walk it.
-    std::shared_ptr<ScanPrefetch> prefetch;
+    std::shared_ptr<ScanPrefetch> m_prefetch;
 
     // The read phase of the current root.
-    std::shared_ptr<ReadQueue> reads;
-    qsizetype doneBefore = 0; // found less still to read, when the phase began
-    qsizetype foundCount = 0;
-    qsizetype finished = 0; // outcomes applied in this phase that were not cancelled
-    qsizetype readers = 0;  // readers started whose end has not reached the main thread
-    QSet<QString> foundAtStart;
+    std::shared_ptr<ReadQueue> m_reads;
+    qsizetype m_doneBefore = 0; // found less still to read, when the phase began
+    qsizetype m_foundCount = 0;
+    qsizetype m_finished = 0; // outcomes applied in this phase that were not cancelled
+    qsizetype m_readers = 0;  // readers started whose end has not reached the main thread
+    QSet<QString> m_foundAtStart;
     // Outcomes applied whose records are not in the catalogue yet (placeRecords), their
     // placing when asked for, and when records were last placed.
-    QList<Outcome> unplaced;
-    platform::Clock::Call placing;
-    std::chrono::nanoseconds lastPlaced{std::chrono::nanoseconds::min() / 2};
+    QList<Outcome> m_unplaced;
+    platform::Clock::Call m_placing;
+    std::chrono::nanoseconds m_lastPlaced{std::chrono::nanoseconds::min() / 2};
 };
 
 } // namespace pellimor

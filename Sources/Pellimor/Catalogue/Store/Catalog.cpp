@@ -3,6 +3,7 @@
 #include "Catalogue/Logs/ErrorLog.h"
 #include "Catalogue/Records/RecordJson.h"
 #include "Catalogue/Store/CatalogFile.h"
+#include "Catalogue/Store/FavoriteBook.h"
 #include "Platform/Paths.h"
 #include "Support/AtomicFile.h"
 #include "Support/KeptAside.h"

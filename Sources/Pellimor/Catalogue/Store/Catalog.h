@@ -23,16 +23,28 @@
 //   Scan/CatalogScan.cpp       starting, pausing and stopping a scan run (Scan/ScanRun.h), and
 //                              the ScanHost through which the run reaches the catalogue
 //   Scan/CatalogRequests.cpp   scan requests, removing watched folders, forgetting libraries
+//
+// What it hands round lives in headers of its own, so that code which only passes those values
+// on needs none of this class: the records in Records/ (MediaEntry2 in MediaEntry.h,
+// VolumeSpace, VolumeTotals, PluginStats, ScanProgress, UpdateStatus, ScanOptions), and in
+// Store/ its options (CatalogOptions), its seed (CatalogSeed) and the plug-in counter's seam
+// (PluginCounter). A header that passes a Catalog& declares the class rather than include this.
 
 #include "Catalogue/Records/CleanupTarget.h"
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Catalogue/Records/LibrarySums.h"
 #include "Catalogue/Records/MediaEntry.h"
+#include "Catalogue/Records/PluginStats.h"
 #include "Catalogue/Records/ScanJob.h"
+#include "Catalogue/Records/ScanOptions.h"
 #include "Catalogue/Records/ScanProgress.h"
 #include "Catalogue/Records/ScanRoot.h"
 #include "Catalogue/Records/UpdateStatus.h"
-#include "Catalogue/Scan/ScanOptions.h"
+#include "Catalogue/Records/VolumeSpace.h"
+#include "Catalogue/Records/VolumeTotals.h"
+#include "Catalogue/Store/CatalogOptions.h"
+#include "Catalogue/Store/CatalogSeed.h"
+#include "Catalogue/Store/PluginCounter.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -56,93 +68,20 @@ class WriteQueue;
 class Catalog : public QObject {
     Q_OBJECT
 public:
-    // Capacity of one volume; `total` is always above 0.
-    struct VolumeSpace {
-        qint64 total = 0;
-        qint64 free = 0;
-        bool operator==(const VolumeSpace&) const = default;
-    };
-
-    // One media file of one library in the published, flattened list.
-    struct MediaEntry2 {
-        QString libraryID; // the library's path
-        MediaEntry entry;
-    };
-
-    // Progress of the running scan's read phase.
+    // The catalogue's value types live in headers of their own, so that code that only passes
+    // them round needs none of the class; these are the names its callers know them by.
+    using Options = CatalogOptions;
+    using VolumeSpace = pellimor::VolumeSpace;
+    using VolumeTotals = pellimor::VolumeTotals;
+    using MediaEntry2 = pellimor::MediaEntry2;
     using Progress = ScanProgress;
-
-    // A library's state against the installed Final Cut Pro.
     using UpdateStatus = pellimor::UpdateStatus;
-
-    // A library's plug-in pack counts: its packs, and those missing, partly installed or
-    // undecidable on this computer.
-    struct PluginStats {
-        int packs = 0;
-        int missing = 0;
-        int partial = 0;
-        int unverified = 0;
-        bool operator==(const PluginStats&) const = default;
-    };
-
-    // What the plug-in tool works out from one read of a library: its counts, and (in the
-    // tool's own subclass) its packs and their health. Kept beside the library's entry as
-    // derived state, never saved; made off the main thread, then never changed, so a copy of
-    // the pointer may be read from any thread.
-    struct PluginDigest {
-        virtual ~PluginDigest() = default;
-        // The events it was worked out from. A record that shares them (a copy of that record,
-        // however renamed or moved) has the same uses; holding them keeps their identity.
-        QList<EventInfo> events;
-        // The install answers it was worked out with (pluginAnswers()).
-        quint64 answers = 0;
-        PluginStats stats;
-        // Some project's plug-ins were never read.
-        bool notRead = false;
-
-        // Whether it holds for `library` under the answers of generation `generation`.
-        bool standsFor(const LibraryInfo& library, quint64 generation) const {
-            return answers == generation && events.size() == library.events.size() &&
-                   events.constData() == library.events.constData();
-        }
-    };
-    using PluginDigestPtr = std::shared_ptr<const PluginDigest>;
-
-    // One batch of digests worked out off the main thread, from the install answers as they
-    // stood when the batch was made (on the main thread).
-    class PluginWork {
-    public:
-        virtual ~PluginWork() = default;
-        // The digest of one record, stamped with the batch's generation. One thread at a time.
-        virtual PluginDigestPtr digest(const LibraryInfo& library) = 0;
-        // Main thread, once the batch is done: hands over what its checks learnt, unless the
-        // answers were forgotten since the batch was made.
-        virtual void finish() = 0;
-    };
-
-    // Where the counts come from: the plug-in checker, a tool above the catalogue, which the
-    // application installs (setPluginCounter). Every call is made on the main thread.
-    struct PluginCounter {
-        // One library's packs by health, asked only when the counts are not cached.
-        std::function<PluginStats(const LibraryInfo& library)> count;
-        // Drops every answer the counter keeps, so the next counts ask everything again.
-        std::function<void()> forget;
-        // Optional: a batch for the answers of `generation`. With it the catalogue works out
-        // every library's digest on a worker as the library is read (and all of them again
-        // after a recheck), and pluginStats() never counts on the main thread.
-        std::function<std::shared_ptr<PluginWork>(quint64 generation)> work;
-    };
-
-    static constexpr qint64 kMaxFileBytes = qint64(64) << 30;
-    // What the creator decides for the catalogue; the catalogue itself reads no environment.
-    struct Options {
-        // The data folder: "catalog.json", "scanjob.json", the media lists and "posters".
-        QString dataDir;
-        // A "catalog.json" larger than this is neither read nor saved over, and no save writes
-        // one: far above anything a catalogue of a million libraries needs, it only keeps a file
-        // that is not ours from being read whole into memory.
-        qint64 maxFileBytes = kMaxFileBytes;
-    };
+    using PluginStats = pellimor::PluginStats;
+    using PluginDigest = pellimor::PluginDigest;
+    using PluginDigestPtr = pellimor::PluginDigestPtr;
+    using PluginWork = pellimor::PluginWork;
+    using PluginCounter = pellimor::PluginCounter;
+    using Seed = CatalogSeed;
 
     // Touches nothing on disk: the published members start empty until open() has loaded them.
     explicit Catalog(Options options, QObject* parent = nullptr);
@@ -188,28 +127,12 @@ public:
     const ScanJob& currentJob() const { return m_currentJob; }
     bool stopDiscardsResume() const { return m_stopDiscardsResume; }
     QHash<QString, PluginStats>& pluginStatsCache() { return m_pluginStatsCache; }
-    // Final Cut Pro control keeps its bookkeeping here.
-    qint64 openInFCPTicket = 0;
-    qint64 openInFCPSettledTicket = 0;
-    bool deroomParking = false;
-    bool openLeftDeRoomParked = false;
 
     // ---- Seeding -------------------------------------------------------------------------
     // A catalogue's state set in one step, for tests and tools that build a catalogue in memory
     // rather than scan for it: each member given replaces that published member through its
     // setter, signals included, in the order listed; nothing is saved. A catalogue seeded
     // before it was opened counts as open, with nothing read from its data folder.
-    struct Seed {
-        std::optional<QList<LibraryInfo>> libraries = std::nullopt;
-        std::optional<QList<ScanRoot>> roots = std::nullopt;
-        std::optional<QList<MediaEntry2>> media = std::nullopt;
-        std::optional<QMap<QString, QString>> driveRoles = std::nullopt;
-        std::optional<QMap<QString, QDateTime>> favorites = std::nullopt;
-        std::optional<QMap<QString, VolumeSpace>> volumeSpace = std::nullopt;
-        std::optional<bool> scanning = std::nullopt;
-        // Given as a value: no progress to show is `std::optional<Progress>()`.
-        std::optional<std::optional<Progress>> progress = std::nullopt;
-    };
     void seed(Seed seed);
     // The catalogue as a scan run sees it (Scan/ScanHost.h): the steps a run takes, one at a
     // time, for a test or a tool that takes them without a run. Each call makes a new host.
@@ -253,18 +176,8 @@ public:
     static bool isOnline(const LibraryInfo& library, const QSet<QString>& mounted, const QString& root);
     QList<LibraryInfo> comparableLibraries() const;
     // The comparable libraries taken together by volume name and volume UUID, in the order of
-    // the first library of each: how many there are, their sums added up, and where the first
-    // of them sits in libraries(). Kept up to date as records are placed and removed, so that a
+    // the first library of each. Kept up to date as records are placed and removed, so that a
     // redraw pays for the volumes, not for the libraries.
-    struct VolumeTotals {
-        QString volumeName;
-        std::optional<QString> volumeUUID;
-        qint64 count = 0;
-        qint64 totalSize = 0;    // at the 64-bit edge when the sum goes past it
-        qint64 projectCount = 0; // likewise
-        qsizetype first = -1;    // an index in libraries()
-        bool operator==(const VolumeTotals&) const = default;
-    };
     QList<VolumeTotals> comparableVolumes() const;
     QStringList onlineLibraryMounts() const;
     void refreshVolumeSpace();
@@ -582,10 +495,5 @@ private:
     // Asks a worker for a copy of the list as it stands, once a scan's change has been made.
     void prepareSpareLibraries();
 };
-
-// The favourites of live libraries, at most five (the most recently marked stay).
-namespace FavoriteBook {
-QMap<QString, QDateTime> trimmed(const QMap<QString, QDateTime>& favorites, const QSet<QString>& livePaths);
-}
 
 } // namespace pellimor

@@ -1,6 +1,7 @@
 #include "App/AppSettings.h"
-#include "Catalogue/Scan/ScanSettings.h"
+#include "Catalogue/Records/ScanSettings.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Store/FavoriteBook.h"
 #include "Support/Text.h"
 
 #include <algorithm>

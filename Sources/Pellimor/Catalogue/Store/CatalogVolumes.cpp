@@ -1,6 +1,6 @@
 #include "Catalogue/Logs/ActivityLog.h"
 #include "Catalogue/Reader/LibraryReader.h"
-#include "Catalogue/Scan/ScanSettings.h"
+#include "Catalogue/Records/ScanSettings.h"
 #include "Catalogue/Store/Catalog.h"
 #include "Platform/Services.h"
 #include "Platform/VolumeFacts.h"

@@ -2,7 +2,7 @@
 
 #include "Browser/SearchQuery.h"
 #include "Catalogue/Records/LibraryInfo.h"
-#include "Catalogue/Store/Catalog.h"
+#include "Catalogue/Store/PluginCounter.h"
 #include "Plugins/PNode.h"
 #include "Plugins/PluginColumns.h"
 #include "Plugins/PluginSort.h"
@@ -25,6 +25,7 @@ class QToolButton;
 
 namespace pellimor {
 
+class Catalog;
 class ButtonTreeView;
 class ColumnAutoFit;
 class PluginsDelegate;
@@ -119,7 +120,7 @@ private:
     void rebuild();
     void startBuild();
     void finishBuild(quint64 generation, PluginTreeBuild::Result built,
-                     const std::shared_ptr<Catalog::PluginWork>& work);
+                     const std::shared_ptr<PluginWork>& work);
     void apply(const PluginTreeBuild::Result& built);
     void showBusy();
     QHash<QString, double> widthsOf(const PluginColumns::Texts& texts) const;

@@ -2,7 +2,7 @@
 
 #include "App/AppSettings.h"
 #include "App/Appearance.h"
-#include "Catalogue/Scan/ScanSettings.h"
+#include "Catalogue/Records/ScanSettings.h"
 #include "Platform/CurrentSettings.h"
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"

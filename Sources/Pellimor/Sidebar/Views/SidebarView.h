@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Catalogue/Scan/ScanOptions.h"
+#include "Catalogue/Records/ScanOptions.h"
 #include "Sidebar/DriveSummary.h"
 #include "Sidebar/SidebarItem.h"
 #include "Sidebar/Views/SidebarDelegate.h"

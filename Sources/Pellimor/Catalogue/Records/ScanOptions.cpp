@@ -1,4 +1,4 @@
-#include "Catalogue/Scan/ScanOptions.h"
+#include "Catalogue/Records/ScanOptions.h"
 
 namespace pellimor {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Catalogue/Records/ScanJob.h"
-#include "Catalogue/Scan/ScanSettings.h"
+#include "Catalogue/Records/ScanSettings.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The scan's stored settings: keys, defaults, typed reads and the rules that make a stored
 // value usable.
 
-#include "Catalogue/Scan/ScanSettings.h"
+#include "Catalogue/Records/ScanSettings.h"
 
 #include "Tests/Harness/Scopes.h"
 

@@ -1,4 +1,4 @@
-#include "Catalogue/Scan/ScanSettings.h"
+#include "Catalogue/Records/ScanSettings.h"
 
 #include "Platform/CurrentSettings.h"
 
