@@ -5,9 +5,9 @@
 # refuses it when a macro the headers test is defined differently, and Qt's headers test
 # QT_NO_KEYWORDS, QT_GUI_LIB and Qt's gates on text, QT_NO_CAST_FROM_ASCII and
 # QT_NO_CAST_TO_ASCII (GoogleTest's, GTEST_HAS_PTHREAD). So a kind is a set of those macros: the
-# program's engine code (Qt Core) and widget code (Qt Widgets), the tests of each, and the other
-# code beside the program without the gates (fixtures, fakes, benchmarks: helpers_core and
-# helpers_widgets). The build warns (with -Werror, fails) where a header is refused, since
+# program's engine code (Qt Core) and widget code (Qt Widgets) with the benchmarks, all behind
+# the gates; the tests of each; and the other code of Tests/ without the gates (fixtures, fakes,
+# picture programs: helpers_core and helpers_widgets). The build warns (with -Werror, fails) where a header is refused, since
 # -Winvalid-pch is on.
 #
 #   tovlin_use_pch(target KIND)   KIND: core, widgets, tests_core, tests_widgets, helpers_core or
@@ -37,7 +37,7 @@ if(TOVLIN_PCH)
   endfunction()
   _tovlin_pch_donor(tovlin_pch_core "${TOVLIN_PCH_CORE}" Qt6::Core)
   _tovlin_pch_donor(tovlin_pch_widgets "${TOVLIN_PCH_WIDGETS}" Qt6::Core Qt6::Gui Qt6::Widgets)
-  set_target_properties(tovlin_pch_core tovlin_pch_widgets PROPERTIES TOVLIN_PROGRAM_CODE ON)
+  set_target_properties(tovlin_pch_core tovlin_pch_widgets PROPERTIES TOVLIN_TEXT_GATES ON)
   _tovlin_pch_donor(tovlin_pch_helpers_core "${TOVLIN_PCH_CORE}" Qt6::Core)
   _tovlin_pch_donor(tovlin_pch_helpers_widgets "${TOVLIN_PCH_WIDGETS}" Qt6::Core Qt6::Gui Qt6::Widgets)
   if(TOVLIN_TESTS)
@@ -107,10 +107,10 @@ function(tovlin_apply_pch)
     else()
       set(kind core)
     endif()
-    get_target_property(program_code ${target} TOVLIN_PROGRAM_CODE)
+    get_target_property(gated ${target} TOVLIN_TEXT_GATES)
     if("GTest::gtest" IN_LIST closure OR "GTest::GTest" IN_LIST closure)
       set(kind tests_${kind})
-    elseif(NOT program_code)
+    elseif(NOT gated)
       set(kind helpers_${kind})
     endif()
     tovlin_use_pch(${target} ${kind})

@@ -19,7 +19,7 @@ function(tovlin_engine_library name)
   target_link_libraries(${name} PRIVATE tovlin_common)
   target_link_libraries(${name} PUBLIC Qt6::Core Threads::Threads ${ARG_DEPS})
   set_property(TARGET ${name} PROPERTY TOVLIN_ENGINE ON)
-  set_property(TARGET ${name} PROPERTY TOVLIN_PROGRAM_CODE ON)
+  set_property(TARGET ${name} PROPERTY TOVLIN_TEXT_GATES ON)
   set_property(GLOBAL APPEND PROPERTY TOVLIN_ENGINE_TARGETS ${name})
 endfunction()
 
@@ -63,7 +63,7 @@ function(tovlin_widget_library name)
   target_include_directories(${name} PUBLIC ${TOVLIN_INCLUDE_DIRS})
   target_link_libraries(${name} PRIVATE tovlin_common)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Threads::Threads ${ARG_DEPS})
-  set_property(TARGET ${name} PROPERTY TOVLIN_PROGRAM_CODE ON)
+  set_property(TARGET ${name} PROPERTY TOVLIN_TEXT_GATES ON)
 endfunction()
 
 # AddressSanitizer's options, for the test programs and the programs they start.
@@ -108,6 +108,18 @@ function(tovlin_gtest name)
     PROPERTIES LABELS ${name} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${TOVLIN_TEST_PROCESS_ENV}")
 endfunction()
 
+# Marks every target made so far in the calling folder TOVLIN_TEXT_GATES (Qt's gates on text,
+# top CMakeLists.txt).
+function(tovlin_text_gates_here)
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "UTILITY")
+      set_property(TARGET ${target} PROPERTY TOVLIN_TEXT_GATES ON)
+    endif()
+  endforeach()
+endfunction()
+
 # A program built only on request, by its own name or its group's target ("pictures" for the
 # picture programs that take shots of the windows, "benchmarks" for the benchmarks without a
 # test run): each links the whole window, which cost the test build much of its time and disk
@@ -133,8 +145,8 @@ function(tovlin_program_on_demand name)
 endfunction()
 
 # Stops the configuration when a target of the tree does not link tovlin_common (the flags and
-# defines of every target, top CMakeLists.txt), or when a target of Sources/ is not marked as
-# the program's code: either would build without the warnings, the sanitizers or Qt's gates.
+# defines of every target, top CMakeLists.txt), or when a target of Sources/ is not marked
+# TOVLIN_TEXT_GATES: either would build without the warnings, the sanitizers or Qt's gates.
 # Called once every target exists.
 function(tovlin_check_common)
   set(targets "")
@@ -146,10 +158,10 @@ function(tovlin_check_common)
                           "builds with; link it (PRIVATE, and tovlin_test_code after it for test code).")
     endif()
     get_target_property(folder ${target} SOURCE_DIR)
-    get_target_property(program_code ${target} TOVLIN_PROGRAM_CODE)
+    get_target_property(gated ${target} TOVLIN_TEXT_GATES)
     string(FIND "${folder}/" "${PROJECT_SOURCE_DIR}/Sources/" at)
-    if(at EQUAL 0 AND NOT program_code)
-      message(FATAL_ERROR "The target ${target} of Sources/ is not marked TOVLIN_PROGRAM_CODE, so it builds "
+    if(at EQUAL 0 AND NOT gated)
+      message(FATAL_ERROR "The target ${target} of Sources/ is not marked TOVLIN_TEXT_GATES, so it builds "
                           "without Qt's gates on text; make it with tovlin_engine_library or "
                           "tovlin_widget_library, or set the property.")
     endif()
