@@ -108,6 +108,17 @@ function(tovlin_gtest name)
     PROPERTIES LABELS ${name} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${TOVLIN_TEST_PROCESS_ENV}")
 endfunction()
 
+# Qt's resources compiled into `target` (qt_add_resources' arguments after the two). A static
+# build compiles them in object libraries of their own, which build with every target's flags.
+#   tovlin_add_resources(target name PREFIX ... FILES ...)
+function(tovlin_add_resources target name)
+  qt_add_resources(${target} ${name} ${ARGN} OUTPUT_TARGETS made)
+  foreach(object IN LISTS made)
+    target_link_libraries(${object} PRIVATE tovlin_common)
+    set_property(TARGET ${object} PROPERTY TOVLIN_TEXT_GATES ON)
+  endforeach()
+endfunction()
+
 # Marks every target made so far in the calling folder TOVLIN_TEXT_GATES (Qt's gates on text,
 # top CMakeLists.txt).
 function(tovlin_text_gates_here)
