@@ -105,23 +105,23 @@ bool parseArgs(const QStringList& args, Options& o) {
             return ok && out > 0;
         };
         bool ok = false;
-        if (a == "--libraries" || a == "--events" || a == "--projects" || a == "--media")
+        if (a == u"--libraries" || a == u"--events" || a == u"--projects" || a == u"--media")
             o.detail = true;
-        if (a == "--libraries")
+        if (a == u"--libraries")
             ok = next(o.libraries);
-        else if (a == "--events")
+        else if (a == u"--events")
             ok = next(o.events);
-        else if (a == "--projects")
+        else if (a == u"--projects")
             ok = next(o.projects);
-        else if (a == "--media")
+        else if (a == u"--media")
             ok = next(o.media);
-        else if (a == "--rounds")
+        else if (a == u"--rounds")
             ok = next(o.rounds);
-        else if (a == "--growth-size") {
+        else if (a == u"--growth-size") {
             int size = 0;
             ok = next(size);
             o.growthSize = size;
-        } else if (a == "--sizes" && i + 1 < args.size()) {
+        } else if (a == u"--sizes" && i + 1 < args.size()) {
             o.sizes.clear();
             ok = true;
             for (const QString& item : args[++i].split(u',', Qt::SkipEmptyParts)) {

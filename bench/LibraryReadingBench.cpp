@@ -91,7 +91,8 @@ LibraryBuilder library(int index, const Options& options) {
                 QStringLiteral("A%1_C%2").arg(e, 3, 10, QLatin1Char('0')).arg(c, 4, 10, QLatin1Char('0')));
         event.camera({.videoCodecName = PlistValue("Apple ProRes 422"), .cameraName = PlistValue("A-Cam")});
         event.row(CollectionRow::fxPlug(grain, QStringLiteral("Film Grain")));
-        event.row(CollectionRow::audioUnit("aufx", "Rvb7", "Lmnr", QStringLiteral("Room Reverb")));
+        event.row(CollectionRow::audioUnit(QStringLiteral("aufx"), QStringLiteral("Rvb7"),
+                                           QStringLiteral("Lmnr"), QStringLiteral("Room Reverb")));
     }
     for (int p = 0; p < options.projects; ++p) {
         auto& event = lib.event(QStringLiteral("Day %1").arg(p % options.events + 1));
@@ -361,10 +362,10 @@ int main(int argc, char** argv) {
     try {
         if (QFileInfo::exists(marker)) {
             tree.root = root;
-            tree.libraries = QString::fromUtf8(readFile(marker)).split('\n', Qt::SkipEmptyParts);
+            tree.libraries = QString::fromUtf8(readFile(marker)).split(u'\n', Qt::SkipEmptyParts);
         } else {
             const double writing = millisecondsOf([&] { tree = writeTree(root, options); });
-            FixtureFiles::writeBytes(marker, tree.libraries.join('\n').toUtf8());
+            FixtureFiles::writeBytes(marker, tree.libraries.join(u'\n').toUtf8());
             std::printf("tree written in %.1f s\n", writing / 1000.0);
         }
     } catch (const std::exception& error) {

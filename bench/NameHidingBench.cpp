@@ -46,8 +46,11 @@ bool parse(const QStringList& args, Options& options) {
 }
 
 QString libraryName(int i) {
-    static const QStringList words = {"Wedding",     "Interview", "Holiday",   "Commercial", "Documentary",
-                                      "Music Video", "Trailer",   "Corporate", "Short Film", "Promo"};
+    static const QStringList words = {QStringLiteral("Wedding"),     QStringLiteral("Interview"),
+                                      QStringLiteral("Holiday"),     QStringLiteral("Commercial"),
+                                      QStringLiteral("Documentary"), QStringLiteral("Music Video"),
+                                      QStringLiteral("Trailer"),     QStringLiteral("Corporate"),
+                                      QStringLiteral("Short Film"),  QStringLiteral("Promo")};
     return words.at(i % words.size()) + QStringLiteral(" %1").arg(i, 4, 10, QLatin1Char('0'));
 }
 
@@ -86,11 +89,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    QList<NameHider::Name> names = {
-        {"user", "jsmith"}, {"user", "Jane Smith"}, {"mac", "Jane's MacBook Pro"}};
+    QList<NameHider::Name> names = {{QStringLiteral("user"), QStringLiteral("jsmith")},
+                                    {QStringLiteral("user"), QStringLiteral("Jane Smith")},
+                                    {QStringLiteral("mac"), QStringLiteral("Jane's MacBook Pro")}};
     for (int i = 0; i < options.libraries; ++i) {
-        names.append({"drive", QStringLiteral("Drive %1").arg(i % 40)});
-        names.append({"library", libraryName(i)});
+        names.append({QStringLiteral("drive"), QStringLiteral("Drive %1").arg(i % 40)});
+        names.append({QStringLiteral("library"), libraryName(i)});
     }
     QStringList named;
     const QString text = logText(options.libraries, false, named);

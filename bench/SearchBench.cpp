@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
         const double at = median(times);
         const QString shown = q.text.size() > 22 ? q.text.left(21) + QStringLiteral("…") : q.text;
         std::printf("%-26s %-22s %9.2f %9.2f %10lld %9.2f %7.2fx %7.2fx  %s\n", q.label,
-                    ('"' + shown + '"').toUtf8().constData(), at, percentile95(times),
+                    (u'"' + shown + u'"').toUtf8().constData(), at, percentile95(times),
                     static_cast<long long>(hits), drop, at / viaMemmem, at / viaQString, q.goal);
 
         if (q.text == QLatin1String(absent) && hits != 0) {

@@ -3,11 +3,15 @@
 # A header precompiled for one target was 187 MB; one for each of the forty-odd targets made
 # the build folder 19 GB. Shared, it is used only where the compiler finds it valid: gcc
 # refuses it when a macro the headers test is defined differently, and Qt's headers test
-# QT_NO_KEYWORDS and QT_GUI_LIB (GoogleTest's, GTEST_HAS_PTHREAD). So a kind is a set of those
-# macros: engine code (Qt Core), widget code (Qt Widgets), and the tests of each. The build
-# warns (with -Werror, fails) where a header is refused, since -Winvalid-pch is on.
+# QT_NO_KEYWORDS, QT_GUI_LIB and Qt's gates on text, QT_NO_CAST_FROM_ASCII and
+# QT_NO_CAST_TO_ASCII (GoogleTest's, GTEST_HAS_PTHREAD). So a kind is a set of those macros: the
+# program's engine code (Qt Core) and widget code (Qt Widgets) with the benchmarks, all behind
+# the gates; the tests of each; and the other code of Tests/ without the gates (fixtures, fakes,
+# picture programs: helpers_core and helpers_widgets). The build warns (with -Werror, fails) where a header is refused, since
+# -Winvalid-pch is on.
 #
-#   tovlin_use_pch(target KIND)   KIND: core, widgets, tests_core or tests_widgets
+#   tovlin_use_pch(target KIND)   KIND: core, widgets, tests_core, tests_widgets, helpers_core or
+#                                 helpers_widgets
 
 set(TOVLIN_PCH_CORE
     <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray>
@@ -28,12 +32,14 @@ if(TOVLIN_PCH)
   file(WRITE ${_pch_empty} "// Only the precompiled header is built here.\n")
   function(_tovlin_pch_donor name headers)
     add_library(${name} OBJECT ${_pch_empty})
-    target_link_libraries(${name} PRIVATE ${ARGN})
-    target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
+    target_link_libraries(${name} PRIVATE tovlin_common ${ARGN})
     target_precompile_headers(${name} PRIVATE ${headers})
   endfunction()
   _tovlin_pch_donor(tovlin_pch_core "${TOVLIN_PCH_CORE}" Qt6::Core)
   _tovlin_pch_donor(tovlin_pch_widgets "${TOVLIN_PCH_WIDGETS}" Qt6::Core Qt6::Gui Qt6::Widgets)
+  set_target_properties(tovlin_pch_core tovlin_pch_widgets PROPERTIES TOVLIN_TEXT_GATES ON)
+  _tovlin_pch_donor(tovlin_pch_helpers_core "${TOVLIN_PCH_CORE}" Qt6::Core)
+  _tovlin_pch_donor(tovlin_pch_helpers_widgets "${TOVLIN_PCH_WIDGETS}" Qt6::Core Qt6::Gui Qt6::Widgets)
   if(TOVLIN_TESTS)
     _tovlin_pch_donor(tovlin_pch_tests_core "${TOVLIN_PCH_CORE};${TOVLIN_PCH_TESTS}" Qt6::Core GTest::gtest
                       GTest::gmock)
@@ -101,8 +107,11 @@ function(tovlin_apply_pch)
     else()
       set(kind core)
     endif()
+    get_target_property(gated ${target} TOVLIN_TEXT_GATES)
     if("GTest::gtest" IN_LIST closure OR "GTest::GTest" IN_LIST closure)
       set(kind tests_${kind})
+    elseif(NOT gated)
+      set(kind helpers_${kind})
     endif()
     tovlin_use_pch(${target} ${kind})
   endforeach()

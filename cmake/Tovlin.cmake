@@ -16,9 +16,10 @@ function(tovlin_engine_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} ${TOVLIN_LIBRARY_KIND} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${TOVLIN_INCLUDE_DIRS})
+  target_link_libraries(${name} PRIVATE tovlin_common)
   target_link_libraries(${name} PUBLIC Qt6::Core Threads::Threads ${ARG_DEPS})
-  target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
   set_property(TARGET ${name} PROPERTY TOVLIN_ENGINE ON)
+  set_property(TARGET ${name} PROPERTY TOVLIN_TEXT_GATES ON)
   set_property(GLOBAL APPEND PROPERTY TOVLIN_ENGINE_TARGETS ${name})
 endfunction()
 
@@ -60,8 +61,9 @@ function(tovlin_widget_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} ${TOVLIN_LIBRARY_KIND} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${TOVLIN_INCLUDE_DIRS})
+  target_link_libraries(${name} PRIVATE tovlin_common)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Threads::Threads ${ARG_DEPS})
-  target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
+  set_property(TARGET ${name} PROPERTY TOVLIN_TEXT_GATES ON)
 endfunction()
 
 # AddressSanitizer's options, for the test programs and the programs they start.
@@ -80,6 +82,7 @@ set(TOVLIN_TEST_ENV
 function(tovlin_gtest name)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE tovlin_common tovlin_test_code)
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE tovlin_testmain_gui)
   else()
@@ -105,6 +108,29 @@ function(tovlin_gtest name)
     PROPERTIES LABELS ${name} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${TOVLIN_TEST_PROCESS_ENV}")
 endfunction()
 
+# Qt's resources compiled into `target` (qt_add_resources' arguments after the two). A static
+# build compiles them in object libraries of their own, which build with every target's flags.
+#   tovlin_add_resources(target name PREFIX ... FILES ...)
+function(tovlin_add_resources target name)
+  qt_add_resources(${target} ${name} ${ARGN} OUTPUT_TARGETS made)
+  foreach(object IN LISTS made)
+    target_link_libraries(${object} PRIVATE tovlin_common)
+    set_property(TARGET ${object} PROPERTY TOVLIN_TEXT_GATES ON)
+  endforeach()
+endfunction()
+
+# Marks every target made so far in the calling folder TOVLIN_TEXT_GATES (Qt's gates on text,
+# top CMakeLists.txt).
+function(tovlin_text_gates_here)
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "UTILITY")
+      set_property(TARGET ${target} PROPERTY TOVLIN_TEXT_GATES ON)
+    endif()
+  endforeach()
+endfunction()
+
 # A program built only on request, by its own name or its group's target ("pictures" for the
 # picture programs that take shots of the windows, "benchmarks" for the benchmarks without a
 # test run): each links the whole window, which cost the test build much of its time and disk
@@ -115,15 +141,40 @@ endfunction()
 function(tovlin_program_on_demand name)
   cmake_parse_arguments(ARG "ALL_WITHOUT_TESTS" "GROUP" "SOURCES;LIBS" ${ARGN})
   add_library(${name}_objects OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name}_objects PRIVATE tovlin_common)
   target_link_libraries(${name}_objects PUBLIC ${ARG_LIBS})
   if(TOVLIN_TESTS OR NOT ARG_ALL_WITHOUT_TESTS)
     add_executable(${name} EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${name}_objects>)
   else()
     add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE tovlin_common ${ARG_LIBS})
   if(NOT TARGET ${ARG_GROUP})
     add_custom_target(${ARG_GROUP})
   endif()
   add_dependencies(${ARG_GROUP} ${name})
+endfunction()
+
+# Stops the configuration when a target of the tree does not link tovlin_common (the flags and
+# defines of every target, top CMakeLists.txt), or when a target of Sources/ is not marked
+# TOVLIN_TEXT_GATES: either would build without the warnings, the sanitizers or Qt's gates.
+# Called once every target exists.
+function(tovlin_check_common)
+  set(targets "")
+  _tovlin_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(NOT "tovlin_common" IN_LIST libs)
+      message(FATAL_ERROR "The target ${target} does not link tovlin_common, the flags and defines every target "
+                          "builds with; link it (PRIVATE, and tovlin_test_code after it for test code).")
+    endif()
+    get_target_property(folder ${target} SOURCE_DIR)
+    get_target_property(gated ${target} TOVLIN_TEXT_GATES)
+    string(FIND "${folder}/" "${PROJECT_SOURCE_DIR}/Sources/" at)
+    if(at EQUAL 0 AND NOT gated)
+      message(FATAL_ERROR "The target ${target} of Sources/ is not marked TOVLIN_TEXT_GATES, so it builds "
+                          "without Qt's gates on text; make it with tovlin_engine_library or "
+                          "tovlin_widget_library, or set the property.")
+    endif()
+  endforeach()
 endfunction()

@@ -4,11 +4,20 @@
 # includes a Qt Gui or Qt Widgets header; and each test stands beside its subject. Prints each
 # violation and exits 1 when there is one.
 #
+# An include names its file from Sources/ (or, in a test, from the repository's root); one
+# with a "." or ".." folder ("../Shell/X.h", "./X.h") is refused, since its floor would depend
+# on where the includer stands. Every quoted include is looked up as the compiler looks it up
+# (the includer's folder first, then Sources, Sources/Pellimor and the root), so an include by
+# a bare or partial name ("Views/X.h" from Browser/) is held to the floor of the file it
+# reaches.
+#
 # Floors, from the ground up (a folder may include its own floor and the ones below it):
 #   0  Support, ScanRules, KeyedArchive   (each includes only itself)
 #   1  Platform
 #   2  App
-#   3  Catalogue
+#   3  Catalogue, whose folders stand on floors of their own, in this order: Logs (the error,
+#      activity and UI logs, which stand on Platform and Support alone), Records, Reader, Store,
+#      Scan
 #   4  tool engines, in this order: Browser, Tables, FreeUpSpace, MissingFiles, Compare, Plugins,
 #      FinalCut, Manual, Sidebar (a tool's engine may include the engine of a tool before it; the
 #      main tables stand on the browser's search vocabulary, the sidebar on the update request)
@@ -20,7 +29,7 @@
 #   7  Shell (the composition root) and main.cpp
 #
 # Tests: a test under Tests/<Subject>/ (its subject named as the floors above name it:
-# Tests/Catalogue/Store is the Catalogue's, Tests/Browser/Views the browser's views,
+# Tests/Catalogue/Store is the Catalogue's store, Tests/Browser/Views the browser's views,
 # Tests/Support the Support library's) includes its subject's floor and the floors below it, by
 # the same rules, and besides them only the test helpers: the fakes (Tests/Fakes), the harness
 # (Tests/Harness) and the fixtures (Tests/Fixtures); never another subject's tests. The helpers
@@ -43,13 +52,17 @@ else
 fi
 
 tools=(Browser Tables FreeUpSpace MissingFiles Compare Plugins FinalCut Manual Sidebar)
+catalogue=(Logs Records Reader Store Scan)
 
-# The floor of every folder name as includes spell it ("Catalogue", "Browser/Views", ...), as a
-# number that orders every folder.
+# The floor of every folder ("Catalogue/Store", "Browser/Views", ...), as a number that orders
+# every folder.
 declare -A rank_of=(
-    [Support]=0 [ScanRules]=1 [KeyedArchive]=2 [Platform]=10 [App]=20 [Catalogue]=30
+    [Support]=0 [ScanRules]=1 [KeyedArchive]=2 [Platform]=10 [App]=20
     [Manual/Render]=49 [Widgets]=50 [Shell]=70 [main.cpp]=70
 )
+for i in "${!catalogue[@]}"; do
+    rank_of[Catalogue/${catalogue[$i]}]=$((30 + i))
+done
 for i in "${!tools[@]}"; do
     rank_of[${tools[$i]}]=$((40 + i))
     rank_of[${tools[$i]}/Views]=$((60 + i))
@@ -71,6 +84,8 @@ folder_of() {
             folder="$first/Views"
         elif [ "$first" = "Manual" ] && [ "${after%%/*}" = "Render" ]; then
             folder="Manual/Render"
+        elif [ "$first" = "Catalogue" ]; then
+            folder="Catalogue/${after%%/*}"
         else
             folder="$first"
         fi
@@ -79,22 +94,41 @@ folder_of() {
     esac
 }
 
-# Sets `target` to the folder an include names: "Browser/Views/X.h" -> Browser/Views,
-# "Catalogue/Store/X.h" -> Catalogue; "" for a name without a folder.
-folder_of_include() {
-    local inc="$1" first after
-    first="${inc%%/*}"
-    after="${inc#*/}"
-    if [ "$inc" = "$first" ]; then
-        target=""
-    elif [ "${after%%/*}" = "Views" ] && [ "$first" != "Shell" ] && [ "$after" != "${after#*/}" ]; then
-        target="$first/Views"
-    elif [ "$first" = "Manual" ] && [ "${after%%/*}" = "Render" ] && [ "$after" != "${after#*/}" ]; then
-        target="Manual/Render"
-    else
-        target="$first"
-    fi
+# Sets `resolved` to the file of ours that a quoted include of `inc` in `file` reaches, looked
+# up in the order the compiler does, or "" when it reaches none of ours (a Qt header, a
+# generated file).
+root="$(dirname "$sources")"
+resolve_include() {
+    local dir
+    resolved=""
+    for dir in "${file%/*}" "$sources" "$sources/Pellimor" "$root"; do
+        if [ -f "$dir/$inc" ]; then
+            resolved="$dir/$inc"
+            return
+        fi
+    done
 }
+
+# Sets `target` to the floor of the file `resolved` names ("" for none): a folder of Sources as
+# folder_of() names it, or "test:<subject>" for a file below the tests root.
+floor_of_resolved() {
+    target=""
+    case "$resolved" in
+    "$sources"/*)
+        folder_of "${resolved#"$sources"/}"
+        target="$folder"
+        ;;
+    "$tests"/*)
+        if [ -n "$tests" ]; then
+            subject_of "${resolved#"$tests"/}"
+            target="test:$subject"
+        fi
+        ;;
+    esac
+}
+
+# True when an include climbs with a "." or ".." folder.
+relative_re='(^|/)\.\.?(/|$)'
 
 # Qt Gui and Widgets headers by their include names, from the installed Qt.
 qt_headers="$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || true)"
@@ -137,12 +171,11 @@ parse_hit() {
     inc="${BASH_REMATCH[2]}"
 }
 
-# Reports an include of `inc` at `where` ("path:line") by code of the floor `own` that climbs
-# a floor, or leaves a ground-floor library; `who` is how the report names the includer
-# ("App includes", "the tests of App include").
+# Reports an include of `inc` at `where` ("path:line") by code of the floor `own` that reaches
+# a file on the floor `target` and climbs a floor, or leaves a ground-floor library; `who` is
+# how the report names the includer ("App includes", "the tests of App include").
 check_floor() {
-    local own="$1" who="$2" where="$3" inc="$4" target_rank own_rank
-    folder_of_include "$inc"
+    local own="$1" who="$2" where="$3" inc="$4" target="$5" target_rank own_rank
     [ -n "$target" ] || return 0
     target_rank="${rank_of[$target]:-}"
     [ -n "$target_rank" ] || return 0
@@ -155,6 +188,43 @@ check_floor() {
         violations=$((violations + 1))
     elif [ "$own_rank" -lt 10 ] && [ "$target" != "$own" ]; then
         echo "$where: $who \"$inc\"; the ground-floor libraries stand alone"
+        violations=$((violations + 1))
+    fi
+}
+
+# The test helpers' folders.
+declare -A helper_folder=([Fakes]=1 [Harness]=1 [Fixtures]=1)
+
+# Sets `subject` to the subject of a path below the tests root: a floor's folder name,
+# "helper" for the fakes, harness and fixtures, or "" for a place that is neither.
+subject_of() {
+    local rel="$1" first after
+    first="${rel%%/*}"
+    after="${rel#*/}"
+    if [ "$rel" = "$first" ]; then
+        subject=""
+    elif [ -n "${helper_folder[$first]:-}" ]; then
+        subject=helper
+    elif [ "${after%%/*}" = "Views" ] && [ "$after" != "${after#*/}" ] && [ -n "${rank_of[$first/Views]:-}" ]; then
+        subject="$first/Views"
+    elif [ "$first" = "Manual" ] && [ "${after%%/*}" = "Render" ] && [ "$after" != "${after#*/}" ]; then
+        subject="Manual/Render"
+    elif [ "$first" = "Catalogue" ] && [ "$after" != "${after#*/}" ] && [ -n "${rank_of[Catalogue/${after%%/*}]:-}" ]; then
+        subject="Catalogue/${after%%/*}"
+    elif [ -n "${rank_of[$first]:-}" ] && [ "$first" != main.cpp ]; then
+        subject="$first"
+    else
+        subject=""
+    fi
+}
+
+# Reports `inc` at `where` when it names a Qt Gui or Widgets header, which engine code never
+# includes (quoted or not: a quoted name the compiler does not find beside the includer is
+# looked up on the same path).
+check_gui() {
+    local where="$1"
+    if [ -n "${gui_header[$inc]:-}" ]; then
+        echo "$where: engine code includes the Qt Gui/Widgets header $inc"
         violations=$((violations + 1))
     fi
 }
@@ -185,50 +255,36 @@ while IFS= read -r hit; do
     own="${own_of[$file]:-}"
     [ -n "$own" ] || continue
     rel="${file#"$sources"/}"
-    if [ "$kind" = "<" ]; then
-        if [ -n "${engine_file[$file]:-}" ] && [ -n "${gui_header[$inc]:-}" ]; then
-            echo "$rel:$lineno: engine code includes the Qt Gui/Widgets header <$inc>"
-            violations=$((violations + 1))
+    if [[ "$inc" =~ $relative_re ]]; then
+        echo "$rel:$lineno: \"$inc\" climbs with a relative path; name the file from Sources/"
+        violations=$((violations + 1))
+        continue
+    fi
+    resolved=""
+    if [ "$kind" = '"' ]; then
+        resolve_include
+    fi
+    if [ -z "$resolved" ]; then
+        # Not ours: a header of Qt or another library, found on the include path.
+        if [ -n "${engine_file[$file]:-}" ]; then
+            check_gui "$rel:$lineno"
         fi
         continue
     fi
-    case "$inc" in
-    Tests/*)
+    floor_of_resolved
+    case "$target" in
+    test:*)
         echo "$rel:$lineno: program code includes the test file \"$inc\""
         violations=$((violations + 1))
         continue
         ;;
     esac
-    check_floor "$own" "$own includes" "$rel:$lineno" "$inc"
+    check_floor "$own" "$own includes" "$rel:$lineno" "$inc" "$target"
 done < <(find "$sources" -type f \( -name '*.h' -o -name '*.cpp' \) | sort | include_lines)
 
 # ---- Tests ------------------------------------------------------------------------------------
 
 if [ -n "$tests" ]; then
-    # The test helpers' folders.
-    declare -A helper_folder=([Fakes]=1 [Harness]=1 [Fixtures]=1)
-
-    # Sets `subject` to the subject of a path below the tests root: a floor's folder name,
-    # "helper" for the fakes, harness and fixtures, or "" for a place that is neither.
-    subject_of() {
-        local rel="$1" first after
-        first="${rel%%/*}"
-        after="${rel#*/}"
-        if [ "$rel" = "$first" ]; then
-            subject=""
-        elif [ -n "${helper_folder[$first]:-}" ]; then
-            subject=helper
-        elif [ "${after%%/*}" = "Views" ] && [ "$after" != "${after#*/}" ] && [ -n "${rank_of[$first/Views]:-}" ]; then
-            subject="$first/Views"
-        elif [ "$first" = "Manual" ] && [ "${after%%/*}" = "Render" ] && [ "$after" != "${after#*/}" ]; then
-            subject="Manual/Render"
-        elif [ -n "${rank_of[$first]:-}" ] && [ "$first" != main.cpp ]; then
-            subject="$first"
-        else
-            subject=""
-        fi
-    }
-
     declare -A subject_of_file=()
     while IFS= read -r file; do
         rel="${file#"$tests"/}"
@@ -243,27 +299,35 @@ if [ -n "$tests" ]; then
 
     while IFS= read -r hit; do
         parse_hit "$hit" || continue
-        [ "$kind" = '"' ] || continue
         own="${subject_of_file[$file]:-}"
         [ -n "$own" ] || continue
         rel="Tests/${file#"$tests"/}"
-        case "$inc" in
-        Tests/*)
-            subject_of "${inc#Tests/}"
+        if [[ "$inc" =~ $relative_re ]]; then
+            echo "$rel:$lineno: \"$inc\" climbs with a relative path; name the file from the root or Sources/"
+            violations=$((violations + 1))
+            continue
+        fi
+        [ "$kind" = '"' ] || continue
+        resolve_include
+        floor_of_resolved
+        case "$target" in
+        "") continue ;;
+        test:*)
+            subject="${target#test:}"
             if [ "$subject" = helper ] || { [ "$subject" = "$own" ] && [ "$own" != helper ]; }; then
                 continue
             fi
             if [ "$own" = helper ]; then
                 echo "$rel:$lineno: a test helper includes \"$inc\", a subject's tests"
             else
-                echo "$rel:$lineno: the tests of $own include \"$inc\", ${subject:-no subject}'s tests"
+                echo "$rel:$lineno: the tests of $own include \"$inc\", another subject's tests (${subject:-none})"
             fi
             violations=$((violations + 1))
             continue
             ;;
         esac
         [ "$own" != helper ] || continue
-        check_floor "$own" "the tests of $own include" "$rel:$lineno" "$inc"
+        check_floor "$own" "the tests of $own include" "$rel:$lineno" "$inc" "$target"
     done < <(find "$tests" -type f \( -name '*.h' -o -name '*.cpp' \) ! -name '*Shot.cpp' | sort | include_lines)
 fi
 

@@ -5,7 +5,9 @@ cd "$(dirname "$0")/.."
 # weston: a headless Wayland compositor, on which a test starts the program.
 # fonts-noto-core: Noto Sans, one of the desktop fonts the windows are laid out in by the layout
 # tests (without it, those looks are skipped).
-scripts/deps.sh clang-format clang-tidy clang python3 weston fonts-noto-core
+# clang-tidy and clazy (with clang for the headers they precompile): the house checks of bugs and
+# of the program's use of Qt (House.tidy, House.clazy).
+scripts/deps.sh clang-format clang-tidy clang clazy python3 weston fonts-noto-core
 build=${TOVLIN_TEST_BUILD:-build-test}
 # Line tables are all a sanitizer's report needs to name files and lines; full debug info
 # made the build folder 40 % larger (3.8 GB against 2.7) and its build slower. They are kept

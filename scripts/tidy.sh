@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (the checks in .clang-tidy, every finding an error) over the engine libraries'
-# sources: Support, ScanRules, KeyedArchive, Platform, App, the Catalogue and the tool engines,
-# not the views and not the tests. Exits 1 when it finds something, printing each finding.
+# Runs clang-tidy (the checks in .clang-tidy, every finding an error) over the program's sources
+# but the shared view pieces and the Shell's engine: Support, ScanRules, KeyedArchive, Platform,
+# App, the Catalogue, the tool engines and every Views folder (where the lambdas that capture
+# `this` and locals live), not the tests. With --clazy it runs clazy instead (the checks that
+# scripts/clazy.sh names, in CLAZY_CHECKS) over every file of Sources. Exits 1 when it finds
+# something, printing each finding.
 #
-#   scripts/tidy.sh <build folder> [--shard K/N] [--jobs J] [folder under Sources ...]
+#   scripts/tidy.sh <build folder> [--clazy] [--shard K/N] [--jobs J] [folder under Sources ...]
 #
 # It reads the build folder's compile_commands.json. Those are gcc's commands, so each is
 # rewritten for clang: the defines, include folders and language standard are kept; warnings,
@@ -18,12 +21,21 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 tidy=${CLANG_TIDY:-clang-tidy}
+package=clang-tidy
+if [[ " $* " == *" --clazy "* ]]; then
+  tidy=${CLAZY_STANDALONE:-clazy-standalone}
+  package=clazy
+  if [ -z "${CLAZY_CHECKS:-}" ]; then
+    echo "tidy: --clazy needs its checks in CLAZY_CHECKS; run it through scripts/clazy.sh" >&2
+    exit 2
+  fi
+fi
 if ! command -v "$tidy" >/dev/null; then
-  echo "tidy: $tidy not found; install clang-tidy (scripts/deps.sh clang-tidy)" >&2
+  echo "tidy: $tidy not found; install $package (scripts/deps.sh $package)" >&2
   exit 2
 fi
 if [ $# -lt 1 ]; then
-  echo "usage: tidy.sh <build folder> [--shard K/N] [--jobs J] [folder under Sources ...]" >&2
+  echo "usage: tidy.sh <build folder> [--clazy] [--shard K/N] [--jobs J] [folder under Sources ...]" >&2
   exit 2
 fi
 exec python3 - "$repo" "$tidy" "$@" <<'PY'
@@ -31,20 +43,27 @@ import concurrent.futures, fcntl, hashlib, json, os, re, shlex, subprocess, sys
 
 repo, tidy, build, *rest = sys.argv[1:]
 build = os.path.abspath(build)
-shard, jobs, folders = (0, 1), os.cpu_count() or 1, []
+shard, jobs, folders, clazy = (0, 1), os.cpu_count() or 1, [], False
 while rest:
     arg = rest.pop(0)
-    if arg == "--shard":
+    if arg == "--clazy":
+        clazy = True
+    elif arg == "--shard":
         k, n = rest.pop(0).split("/")
         shard = (int(k), int(n))
     elif arg == "--jobs":
         jobs = int(rest.pop(0))
     else:
         folders.append(arg.strip("/"))
-engine = folders or ["Pellimor/Support", "ScanRules", "KeyedArchive", "Pellimor/Platform", "Pellimor/App",
-                     "Pellimor/Catalogue", "Pellimor/Browser", "Pellimor/FreeUpSpace", "Pellimor/MissingFiles",
-                     "Pellimor/Compare", "Pellimor/Plugins", "Pellimor/FinalCut", "Pellimor/Manual"]
+# clang-tidy: the engines and every Views folder; clazy: all of the program's code, since what it
+# looks at (connections, signals, lambdas handed to Qt) is in the views and the Shell above all.
+tool_folders = [""] if clazy else [
+    "Pellimor/Support", "ScanRules", "KeyedArchive", "Pellimor/Platform", "Pellimor/App", "Pellimor/Catalogue",
+    "Pellimor/Browser", "Pellimor/Tables", "Pellimor/FreeUpSpace", "Pellimor/MissingFiles", "Pellimor/Compare",
+    "Pellimor/Plugins", "Pellimor/FinalCut", "Pellimor/Manual", "Pellimor/Shell/Views"]
+engine = folders or tool_folders
 sources = os.path.join(repo, "Sources")
+checks = os.environ.get("CLAZY_CHECKS", "") if clazy else ""
 
 database = os.path.join(build, "compile_commands.json")
 if not os.path.exists(database):
@@ -53,9 +72,11 @@ if not os.path.exists(database):
 
 def engine_file(path):
     relative = os.path.relpath(path, sources)
-    if relative.startswith("..") or "/Views/" in "/" + relative or "/Render/" in "/" + relative:
+    if relative.startswith(".."):
         return False
-    return any(relative.startswith(folder + "/") for folder in engine)
+    if not clazy and "/Render/" in "/" + relative:
+        return False
+    return any(relative.startswith(folder + "/") or not folder for folder in engine)
 
 
 # What clang takes of gcc's command: defines, include folders, the standard, and the options
@@ -107,7 +128,7 @@ groups = groups[shard[0]::shard[1]]
 if not groups:
     sys.exit(0)
 
-work = os.path.join(build, "tidy")
+work = os.path.join(build, "clazy" if clazy else "tidy")
 os.makedirs(os.path.join(work, "clean"), exist_ok=True)
 
 
@@ -120,7 +141,7 @@ def digest(*parts):
 
 
 version = subprocess.run([tidy, "--version"], capture_output=True, text=True).stdout
-config = open(os.path.join(repo, ".clang-tidy"), "rb").read()
+config = checks.encode() if clazy else open(os.path.join(repo, ".clang-tidy"), "rb").read()
 headers = hashlib.sha256()
 for folder, _, names in sorted(os.walk(sources)):
     for name in sorted(names):
@@ -152,8 +173,8 @@ def clang_pch(hxx, arguments):
             text = open(hxx).read().replace("#pragma GCC system_header", "")
             open(header, "w").write(text)
             compiler = os.path.join(os.path.dirname(os.path.realpath(subprocess.run(
-                ["sh", "-c", f"command -v {shlex.quote(tidy)}"], capture_output=True, text=True).stdout.strip())),
-                "clang++")
+                ["sh", "-c", "command -v clang-tidy || command -v clang++"], capture_output=True,
+                text=True).stdout.strip())), "clang++")
             if not os.path.exists(compiler):
                 return ["-include", header]
             made = subprocess.run([compiler, "-x", "c++-header", *common, header, "-o", output + ".part"],
@@ -166,6 +187,14 @@ def clang_pch(hxx, arguments):
 
 def run_tidy(path, arguments, pch):
     extra = clang_pch(pch, arguments) if pch else []
+    if clazy:
+        # clazy's findings are compiler warnings on standard error, and it exits 0 with them. Its
+        # notes on connections it could not follow (scripts/clazy.sh says which) are not findings.
+        run = subprocess.run([tidy, f"--checks={checks}", "--header-filter=/Sources/", path, "--", *arguments, *extra],
+                             capture_output=True, text=True)
+        findings = [line for line in run.stderr.splitlines() if re.search(r"warning: .*\[-Wclazy-", line)]
+        status = 1 if run.returncode != 0 or findings else 0
+        return status, run.stderr.strip() if status else ""
     run = subprocess.run([tidy, "--quiet", path, "--", *arguments, *extra], capture_output=True, text=True)
     report = "\n".join(line for line in run.stdout.splitlines() if line.strip())
     if run.returncode != 0 and not report:
@@ -191,7 +220,7 @@ def check(group):
             out.writelines(f'#include "{path}"\n' for path in paths)
         status, report = run_tidy(unit, arguments, pch)
         os.remove(unit)
-        if status != 0 and "clang-diagnostic-error" in report:
+        if status != 0 and ("clang-diagnostic-error" in report or (clazy and " error: " in report)):
             failures = [result for result in (run_tidy(path, arguments, pch) for path in paths) if result[0] != 0]
             status = 1 if failures else 0
             report = "\n".join(text for _, text in failures)
@@ -210,8 +239,12 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
             failed += 1
             print(report, flush=True)
 if failed:
-    print(f"tidy: findings in {failed} groups of the {checked} files checked; fix them or, where a finding is wrong, "
-          "say why in a NOLINT(check-name) comment on its line", file=sys.stderr)
+    if clazy:
+        print(f"clazy: findings in {failed} groups of the {checked} files checked; fix them or, where a finding is "
+              "wrong, say why beside its check in scripts/clazy.sh", file=sys.stderr)
+    else:
+        print(f"tidy: findings in {failed} groups of the {checked} files checked; fix them or, where a finding is "
+              "wrong, say why in a NOLINT(check-name) comment on its line", file=sys.stderr)
     sys.exit(1)
-print(f"tidy: {checked} files clean")
+print(f"{'clazy' if clazy else 'tidy'}: {checked} files clean")
 PY

@@ -56,7 +56,8 @@ QStringList order(const QJsonObject& customization, const QStringList& declared)
     QStringList stored;
     const QJsonValue columns = customization.value(kColumnOrder);
     if (columns.isArray()) {
-        for (const QJsonValue& column : columns.toArray()) {
+        const QJsonArray array = columns.toArray();
+        for (const QJsonValue& column : array) {
             if (const std::optional<QString> id = identifier(column))
                 stored.append(*id);
         }

@@ -36,7 +36,9 @@ BNode::Kind kindOf(SearchArea area) {
 QString keywordDetails(qint64 uses) {
     if (uses <= 0)
         return QStringLiteral("keyword in this event");
-    return QStringLiteral("keyword, used on %1 clip range%2").arg(uses).arg(uses == 1 ? "" : "s");
+    return QStringLiteral("keyword, used on %1 clip range%2")
+        .arg(uses)
+        .arg(uses == 1 ? QString() : QStringLiteral("s"));
 }
 
 constexpr size_t kAreas = size_t(SearchArea::fcpVersion) + 1;

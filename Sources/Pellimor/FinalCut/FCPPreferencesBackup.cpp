@@ -6,6 +6,7 @@
 #include "Support/FileCopy.h"
 #include "Support/OpenFolder.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,7 +71,7 @@ QString removeItem(const QString& path) {
 
 bool isPreferenceName(const QString& name) {
     return name.startsWith(QLatin1String("com.apple.FinalCut")) && name.endsWith(QLatin1String(".plist")) &&
-           !name.toLower().contains(QLatin1String("finalcutpro"));
+           !name.contains(QLatin1String("finalcutpro"), Qt::CaseInsensitive);
 }
 
 // What a test that stops a save gets back; no user sees it.
@@ -100,7 +101,8 @@ QByteArray leftoverKind(const QByteArray& name, const QByteArray& savedName) {
     const QByteArray kind = name.mid(head.size(), 3);
     if ((kind != "new" && kind != "old") || name.at(head.size() + 3) != '-')
         return {};
-    for (const char c : name.mid(head.size() + 4)) {
+    const QByteArray digits = name.mid(head.size() + 4);
+    for (const char c : digits) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
             return {};
     }

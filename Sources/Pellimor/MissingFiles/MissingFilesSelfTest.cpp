@@ -131,7 +131,8 @@ bool selfTest() {
     for (const MissingFile& file : files)
         wanted.append(file.wantedName());
     wanted.sort();
-    check(files.size() == 4 && wanted == QStringList{"a.mov", "b.mov", "c.mov", "d.mov"},
+    check(files.size() == 4 && wanted == QStringList{QStringLiteral("a.mov"), QStringLiteral("b.mov"),
+                                                     QStringLiteral("c.mov"), QStringLiteral("d.mov")},
           "four broken links are listed, the real original is not");
 
     // 2

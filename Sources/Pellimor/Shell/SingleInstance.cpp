@@ -363,7 +363,8 @@ std::optional<Request> Request::decoded(const QByteArray& line) {
     if (!arguments.isArray() || !workingFolder.isString())
         return std::nullopt;
     Request request;
-    for (const QJsonValue& argument : arguments.toArray()) {
+    const QJsonArray given = arguments.toArray();
+    for (const QJsonValue& argument : given) {
         if (!argument.isString())
             return std::nullopt;
         request.arguments.append(argument.toString());

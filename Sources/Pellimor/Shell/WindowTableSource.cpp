@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 namespace pellimor {
 
@@ -18,7 +19,7 @@ QString WindowTableSource::filterKey() const {
     // the same key. The separators cannot occur in a volume name or a path typed by a person.
     QStringList items;
     items.reserve(m_state.sidebar.size());
-    for (const SidebarItem& item : m_state.sidebar)
+    for (const SidebarItem& item : std::as_const(m_state.sidebar))
         items.append(QString::number(static_cast<int>(item.kind)) + u'\x1f' + item.payload);
     std::sort(items.begin(), items.end());
     return items.join(u'\x1e');

@@ -147,7 +147,7 @@ std::optional<QString> DialogPrompts::chooseFolder(const QString& start, const Q
     // Both dialogs offer to make a new folder (Qt's unless it is read-only, which it is not).
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return QDir::cleanPath(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());
 }
 
 std::optional<QString> DialogPrompts::chooseSaveFile(const QString& suggestedName, const QString& startFolder,
@@ -167,7 +167,7 @@ std::optional<QString> DialogPrompts::chooseSaveFile(const QString& suggestedNam
     // The dialog, either one, asks before an existing file is replaced.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return QDir::cleanPath(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());
 }
 
 } // namespace pellimor

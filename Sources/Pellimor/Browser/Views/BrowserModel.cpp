@@ -167,7 +167,7 @@ const BrowserRows::Row* BrowserModel::row(const QModelIndex& index) const {
         made->row.level = slot->level;
         made->row.disclosable = slot->disclosable;
         made->row.open = slot->open;
-        it = m_made.insert(index.row(), std::move(made));
+        it = m_made.emplace(index.row(), std::move(made));
         if (m_made.size() > kMostMade)
             trimMade();
     }

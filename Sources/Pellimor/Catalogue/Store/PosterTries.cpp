@@ -25,7 +25,8 @@ std::optional<QList<PosterCandidate>> candidatesFrom(const QJsonValue& value) {
     if (!value.isArray())
         return std::nullopt;
     QList<PosterCandidate> candidates;
-    for (const QJsonValue& item : value.toArray()) {
+    const QJsonArray items = value.toArray();
+    for (const QJsonValue& item : items) {
         const QJsonObject object = item.toObject();
         const QJsonValue name = object.value(kNameKey);
         const QJsonValue size = object.value(kSizeKey);

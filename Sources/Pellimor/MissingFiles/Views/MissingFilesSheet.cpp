@@ -699,7 +699,7 @@ std::unique_ptr<QMenu> MissingFilesSheet::rowMenu(const QSet<QString>& ids) {
     auto menu = std::make_unique<QMenu>(this);
     const QPointer<MissingFilesController> work = m_controller;
     if (!places.isEmpty()) {
-        const QString place = places.front();
+        const QString& place = places.front();
         menu->addAction(QStringLiteral("Quick Look Found File"), this, [work, place] {
             if (work)
                 work->quickLook(place);

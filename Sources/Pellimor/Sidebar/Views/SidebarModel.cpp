@@ -78,7 +78,7 @@ QModelIndex SidebarModel::index(int row, int column, const QModelIndex& parent) 
         return row < m_sections.size() ? createIndex(row, 0, kHeaderId) : QModelIndex();
     if (!isHeader(parent) || parent.row() >= m_sections.size())
         return {};
-    return row < m_sections.at(parent.row()).rows.size() ? createIndex(row, 0, quintptr(parent.row() + 1))
+    return row < m_sections.at(parent.row()).rows.size() ? createIndex(row, 0, quintptr(parent.row()) + 1)
                                                          : QModelIndex();
 }
 
