@@ -32,7 +32,6 @@ namespace pellimor::platform {
 
 namespace {
 
-using Setup = SystemFileManagerShell::Setup;
 using RevealOutcome = SystemFileManagerShell::RevealOutcome;
 
 // The user chose an action that needs the desktop, so the reason it could not be done goes
