@@ -18,11 +18,13 @@ packages=(
   # GNOME's and other GTK desktops' theme for Qt: without it Qt knows neither their font (the
   # body text falls back to 10 points where GNOME's is 11) nor their file chooser.
   qt6-gtk-platformtheme
-  # The eject tests start a private D-Bus with a stand-in disk service on it.
+  # The eject and reveal tests start a private D-Bus with a stand-in disk service or file
+  # manager on it.
   dbus-daemon
   # DejaVu Sans draws the tables' numbers: its digits are all one width, on every machine.
   fonts-dejavu-core
-  # xdg-open opens folders, files and links in the desktop's programs (reveal, preview, mail).
+  # Where no desktop portal answers, Qt opens folders, files and links in the desktop's
+  # programs (a reveal's fallback, preview, mail) through xdg-open.
   xdg-utils
   # The Debian package (scripts/package.sh): CPack reads the program's library needs with
   # dpkg-shlibdeps (with file, which tells it the program's kind); the install check validates

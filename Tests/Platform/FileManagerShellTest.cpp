@@ -1,17 +1,25 @@
-// Revealing a file: the file manager's D-Bus call is played by small scripts, so every answer
-// it can give (shown, an error, a crash, nothing at all, an answer after the deadline) runs
-// without a session bus; the fallback opener is recorded instead of started.
+// Revealing a file: the file manager is a stand-in on a private bus of the test's own
+// (fake-file-manager1, built with the tests), asked through Qt D-Bus as the program asks the
+// desktop's, so every answer it can give (shown, an error, none at all, one after the call's
+// time-out, no file manager, no bus) runs here; the fallback's opening is recorded through the
+// opener seam instead of reaching a desktop.
 
 #include "Platform/SystemServices.h"
+#include "Tests/Fakes/RecordingOpener.h"
+#include "Tests/Harness/EventLoop.h"
+#include "Tests/Harness/PrivateBus.h"
+#include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/Wait.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
-#include <QFile>
 #include <QUrl>
 #include <algorithm>
-#include <functional>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace pellimor;
 using platform::SystemFileManagerShell;
@@ -19,136 +27,166 @@ using Outcome = SystemFileManagerShell::RevealOutcome;
 
 namespace {
 
-// Writes an executable shell script with this body and returns its path.
-QString writeScript(const QString& folder, const QString& name, const QString& body) {
-    const QString path = QDir(folder).filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(("#!/bin/sh\n" + body + "\n").toUtf8());
-    file.close();
-    file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    return path;
-}
-
 const char* name(Outcome outcome) {
     return outcome == Outcome::shown ? "shown" : "fell back";
 }
 
-} // namespace
+class FileManagerShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString why = test::PrivateBus::unavailable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        bus = std::make_unique<test::PrivateBus>();
+        ASSERT_FALSE(bus->address().isEmpty())
+            << "dbus-daemon gave no address: " << bus->errors().toStdString();
+    }
 
-TEST(FileManagerShell, EachRevealHasExactlyOneOutcomeDecidedAfterItReturns) {
+    // The stand-in file manager on the private bus, answering by these rules ("TEXT|MODE").
+    void serve(const QStringList& answers) {
+        QStringList arguments{QStringLiteral("--log"), log};
+        for (const QString& answer : answers)
+            arguments << QStringLiteral("--answer") << answer;
+        fileManager = std::make_unique<test::ChildProcess>(QStringLiteral(TOVLIN_FAKE_FILE_MANAGER),
+                                                           arguments, bus->environment());
+        ASSERT_EQ(fileManager->firstLine(), QStringLiteral("ready")) << fileManager->errors().toStdString();
+    }
+
+    // Lets the file manager answer every call it holds, and returns once it has.
+    void release() {
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(bus->address(), QStringLiteral("release ") + bus->address());
+        const QDBusMessage reply = connection.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("app.tovlin.test.FileManager1"), QStringLiteral("Release")));
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
+    SystemFileManagerShell::Setup setup(std::chrono::milliseconds timeout = std::chrono::minutes(10)) {
+        SystemFileManagerShell::Setup setup;
+        setup.busAddress = bus->address();
+        setup.answerTimeout = timeout;
+        setup.settled = [this](const QString& revealed, Outcome outcome) {
+            settled.append({revealed, outcome});
+        };
+        return setup;
+    }
+
     const QString folder = test::TestEnv::freshDir(QStringLiteral("reveal"));
-    const QString argumentsLog = QDir(folder).filePath(QStringLiteral("arguments.txt"));
-    const QString shownFolder = QDir(folder).filePath(QStringLiteral("Wedding Day"));
-    const QString path = QDir(shownFolder).filePath(QStringLiteral("Trailer.fcpbundle"));
+    const QString log = QDir(folder).filePath(QStringLiteral("calls.txt"));
+    std::unique_ptr<test::PrivateBus> bus;
+    std::unique_ptr<test::ChildProcess> fileManager;
+    test::RecordingOpener desktop;
+    std::shared_ptr<QList<std::pair<QString, Outcome>>> m_heard =
+        std::make_shared<QList<std::pair<QString, Outcome>>>();
+    QList<std::pair<QString, Outcome>>& settled = *m_heard;
+};
 
-    constexpr std::chrono::milliseconds kNever{std::chrono::minutes(10)};
+TEST_F(FileManagerShellTest, eachRevealHasExactlyOneOutcomeDecidedAfterItReturns) {
+    serve({QStringLiteral("Refused|fail"), QStringLiteral("Silent|hold")});
     constexpr std::chrono::milliseconds kSoon{50};
     struct Case {
         const char* what;
-        QString bus;
-        std::chrono::milliseconds deadline;
+        QString folder; // of the item revealed
+        QString busAddress;
+        std::chrono::milliseconds timeout;
         Outcome expected;
     };
+    // Spaces and names beyond ASCII travel as an encoded file URL.
     const QList<Case> cases = {
-        {"the file manager shows it",
-         writeScript(folder, "answers", "printf '%s\\n' \"$@\" > '" + argumentsLog + "'\nexit 0"), kNever,
-         Outcome::shown},
-        {"no file manager on the bus", writeScript(folder, "fails", "exit 1"), kNever, Outcome::fellBack},
-        {"the call crashes", writeScript(folder, "crashes", "kill -9 $$"), kNever, Outcome::fellBack},
-        {"no program to make the call", QDir(folder).filePath(QStringLiteral("no such program")), kNever,
+        {"the file manager shows it", QStringLiteral("Hochzeit Ålesund"), bus->address(),
+         std::chrono::minutes(10), Outcome::shown},
+        {"the file manager answers with an error", QStringLiteral("Refused"), bus->address(),
+         std::chrono::minutes(10), Outcome::fellBack},
+        {"no answer before the call's time-out", QStringLiteral("Silent"), bus->address(), kSoon,
          Outcome::fellBack},
-        {"no answer ever comes", writeScript(folder, "silent", "exec sleep 600"), kSoon, Outcome::fellBack},
-        // Told to stop at the deadline, it answers "shown" after all: the fallback stands alone.
-        {"the answer comes after the deadline",
-         writeScript(folder, "late", "sleep 600 &\ntrap 'kill $!; exit 0' TERM\nwait"), kSoon,
-         Outcome::fellBack},
+        {"no bus to ask on", QStringLiteral("No Bus"),
+         QStringLiteral("unix:path=") + QDir(folder).filePath(QStringLiteral("no-such-bus")),
+         std::chrono::minutes(10), Outcome::fellBack},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QList<std::pair<QString, Outcome>> settled;
-        QList<std::pair<QString, QStringList>> started;
+        settled.clear();
+        desktop.opened.clear();
+        const QString shownFolder = QDir(folder).filePath(c.folder);
+        const QString path = QDir(shownFolder).filePath(QStringLiteral("Sjöberg – Trailer.fcpbundle"));
         {
-            SystemFileManagerShell::Setup setup;
-            setup.busProgram = c.bus;
-            setup.answerDeadline = c.deadline;
-            setup.startDetached = [&](const QString& program, const QStringList& arguments) {
-                started.append({program, arguments});
-            };
-            setup.settled = [&](const QString& revealed, Outcome outcome) {
-                settled.append({revealed, outcome});
-            };
+            SystemFileManagerShell::Setup s = setup(c.timeout);
+            s.busAddress = c.busAddress;
             // The shell goes before the call ends: the request carries on without it.
-            SystemFileManagerShell shell(setup);
+            SystemFileManagerShell shell(s);
             shell.reveal(path);
         }
         // Nothing is decided while reveal() runs: it returned before any answer.
         EXPECT_TRUE(settled.isEmpty());
-        EXPECT_TRUE(started.isEmpty());
+        EXPECT_TRUE(desktop.opened.isEmpty());
 
         ASSERT_TRUE(test::waitUntil([&] { return !settled.isEmpty(); }, "the reveal's outcome"));
         ASSERT_EQ(settled.size(), 1);
         EXPECT_EQ(settled.front().first, path);
         EXPECT_STREQ(name(settled.front().second), name(c.expected));
         if (c.expected == Outcome::fellBack)
-            EXPECT_EQ(started, (QList<std::pair<QString, QStringList>>{{"xdg-open", {shownFolder}}}));
+            EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(shownFolder)});
         else
-            EXPECT_TRUE(started.isEmpty());
+            EXPECT_TRUE(desktop.opened.isEmpty());
     }
 
-    // The call names the file manager's method and the item as an encoded file URL.
-    QFile log(argumentsLog);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QStringList arguments = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_TRUE(arguments.contains(QStringLiteral("--session")));
-    EXPECT_TRUE(arguments.contains(QStringLiteral("--dest=org.freedesktop.FileManager1")));
-    EXPECT_TRUE(arguments.contains(QStringLiteral("org.freedesktop.FileManager1.ShowItems")));
-    EXPECT_TRUE(arguments.contains(QStringLiteral("array:string:") +
-                                   QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)))
-        << arguments.join(u' ').toStdString();
-    EXPECT_TRUE(arguments.join(u' ').contains(QStringLiteral("Wedding%20Day")));
+    // The held call is answered "shown" after all, and a call made after that is answered
+    // after it: once that one is decided, the late answer has come and gone without a word.
+    settled.clear();
+    desktop.opened.clear();
+    release();
+    SystemFileManagerShell shell(setup());
+    const QString after = QDir(folder).filePath(QStringLiteral("After/Trailer.fcpbundle"));
+    shell.reveal(after);
+    ASSERT_TRUE(test::waitUntil([&] { return !settled.isEmpty(); }));
+    test::runQueued();
+    EXPECT_EQ(settled, (QList<std::pair<QString, Outcome>>{{after, Outcome::shown}}));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+
+    // Each call names the item as an encoded file URL that reads back as its path, and no
+    // start-up notification.
+    const auto call = [this](const QString& itemFolder) -> QString {
+        const QString path =
+            QDir(QDir(folder).filePath(itemFolder)).filePath(QStringLiteral("Sjöberg – Trailer.fcpbundle"));
+        return QStringLiteral("ShowItems ") + QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+               QStringLiteral(" startup=");
+    };
+    const QStringList calls = test::lines(log);
+    EXPECT_EQ(calls, (QStringList{call(QStringLiteral("Hochzeit Ålesund")), call(QStringLiteral("Refused")),
+                                  call(QStringLiteral("Silent")),
+                                  QStringLiteral("ShowItems ") +
+                                      QUrl::fromLocalFile(after).toString(QUrl::FullyEncoded) +
+                                      QStringLiteral(" startup=")}));
+    ASSERT_FALSE(calls.isEmpty());
+    const QString uri = calls.front().section(u' ', 1, 1);
+    EXPECT_TRUE(uri.contains(QStringLiteral("Hochzeit%20%C3%85lesund"))) << uri.toStdString();
+    EXPECT_EQ(QUrl(uri).toLocalFile(), QDir(QDir(folder).filePath(QStringLiteral("Hochzeit Ålesund")))
+                                           .filePath(QStringLiteral("Sjöberg – Trailer.fcpbundle")));
+}
+
+TEST_F(FileManagerShellTest, aBusWithoutAFileManagerOpensTheEnclosingFolder) {
+    SystemFileManagerShell shell(setup());
+    shell.reveal(QStringLiteral("/Movies/Wedding Day/Trailer.fcpbundle"));
+    ASSERT_TRUE(test::waitUntil([&] { return !settled.isEmpty(); }));
+    EXPECT_EQ(settled, (QList<std::pair<QString, Outcome>>{
+                           {QStringLiteral("/Movies/Wedding Day/Trailer.fcpbundle"), Outcome::fellBack}}));
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/Movies/Wedding Day"))});
 }
 
 // Requests in flight together are decided apart, though one shell made them.
-TEST(FileManagerShell, RequestsInFlightTogetherAreDecidedApart) {
-    const QString folder = test::TestEnv::freshDir(QStringLiteral("reveal-two"));
-    QList<std::pair<QString, Outcome>> settled;
-    QStringList opened;
-    SystemFileManagerShell::Setup setup;
-    setup.startDetached = [&](const QString&, const QStringList& arguments) { opened += arguments; };
-    setup.settled = [&](const QString& revealed, Outcome outcome) { settled.append({revealed, outcome}); };
+TEST_F(FileManagerShellTest, requestsInFlightTogetherAreDecidedApart) {
+    serve({QStringLiteral("One|hold"), QStringLiteral("Two|fail")});
+    SystemFileManagerShell shell(setup());
     // The call for "One" is shown, but only once the call for "Two" has failed.
-    const QString flag = QDir(folder).filePath(QStringLiteral("two failed"));
-    setup.busProgram = writeScript(folder, QStringLiteral("bus"),
-                                   "case \"$*\" in\n"
-                                   "*One*) while [ ! -e '" +
-                                       flag +
-                                       "' ]; do sleep 0.01; done; exit 0 ;;\n"
-                                       "*) touch '" +
-                                       flag +
-                                       "'; exit 1 ;;\n"
-                                       "esac");
-    SystemFileManagerShell shell(setup);
-
     shell.reveal(QStringLiteral("/Movies/A/One.fcpbundle"));
     shell.reveal(QStringLiteral("/Movies/B/Two.fcpbundle"));
+    ASSERT_TRUE(test::waitUntil([&] { return !settled.isEmpty(); }, "the first outcome"));
+    EXPECT_EQ(settled, (QList<std::pair<QString, Outcome>>{{"/Movies/B/Two.fcpbundle", Outcome::fellBack}}));
+    release();
     ASSERT_TRUE(test::waitUntil([&] { return settled.size() == 2; }, "both outcomes"));
-    std::sort(settled.begin(), settled.end()); // both calls may end in one turn of the loop
-    EXPECT_EQ(settled, (QList<std::pair<QString, Outcome>>{{"/Movies/A/One.fcpbundle", Outcome::shown},
-                                                           {"/Movies/B/Two.fcpbundle", Outcome::fellBack}}));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("/Movies/B")});
+    EXPECT_EQ(settled, (QList<std::pair<QString, Outcome>>{{"/Movies/B/Two.fcpbundle", Outcome::fellBack},
+                                                           {"/Movies/A/One.fcpbundle", Outcome::shown}}));
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/Movies/B"))});
 }
 
-TEST(FileManagerShell, aLinkGoesToTheOpenerWhole) {
-    QStringList started;
-    SystemFileManagerShell::Setup setup;
-    setup.startDetached = [&started](const QString& program, const QStringList& arguments) {
-        started = QStringList{program} + arguments;
-    };
-    SystemFileManagerShell shell(setup);
-    const QUrl link(QStringLiteral("mailto:support@example.com?subject=A%20%26%20B&body=%28x%29"));
-    shell.openUrl(link);
-    EXPECT_EQ(started,
-              (QStringList{QStringLiteral("xdg-open"),
-                           QStringLiteral("mailto:support@example.com?subject=A%20%26%20B&body=%28x%29")}));
-}
+} // namespace

@@ -1,118 +1,120 @@
-// Opening files, folders and links through the desktop's opener (xdg-open): a machine without
-// xdg-utils has none, and a detached start of a missing program fails without a word, so the
-// user's chosen action would do nothing and say nothing. Each road names the missing program.
+// Opening files, folders and links goes to the desktop's opener, which only the windowed
+// program has: a run without one, or a desktop with no program for the item, would leave the
+// user's chosen action doing nothing and saying nothing, so each road says why it could not.
+
+#include "Platform/Opener.h"
 
 #include "Platform/ProblemReporter.h"
 #include "Platform/SystemServices.h"
+#include "Tests/Fakes/RecordingOpener.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/Wait.h"
 
 #include <QDir>
-#include <QFile>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace pellimor;
 using platform::SystemFileManagerShell;
 using platform::ProblemReporter::Problem;
-using test::ScopedEnvironment;
 
-TEST(Opener, AMissingOpenerIsNamedForEveryActionThatNeedsIt) {
-    const QString folder = test::TestEnv::freshDir(QStringLiteral("opener-missing"));
-    const QString emptyBin = QDir(folder).filePath(QStringLiteral("bin"));
-    ASSERT_TRUE(QDir().mkpath(emptyBin));
-    const QString clip = QDir(folder).filePath(QStringLiteral("Clip 1.mov"));
+namespace {
 
-    struct Case {
+const QString kClip = QStringLiteral("/Movies/Wedding Day/Sjöberg – Clip 1.mov");
+const QUrl kMail(QStringLiteral("mailto:support@tovlin.app?subject=A%20%26%20B&body=%28long%20text%29"));
+const QUrl kPage(QStringLiteral("https://tovlin.app/help"));
+
+struct Action {
+    const char* what;
+    std::function<void(SystemFileManagerShell&)> act;
+    QUrl handed;   // what the opener is given
+    QString named; // how the message names it
+};
+
+QList<Action> actions() {
+    return {
+        {"a file", [](SystemFileManagerShell& shell) { shell.open(kClip); }, QUrl::fromLocalFile(kClip),
+         kClip},
+        {"a mail link", [](SystemFileManagerShell& shell) { shell.openUrl(kMail); }, kMail,
+         QStringLiteral("a new message to support@tovlin.app")},
+        {"a web page", [](SystemFileManagerShell& shell) { shell.openUrl(kPage); }, kPage,
+         QStringLiteral("https://tovlin.app/help")},
+    };
+}
+
+} // namespace
+
+TEST(Opener, eachActionTellsWhyTheDesktopCouldNotOpenIt) {
+    struct Desktop {
         const char* what;
-        QString opener; // the Setup's opener program
-        std::function<void(SystemFileManagerShell&)> act;
-        QString expected;
+        std::optional<bool> opens; // none: no opener installed
+        QString why;
     };
-    const QList<Case> cases = {
-        {"a file, the default opener not on PATH", QStringLiteral("xdg-open"),
-         [&](SystemFileManagerShell& shell) { shell.open(clip); },
-         QStringLiteral("Couldn't open ") + clip + QStringLiteral(": xdg-open is not installed.")},
-        {"a mail link", QStringLiteral("xdg-open"),
-         [](SystemFileManagerShell& shell) {
-             shell.openUrl(QUrl(QStringLiteral("mailto:support@tovlin.app?subject=Report&body=long%20text")));
-         },
-         QStringLiteral("Couldn't open a new message to support@tovlin.app: xdg-open is not installed.")},
-        {"a web page", QStringLiteral("xdg-open"),
-         [](SystemFileManagerShell& shell) {
-             shell.openUrl(QUrl(QStringLiteral("https://tovlin.app/help")));
-         },
-         QStringLiteral("Couldn't open https://tovlin.app/help: xdg-open is not installed.")},
-        {"an opener named by its path that is not there",
-         QDir(folder).filePath(QStringLiteral("gone/xdg-open")),
-         [&](SystemFileManagerShell& shell) { shell.open(folder); },
-         QStringLiteral("Couldn't open ") + folder + QStringLiteral(": xdg-open is not installed.")},
+    const Desktop desktops[] = {
+        {"no window, so no desktop", std::nullopt, QStringLiteral("no desktop is connected to open it.")},
+        {"a desktop with no program for it", false, QStringLiteral("the desktop has no program to open it.")},
     };
-
-    const ScopedEnvironment path("PATH", emptyBin);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QList<Problem> problems;
-        const platform::ProblemReporter::Scoped sink([&problems](const Problem& p) { problems.append(p); });
-        SystemFileManagerShell::Setup setup;
-        setup.openerProgram = c.opener;
-        SystemFileManagerShell shell(setup);
-        c.act(shell);
-        ASSERT_EQ(problems.size(), 1);
-        EXPECT_EQ(problems.front().message, c.expected);
-        EXPECT_EQ(problems.front().level, platform::ProblemReporter::Level::error);
+    for (const Desktop& desktop : desktops) {
+        for (const Action& action : actions()) {
+            SCOPED_TRACE(std::string(desktop.what) + ", " + action.what);
+            QList<Problem> problems;
+            const platform::ProblemReporter::Scoped sink(
+                [&problems](const Problem& p) { problems.append(p); });
+            const platform::Opener::Scoped none{platform::Opener::Open()};
+            std::optional<test::RecordingOpener> opener;
+            if (desktop.opens)
+                opener.emplace(*desktop.opens);
+            SystemFileManagerShell shell;
+            action.act(shell);
+            ASSERT_EQ(problems.size(), 1);
+            EXPECT_EQ(problems.front().message,
+                      QStringLiteral("Couldn't open ") + action.named + QStringLiteral(": ") + desktop.why);
+            EXPECT_EQ(problems.front().level, platform::ProblemReporter::Level::error);
+            if (opener) {
+                EXPECT_EQ(opener->opened, QList<QUrl>{action.handed});
+            }
+        }
     }
 }
 
-// The reveal falls back on the opener when the file manager cannot show the item; with neither
-// there, the fallback's failure is what the user hears of.
-TEST(Opener, ARevealWithoutFileManagerOrOpenerNamesTheOpener) {
-    const QString folder = test::TestEnv::freshDir(QStringLiteral("opener-reveal"));
-    const QString emptyBin = QDir(folder).filePath(QStringLiteral("bin"));
-    ASSERT_TRUE(QDir().mkpath(emptyBin));
-    const QString library = QDir(folder).filePath(QStringLiteral("Wedding.fcpbundle"));
-
-    const ScopedEnvironment path("PATH", emptyBin);
+// Handed whole: a path with spaces and names beyond ASCII as its file URL, a link with its
+// encoded parts as they were.
+TEST(Opener, theDesktopIsHandedTheItemWholeAndNothingIsSaid) {
     QList<Problem> problems;
     const platform::ProblemReporter::Scoped sink([&problems](const Problem& p) { problems.append(p); });
+    test::RecordingOpener desktop;
+    SystemFileManagerShell shell;
+    QList<QUrl> expected;
+    for (const Action& action : actions()) {
+        action.act(shell);
+        expected.append(action.handed);
+    }
+    EXPECT_EQ(desktop.opened, expected);
+    ASSERT_EQ(desktop.opened.size(), 3);
+    EXPECT_EQ(desktop.opened.at(0).toLocalFile(), kClip);
+    EXPECT_EQ(desktop.opened.at(1).toString(QUrl::FullyEncoded),
+              QStringLiteral("mailto:support@tovlin.app?subject=A%20%26%20B&body=%28long%20text%29"));
+    EXPECT_TRUE(problems.isEmpty());
+}
+
+// The reveal falls back on the opener when the file manager cannot show the item; with
+// neither there, the fallback's failure is what the user hears of.
+TEST(Opener, aRevealWithoutFileManagerOrDesktopNamesTheFolder) {
+    const QString folder = test::TestEnv::freshDir(QStringLiteral("opener-reveal"));
+    QList<Problem> problems;
+    const platform::ProblemReporter::Scoped sink([&problems](const Problem& p) { problems.append(p); });
+    const platform::Opener::Scoped none{platform::Opener::Open()};
     bool settled = false;
     SystemFileManagerShell::Setup setup;
-    setup.busProgram = QStringLiteral("dbus-send"); // not on the emptied PATH either
+    setup.busAddress = QStringLiteral("unix:path=") + QDir(folder).filePath(QStringLiteral("no-such-bus"));
     setup.settled = [&settled](const QString&, SystemFileManagerShell::RevealOutcome) { settled = true; };
     SystemFileManagerShell shell(setup);
-    shell.reveal(library);
+    shell.reveal(QDir(folder).filePath(QStringLiteral("Wedding.fcpbundle")));
     ASSERT_TRUE(test::waitUntil([&settled] { return settled; }));
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_EQ(problems.front().message,
-              QStringLiteral("Couldn't open ") + folder + QStringLiteral(": xdg-open is not installed."));
-}
-
-TEST(Opener, AnInstalledOpenerIsStartedWithTheTargetAndNothingIsSaid) {
-    const QString folder = test::TestEnv::freshDir(QStringLiteral("opener-present"));
-    const QString bin = QDir(folder).filePath(QStringLiteral("bin"));
-    ASSERT_TRUE(QDir().mkpath(bin));
-    const QString log = QDir(folder).filePath(QStringLiteral("opened.txt"));
-    {
-        QFile script(QDir(bin).filePath(QStringLiteral("xdg-open")));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(
-            ("#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + log + ".part' && mv '" + log + ".part' '" + log + "'\n")
-                .toUtf8());
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    }
-    // The script needs its shell and mv; only the opener's folder comes first.
-    const ScopedEnvironment path("PATH", bin + QStringLiteral(":/usr/bin:/bin"));
-    QList<Problem> problems;
-    const platform::ProblemReporter::Scoped sink([&problems](const Problem& p) { problems.append(p); });
-    SystemFileManagerShell shell;
-    const QString clip = QDir(folder).filePath(QStringLiteral("Clip 1.mov"));
-    shell.open(clip);
-    ASSERT_TRUE(test::waitUntil([&log] { return QFile::exists(log); }));
-    QFile opened(log);
-    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(opened.readAll()).trimmed(), clip);
-    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_EQ(problems.front().message, QStringLiteral("Couldn't open ") + folder +
+                                            QStringLiteral(": no desktop is connected to open it."));
 }

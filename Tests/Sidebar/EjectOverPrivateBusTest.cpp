@@ -4,74 +4,29 @@
 
 #include "Platform/SystemServices.h"
 #include "Sidebar/VolumeEject.h"
+#include "Tests/Harness/PrivateBus.h"
 #include "Tests/Harness/Scopes.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
 #include "Tests/Harness/Wait.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
-#include <signal.h>
-#include <sys/prctl.h>
 
 using namespace pellimor;
 using VolumeEject::Outcome;
 
 namespace {
 
-// A child process that dies with the test process and is killed when this object goes.
-class Child {
-public:
-    explicit Child(const QString& program, const QStringList& arguments,
-                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-        m_process.setProgram(program);
-        m_process.setArguments(arguments);
-        m_process.setProcessEnvironment(environment);
-        // Should the test process itself be killed, the child goes too.
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_process.start();
-    }
-    ~Child() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // Its first line of output, once it has written one; empty when it ended without one.
-    QString firstLine() {
-        test::waitUntil(
-            [this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; });
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
-};
-
 class EjectOverPrivateBusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            GTEST_SKIP()
-                << "dbus-daemon is not installed (Debian package dbus-daemon): the ejector's private-bus "
-                   "test needs it to start a bus of its own";
-        // The bus's socket in a folder of the test's own, which goes with it: the session
-        // bus's own configuration listens in /tmp, where a killed daemon's socket would stay.
-        bus = std::make_unique<Child>(daemon,
-                                      QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--address=unix:dir=") +
-                                                      test::TestEnv::freshDir(QStringLiteral("bus")),
-                                                  QStringLiteral("--print-address")});
-        address = bus->firstLine();
+        if (const QString why = test::PrivateBus::unavailable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        bus = std::make_unique<test::PrivateBus>();
+        address = bus->address();
         ASSERT_FALSE(address.isEmpty()) << "dbus-daemon gave no address: " << bus->errors().toStdString();
         busVariable.emplace("TOVLIN_UDISKS_BUS", address);
     }
@@ -81,9 +36,8 @@ protected:
         QStringList arguments{QStringLiteral("--log"), log};
         for (const QString& drive : drives)
             arguments << QStringLiteral("--drive") << drive;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        service = std::make_unique<Child>(QStringLiteral(TOVLIN_FAKE_UDISKS), arguments, environment);
+        service = std::make_unique<test::ChildProcess>(QStringLiteral(TOVLIN_FAKE_UDISKS), arguments,
+                                                       bus->environment());
         ASSERT_EQ(service->firstLine(), QStringLiteral("ready")) << service->errors().toStdString();
     }
 
@@ -112,8 +66,8 @@ protected:
         return s;
     }()};
     QObject window;
-    std::unique_ptr<Child> bus;
-    std::unique_ptr<Child> service;
+    std::unique_ptr<test::PrivateBus> bus;
+    std::unique_ptr<test::ChildProcess> service;
     QString address;
     std::optional<test::ScopedEnvironment> busVariable;
 };

@@ -1,16 +1,19 @@
 #include "Platform/SystemServices.h"
 
-#include "Platform/Clock.h"
+#include "Platform/Opener.h"
 #include "Platform/Paths.h"
 #include "Platform/ProblemReporter.h"
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -29,49 +32,31 @@ namespace pellimor::platform {
 
 namespace {
 
-using Setup = SystemFileManagerShell::Setup;
 using RevealOutcome = SystemFileManagerShell::RevealOutcome;
 
-// Runs `callback` once `delay` has passed on the program's clock, unless `context` is gone by
-// then. The one place a reveal asks for time.
-void after(std::chrono::milliseconds delay, QObject* context, std::function<void()> callback) {
-    if (const std::shared_ptr<Clock> clock = services().clock)
-        clock->after(delay, context, std::move(callback));
-    else
-        QTimer::singleShot(delay, context, std::move(callback));
-}
-
-// How long a call that was told to stop may take to end before it is killed.
-constexpr std::chrono::milliseconds kStopGrace{2000};
-
-// The opener's way of saying it cannot do its job: the user chose an action that needs it,
-// so the reason goes where they can see it (standard error) and into the error log.
-void tellOpenerFailed(const QString& what, const QString& why) {
+// The user chose an action that needs the desktop, so the reason it could not be done goes
+// where they can see it (standard error) and into the error log.
+void tellOpenFailed(const QString& what, const QString& why) {
     const QString message = QStringLiteral("Couldn't open ") + what + QStringLiteral(": ") + why;
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
     ProblemReporter::report({ProblemReporter::Level::error, QStringLiteral("open"), message, std::nullopt});
 }
 
-// Starts the opener on `target` (shown to the user as `what`), or says why it cannot: a
-// desktop without xdg-utils has no opener, and a detached start of a missing program fails
-// without a word.
-void startOpener(const Setup& setup, const QString& target, const QString& what) {
-    if (setup.startDetached) {
-        setup.startDetached(setup.openerProgram, {target});
-        return;
-    }
-    const QString& program = setup.openerProgram;
-    const QString found = program.contains(QLatin1Char('/'))
-                              ? (QFileInfo(program).isExecutable() ? program : QString())
-                              : QStandardPaths::findExecutable(program);
-    const QString name = QFileInfo(program).fileName();
-    if (found.isEmpty()) {
-        tellOpenerFailed(what, name + QStringLiteral(" is not installed."));
-        return;
-    }
-    if (!QProcess::startDetached(found, {target}))
-        tellOpenerFailed(what, name + QStringLiteral(" could not be started."));
+// Hands `target` (shown to the user as `what`) to the desktop's opener, or says why it cannot.
+void openThroughDesktop(const QUrl& target, const QString& what) {
+    const Opener::Open open = Opener::current();
+    if (!open)
+        tellOpenFailed(what, QStringLiteral("no desktop is connected to open it."));
+    else if (!open(target))
+        tellOpenFailed(what, QStringLiteral("the desktop has no program to open it."));
+}
+
+QDBusConnection fileManagerBus(const QString& address) {
+    if (address.isEmpty())
+        return QDBusConnection::sessionBus();
+    // One connection per address, kept for the rest of the run like the session bus's.
+    return QDBusConnection::connectToBus(address, QStringLiteral("tovlin-file-manager ") + address);
 }
 
 } // namespace
@@ -85,76 +70,41 @@ void SystemFileManagerShell::reveal(const QString& path) {
     const QString uri = QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded);
     const QString folder = file.absolutePath();
 
-    // One request: decided once, over once. The call's process carries it: every timer and
-    // connection below has the process as its context, so they all go when it is deleted.
-    // It keeps its own copy of the setup, as the shell may be replaced while the call runs.
-    struct Request {
-        Setup setup;
-        std::optional<RevealOutcome> outcome;
-        bool over = false;
+    // Decided once, with its own copy of what to tell: the shell may be replaced while the
+    // call runs.
+    const auto decide = [settled = m_setup.settled, path, folder](RevealOutcome outcome) {
+        if (outcome == RevealOutcome::fellBack)
+            openThroughDesktop(QUrl::fromLocalFile(folder), folder);
+        if (settled)
+            settled(path, outcome);
     };
-    const auto request = std::make_shared<Request>(Request{m_setup, std::nullopt, false});
-    auto* call = new QProcess;
-    // Ended with the application when still running, rather than left behind.
+    const QDBusConnection bus = fileManagerBus(m_setup.busAddress);
+    if (!bus.isConnected()) {
+        // No session bus to ask on; decided from the event loop all the same, as an answer is.
+        QTimer::singleShot(0, [decide] { decide(RevealOutcome::fellBack); });
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    // The items, and the start-up notification id, which a program without one leaves empty.
+    call << QStringList{uri} << QString();
+    // An error answer comes for a file manager that is not on the bus, and when the call's
+    // time-out ends it; the bus library drops an answer that comes after that.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, int(m_setup.answerTimeout.count())));
+    // Ended with the application when still waiting, rather than left behind.
     if (QCoreApplication* app = QCoreApplication::instance();
         app && app->thread() == QThread::currentThread())
-        call->setParent(app);
-    call->setProgram(m_setup.busProgram);
-    call->setArguments({QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                        QStringLiteral("--dest=org.freedesktop.FileManager1"),
-                        QStringLiteral("--type=method_call"), QStringLiteral("/org/freedesktop/FileManager1"),
-                        QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-                        QStringLiteral("array:string:") + uri, QStringLiteral("string:")});
-    call->setStandardOutputFile(QProcess::nullDevice());
-    call->setStandardErrorFile(QProcess::nullDevice());
-
-    // The first outcome stands; true when this one was it.
-    const auto decide = [request, folder](RevealOutcome outcome) {
-        if (request->outcome)
-            return false;
-        request->outcome = outcome;
-        if (outcome == RevealOutcome::fellBack)
-            startOpener(request->setup, folder, folder);
-        return true;
-    };
-    const auto finish = [request, call, path] {
-        if (request->over)
-            return;
-        request->over = true;
-        if (request->setup.settled)
-            request->setup.settled(path, request->outcome.value_or(RevealOutcome::fellBack));
-        call->deleteLater();
-    };
-
-    QObject::connect(call, &QProcess::finished, call,
-                     [decide, finish](int exitCode, QProcess::ExitStatus status) {
-                         const bool shown = status == QProcess::NormalExit && exitCode == 0;
-                         decide(shown ? RevealOutcome::shown : RevealOutcome::fellBack);
-                         finish();
+        watcher->setParent(app);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [decide](QDBusPendingCallWatcher* answered) {
+                         decide(answered->isError() ? RevealOutcome::fellBack : RevealOutcome::shown);
+                         answered->deleteLater();
                      });
-    // Queued: a program that cannot start may say so inside start(), and the caller must
-    // have its answer only later, like every other.
-    QObject::connect(
-        call, &QProcess::errorOccurred, call,
-        [decide, finish](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart)
-                return; // the others end in finished()
-            decide(RevealOutcome::fellBack);
-            finish();
-        },
-        Qt::QueuedConnection);
-    after(m_setup.answerDeadline, call, [decide, call] {
-        if (!decide(RevealOutcome::fellBack))
-            return;
-        // Nothing it says from now on counts; stop it, and kill it if it will not stop.
-        call->terminate();
-        after(kStopGrace, call, [call] { call->kill(); });
-    });
-    call->start();
 }
 
 void SystemFileManagerShell::open(const QString& path) {
-    startOpener(m_setup, path, path);
+    openThroughDesktop(QUrl::fromLocalFile(path), path);
 }
 
 void SystemFileManagerShell::openUrl(const QUrl& url) {
@@ -162,7 +112,7 @@ void SystemFileManagerShell::openUrl(const QUrl& url) {
     const QString what = url.scheme() == QLatin1String("mailto")
                              ? QStringLiteral("a new message to ") + url.path()
                              : url.toDisplayString();
-    startOpener(m_setup, url.toString(QUrl::FullyEncoded), what);
+    openThroughDesktop(url, what);
 }
 
 QVariantMap SystemMainBundle::infoDictionary() const {

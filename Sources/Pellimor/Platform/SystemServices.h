@@ -4,45 +4,43 @@
 
 #include "Platform/Services.h"
 
-#include <QStringList>
+#include <QString>
 #include <chrono>
 #include <functional>
 
 namespace pellimor::platform {
 
-// Reveals through the freedesktop.org file-manager interface on D-Bus, falling back to
-// opening the enclosing folder with xdg-open when the call fails or has no answer by the
-// deadline. reveal() never waits: it starts the call and returns, and the outcome is decided
-// on the event loop of the calling thread (the main thread). Each request has exactly one
-// outcome, the first of answer, failure and deadline; whatever the call says after that is
-// ignored, so a late answer never opens a second window beside the fallback's.
+// Reveals through the freedesktop.org file-manager interface (ShowItems) on D-Bus, falling
+// back to opening the enclosing folder when the file manager is not on the bus, answers with
+// an error or has not answered when the call's time-out ends it. Opening goes to the
+// desktop's opener (Platform/Opener.h); without one, or when it cannot open the item, the
+// user is told why (standard error and the error log), never left with nothing happening.
+// reveal() never waits: it sends the call and returns, and the outcome is decided on the
+// event loop of the calling thread (the main thread) once the call has its answer. Each
+// request has exactly one outcome; an answer that comes after the time-out is dropped by the
+// bus library, so it never opens a second window beside the fallback's.
 class SystemFileManagerShell final : public FileManagerShell {
 public:
     enum class RevealOutcome { shown, fellBack };
 
-    // What a reveal talks to, replaceable so tests can script the file manager's answers.
+    // What a reveal talks to, replaceable so tests can ask a file manager of their own.
     struct Setup {
-        // Called with the D-Bus call's arguments; exit status 0 means the item is shown.
-        QString busProgram = QStringLiteral("dbus-send");
-        QString openerProgram = QStringLiteral("xdg-open");
+        // The bus the file manager is asked on: the session bus when empty, else this address
+        // (a private bus).
+        QString busAddress;
         // A file manager that D-Bus has to start first answers only once its window is up, so
         // falling back sooner would open a second window beside its own. Nothing waits for it.
-        std::chrono::milliseconds answerDeadline{10000};
-        // Starts a program that outlives the request (the opener); QProcess::startDetached
-        // when empty.
-        std::function<void(const QString& program, const QStringList& arguments)> startDetached;
-        // Told each request's outcome once, when the request is over: its call has ended and
-        // nothing more can come of it.
+        std::chrono::milliseconds answerTimeout{10000};
+        // Told each request's outcome once, when the request is over.
         std::function<void(const QString& path, RevealOutcome outcome)> settled;
     };
 
     SystemFileManagerShell();
     explicit SystemFileManagerShell(Setup setup);
 
-    // Main thread only (any thread with a running event loop).
+    // Main thread only (any thread with a running event loop for reveal()).
     void reveal(const QString& path) override;
     void open(const QString& path) override;
-    // Through the opener program, as open() is.
     void openUrl(const QUrl& url) override;
 
 private:

@@ -13,15 +13,9 @@ namespace pellimor {
 // delegate can answer the tip of the part under the pointer. A delegate lays its cell out
 // once, in one function that both paints and records: the painters in CellPainter take a
 // TipRegions* and add each part's area and tip as they place it (with no painter they only
-// place). helpEvent() lays the cell out again without a painter and answers:
-//
-//   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-//                  const QModelIndex& index) override {
-//       TipRegions tips;
-//       drawCell(nullptr, option, index, &tips);
-//       return tips.answer(event, view->viewport()) || QStyledItemDelegate::helpEvent(event, view, option,
-//       index);
-//   }
+// place). A tooltip event lays the cell out again without a painter and answers with the tip
+// of the part under the pointer; TipLayoutDelegate does so for a delegate that names its
+// cell's parts in addTips().
 //
 // Tips are Qt tooltips: they never take a click from the part beneath them. Main thread only.
 class TipRegions {

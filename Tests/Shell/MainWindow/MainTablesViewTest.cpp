@@ -14,13 +14,16 @@
 #include "Widgets/TipRegions.h"
 #include "Widgets/UiFont.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QToolTip>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -88,6 +91,18 @@ TEST_F(MainTablesViewTest, NameCellsTellWhetherTheDriveIsConnected) {
     EXPECT_EQ(texts(tipsOf(window.content(), Mode::libraries, offline, 0)),
               (QStringList{QStringLiteral("Add to Favorites"), QStringLiteral("Drive not connected")}));
     EXPECT_FALSE(model->rows().at(offline).online);
+    // The view shows the tip of the part under the pointer.
+    {
+        const TipRegions tips = tipsOf(window.content(), Mode::libraries, offline, 0);
+        ASSERT_EQ(tips.regions().size(), 2);
+        QTableView* view = window.content().table(Mode::libraries);
+        const QPoint dot = tips.regions().at(1).area.center().toPoint();
+        QHelpEvent help(QEvent::ToolTip, dot, view->viewport()->mapToGlobal(dot));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("Drive not connected"));
+        QToolTip::hideText();
+    }
     // Each row's dot tells its own drive's state.
     for (int row = 0; row < model->rowCount(); ++row)
         EXPECT_TRUE(texts(tipsOf(window.content(), Mode::libraries, row, 0))

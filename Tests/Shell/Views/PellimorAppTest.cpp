@@ -9,6 +9,8 @@
 #include "Catalogue/Records/LibraryInfo.h"
 #include "Catalogue/Scan/ScanHost.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/Opener.h"
+#include "Platform/SystemServices.h"
 #include "Shell/MenuModel.h"
 #include "Shell/ToolbarModel.h"
 #include "Shell/Views/AppMenuBar.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -49,7 +52,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -499,6 +504,21 @@ TEST_F(PellimorAppTest, reportAProblemRaisesAnOpenReportWithoutReadingItAgain) {
     window->close();
     action("help.reportProblem")->trigger();
     EXPECT_TRUE(shown().contains(QStringLiteral("Second problem.")));
+}
+
+// The platform layer reaches the desktop only through the opener the windowed application
+// installs: while it stands, what is opened goes to QDesktopServices; once it is gone, opening
+// says there is no desktop again.
+TEST_F(PellimorAppTest, itemsOpenOnTheDesktopWhileTheApplicationStands) {
+    QTextBrowser desktop; // stands in for the desktop's program for web pages
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &desktop, "setSource");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
+    const QUrl page(QStringLiteral("https://tovlin.app/help"));
+    platform::SystemFileManagerShell().openUrl(page);
+    EXPECT_EQ(desktop.source(), page);
+
+    app.reset();
+    EXPECT_FALSE(platform::Opener::current());
 }
 
 TEST_F(PellimorAppTest, firstShowingStartsTheWatchdogAndWritesTheStartMarkerOnce) {

@@ -14,7 +14,6 @@
 #include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -87,7 +86,7 @@ QRectF placeText(QPainter* painter, const QRectF& area, const QString& text, con
 } // namespace
 
 BrowserDelegate::BrowserDelegate(Catalog& catalog, const BrowserModel& model, QObject* parent)
-    : QStyledItemDelegate(parent), m_catalog(catalog), m_model(model) {}
+    : TipLayoutDelegate(parent), m_catalog(catalog), m_model(model) {}
 
 void BrowserDelegate::setContext(Context context) {
     m_context = std::move(context);
@@ -268,15 +267,10 @@ QSize BrowserDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     return {int(std::ceil(metrics.horizontalAdvance(text) + 2 * kPadding + indent)), rowHeight()};
 }
 
-bool BrowserDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event && view && m_model.node(index)) {
-        TipRegions tips;
+void BrowserDelegate::addTips(const QStyleOptionViewItem& option, const QModelIndex& index,
+                              TipRegions& tips) const {
+    if (m_model.node(index))
         drawCell(nullptr, option, index, &tips);
-        if (tips.answer(event, view->viewport()))
-            return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 std::optional<QColor> BrowserDelegate::tint(const QModelIndex& index, bool dark) const {

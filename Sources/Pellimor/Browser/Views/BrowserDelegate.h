@@ -4,11 +4,11 @@
 #include "Browser/BrowserRows.h"
 #include "Browser/RowTint.h"
 #include "Browser/SearchQuery.h"
+#include "Widgets/TipLayoutDelegate.h"
 
 #include <QColor>
 #include <QPointer>
 #include <QRectF>
-#include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
 
@@ -26,11 +26,12 @@ class TipRegions;
 // column aligns as the model says (BrowserColumns::fillAlignment); while the libraries are
 // grouped by drive every cell is laid on its row's drive tint.
 //
-// The same layout answers hover tips (TipRegions), presses on a library's star (which toggle
-// the favourite) and where a library's path text lies (for the path card).
+// The same layout answers hover tips (TipLayoutDelegate) over a row's cells, presses on a
+// library's star (which toggle the favourite) and where a library's path text lies (for the
+// path card).
 //
 // Main thread only; the catalogue and the model must outlive it.
-class BrowserDelegate final : public QStyledItemDelegate {
+class BrowserDelegate final : public TipLayoutDelegate {
     Q_OBJECT
 public:
     // Padding at the left and right of every cell's content.
@@ -49,8 +50,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // Where the path text of a library row's "Path" cell lies in `option.rect`; empty for any
     // other cell.
@@ -73,6 +72,9 @@ public:
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // The parts of a row's cell; a cell of no row (the view's empty space) has none.
+    void addTips(const QStyleOptionViewItem& option, const QModelIndex& index,
+                 TipRegions& tips) const override;
 
 private:
     // Lays out one cell: paints it when `painter` is set, records its tips when `tips` is set.

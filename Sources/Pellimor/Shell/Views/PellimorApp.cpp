@@ -7,6 +7,7 @@
 #include "FinalCut/FCPPreferencesBackup.h"
 #include "FinalCut/OpenInFinalCut.h"
 #include "Manual/ProblemReport.h"
+#include "Platform/Opener.h"
 #include "Platform/Paths.h"
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
@@ -27,7 +28,9 @@
 #include "Widgets/UiFont.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMenuBar>
+#include <QUrl>
 #include <atomic>
 #include <utility>
 
@@ -37,10 +40,17 @@ namespace {
 
 std::atomic<bool> g_firstShowHandled{false};
 
+// The desktop's own way of opening an item: its portal where the program runs sandboxed, else
+// the desktop's opener program.
+bool openOnDesktop(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
 } // namespace
 
 PellimorApp::PellimorApp(QStringList arguments, QObject* parent)
-    : QObject(parent), m_arguments(std::move(arguments)), m_store(platform::services().settings),
+    : QObject(parent), m_desktopOpener(openOnDesktop), m_arguments(std::move(arguments)),
+      m_store(platform::services().settings),
       m_catalog(std::make_unique<Catalog>(Catalog::Options{Paths::dataFolder()})),
       m_main(std::make_unique<MainWindow>()) {
     // Before anything is drawn, so no view ever shows the counts of a catalogue without it.

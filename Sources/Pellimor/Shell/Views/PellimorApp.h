@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Opener.h"
 #include "Shell/MenuCommands.h"
 #include "Widgets/RefreshScheduler.h"
 
@@ -92,6 +93,9 @@ private:
     template <typename Window, typename... Args>
     Window* bringForward(std::unique_ptr<Window>& window, Args&... args);
 
+    // Files, folders and links open on the desktop while the application stands; the engines
+    // below the window reach it only through this seam.
+    platform::Opener::Scoped m_desktopOpener;
     QStringList m_arguments;
     std::shared_ptr<platform::SettingsStore> m_store; // whose changes the look and menus follow
     // Declared first so that it outlives every window that shows it.

@@ -11,7 +11,6 @@
 #include "Widgets/ToneColor.h"
 #include "Widgets/UiFont.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -34,7 +33,7 @@ QRectF placed(const QRectF& area, qreal width, bool trailing) {
 } // namespace
 
 MainTableDelegate::MainTableDelegate(Catalog& catalog, const RowTableModel& model, QObject* parent)
-    : QStyledItemDelegate(parent), m_catalog(catalog), m_model(model) {}
+    : TipLayoutDelegate(parent), m_catalog(catalog), m_model(model) {}
 
 int MainTableDelegate::rowHeight() {
     const int text = int(std::ceil(QFontMetricsF(UiFont::font(kTextPoints)).height()));
@@ -162,13 +161,10 @@ TipRegions MainTableDelegate::tips(const QStyleOptionViewItem& option, const QMo
     return regions;
 }
 
-bool MainTableDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event && view && m_model.row(index)) {
-        if (tips(option, index).answer(event, view->viewport()))
-            return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+void MainTableDelegate::addTips(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                TipRegions& tips) const {
+    if (m_model.row(index))
+        drawCell(nullptr, option, index, &tips);
 }
 
 QRectF MainTableDelegate::starFrame(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Browser/SearchQuery.h"
+#include "Widgets/TipLayoutDelegate.h"
 
 #include <QRectF>
-#include <QStyledItemDelegate>
 
 namespace pellimor {
 
@@ -17,9 +17,9 @@ class TipRegions;
 // line; byte counts, whole numbers, lengths and versions in equal-width digits; dates; rows of
 // pills. Cells align as their column says.
 //
-// The same layout answers hover tips (TipRegions) and presses on a library's star, which toggle
-// the favourite. Main thread only; the catalogue and the model must outlive it.
-class MainTableDelegate final : public QStyledItemDelegate {
+// The same layout answers hover tips (TipLayoutDelegate) over a row's cells and presses on a
+// library's star, which toggle the favourite. Main thread only; the catalogue and the model must outlive it.
+class MainTableDelegate final : public TipLayoutDelegate {
     Q_OBJECT
 public:
     static constexpr qreal kPadding = 4;      // at the left and right of every cell's content
@@ -37,19 +37,20 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // The height of every row at the font scale in force.
     static int rowHeight();
     // Where a library row's star lies in its name cell; empty for any other cell.
     QRectF starFrame(const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    // The hover tips of one cell, as laid out in `option.rect` (tests and helpEvent).
+    // The hover tips of one cell, as laid out in `option.rect` (tests).
     TipRegions tips(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // The parts of a row's cell; a cell of no row has none.
+    void addTips(const QStyleOptionViewItem& option, const QModelIndex& index,
+                 TipRegions& tips) const override;
 
 private:
     // Lays out one cell: paints it when `painter` is set, records its tips when `tips` is set;
