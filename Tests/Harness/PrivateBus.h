@@ -3,8 +3,8 @@
 // A D-Bus of the test's own (dbus-daemon) and the stand-in services a test starts on it, so
 // the system adapters that talk D-Bus run end to end without touching the machine's buses.
 
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/TestEnv.h"
+#include "Tests/Harness/Wait.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -39,7 +39,8 @@ public:
 
     // Its first line of output, once it has written one; empty when it ended without one.
     QString firstLine() {
-        waitUntil([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; });
+        waitUntil([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+                  "the process's first line");
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }
     QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }

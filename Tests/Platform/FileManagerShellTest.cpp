@@ -6,7 +6,6 @@
 
 #include "Platform/SystemServices.h"
 #include "Tests/Fakes/RecordingOpener.h"
-#include "Tests/Harness/EventLoop.h"
 #include "Tests/Harness/PrivateBus.h"
 #include "Tests/Harness/TempFiles.h"
 #include "Tests/Harness/TestEnv.h"
