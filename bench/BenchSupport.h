@@ -167,7 +167,7 @@ inline QString tovlinProgram(const QString& given) {
     if (!given.isEmpty())
         return given;
     return QDir(QCoreApplication::applicationDirPath())
-        .absoluteFilePath(QStringLiteral("../Sources/Pellimor/tovlin"));
+        .absoluteFilePath(QStringLiteral("../Sources/tovlin"));
 }
 
 inline QString at(const QString& folder, const QString& name) {

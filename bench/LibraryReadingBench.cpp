@@ -224,7 +224,7 @@ std::optional<qint64> statCalls(const QString& program, const QStringList& argum
 
 void benchOrdinary(const QString& root, const Options& options) {
     const QString program = options.tovlin.isEmpty() ? QCoreApplication::applicationDirPath() +
-                                                           QStringLiteral("/../Sources/Pellimor/tovlin")
+                                                           QStringLiteral("/../Sources/tovlin")
                                                      : options.tovlin;
     if (!QFileInfo(program).isExecutable()) {
         std::printf("ordinary folders: no program at %s (--tovlin PROGRAM)\n", qPrintable(program));

@@ -8,7 +8,7 @@
 #   bench/compare-builds.sh BEFORE_BUILD AFTER_BUILD [SIZES] [TREE_FOLDER] [ROUNDS]
 #
 # The builds are Release build folders that hold bench/bench_scan, bench/bench_window_scan and
-# Sources/Pellimor/tovlin; the benchmarks' sources must be the same in both (copy bench/ into
+# Sources/tovlin; the benchmarks' sources must be the same in both (copy bench/ into
 # the earlier tree before building it), so that only the program differs. SIZES (default
 # 500,2000) go to both benchmarks; TREE_FOLDER (default a temporary folder) keeps the trees
 # between runs, shared by both builds and both benchmarks; ROUNDS (default 3) is --rounds.
@@ -24,7 +24,7 @@ out=$(mktemp -d)
 for build in "$before" "$after"; do
   for program in bench_scan bench_window_scan tovlin; do
     path="$build/bench/$program"
-    [ "$program" = tovlin ] && path="$build/Sources/Pellimor/tovlin"
+    [ "$program" = tovlin ] && path="$build/Sources/tovlin"
     [ -x "$path" ] || { echo "missing: $path" >&2; exit 2; }
   done
 done
@@ -32,7 +32,7 @@ done
 run() { # name build benchmark
   local name=$1 build=$2 bench=$3
   local args=(--sizes "$sizes" --tree "$tree" --rounds "$rounds")
-  [ "$bench" = bench_scan ] && args+=(--tovlin "$build/Sources/Pellimor/tovlin")
+  [ "$bench" = bench_scan ] && args+=(--tovlin "$build/Sources/tovlin")
   "$build/bench/$bench" "${args[@]}" >"$out/$name-$bench.txt" 2>/dev/null
 }
 

@@ -9,7 +9,7 @@
 #
 # The builds are Release build folders that hold bench/bench_catalogue_scale (with
 # bench_scan, bench_window_actions and libbench_start_probe.so beside it) and
-# Sources/Pellimor/tovlin; the benchmarks' sources must be the same in both (copy bench/ into
+# Sources/tovlin; the benchmarks' sources must be the same in both (copy bench/ into
 # the earlier tree before building it), so that only the program differs. SIZES (default
 # 2000,8000) are run one at a time; TREE_FOLDER (default /work/scratch/bench/scale) keeps the
 # catalogues and the scans' trees between runs, shared by both builds; ROUNDS (default 1) is
@@ -27,7 +27,7 @@ parts=${6:-start,scan}
 
 for build in "$before" "$after"; do
   for path in bench/bench_catalogue_scale bench/bench_scan bench/bench_window_actions bench/libbench_start_probe.so \
-              Sources/Pellimor/tovlin; do
+              Sources/tovlin; do
     [ -e "$build/$path" ] || { echo "missing: $build/$path" >&2; exit 2; }
   done
 done
@@ -47,7 +47,7 @@ for size in "${list[@]}"; do
     [ $name = after ] && build=$after
     echo "==== $size libraries, $name ($build)"
     "$build/bench/bench_catalogue_scale" --sizes "$size" --tree "$tree" --rounds "$rounds" --parts "$parts" \
-      --tovlin "$build/Sources/Pellimor/tovlin" >"$out/$name-$size.txt" || echo "(the run of $name ended badly)"
+      --tovlin "$build/Sources/tovlin" >"$out/$name-$size.txt" || echo "(the run of $name ended badly)"
     grep -v '^@figure\|^goals:\|^  [0-9]* libraries, ' "$out/$name-$size.txt" || true
   done
 done

@@ -6,9 +6,7 @@ else()
   set(TOVLIN_LIBRARY_KIND STATIC)
 endif()
 
-set(TOVLIN_INCLUDE_DIRS
-    ${PROJECT_SOURCE_DIR}/Sources
-    ${PROJECT_SOURCE_DIR}/Sources/Pellimor)
+set(TOVLIN_INCLUDE_DIRS ${PROJECT_SOURCE_DIR}/Sources)
 
 # An engine library: plain C++ over Qt Core. It must never link Qt Gui or Widgets.
 #   tovlin_engine_library(name SOURCES a.cpp b.cpp DEPS other_lib ...)

@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 
 (cd "$repo" && find Sources Tests -type f \( -name '*.h' -o -name '*.cpp' \) -print0 |
     xargs -0 cp --parents -t "$work")
-pellimor="$work/Sources/Pellimor"
+sources="$work/Sources"
 
 # The first header of a folder of the copy, named from `from` ("Catalogue/Store/Catalog.h"), so
 # the faults include files that exist whatever the folders hold today.
@@ -67,57 +67,57 @@ plant() {
     fi
 }
 
-store_header="$(header_in "$pellimor/Catalogue/Store" "$pellimor")"
-scan_header="$(header_in "$pellimor/Catalogue/Scan" "$pellimor")"
-records_header="$(header_in "$pellimor/Catalogue/Records" "$pellimor")"
-reader_header="$(header_in "$pellimor/Catalogue/Reader" "$pellimor")"
-view_header="$(header_in "$pellimor/Browser/Views" "$pellimor")"
-shell_view_header="$(header_in "$pellimor/Shell/Views" "$pellimor")"
-app_header="$(header_in "$pellimor/App" "$pellimor")"
-compare_header="$(header_in "$pellimor/Compare" "$pellimor")"
-support_header="$(header_in "$pellimor/Support" "$pellimor")"
+store_header="$(header_in "$sources/Catalogue/Store" "$sources")"
+scan_header="$(header_in "$sources/Catalogue/Scan" "$sources")"
+records_header="$(header_in "$sources/Catalogue/Records" "$sources")"
+reader_header="$(header_in "$sources/Catalogue/Reader" "$sources")"
+view_header="$(header_in "$sources/Browser/Views" "$sources")"
+shell_view_header="$(header_in "$sources/Shell/Views" "$sources")"
+app_header="$(header_in "$sources/App" "$sources")"
+compare_header="$(header_in "$sources/Compare" "$sources")"
+support_header="$(header_in "$sources/Support" "$sources")"
 harness_header="$(header_in "$work/Tests/Harness" "$work")"
 reader_test_header="$(header_in "$work/Tests/Catalogue/Reader" "$work")"
 
-plant "an include that climbs with ../" Sources/Pellimor/Catalogue/Scan/Planted.cpp "climbs" \
+plant "an include that climbs with ../" Sources/Catalogue/Scan/Planted.cpp "climbs" \
     "#include \"../../Shell/Views/${shell_view_header##*/}\""
-plant "an include that starts with ./" Sources/Pellimor/App/Planted.cpp "climbs" \
+plant "an include that starts with ./" Sources/App/Planted.cpp "climbs" \
     "#include \"./${app_header##*/}\""
-plant "an include that climbs in its middle" Sources/Pellimor/Browser/Planted.cpp "climbs" \
+plant "an include that climbs in its middle" Sources/Browser/Planted.cpp "climbs" \
     "#include \"Browser/../$view_header\""
-plant "the records including the store" Sources/Pellimor/Catalogue/Records/Planted.h \
+plant "the records including the store" Sources/Catalogue/Records/Planted.h \
     "higher floor Catalogue/Store" "#include \"$store_header\""
-plant "the reader including the scan" Sources/Pellimor/Catalogue/Reader/Planted.cpp \
+plant "the reader including the scan" Sources/Catalogue/Reader/Planted.cpp \
     "higher floor Catalogue/Scan" "#include \"$scan_header\""
-plant "the store including the scan" Sources/Pellimor/Catalogue/Store/Planted.cpp \
+plant "the store including the scan" Sources/Catalogue/Store/Planted.cpp \
     "higher floor Catalogue/Scan" "#include \"$scan_header\""
-plant "the logs including the records" Sources/Pellimor/Catalogue/Logs/Planted.h \
+plant "the logs including the records" Sources/Catalogue/Logs/Planted.h \
     "higher floor Catalogue/Records" "#include \"$records_header\""
-plant "an engine including a view" Sources/Pellimor/Browser/Planted.cpp \
+plant "an engine including a view" Sources/Browser/Planted.cpp \
     "higher floor Browser/Views" "#include \"$view_header\""
-plant "an engine including a view by the name beside it" Sources/Pellimor/Browser/Planted.cpp \
+plant "an engine including a view by the name beside it" Sources/Browser/Planted.cpp \
     "higher floor Browser/Views" "#include \"${view_header#Browser/}\""
-plant "a lower floor including a higher one" Sources/Pellimor/Platform/Planted.cpp \
+plant "a lower floor including a higher one" Sources/Platform/Planted.cpp \
     "higher floor App" "#include \"$app_header\""
-plant "the catalogue including a tool's engine" Sources/Pellimor/Catalogue/Scan/Planted.cpp \
+plant "the catalogue including a tool's engine" Sources/Catalogue/Scan/Planted.cpp \
     "higher floor Compare" "#include \"$compare_header\""
-plant "an engine including a later tool's engine" Sources/Pellimor/Browser/Planted.cpp \
+plant "an engine including a later tool's engine" Sources/Browser/Planted.cpp \
     "higher floor Compare" "#include \"$compare_header\""
-plant "an engine including Qt Widgets" Sources/Pellimor/Catalogue/Reader/Planted.cpp \
+plant "an engine including Qt Widgets" Sources/Catalogue/Reader/Planted.cpp \
     "Qt Gui/Widgets header" "#include <QWidget>"
-plant "an engine including Qt Widgets by its module" Sources/Pellimor/Compare/Planted.cpp \
+plant "an engine including Qt Widgets by its module" Sources/Compare/Planted.cpp \
     "Qt Gui/Widgets header" "#include <QtWidgets/QTreeView>"
-plant "an engine including Qt Gui in quotes" Sources/Pellimor/App/Planted.h \
+plant "an engine including Qt Gui in quotes" Sources/App/Planted.h \
     "Qt Gui/Widgets header" "#include \"QPainter\""
-plant "the Shell's engine including Qt Widgets" Sources/Pellimor/Shell/Planted.cpp \
+plant "the Shell's engine including Qt Widgets" Sources/Shell/Planted.cpp \
     "Qt Gui/Widgets header" "#include <QWidget>"
-plant "the shared view pieces including a tool's engine" Sources/Pellimor/Widgets/Planted.h \
+plant "the shared view pieces including a tool's engine" Sources/Widgets/Planted.h \
     "tool engine Compare" "#include \"$compare_header\""
 plant "a ground-floor library including another" Sources/ScanRules/Planted.h \
     "stand alone" "#include \"$support_header\""
-plant "program code including a test file" Sources/Pellimor/Shell/Planted.cpp \
+plant "program code including a test file" Sources/Shell/Planted.cpp \
     "test file" "#include \"$harness_header\""
-plant "a file in no known floor" Sources/Pellimor/Nowhere/Planted.h "no known floor" "#pragma once"
+plant "a file in no known floor" Sources/Nowhere/Planted.h "no known floor" "#pragma once"
 plant "a test including a floor above its subject's" Tests/Catalogue/Records/PlantedTest.cpp \
     "the tests of Catalogue/Records" "#include \"$reader_header\""
 plant "a test including a view from an engine's tests" Tests/Browser/PlantedTest.cpp \

@@ -7,7 +7,7 @@
 # An include names its file from Sources/ (or, in a test, from the repository's root); one
 # with a "." or ".." folder ("../Shell/X.h", "./X.h") is refused, since its floor would depend
 # on where the includer stands. Every quoted include is looked up as the compiler looks it up
-# (the includer's folder first, then Sources, Sources/Pellimor and the root), so an include by
+# (the includer's folder first, then Sources and the root), so an include by
 # a bare or partial name ("Views/X.h" from Browser/) is held to the floor of the file it
 # reaches.
 #
@@ -71,15 +71,12 @@ done
 # Sets `folder` to the folder name of a source file's own floor, from its path below the
 # source root ("" when it lies in none). No subshell: this runs once per file.
 folder_of() {
-    local rel="$1" rest first after
+    local rel="$1" first after
     case "$rel" in
-    ScanRules/*) folder=ScanRules ;;
-    KeyedArchive/*) folder=KeyedArchive ;;
-    Pellimor/main.cpp) folder=main.cpp ;;
-    Pellimor/*)
-        rest="${rel#Pellimor/}"
-        first="${rest%%/*}"
-        after="${rest#*/}"
+    main.cpp) folder=main.cpp ;;
+    */*)
+        first="${rel%%/*}"
+        after="${rel#*/}"
         if [ "${after%%/*}" = "Views" ] && [ "$first" != "Shell" ]; then
             folder="$first/Views"
         elif [ "$first" = "Manual" ] && [ "${after%%/*}" = "Render" ]; then
@@ -101,7 +98,7 @@ root="$(dirname "$sources")"
 resolve_include() {
     local dir
     resolved=""
-    for dir in "${file%/*}" "$sources" "$sources/Pellimor" "$root"; do
+    for dir in "${file%/*}" "$sources" "$root"; do
         if [ -f "$dir/$inc" ]; then
             resolved="$dir/$inc"
             return
@@ -245,7 +242,7 @@ while IFS= read -r file; do
     # Engine code: everything below Widgets, and the Shell's files outside its Views folder.
     if [ "${rank_of[$own]}" -lt 50 ] && [ "$own" != Manual/Render ]; then
         engine_file[$file]=1
-    elif [ "$own" = Shell ] && [[ "$rel" != Pellimor/Shell/Views/* ]]; then
+    elif [ "$own" = Shell ] && [[ "$rel" != Shell/Views/* ]]; then
         engine_file[$file]=1
     fi
 done < <(find "$sources" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)

@@ -31,11 +31,11 @@ mkdir -p "$out/corpus" "$out/seeds" "$out/artifacts"
 read -r -a deps_cflags <<<"$(pkg-config --cflags Qt6Core libplist-2.0)"
 read -r -a deps_libs <<<"$(pkg-config --libs Qt6Core libplist-2.0)"
 flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -DQT_NO_KEYWORDS
-       -I"$repo" -I"$repo/Sources" -I"$repo/Sources/Pellimor" "${deps_cflags[@]}")
+       -I"$repo" -I"$repo/Sources" "${deps_cflags[@]}")
 sanitizers=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 sources=("$repo"/Sources/KeyedArchive/*.cpp
-         "$repo/Sources/Pellimor/Catalogue/Reader/ArchivedObject.cpp"
-         "$repo/Sources/Pellimor/Catalogue/Reader/PlaceholderUnarchiver.cpp")
+         "$repo/Sources/Catalogue/Reader/ArchivedObject.cpp"
+         "$repo/Sources/Catalogue/Reader/PlaceholderUnarchiver.cpp")
 
 echo "fuzz-keyed-archive: building with $cxx in $out"
 "$cxx" "${flags[@]}" "${sanitizers[@]}" -fsanitize=fuzzer \

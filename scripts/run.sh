@@ -42,7 +42,7 @@ that nothing on this machine shows (Xvfb, 1600x1000). Stop it with Ctrl+C.
 EOF
 fi
 
-tovlin="$build/Sources/Pellimor/tovlin"
+tovlin="$build/Sources/tovlin"
 if [ ${#folders[@]} -gt 0 ]; then
   exec "${virtual[@]}" "$tovlin" --scan "${folders[@]}"
 fi

@@ -58,9 +58,8 @@ while rest:
 # clang-tidy: the engines and every Views folder; clazy: all of the program's code, since what it
 # looks at (connections, signals, lambdas handed to Qt) is in the views and the Shell above all.
 tool_folders = [""] if clazy else [
-    "Pellimor/Support", "ScanRules", "KeyedArchive", "Pellimor/Platform", "Pellimor/App", "Pellimor/Catalogue",
-    "Pellimor/Browser", "Pellimor/Tables", "Pellimor/FreeUpSpace", "Pellimor/MissingFiles", "Pellimor/Compare",
-    "Pellimor/Plugins", "Pellimor/FinalCut", "Pellimor/Manual", "Pellimor/Shell/Views"]
+    "Support", "ScanRules", "KeyedArchive", "Platform", "App", "Catalogue", "Browser", "Tables", "FreeUpSpace",
+    "MissingFiles", "Compare", "Plugins", "FinalCut", "Manual", "Sidebar", "Shell/Views"]
 engine = folders or tool_folders
 sources = os.path.join(repo, "Sources")
 checks = os.environ.get("CLAZY_CHECKS", "") if clazy else ""
