@@ -166,8 +166,7 @@ processMilliseconds(const QString& program, const QStringList& args,
 inline QString tovlinProgram(const QString& given) {
     if (!given.isEmpty())
         return given;
-    return QDir(QCoreApplication::applicationDirPath())
-        .absoluteFilePath(QStringLiteral("../Sources/tovlin"));
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../Sources/tovlin"));
 }
 
 inline QString at(const QString& folder, const QString& name) {

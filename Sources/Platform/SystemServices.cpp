@@ -80,8 +80,9 @@ void SystemFileManagerShell::reveal(const QString& path) {
     };
     const QDBusConnection bus = fileManagerBus(m_setup.busAddress);
     if (!bus.isConnected()) {
-        // No session bus to ask on; decided from the event loop all the same, as an answer is.
-        QTimer::singleShot(0, [decide] { decide(RevealOutcome::fellBack); });
+        // No session bus to ask on; decided from the event loop all the same, as an answer is,
+        // unless the application has ended meanwhile.
+        QTimer::singleShot(0, QCoreApplication::instance(), [decide] { decide(RevealOutcome::fellBack); });
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
