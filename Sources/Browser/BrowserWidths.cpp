@@ -142,10 +142,7 @@ Gathered gather(const QList<const BNode*>& libraries) {
                 parts[size_t(chunk)].add(*libraries.at(i), days);
         }
     };
-    if (chunks > 1)
-        runShownInChunks(chunks, chunks, work);
-    else
-        work(0, 1);
+    runShownInChunks(chunks, chunks, work); // one piece runs on the calling thread
     Gathered whole = std::move(parts.front());
     for (size_t chunk = 1; chunk < parts.size(); ++chunk)
         whole.add(parts[chunk]);
@@ -244,10 +241,7 @@ QHash<QString, double> columnWidths(const TreeInputs& inputs, const BrowserLayou
             }
         }
     };
-    if (chunks > 1)
-        runShownInChunks(chunks, chunks, work);
-    else
-        work(0, 1);
+    runShownInChunks(chunks, chunks, work); // one piece runs on the calling thread
     for (const Rows& part : parts) {
         rows.size.add(part.size);
         rows.optimized.add(part.optimized);
