@@ -93,14 +93,18 @@ struct EventChildren {
     bool any() const { return !projects.empty() || hits > 0; }
 };
 
+// `lines`, where given, are the event's hit rows already made.
 EventChildren childrenOf(const TreeNodes& nodes, const QString& libraryPath, const QString& eventId,
-                         const EventInfo& event, const SearchResult::Event* result) {
+                         const EventInfo& event, const SearchResult::Event* result,
+                         const QList<TreeNodes::HitLine>* lines = nullptr) {
     EventChildren children;
     for (qsizetype p = 0; p < event.projects.size(); ++p) {
         if (nodes.takesProject(libraryPath, eventId, projectHits(result, event.projects.at(p).name)))
             children.projects.push_back(qint32(p));
     }
-    if (result)
+    if (lines)
+        children.hits = lines->size();
+    else if (result)
         children.hits = TreeNodes::hitLineCount(*result);
     return children;
 }
@@ -166,7 +170,12 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
             continue;
         const QString eventId = BrowserRowId::event(library.path, event.name);
         const SearchResult::Event* found = eventResult(part.library, event.name);
-        const EventChildren children = childrenOf(nodes, library.path, eventId, event, found);
+        // An event a search found mostly opens: its hit rows are made once, for their count and
+        // their names.
+        const QList<TreeNodes::HitLine> lines = found && !found->hits.isEmpty()
+                                                    ? TreeNodes::hitLines(event, *found)
+                                                    : QList<TreeNodes::HitLine>();
+        const EventChildren children = childrenOf(nodes, library.path, eventId, event, found, &lines);
         names.add(event.name);
         EventPart ev;
         ev.event = qint32(e);
@@ -184,7 +193,7 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
             for (const qint32 p : children.projects)
                 below.add(event.projects.at(p).name);
             if (found && children.hits > 0) {
-                for (const TreeNodes::HitLine& line : TreeNodes::hitLines(event, *found)) {
+                for (const TreeNodes::HitLine& line : lines) {
                     if (line.isMore() || !line.text)
                         below.add(TreeNodes::hitName(line));
                     else
@@ -778,7 +787,7 @@ Change diff(const TreeInputs& beforeInputs, const Layout& before, const TreeInpu
     if (change.steps.kind == BrowserRows::Change::Kind::reset)
         return change;
     if (change.steps.kind == BrowserRows::Change::Kind::splice) {
-        auto kept = std::make_shared<std::vector<Slot>>();
+        auto kept = std::make_shared<Slots>();
         for (qsizetype i = 0; i < after.size(); ++i) {
             if (from.at(i) >= 0)
                 kept->push_back(after.slots[size_t(i)]);

@@ -6,6 +6,7 @@
 #include "Browser/TreeInputs.h"
 #include "Browser/TreeQueries.h"
 #include "Browser/TreeStats.h"
+#include "Support/UnwrittenAllocator.h"
 
 #include <QHash>
 #include <QList>
@@ -48,6 +49,10 @@ struct Slot {
     BNode::Kind nodeKind() const { return BNode::Kind(kind); }
 };
 
+// The rows of a layout, in order. A resize() leaves the rows it adds unwritten: the layout
+// writes them on the pool at once.
+using Slots = std::vector<Slot, UnwrittenAllocator<Slot>>;
+
 // The rows below the events of a layout asked for so far, in order; shared by its copies.
 class BelowEvents;
 
@@ -62,7 +67,7 @@ struct Library {
 struct Layout {
     QString installed; // the installed Final Cut Pro's version, as the rows show it
     QList<Library> libraries;
-    std::vector<Slot> slots;
+    Slots slots;
     std::vector<qsizetype> librarySlot; // each library's row, in `slots`
     QHash<QString, qint32> libraryOf;   // a library's place in `libraries`, by path
     TreeStats stats;
@@ -94,7 +99,7 @@ quint64 key(const TreeInputs& inputs, const Layout& layout, const Slot& slot);
 // unused), and for a splice the rows both layouts hold, as the new one has them.
 struct Change {
     BrowserRows::Change steps;
-    std::shared_ptr<const std::vector<Slot>> kept;
+    std::shared_ptr<const Slots> kept;
 };
 
 // How the table goes from `before` to `after`: rows are told apart by key(). Rows kept may show

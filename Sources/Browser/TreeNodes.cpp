@@ -7,9 +7,12 @@
 #include "Support/Numbers.h"
 #include "Support/Text.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace pellimor {
 
@@ -45,6 +48,12 @@ constexpr size_t kAreas = size_t(SearchArea::fcpVersion) + 1;
 // Below this many hits a list is searched for a text already seen; above it a set is cheaper.
 constexpr qsizetype kScanUpTo = 16;
 
+// Whether two texts are equal; texts copied from one record share their characters, which
+// tells most apart from the rest without reading them.
+bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // The distinct texts of `hits` per area, each once, in their order.
 using AreaTexts = std::array<QList<const QString*>, kAreas>;
 void textsByArea(const QList<SearchHit>& hits, AreaTexts& texts) {
@@ -57,7 +66,7 @@ void textsByArea(const QList<SearchHit>& hits, AreaTexts& texts) {
         if (few) {
             const QList<const QString*>& list = texts[area];
             if (std::any_of(list.cbegin(), list.cend(),
-                            [&](const QString* text) { return *text == hit.text; }))
+                            [&](const QString* text) { return sameText(*text, hit.text); }))
                 continue;
         } else {
             if (seen[area].contains(hit.text))
@@ -92,24 +101,30 @@ const std::optional<QDateTime>& TreeNodes::shownDate(const std::optional<QDateTi
 }
 
 SearchResult::Library TreeNodes::present(const LibraryInfo& library, const SearchResult::Library& result) {
-    // Most results name only what the library holds: looked through first, copied only when not.
-    // The events sorted as the result's map sorts its names, so that one walk over both finds
-    // every event it names (of two events of one name, the first, as the rows show it).
-    std::vector<const EventInfo*> byName;
-    byName.reserve(size_t(library.events.size()));
-    for (const EventInfo& event : library.events)
-        byName.push_back(&event);
-    std::stable_sort(byName.begin(), byName.end(),
-                     [](const EventInfo* a, const EventInfo* b) { return a->name < b->name; });
-    auto next = byName.cbegin();
+    // Most results name only what the library holds, by the very texts its records hold: looked
+    // through first, copied only when not.
+    // Of two events of one name, the first, as the rows show it.
+    QHash<QStringView, const EventInfo*> byName;
+    const bool few = library.events.size() <= kScanUpTo;
+    if (!few) {
+        byName.reserve(library.events.size());
+        for (const EventInfo& event : library.events) {
+            if (!byName.contains(event.name))
+                byName.insert(event.name, &event);
+        }
+    }
     const auto eventNamed = [&](const QString& name) -> const EventInfo* {
-        while (next != byName.cend() && (*next)->name < name)
-            ++next;
-        return next != byName.cend() && (*next)->name == name ? *next : nullptr;
+        if (!few)
+            return byName.value(name, nullptr);
+        for (const EventInfo& event : library.events) {
+            if (sameText(event.name, name))
+                return &event;
+        }
+        return nullptr;
     };
     const auto holds = [](const EventInfo& event, const QString& project) {
         return std::any_of(event.projects.cbegin(), event.projects.cend(),
-                           [&](const ProjectInfo& p) { return p.name == project; });
+                           [&](const ProjectInfo& p) { return sameText(p.name, project); });
     };
     SearchResult::Library kept = result;
     for (auto it = result.events.cbegin(); it != result.events.cend(); ++it) {
@@ -244,16 +259,18 @@ QList<TreeNodes::HitLine> TreeNodes::hitLines(const EventInfo& event, const Sear
         if (texts.isEmpty())
             continue;
         if (area == SearchArea::keywords && texts.size() > 1) {
-            const auto uses = [&](const QString* text) {
-                return event.keywords ? event.keywords->value(*text, 0) : 0;
-            };
-            std::stable_sort(texts.begin(), texts.end(), [&](const QString* a, const QString* b) {
-                const qint64 x = uses(a);
-                const qint64 y = uses(b);
-                if (x != y)
-                    return x > y;
-                return TextCompare::codePointLess(*a, *b);
+            // Each keyword's uses looked up once, not at every comparison.
+            std::vector<std::pair<qint64, const QString*>> byUses;
+            byUses.reserve(size_t(texts.size()));
+            for (const QString* text : std::as_const(texts))
+                byUses.emplace_back(event.keywords ? event.keywords->value(*text, 0) : 0, text);
+            std::stable_sort(byUses.begin(), byUses.end(), [](const auto& a, const auto& b) {
+                if (a.first != b.first)
+                    return a.first > b.first;
+                return TextCompare::codePointLess(*a.second, *b.second);
             });
+            for (size_t i = 0; i < byUses.size(); ++i)
+                texts[qsizetype(i)] = byUses[i].second;
         }
         const qsizetype shown = std::min<qsizetype>(texts.size(), kHitRowsPerArea);
         for (qsizetype i = 0; i < shown; ++i)
@@ -270,7 +287,7 @@ qsizetype TreeNodes::hitLineCount(const SearchResult::Event& result) {
     // The common case: one hit, or hits of one text.
     const SearchHit& first = result.hits.constFirst();
     const bool alike = std::all_of(result.hits.cbegin(), result.hits.cend(), [&](const SearchHit& hit) {
-        return hit.area == first.area && hit.text == first.text;
+        return hit.area == first.area && sameText(hit.text, first.text);
     });
     if (alike)
         return first.area == SearchArea::eventName || size_t(first.area) >= kAreas ? 0 : 1;

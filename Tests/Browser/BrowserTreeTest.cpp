@@ -1,5 +1,6 @@
 #include "Browser/BrowserTree.h"
 
+#include "Browser/TreeNodes.h"
 #include "Browser/TreeSort.h"
 #include "Tests/Browser/BrowserTreeFixtures.h"
 #include "Tests/Harness/QtPrinters.h"
@@ -505,4 +506,31 @@ TEST(BrowserTreeSort, ColumnsSortByTheirOwnFields) {
     }
     EXPECT_EQ((TreeSort{{{"name", true}, {"size", false}}}.text()),
               QStringLiteral("name ascending, size descending"));
+}
+
+// A result is taken as the library holds it, whether the library has a few events or many:
+// what it no longer holds goes, and of two events of one name the first is the one looked in.
+TEST(BrowserTreeNodes, ResultsKeepOnlyWhatTheLibraryHolds) {
+    for (const int events : {3, 40}) {
+        LibraryInfo library;
+        library.path = L1;
+        for (int i = 0; i < events - 2; ++i)
+            library.events.append(eventWith(QStringLiteral("E%1").arg(i), {QStringLiteral("Cut")}));
+        library.events.append(eventWith(QStringLiteral("Twin"), {}));
+        library.events.append(eventWith(QStringLiteral("Twin"), {QStringLiteral("Second's cut")}));
+
+        SearchResult::Library result;
+        const QList<SearchHit> hit = {{SearchArea::keywords, QStringLiteral("zoom")}};
+        // Texts of their own, equal to the records' without sharing their characters.
+        result.events[QString::fromUtf8("E0")].hits = hit;
+        result.events[QString::fromUtf8("E0")].projects.insert(QString::fromUtf8("Cut"), hit);
+        result.events[QString::fromUtf8("E0")].projects.insert(QString::fromUtf8("Gone cut"), hit);
+        result.events[QString::fromUtf8("Gone")].hits = hit;
+        result.events[QString::fromUtf8("Twin")].projects.insert(QString::fromUtf8("Second's cut"), hit);
+
+        const SearchResult::Library kept = TreeNodes::present(library, result);
+        EXPECT_EQ(kept.events.keys(), QStringList({"E0", "Twin"})) << events;
+        EXPECT_EQ(kept.events.value(QStringLiteral("E0")).projects.keys(), QStringList({"Cut"})) << events;
+        EXPECT_TRUE(kept.events.value(QStringLiteral("Twin")).projects.isEmpty()) << events;
+    }
 }

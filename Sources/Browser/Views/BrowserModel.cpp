@@ -68,7 +68,7 @@ void BrowserModel::serveAs(const Serving& serving) {
 }
 
 void BrowserModel::serve(const BrowserBuild::Shown& shown) {
-    const std::vector<BrowserLayout::Slot>& slots = shown.layout->slots;
+    const BrowserLayout::Slots& slots = shown.layout->slots;
     const qsizetype count = qsizetype(slots.size());
     serveAs(Serving{&shown, &slots, count, &shown, &slots, count, count});
 }
@@ -118,9 +118,9 @@ void BrowserModel::show(std::shared_ptr<const BrowserBuild::Shown> shown,
 void BrowserModel::splice(const std::shared_ptr<const BrowserBuild::Shown>& old,
                           const BrowserLayout::Change& layoutChange) {
     const BrowserRows::Change& change = layoutChange.steps;
-    const std::vector<BrowserLayout::Slot>& kept = *layoutChange.kept;
+    const BrowserLayout::Slots& kept = *layoutChange.kept;
     const qsizetype keptCount = qsizetype(kept.size());
-    const std::vector<BrowserLayout::Slot>& before = old->layout->slots;
+    const BrowserLayout::Slots& before = old->layout->slots;
     const BrowserBuild::Shown* now = m_shown.get();
     // The runs that went, from the last: what is left after each is the old rows up to it and
     // the kept rows after.

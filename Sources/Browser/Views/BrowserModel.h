@@ -87,10 +87,10 @@ private:
     // assignment.
     struct Serving {
         const BrowserBuild::Shown* firstShown = nullptr;
-        const std::vector<BrowserLayout::Slot>* first = nullptr;
+        const BrowserLayout::Slots* first = nullptr;
         qsizetype split = 0;
         const BrowserBuild::Shown* thenShown = nullptr;
-        const std::vector<BrowserLayout::Slot>* then = nullptr;
+        const BrowserLayout::Slots* then = nullptr;
         qsizetype offset = 0;
         qsizetype count = 0;
     };
