@@ -276,23 +276,43 @@ Result build(const Request& rq) {
     QSet<QString> dirty;
     QHash<QString, QSet<QString>> leaving;
     QHash<QString, QStringList> joining;
+    // Each one's entry where it is new or changed, library by library on the pool: the first
+    // build asks every drive whether the library is there and makes every library's rows.
+    struct Made {
+        LibPtr lib;
+        bool sameRows = false;
+    };
+    std::vector<Made> made(size_t(records.size()));
+    constexpr qsizetype kLibrariesPerPiece = 256;
+    runShownInChunks(records.size(), (records.size() + kLibrariesPerPiece - 1) / kLibrariesPerPiece,
+                     [&](qsizetype begin, qsizetype end) {
+                         for (qsizetype i = begin; i < end; ++i) {
+                             const LibraryInfo& record = *records[i];
+                             const std::shared_ptr<const PackDigest>& digest = digests[i];
+                             const LibPtr old = prev.libs.value(record.path);
+                             const bool sameRecord = old && sameText(old->record.name, record.name) &&
+                                                     sameText(old->record.volumeName, record.volumeName);
+                             const bool online = sameRecord && !mountedChanged
+                                                     ? old->online
+                                                     : (rq.online ? rq.online(record) : true);
+                             if (sameRecord && old->digest == digest && old->online == online)
+                                 continue;
+                             auto lib = std::make_shared<LibEntry>();
+                             lib->record = record;
+                             lib->digest = digest;
+                             lib->online = online;
+                             lib->rows = rowsOf(record, *digest, online);
+                             // A pack it uses as before, with its row as before, is left as it is.
+                             made[size_t(i)] = {std::move(lib), sameRecord && old->online == online};
+                         }
+                     });
     for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!made[size_t(i)].lib)
+            continue;
         const LibraryInfo& record = *records[i];
         const std::shared_ptr<const PackDigest>& digest = digests[i];
         const LibPtr old = prev.libs.value(record.path);
-        const bool sameRecord = old && sameText(old->record.name, record.name) &&
-                                sameText(old->record.volumeName, record.volumeName);
-        const bool online =
-            sameRecord && !mountedChanged ? old->online : (rq.online ? rq.online(record) : true);
-        if (sameRecord && old->digest == digest && old->online == online)
-            continue;
-        auto lib = std::make_shared<LibEntry>();
-        lib->record = record;
-        lib->digest = digest;
-        lib->online = online;
-        lib->rows = rowsOf(record, *digest, online);
-        // A pack it uses as before, with its row as before, is left as it is.
-        const bool sameRows = sameRecord && old->online == online;
+        const bool sameRows = made[size_t(i)].sameRows;
         if (old) {
             for (const PackUse& use : old->digest->packs) {
                 const PackUse* now = digest->find(use.id);
@@ -308,7 +328,7 @@ Result build(const Request& rq) {
                 dirty.insert(use.id);
             }
         }
-        s.libs.insert(record.path, std::move(lib));
+        s.libs.insert(record.path, std::move(made[size_t(i)].lib));
     }
     // The libraries no longer listed.
     if (!first && !sameOrder) {

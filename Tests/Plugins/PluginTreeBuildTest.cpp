@@ -211,6 +211,27 @@ TEST_F(PluginTreeBuildTest, EachChangeGivesTheTreeMadeFromScratchInTheFewestStep
     }
 }
 
+// Libraries are taken in piece by piece on several threads: with more of them than a piece
+// holds, every step still gives the tree made from scratch, with its libraries in their order.
+TEST_F(PluginTreeBuildTest, ManyLibrariesGiveTheTreeMadeFromScratch) {
+    const QString glow = here("Glow");
+    QList<LibraryInfo> many;
+    for (int i = 0; i < 700; ++i) {
+        const QString drive = i % 3 == 0 ? QStringLiteral("Gone") : QStringLiteral("Studio");
+        many.append(library(QStringLiteral("Library %1").arg(i, 3, 10, QLatin1Char('0')),
+                            {{{"Lights", "Glow", glow, 1 + i % 5}}, {{"Swipe", "Whip", missing("Whip")}}},
+                            drive));
+    }
+    QList<LibraryInfo> changed = many;
+    changed[650].name = QStringLiteral("Renamed");
+    changed.removeAt(20);
+    const QList<Inputs> steps = {in(many), in(changed), in(changed, {}, false, {}, {QStringLiteral("/")})};
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        step(steps[i]);
+    }
+}
+
 TEST_F(PluginTreeBuildTest, KeptDigestsAreUsedAndMissingOnesWaitForABusyCatalogue) {
     const LibraryInfo wedding = library("Wedding", {{{"Lights", "Shine", missing("Shine")}}});
     const LibraryInfo promo = library("Promo", {{{"Lights", "Glow", here("Glow")}}});
