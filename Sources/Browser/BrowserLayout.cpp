@@ -164,6 +164,7 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
     const LibraryInfo& library = inputs.libraries.at(part.library.index);
     const SearchResult::Library* result = part.library.hasResult ? &part.library.result : nullptr;
     part.events.reserve(size_t(library.events.size()));
+    QList<TreeNodes::HitLine> lines;
     for (qsizetype e = 0; e < library.events.size(); ++e) {
         const EventInfo& event = library.events.at(e);
         if (!nodes.takesEvent(library, event, result))
@@ -172,9 +173,10 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
         const SearchResult::Event* found = eventResult(part.library, event.name);
         // An event a search found mostly opens: its hit rows are made once, for their count and
         // their names.
-        const QList<TreeNodes::HitLine> lines = found && !found->hits.isEmpty()
-                                                    ? TreeNodes::hitLines(event, *found)
-                                                    : QList<TreeNodes::HitLine>();
+        if (found && !found->hits.isEmpty())
+            TreeNodes::hitLines(event, *found, lines);
+        else
+            lines.clear();
         const EventChildren children = childrenOf(nodes, library.path, eventId, event, found, &lines);
         names.add(event.name);
         EventPart ev;
@@ -240,6 +242,12 @@ TreeSort::Facts childFacts(const EventInfo& event, const Child& child, const QSt
 void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
     const LibraryInfo& library = inputs.libraries.at(part.library.index);
     part.slots.clear();
+    if (part.open) {
+        size_t rows = 1 + part.events.size();
+        for (const EventPart& ev : part.events)
+            rows += size_t(ev.below);
+        part.slots.reserve(rows);
+    }
     part.slots.push_back({place, -1, -1, quint8(Kind::library), 0, part.disclosable, part.open});
     if (!part.open)
         return;
@@ -272,60 +280,85 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
 }
 
 // Ranks the names or details of the libraries' events that are sorted among siblings (lists of
-// one need none). Each library's texts are gathered on the pool, each distinct text is collated
-// once over the whole layout (TextRanks), and the ranks go back on the pool.
+// one need none). Each piece of libraries numbers its own distinct texts on the pool, each
+// distinct text is collated once over the whole layout (TextRanks), and each piece's numbers
+// become ranks, so every event's text is hashed once.
 void rankEvents(const TreeInputs& inputs, std::vector<Part>& parts, TreeSort::Text which, qsizetype chunks,
                 std::stop_token stop) {
     if (!inputs.sort.compares(which) || which == TreeSort::Text::fcp)
         return; // below a library the version is empty: every row ranks the same
     const bool names = which == TreeSort::Text::name;
-    // Names are handed on as the records hold them: the pool's threads copying one shared text
-    // at once would fight over its count.
-    const auto eachText = [&](Part& part, auto use) {
-        if (part.events.size() < 2)
-            return;
-        const LibraryInfo& library = inputs.libraries.at(part.library.index);
-        for (EventPart& ev : part.events) {
-            const EventInfo& event = library.events.at(ev.event);
-            if (names)
-                use(ev.nameRank, event.name);
-            else
-                use(ev.detailsRank, BrowserTree::mediaLine(event));
-        }
+    const auto ranked = [&](const Part& part) { return part.events.size() >= 2; };
+    const auto rankOf = [&](EventPart& ev) -> int& { return names ? ev.nameRank : ev.detailsRank; };
+    using Numbers = std::unordered_map<QString, int, TextHash, TextEqual>;
+    struct Piece {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        QList<QString> texts;   // its distinct texts, by their number
+        std::vector<int> ranks; // and their ranks over the whole layout
     };
     const qsizetype count = qsizetype(parts.size());
-    using Texts = std::unordered_set<QString, TextHash, TextEqual>;
     std::mutex gathered;
-    Texts distinct;
+    std::vector<Piece> pieces;
     runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
-        Texts mine;
-        for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
-            eachText(parts[size_t(p)], [&](int&, const QString& text) {
-                // Copied only when new: the threads copying a text every library shares would
-                // fight over its count.
-                if (mine.find(QStringView(text)) == mine.end())
-                    mine.insert(text);
-            });
+        Piece piece{begin, end, {}, {}};
+        Numbers numbers;
+        for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p) {
+            Part& part = parts[size_t(p)];
+            if (!ranked(part))
+                continue;
+            const LibraryInfo& library = inputs.libraries.at(part.library.index);
+            for (EventPart& ev : part.events) {
+                const EventInfo& event = library.events.at(ev.event);
+                // Names are taken as the records hold them, and copied only when new to the
+                // piece: the pool's threads copying one shared text at once would fight over
+                // its count.
+                const QString details = names ? QString() : BrowserTree::mediaLine(event);
+                const QString& text = names ? event.name : details;
+                auto it = numbers.find(QStringView(text));
+                if (it == numbers.end()) {
+                    it = numbers.emplace(text, int(piece.texts.size())).first;
+                    piece.texts.append(text);
+                }
+                rankOf(ev) = it->second;
+            }
+        }
         const std::lock_guard lock(gathered);
-        distinct.merge(mine);
+        pieces.push_back(std::move(piece));
     });
-    if (distinct.empty() || stop.stop_requested())
+    if (stop.stop_requested())
         return;
-    const QList<QString> texts(distinct.cbegin(), distinct.cend());
-    distinct = {};
+    Numbers distinct;
+    QList<QString> texts;
+    for (const Piece& piece : pieces) {
+        for (const QString& text : piece.texts) {
+            if (distinct.find(QStringView(text)) == distinct.end()) {
+                distinct.emplace(text, int(texts.size()));
+                texts.append(text);
+            }
+        }
+    }
+    if (texts.isEmpty())
+        return;
     const QList<int> ranks = TextRanks::of(texts, stop, true);
-    if (ranks.size() != texts.size())
-        return;
-    std::unordered_map<QString, int, TextHash, TextEqual> rankOf;
-    rankOf.reserve(size_t(texts.size()));
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        rankOf.emplace(texts.at(i), ranks.at(i));
-    runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
-            eachText(parts[size_t(p)], [&](int& rank, const QString& text) {
-                const auto it = rankOf.find(QStringView(text));
-                rank = it == rankOf.end() ? 0 : it->second;
-            });
+    // Without ranks (stopped) every text ranks the same.
+    const bool whole = ranks.size() == texts.size();
+    for (Piece& piece : pieces) {
+        piece.ranks.reserve(size_t(piece.texts.size()));
+        for (const QString& text : std::as_const(piece.texts))
+            piece.ranks.push_back(whole ? ranks.at(distinct.find(QStringView(text))->second) : 0);
+    }
+    runShownInChunks(qsizetype(pieces.size()), qsizetype(pieces.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype at = begin; at < end; ++at) {
+            const Piece& piece = pieces[size_t(at)];
+            for (qsizetype p = piece.begin; p < piece.end; ++p) {
+                Part& part = parts[size_t(p)];
+                if (!ranked(part))
+                    continue;
+                for (EventPart& ev : part.events)
+                    rankOf(ev) = piece.ranks[size_t(rankOf(ev))];
+            }
+        }
     });
 }
 

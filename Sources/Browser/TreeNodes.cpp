@@ -57,6 +57,8 @@ bool sameText(const QString& a, const QString& b) {
 // The distinct texts of `hits` per area, each once, in their order.
 using AreaTexts = std::array<QList<const QString*>, kAreas>;
 void textsByArea(const QList<SearchHit>& hits, AreaTexts& texts) {
+    for (QList<const QString*>& list : texts)
+        list.clear();
     std::array<QSet<QStringView>, kAreas> seen;
     const bool few = hits.size() <= kScanUpTo;
     for (const SearchHit& hit : hits) {
@@ -248,9 +250,26 @@ BNode TreeNodes::project(const QString& eventId, const ProjectInfo& project, con
     return row;
 }
 
+namespace {
+
+// The lists textsByArea() fills, kept by each thread from one event to the next: a search that
+// found every event works out the texts of hundreds of thousands.
+AreaTexts& areaTexts() {
+    thread_local AreaTexts texts;
+    return texts;
+}
+
+} // namespace
+
 QList<TreeNodes::HitLine> TreeNodes::hitLines(const EventInfo& event, const SearchResult::Event& result) {
     QList<HitLine> lines;
-    AreaTexts byArea{};
+    hitLines(event, result, lines);
+    return lines;
+}
+
+void TreeNodes::hitLines(const EventInfo& event, const SearchResult::Event& result, QList<HitLine>& lines) {
+    lines.clear();
+    AreaTexts& byArea = areaTexts();
     textsByArea(result.hits, byArea);
     for (const SearchArea area : allSearchAreas()) {
         if (area == SearchArea::eventName)
@@ -278,7 +297,6 @@ QList<TreeNodes::HitLine> TreeNodes::hitLines(const EventInfo& event, const Sear
         if (texts.size() > kHitRowsPerArea)
             lines.append({area, nullptr, texts.size() - kHitRowsPerArea});
     }
-    return lines;
 }
 
 qsizetype TreeNodes::hitLineCount(const SearchResult::Event& result) {
@@ -291,7 +309,7 @@ qsizetype TreeNodes::hitLineCount(const SearchResult::Event& result) {
     });
     if (alike)
         return first.area == SearchArea::eventName || size_t(first.area) >= kAreas ? 0 : 1;
-    AreaTexts byArea{};
+    AreaTexts& byArea = areaTexts();
     textsByArea(result.hits, byArea);
     qsizetype count = 0;
     for (const SearchArea area : allSearchAreas()) {

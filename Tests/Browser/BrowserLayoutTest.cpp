@@ -284,10 +284,16 @@ TEST(BrowserLayout, ManyLibrariesLayOutAsTheTreeDoes) {
         in.libraries.append(lib);
     }
     in.expansion.expandAll(in.libraries, in.query);
-    for (const bool grouped : {false, true}) {
-        SCOPED_TRACE(grouped ? "grouped" : "not grouped");
-        in.groupByDrive = grouped;
-        expectSameRows(in);
+    // The events' texts are ranked piece by piece of libraries: by name, and by details, which
+    // ties with the name behind.
+    for (const TreeSort& sort : {TreeSort::byName(), TreeSort{{{"details", false}, {"name", true}}}}) {
+        SCOPED_TRACE(sort.text().toStdString());
+        in.sort = sort;
+        for (const bool grouped : {false, true}) {
+            SCOPED_TRACE(grouped ? "grouped" : "not grouped");
+            in.groupByDrive = grouped;
+            expectSameRows(in);
+        }
     }
     in.query = SearchQuery(QStringLiteral("kw"));
     in.result = result;
