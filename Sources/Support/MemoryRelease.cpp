@@ -2,7 +2,10 @@
 
 #include "Support/WorkPool.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 #include <malloc.h>
 
@@ -22,10 +25,33 @@ void releaseFreed() {
 void afterDrop(qint64 freedBytes) {
     if (freedBytes <= 0)
         return;
-    if (pending.fetch_add(freedBytes) + freedBytes >= kLargeDrop) {
+    if (pending.fetch_add(freedBytes) + freedBytes < kLargeDrop)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
         pending.store(0);
         workPool()->start([] { releaseFreed(); });
+        return;
     }
+    // Returned once the drops have settled: a search typed on drops one large result after
+    // another, and pages handed back in between are taken again, a fault at a time, by the
+    // next search's rows; returning them costs a walk over every heap besides.
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            static QPointer<QTimer> timer;
+            if (!timer) {
+                timer = new QTimer(QCoreApplication::instance());
+                timer->setSingleShot(true);
+                timer->setInterval(kSettle);
+                QObject::connect(timer, &QTimer::timeout, timer, [] {
+                    if (pending.load() >= kLargeDrop)
+                        workPool()->start([] { releaseFreed(); });
+                });
+            }
+            timer->start();
+        },
+        Qt::QueuedConnection);
 }
 
 qint64 releaseCount() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <chrono>
 
 // Handing freed memory back to the system. glibc keeps what the program frees for its next
 // allocations, and the trim threshold set at start-up (MallocTuning) keeps even a large free
@@ -16,10 +17,14 @@ constexpr qint64 kLargeDrop = qint64(32) * 1024 * 1024;
 // heap's lock, which takes milliseconds on a large one: call it off the main thread.
 void releaseFreed();
 
+// How long the drops must have settled before their pages are returned.
+constexpr std::chrono::milliseconds kSettle{1000};
+
 // Counts `freedBytes` just freed; once the drops counted since the last release come to a
-// large drop, releaseFreed() runs on the work pool, so the caller (a decoding the window waits
-// for, or the main thread) never waits for it. Drops add up, so many middling ones (a corpus
-// replaced, then another) are returned too. Any thread.
+// large drop, releaseFreed() runs on the work pool kSettle after the last drop (at once where
+// there is no application object), so the caller (a decoding the window waits for, or the main
+// thread) never waits for it. Drops add up, so many middling ones (a corpus replaced, then
+// another) are returned too. Any thread.
 void afterDrop(qint64 freedBytes);
 
 // How many times releaseFreed() ran in this process, for tests.
