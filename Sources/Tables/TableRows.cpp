@@ -3,6 +3,7 @@
 #include "Catalogue/Records/RowDate.h"
 #include "Catalogue/Records/RowLibrary.h"
 #include "Catalogue/Store/Catalog.h"
+#include "Platform/VolumesRoot.h"
 #include "Support/ParallelChunks.h"
 #include "Support/PathText.h"
 #include "Support/TextRanks.h"
@@ -287,16 +288,22 @@ QList<LibraryFacts> catalogueFacts(Catalog& catalog, const QList<LibraryInfo>& v
 void fillIn(QList<LibraryFacts>& facts, const QList<LibraryInfo>& visible, const QSet<QString>& mounted,
             const CopyCounts& copyCounts, std::stop_token stop) {
     facts.resize(visible.size());
-    for (qsizetype i = 0; i < visible.size(); ++i) {
-        if (i % kStopEvery == 0 && stop.stop_requested())
-            return;
-        facts[i].online = Catalog::isOnline(visible.at(i), mounted);
-    }
-    if (!copyCounts)
+    // Whether a library is there asks its disk: tens of thousands of libraries are asked about
+    // on the pool's threads at once.
+    LibraryFacts* const out = facts.data();
+    const QString root = VolumesRoot::root();
+    runShownInChunks(visible.size(), (visible.size() + kStopEvery - 1) / kStopEvery,
+                     [&](qsizetype begin, qsizetype end) {
+                         if (stop.stop_requested())
+                             return;
+                         for (qsizetype i = begin; i < end; ++i)
+                             out[i].online = Catalog::isOnline(visible.at(i), mounted, root);
+                     });
+    if (!copyCounts || stop.stop_requested())
         return;
     const QHash<QString, qint64> counts = copyCounts();
     for (qsizetype i = 0; i < visible.size(); ++i)
-        facts[i].copies = copies(visible.at(i), counts);
+        out[i].copies = copies(visible.at(i), counts);
 }
 
 QList<LibraryRow> libraryRows(Catalog& catalog, const RowInputs& in, const SortOrder<LibraryField>& sort,
