@@ -539,9 +539,13 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
         runShownInChunks(all, (all + kLibrariesPerChunk * 4 - 1) / (kLibrariesPerChunk * 4), ask);
     else
         ask(0, all);
+    const auto shown = size_t(std::count(shows.cbegin(), shows.cend(), char(1)));
     std::vector<Part> parts;
     std::vector<TreeNodes::LibraryFacts> facts;
     std::vector<const SearchResult::Library*> results;
+    parts.reserve(shown);
+    facts.reserve(shown);
+    results.reserve(shown);
     for (qsizetype i = 0; i < all; ++i) {
         if (!shows[size_t(i)])
             continue;
