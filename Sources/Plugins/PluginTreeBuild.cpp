@@ -328,7 +328,7 @@ Result build(const Request& rq) {
                 dirty.insert(use.id);
             }
         }
-        s.libs.insert(record.path, std::move(made[size_t(i)].lib));
+        s.libs.emplace(record.path, std::move(made[size_t(i)].lib));
     }
     // The libraries no longer listed.
     if (!first && !sameOrder) {
