@@ -103,10 +103,14 @@ PackPtr makePack(const QString& id, const QStringList& members, const QHash<QStr
     // Sets of short texts that every member library adds to: hashed without Qt's seed.
     std::unordered_set<QString, TextHash, TextEqual> missing;
     const PackUse* first = nullptr;
+    // Each member's use of the pack, found once: a pack every library uses has as many.
+    std::vector<const PackUse*> uses;
+    uses.reserve(size_t(members.size()));
     for (const QString& path : members) {
         const LibEntry& lib = *libs.value(path);
         const qsizetype at = useIndex(*lib.digest, id);
         const PackUse& use = lib.digest->packs[at];
+        uses.push_back(&use);
         if (!first)
             first = &use;
         if (statusRank(use.status) < statusRank(row.status))
@@ -127,9 +131,8 @@ PackPtr makePack(const QString& id, const QStringList& members, const QHash<QStr
     QStringList items;
     if (missingNames.isEmpty()) {
         std::unordered_set<QString, TextHash, TextEqual> names;
-        for (const QString& path : members) {
-            const LibEntry& lib = *libs.value(path);
-            for (const QString& item : lib.digest->find(id)->items) {
+        for (const PackUse* use : uses) {
+            for (const QString& item : use->items) {
                 if (names.find(QStringView(item)) == names.end())
                     names.insert(item);
             }
