@@ -248,7 +248,13 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
             rows += size_t(ev.below);
         part.slots.reserve(rows);
     }
-    part.slots.push_back({place, -1, -1, quint8(Kind::library), 0, part.disclosable, part.open});
+    part.slots.push_back({.library = place,
+                          .event = -1,
+                          .level = 0,
+                          .disclosable = part.disclosable,
+                          .open = part.open,
+                          .item = -1,
+                          .kind = quint8(Kind::library)});
     if (!part.open)
         return;
     std::vector<int> order(part.events.size());
@@ -271,11 +277,18 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
                 continue;
             eventsShown.insert(name);
         }
-        part.slots.push_back({place, ev.event, -1, quint8(Kind::event), 1, ev.disclosable, ev.open});
+        part.slots.push_back({.library = place,
+                              .event = ev.event,
+                              .level = 1,
+                              .disclosable = ev.disclosable,
+                              .open = ev.open,
+                              .item = -1,
+                              .kind = quint8(Kind::event)});
         if (!ev.open)
             continue;
         for (qint32 c = 0; c < ev.below; ++c)
-            part.slots.push_back({place, ev.event, c, kBelowEvent, 2, false, false});
+            part.slots.push_back(
+                {.library = place, .event = ev.event, .level = 2, .item = c, .kind = kBelowEvent});
     }
 }
 
@@ -471,7 +484,8 @@ public:
         const TreeNodes nodes(inputs, layout.installed);
         auto made = std::make_shared<std::vector<Slot>>();
         for (const Child& row : rowsBelow(nodes, inputs, shown, record, record.events.at(event)))
-            made->push_back({library, event, row.item, quint8(row.kind), 2, false, false});
+            made->push_back(
+                {.library = library, .event = event, .level = 2, .item = row.item, .kind = quint8(row.kind)});
         const std::lock_guard lock(m_mutex);
         // The table asks for a screenful at a time: a walk over every row keeps no more than this.
         if (m_rows.size() >= kMostEvents)

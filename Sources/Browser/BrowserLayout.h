@@ -35,19 +35,21 @@ namespace pellimor::BrowserLayout {
 // so a search that opens every event sorts only the few the table shows.
 inline constexpr quint8 kBelowEvent = 0xFF;
 
-// One shown row, by position: kind, depth and disclosure, and where its record lies.
+// One shown row, by position: kind, depth and disclosure, and where its record lies. Twelve
+// bytes: a search that opens every event of a large catalogue shows millions of rows.
 struct Slot {
-    qint32 library = 0; // in Layout::libraries
-    qint32 event = -1;  // in the library's events; -1 for a library row
-    qint32 item = -1;   // a project's place in its event, or a hit row's in TreeNodes::hitLines
-    quint8 kind = 0;    // BNode::Kind
-    quint8 level = 0;   // 0 for a library, 1 for an event, 2 below
-    bool disclosable = false;
-    bool open = false;
+    qint32 library = 0;     // in Layout::libraries
+    qint32 event : 28 = -1; // in the library's events; -1 for a library row
+    quint32 level : 2 = 0;  // 0 for a library, 1 for an event, 2 below
+    bool disclosable : 1 = false;
+    bool open : 1 = false;
+    qint32 item : 24 = -1; // a project's place in its event, or a hit row's in TreeNodes::hitLines
+    quint32 kind : 8 = 0;  // BNode::Kind
 
     // The row's kind; not for a row below an event not worked out (kBelowEvent).
     BNode::Kind nodeKind() const { return BNode::Kind(kind); }
 };
+static_assert(sizeof(Slot) == 12);
 
 // The rows of a layout, in order. A resize() leaves the rows it adds unwritten: the layout
 // writes them on the pool at once.
