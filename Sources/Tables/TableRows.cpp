@@ -11,6 +11,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -149,14 +150,23 @@ const LibraryInfo* libraryAt(const Catalog& catalog, const QString& path) {
 
 // The rows each visible library gives, in library order: on several threads of the work pool
 // for many libraries. `each(i, rows)` appends library i's rows; it may run on any thread.
+// `rowsOf(i)`, where given, is how many rows library i gives: each piece's rows then get their
+// room at once rather than being moved each time their list grows.
 template <typename Row, typename Each>
-QList<Row> perLibrary(qsizetype libraries, std::stop_token stop, const Each& each) {
+QList<Row> perLibrary(qsizetype libraries, std::stop_token stop, const Each& each,
+                      const std::function<qsizetype(qsizetype)>& rowsOf = {}) {
     constexpr qsizetype kPerChunk = 256;
     const qsizetype chunks = libraries >= kParallelRows / 20 ? (libraries + kPerChunk - 1) / kPerChunk : 1;
     std::vector<QList<Row>> parts(static_cast<size_t>(chunks));
     const auto work = [&](qsizetype begin, qsizetype end) {
         for (qsizetype chunk = begin; chunk < end; ++chunk) {
             const qsizetype last = chunks == 1 ? libraries : std::min(libraries, (chunk + 1) * kPerChunk);
+            if (rowsOf) {
+                qsizetype rows = 0;
+                for (qsizetype i = chunks == 1 ? 0 : chunk * kPerChunk; i < last; ++i)
+                    rows += rowsOf(i);
+                parts[size_t(chunk)].reserve(rows);
+            }
             for (qsizetype i = chunks == 1 ? 0 : chunk * kPerChunk; i < last; ++i) {
                 if (i % kStopEvery == 0 && stop.stop_requested())
                     return;
@@ -208,26 +218,34 @@ struct ListedLibrary {
 // library's event order: `each(library, event, eventResult, rows)` appends them, `eventResult`
 // being the event's own search result, null without one. Libraries without a search result of
 // their own give no rows while a search is active. Any thread.
+// `rowsOf(library)`, where given, is how many rows a library gives without a search (a search
+// lets fewer through, and their room is not given ahead).
 template <typename Row, typename Each>
 QList<Row> perEvent(const RowInputs& in, const QList<LibraryFacts>& facts, std::stop_token stop,
-                    const Each& each) {
+                    const Each& each, qsizetype (*rowsOf)(const LibraryInfo&) = nullptr) {
     const bool active = in.query.isActive();
-    return perLibrary<Row>(in.visible.size(), stop, [&](qsizetype i, QList<Row>& rows) {
-        const LibraryInfo& info = in.visible.at(i);
-        const SearchResult::Library* result = active ? libraryResult(in, info.path) : nullptr;
-        if (active && !result)
-            return;
-        const ListedLibrary library{info, facts.at(i).online, info.totalSize(), result};
-        for (const EventInfo& event : info.events) {
-            const SearchResult::Event* eventResult = nullptr;
-            if (result) {
-                const auto it = result->events.constFind(event.name);
-                if (it != result->events.cend())
-                    eventResult = &it.value();
+    std::function<qsizetype(qsizetype)> rowsAt;
+    if (rowsOf && !active)
+        rowsAt = [&](qsizetype i) { return rowsOf(in.visible.at(i)); };
+    return perLibrary<Row>(
+        in.visible.size(), stop,
+        [&](qsizetype i, QList<Row>& rows) {
+            const LibraryInfo& info = in.visible.at(i);
+            const SearchResult::Library* result = active ? libraryResult(in, info.path) : nullptr;
+            if (active && !result)
+                return;
+            const ListedLibrary library{info, facts.at(i).online, info.totalSize(), result};
+            for (const EventInfo& event : info.events) {
+                const SearchResult::Event* eventResult = nullptr;
+                if (result) {
+                    const auto it = result->events.constFind(event.name);
+                    if (it != result->events.cend())
+                        eventResult = &it.value();
+                }
+                each(library, event, eventResult, rows);
             }
-            each(library, event, eventResult, rows);
-        }
-    });
+        },
+        rowsAt);
 }
 
 } // namespace
@@ -398,7 +416,8 @@ QList<EventRow> unsortedEventRows(const RowInputs& in, const QList<LibraryFacts>
         row.matched = *matched;
         rows.append(std::move(row));
     };
-    return perEvent<EventRow>(in, facts, stop, addEvent);
+    return perEvent<EventRow>(in, facts, stop, addEvent,
+                              [](const LibraryInfo& library) { return library.events.size(); });
 }
 
 QList<ProjectRow> projectRows(const RowInputs& in, const QList<LibraryFacts>& facts,
@@ -443,7 +462,12 @@ QList<ProjectRow> unsortedProjectRows(const RowInputs& in, const QList<LibraryFa
             rows.append(std::move(row));
         }
     };
-    return perEvent<ProjectRow>(in, facts, stop, addProjects);
+    return perEvent<ProjectRow>(in, facts, stop, addProjects, [](const LibraryInfo& library) {
+        qsizetype projects = 0;
+        for (const EventInfo& event : library.events)
+            projects += event.projects.size();
+        return projects;
+    });
 }
 
 QList<MediaRow> mediaRows(const QList<Catalog::MediaEntry2>& media, const RowInputs& in,
