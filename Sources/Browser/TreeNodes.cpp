@@ -6,6 +6,7 @@
 #include "Platform/VolumesRoot.h"
 #include "Support/Numbers.h"
 #include "Support/Text.h"
+#include "Support/TextHash.h"
 
 #include <QHash>
 #include <QSet>
@@ -47,12 +48,6 @@ QString keywordDetails(qint64 uses) {
 constexpr size_t kAreas = size_t(SearchArea::fcpVersion) + 1;
 // Below this many hits a list is searched for a text already seen; above it a set is cheaper.
 constexpr qsizetype kScanUpTo = 16;
-
-// Whether two texts are equal; texts copied from one record share their characters, which
-// tells most apart from the rest without reading them.
-bool sameText(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
 
 // The distinct texts of `hits` per area, each once, in their order.
 using AreaTexts = std::array<QList<const QString*>, kAreas>;

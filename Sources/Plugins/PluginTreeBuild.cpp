@@ -50,10 +50,6 @@ QStringList sortedPlain(QStringList texts) {
     return texts;
 }
 
-bool sameText(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
 qsizetype useIndex(const PackDigest& digest, const QString& id) {
     const PackUse* use = digest.find(id);
     return use ? use - digest.packs.constData() : -1;

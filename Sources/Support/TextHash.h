@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QString>
 #include <QStringView>
 #include <cstddef>
 
@@ -20,5 +21,11 @@ struct TextEqual {
     using is_transparent = void;
     bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
 };
+
+// Whether two texts are equal; texts copied from one record share their characters, which
+// tells most apart from the rest without reading them.
+inline bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
 
 } // namespace pellimor

@@ -462,12 +462,8 @@ QList<ProjectRow> unsortedProjectRows(const RowInputs& in, const QList<LibraryFa
             rows.append(std::move(row));
         }
     };
-    return perEvent<ProjectRow>(in, facts, stop, addProjects, [](const LibraryInfo& library) {
-        qsizetype projects = 0;
-        for (const EventInfo& event : library.events)
-            projects += event.projects.size();
-        return projects;
-    });
+    return perEvent<ProjectRow>(in, facts, stop, addProjects,
+                                [](const LibraryInfo& library) { return qsizetype(library.projectCount()); });
 }
 
 QList<MediaRow> mediaRows(const QList<Catalog::MediaEntry2>& media, const RowInputs& in,
