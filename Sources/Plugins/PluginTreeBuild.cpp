@@ -6,6 +6,7 @@
 #include "Support/TextHash.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -275,16 +276,23 @@ Result build(const Request& rq) {
     QSet<QString> dirty;
     QHash<QString, QSet<QString>> leaving;
     QHash<QString, QStringList> joining;
-    // Each one's entry where it is new or changed, library by library on the pool: the first
-    // build asks every drive whether the library is there and makes every library's rows.
-    struct Made {
-        LibPtr lib;
-        bool sameRows = false;
+    // Each one's entry where it is new or changed, and the packs it moves, library by library on
+    // the pool: the first build asks every drive whether the library is there and makes every
+    // library's rows. Each piece keeps its own account of the packs, added up in the listed
+    // order afterwards, so that a pack's new members stay in that order.
+    struct Piece {
+        qsizetype begin = 0;
+        QSet<QString> dirty;
+        QHash<QString, QSet<QString>> leaving;
+        QHash<QString, QStringList> joining;
     };
-    std::vector<Made> made(size_t(records.size()));
+    std::vector<LibPtr> made(size_t(records.size()));
+    std::vector<Piece> pieces;
+    std::mutex piecesDone;
     constexpr qsizetype kLibrariesPerPiece = 256;
     runShownInChunks(records.size(), (records.size() + kLibrariesPerPiece - 1) / kLibrariesPerPiece,
                      [&](qsizetype begin, qsizetype end) {
+                         Piece piece{begin, {}, {}, {}};
                          for (qsizetype i = begin; i < end; ++i) {
                              const LibraryInfo& record = *records[i];
                              const std::shared_ptr<const PackDigest>& digest = digests[i];
@@ -301,33 +309,41 @@ Result build(const Request& rq) {
                              lib->digest = digest;
                              lib->online = online;
                              lib->rows = rowsOf(record, *digest, online);
+                             made[size_t(i)] = std::move(lib);
                              // A pack it uses as before, with its row as before, is left as it is.
-                             made[size_t(i)] = {std::move(lib), sameRecord && old->online == online};
+                             const bool sameRows = sameRecord && old->online == online;
+                             if (old) {
+                                 for (const PackUse& use : old->digest->packs) {
+                                     const PackUse* now = digest->find(use.id);
+                                     if (!now)
+                                         piece.leaving[use.id].insert(record.path);
+                                     if (!now || !sameRows || !(*now == use))
+                                         piece.dirty.insert(use.id);
+                                 }
+                             }
+                             for (const PackUse& use : digest->packs) {
+                                 if (!old || !old->digest->find(use.id)) {
+                                     piece.joining[use.id].append(record.path);
+                                     piece.dirty.insert(use.id);
+                                 }
+                             }
                          }
+                         const std::lock_guard lock(piecesDone);
+                         pieces.push_back(std::move(piece));
                      });
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.begin < b.begin; });
+    for (Piece& piece : pieces) {
+        dirty.unite(piece.dirty);
+        for (auto it = piece.leaving.cbegin(); it != piece.leaving.cend(); ++it)
+            leaving[it.key()].unite(it.value());
+        for (auto it = piece.joining.cbegin(); it != piece.joining.cend(); ++it)
+            joining[it.key()].append(it.value());
+    }
+    if (first)
+        s.libs.reserve(records.size());
     for (qsizetype i = 0; i < records.size(); ++i) {
-        if (!made[size_t(i)].lib)
-            continue;
-        const LibraryInfo& record = *records[i];
-        const std::shared_ptr<const PackDigest>& digest = digests[i];
-        const LibPtr old = prev.libs.value(record.path);
-        const bool sameRows = made[size_t(i)].sameRows;
-        if (old) {
-            for (const PackUse& use : old->digest->packs) {
-                const PackUse* now = digest->find(use.id);
-                if (!now)
-                    leaving[use.id].insert(record.path);
-                if (!now || !sameRows || !(*now == use))
-                    dirty.insert(use.id);
-            }
-        }
-        for (const PackUse& use : digest->packs) {
-            if (!old || !old->digest->find(use.id)) {
-                joining[use.id].append(record.path);
-                dirty.insert(use.id);
-            }
-        }
-        s.libs.emplace(record.path, std::move(made[size_t(i)].lib));
+        if (made[size_t(i)])
+            s.libs.emplace(records[i]->path, std::move(made[size_t(i)]));
     }
     // The libraries no longer listed.
     if (!first && !sameOrder) {
