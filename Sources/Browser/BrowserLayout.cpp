@@ -612,13 +612,17 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     layout.below = std::make_shared<BelowEvents>();
 
     // The libraries in the order they show.
-    QList<BNode> rows;
-    rows.reserve(count);
-    for (const Part& part : parts)
-        rows.append(part.library.node);
-    const std::vector<int> order =
-        inputs.groupByDrive ? BrowserTree::groupedOrder(rows, inputs.sort) : inputs.sort.orderOf(rows, true);
-    rows = {};
+    std::vector<int> order;
+    if (inputs.groupByDrive) {
+        QList<BNode> rows;
+        rows.reserve(count);
+        for (const Part& part : parts)
+            rows.append(part.library.node);
+        order = BrowserTree::groupedOrder(rows, inputs.sort);
+    } else {
+        order = inputs.sort.orderOf(
+            count, [&](qsizetype p) -> const BNode& { return parts[size_t(p)].library.node; }, true);
+    }
     rankEvents(inputs, parts, TreeSort::Text::name, chunks, stop);
     rankEvents(inputs, parts, TreeSort::Text::details, chunks, stop);
     if (stop.stop_requested())

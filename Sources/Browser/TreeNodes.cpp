@@ -99,35 +99,40 @@ const std::optional<QDateTime>& TreeNodes::shownDate(const std::optional<QDateTi
 
 SearchResult::Library TreeNodes::present(const LibraryInfo& library, const SearchResult::Library& result) {
     // Most results name only what the library holds, by the very texts its records hold: looked
-    // through first, copied only when not. The result keeps its events in name order; the
-    // library's are put in that order too and the two are walked side by side, with no table of
-    // names made for each library. Of two events of one name the first, as the rows show it: the
-    // events lie in order in memory, so their addresses break a tie.
-    thread_local std::vector<const EventInfo*> byName;
-    byName.clear();
-    byName.reserve(size_t(library.events.size()));
-    for (const EventInfo& event : library.events)
-        byName.push_back(&event);
-    std::sort(byName.begin(), byName.end(), [](const EventInfo* a, const EventInfo* b) {
-        const int order = sameText(a->name, b->name) ? 0 : QString::compare(a->name, b->name);
-        return order < 0 || (order == 0 && a < b);
-    });
+    // through first, copied only when not. The library's events by name go in an open table that
+    // each thread keeps from one library to the next, with no allocation for each library. Of
+    // two events of one name the first, as the rows show it: it is put in first, and the second
+    // finds its place taken.
+    thread_local std::vector<const EventInfo*> table;
+    size_t size = 16;
+    while (size < size_t(library.events.size()) * 2)
+        size *= 2;
+    const size_t mask = size - 1;
+    table.assign(size, nullptr);
+    const auto slotOf = [&](const QString& name) {
+        size_t at = TextHash()(name) & mask;
+        while (table[at] && !sameText(table[at]->name, name))
+            at = (at + 1) & mask;
+        return at;
+    };
+    for (const EventInfo& event : library.events) {
+        const size_t at = slotOf(event.name);
+        if (!table[at])
+            table[at] = &event;
+    }
     const auto holds = [](const EventInfo& event, const QString& project) {
         return std::any_of(event.projects.cbegin(), event.projects.cend(),
                            [&](const ProjectInfo& p) { return sameText(p.name, project); });
     };
     SearchResult::Library kept = result;
-    auto next = byName.cbegin();
     for (auto it = result.events.cbegin(); it != result.events.cend(); ++it) {
-        while (next != byName.cend() && (*next)->name < it.key())
-            ++next;
-        if (next == byName.cend() || !sameText((*next)->name, it.key())) {
+        const EventInfo* event = table[slotOf(it.key())];
+        if (!event) {
             kept.events.remove(it.key());
             continue;
         }
-        const EventInfo& event = **next;
         for (auto project = it->projects.cbegin(); project != it->projects.cend(); ++project) {
-            if (!holds(event, project.key()))
+            if (!holds(*event, project.key()))
                 kept.events[it.key()].projects.remove(project.key());
         }
     }

@@ -154,32 +154,35 @@ void TreeSort::sort(std::vector<int>& order, const std::vector<Facts>& facts) co
 }
 
 std::vector<int> TreeSort::orderOf(const QList<BNode>& nodes, bool parallel) const {
-    std::vector<int> order(size_t(nodes.size()));
+    return orderOf(
+        nodes.size(), [&](qsizetype i) -> const BNode& { return nodes.at(i); }, parallel);
+}
+
+std::vector<int> TreeSort::orderOf(qsizetype count, const std::function<const BNode&(qsizetype)>& node,
+                                   bool parallel) const {
+    std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
-    if (nodes.size() < 2)
+    if (count < 2)
         return order;
     std::vector<Facts> facts;
-    facts.reserve(size_t(nodes.size()));
-    for (const BNode& node : std::as_const(nodes))
-        facts.push_back(factsOf(node));
+    facts.reserve(size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        facts.push_back(factsOf(node(i)));
     // Each text collated once, however many rows share it, and never at a comparison.
-    const auto rank = [&](Text text, auto field, int Facts::*slot) {
+    const auto rank = [&](Text text, QString BNode::*field, int Facts::*slot) {
         if (!compares(text))
             return;
-        QList<QString> texts;
-        texts.reserve(nodes.size());
-        for (const BNode& node : std::as_const(nodes))
-            texts.append(field(node));
-        const QList<int> ranks = TextRanks::of(texts, {}, parallel);
+        std::vector<const QString*> texts;
+        texts.reserve(size_t(count));
+        for (qsizetype i = 0; i < count; ++i)
+            texts.push_back(&(node(i).*field));
+        const QList<int> ranks = TextRanks::ofPointed(texts, {}, parallel);
         for (qsizetype i = 0; i < ranks.size(); ++i)
             facts[size_t(i)].*slot = ranks.at(i);
     };
-    rank(
-        Text::name, [](const BNode& node) { return node.name; }, &Facts::name);
-    rank(
-        Text::fcp, [](const BNode& node) { return node.fcpVersion; }, &Facts::fcp);
-    rank(
-        Text::details, [](const BNode& node) { return node.details; }, &Facts::details);
+    rank(Text::name, &BNode::name, &Facts::name);
+    rank(Text::fcp, &BNode::fcpVersion, &Facts::fcp);
+    rank(Text::details, &BNode::details, &Facts::details);
     sort(order, facts);
     return order;
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace pellimor {
@@ -39,6 +40,9 @@ struct TreeSort {
     // `parallel`: tens of thousands of texts are collated on the work pool's threads too (not
     // from the main thread, which would wait for them).
     std::vector<int> orderOf(const QList<BNode>& nodes, bool parallel = false) const;
+    // The same of `count` rows held elsewhere, `node(i)` the i-th: the rows are not copied.
+    std::vector<int> orderOf(qsizetype count, const std::function<const BNode&(qsizetype)>& node,
+                             bool parallel = false) const;
 
     // What the order reads of one row, worked out once per row so that a sort compares numbers:
     // texts as their ranks among the texts sorted together (TextRanks), dates as milliseconds.

@@ -558,3 +558,34 @@ TEST(SearchEngineUpdate, ACorpusOwnsOnlyTheFoldedTextsNoNewerCorpusKept) {
     EXPECT_EQ(first->ownBytes(), alone - keptFolded);
     EXPECT_GE(second->ownBytes(), second->libraries[1].blob.size());
 }
+
+// Dropping a result empties the caller's copy and counts what went; hits another holder still
+// shares are neither counted nor touched.
+TEST(SearchResultDrop, CountsWhatGoesAndSparesWhatIsShared) {
+    SearchResult result;
+    result.id = 7;
+    for (int l = 0; l < 200; ++l) {
+        SearchResult::Library& library = result.libraries[QStringLiteral("/Volumes/D/L%1.fcpbundle").arg(l)];
+        library.hits.append({SearchArea::libraryName, QStringLiteral("L%1").arg(l)});
+        for (int e = 0; e < 3; ++e) {
+            SearchResult::Event& event = library.events[QStringLiteral("Event %1").arg(e)];
+            event.hits.append({SearchArea::keywords, QStringLiteral("keyword %1").arg(e)});
+            event.projects[QStringLiteral("Cut")].append({SearchArea::projectName, QStringLiteral("Cut")});
+        }
+    }
+    const qint64 bytes = result.approxBytes();
+    const qint64 one = bytes / result.libraries.size(); // every library has the same hits
+
+    // Held elsewhere as a whole: nothing goes, nothing is counted.
+    SearchResult shared = result;
+    EXPECT_EQ(SearchResult::drop(shared), 0);
+    EXPECT_TRUE(shared.libraries.isEmpty());
+    EXPECT_EQ(result.libraries.size(), 200);
+
+    // One library's hits still held by a row: they stay whole; the rest goes and is counted.
+    const SearchResult::Library kept = result.libraries.first();
+    EXPECT_EQ(SearchResult::drop(result), bytes - one);
+    EXPECT_TRUE(result.libraries.isEmpty());
+    EXPECT_EQ(kept.events.size(), 3);
+    EXPECT_EQ(kept.events.first().projects.size(), 1);
+}
