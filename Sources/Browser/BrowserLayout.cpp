@@ -7,6 +7,7 @@
 #include "Catalogue/Records/RowDate.h"
 #include "Support/Numbers.h"
 #include "Support/ParallelChunks.h"
+#include "Support/Prefault.h"
 #include "Support/TextHash.h"
 #include "Support/TextRanks.h"
 
@@ -639,6 +640,8 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     if (stop.stop_requested())
         return std::nullopt;
     layout.libraries.reserve(count);
+    // Filled below on this thread; its pages are made ready on the pool's.
+    Prefault::forWriting(layout.libraries.constData(), size_t(count) * sizeof(Library));
     layout.librarySlot.reserve(size_t(count));
     layout.libraryOf.reserve(count);
     std::vector<size_t> offsets(order.size() + 1, 0);

@@ -6,6 +6,7 @@
 #include "Platform/VolumesRoot.h"
 #include "Support/ParallelChunks.h"
 #include "Support/PathText.h"
+#include "Support/Prefault.h"
 #include "Support/TextRanks.h"
 #include "Tables/TableColumns.h"
 
@@ -185,6 +186,8 @@ QList<Row> perLibrary(qsizetype libraries, std::stop_token stop, const Each& eac
         total += part.size();
     QList<Row> rows;
     rows.reserve(total);
+    // Filled here, on one thread; its pages are made ready on the pool's.
+    Prefault::forWriting(rows.constData(), size_t(total) * sizeof(Row));
     for (QList<Row>& part : parts) {
         for (Row& row : part)
             rows.append(std::move(row));
