@@ -8,7 +8,6 @@
 #include "Support/Text.h"
 #include "Support/TextHash.h"
 
-#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <array>
