@@ -7,6 +7,8 @@
 #include "Support/MemoryRelease.h"
 #include "Support/WorkPool.h"
 
+#include <atomic>
+
 namespace pellimor::BrowserBuild {
 
 std::optional<Outcome> run(Request request, std::stop_token stop) {
@@ -15,21 +17,38 @@ std::optional<Outcome> run(Request request, std::stop_token stop) {
         request.inputs.expansion.apply(edit);
     request.edits.clear();
     TreeFacts& facts = request.facts;
+    const size_t settings = TreeCache::settingsKey(request.inputs, facts);
     QList<bool> online;
-    const QString key = TreeCache::key(request.inputs, facts, online, stop);
+    TreeCache::askOnline(request.inputs.libraries, facts, online, stop);
+    const std::shared_ptr<const Shown>& previous = request.previous;
+    // A search, an expansion or a sort makes other rows whatever the records hold: only where
+    // nothing else changed are the records walked, the rows shown's too if never yet.
+    std::optional<size_t> records;
+    bool same = false;
+    if (previous && previous->settings == settings &&
+        previous->inputs.expansion == request.inputs.expansion && !stop.stop_requested()) {
+        records = TreeCache::recordsKey(request.inputs.libraries, online, stop);
+        same = *records == (previous->records
+                                ? *previous->records
+                                : TreeCache::recordsKey(previous->inputs.libraries, previous->online, stop));
+    }
     if (stop.stop_requested())
         return std::nullopt;
 
     auto shown = std::make_shared<Shown>();
-    const std::shared_ptr<const Shown>& previous = request.previous;
-    if (previous && previous->key == key) {
+    if (same) {
         // The same tree: only what the tree leaves out may differ. The rows keep the records
         // they were laid out over.
         *shown = *previous;
         shown->inputs = request.inputs;
         shown->inputs.libraries = previous->inputs.libraries;
+        shown->records = records;
     } else {
-        shown->key = key;
+        static std::atomic<quint64> layouts{0};
+        shown->key = QString::number(++layouts);
+        shown->settings = settings;
+        shown->records = records;
+        shown->online = online;
         shown->inputs = request.inputs;
         std::optional<BrowserLayout::Layout> layout =
             BrowserLayout::make(request.inputs, facts, online, stop);
@@ -47,14 +66,9 @@ std::optional<Outcome> run(Request request, std::stop_token stop) {
         }
         outcome.rebuilt = true;
     }
-    QHash<QString, bool> onlineByPath;
-    onlineByPath.reserve(online.size());
-    for (qsizetype i = 0; i < online.size() && i < request.inputs.libraries.size(); ++i)
-        onlineByPath.insert(request.inputs.libraries.at(i).path, online.at(i));
-    shown->updateTargets = BrowserStrip::updateTargets(
-        request.inputs.libraries,
-        [&](const LibraryInfo& library) { return onlineByPath.value(library.path); },
-        [&](const LibraryInfo& library) { return facts.updateStatus(library); });
+    shown->updateTargets =
+        BrowserStrip::updateTargets(request.inputs.libraries, online,
+                                    [&](const LibraryInfo& library) { return facts.updateStatus(library); });
     shown->missingTargets = BrowserStrip::missingTargets(request.inputs.libraries, request.missingForList,
                                                          request.canOpenMissing);
 

@@ -31,7 +31,13 @@ namespace BrowserBuild {
 
 // The table's rows: the layout of the inputs, whose rows are made when the table asks.
 struct Shown {
-    QString key; // TreeCache's key of the inputs
+    // Tells one layout from another: the widths measured for it follow it.
+    QString key;
+    // TreeCache's key of the inputs in its parts (the expansion is in `inputs`); the records'
+    // part is worked out only where the rest is the last build's.
+    size_t settings = 0;
+    std::optional<size_t> records;
+    QList<bool> online; // each library's, as the rows show it
     TreeInputs inputs;
     // Its rows stand for records of `inputs.libraries` by position: the two always go together.
     std::shared_ptr<const BrowserLayout::Layout> layout;

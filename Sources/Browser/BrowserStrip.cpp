@@ -26,12 +26,13 @@ QString collapseAllTip() {
     return QStringLiteral("Fold everything back to one line per library");
 }
 
-QList<LibraryInfo> updateTargets(const QList<LibraryInfo>& libraries,
-                                 const std::function<bool(const LibraryInfo&)>& online,
+QList<LibraryInfo> updateTargets(const QList<LibraryInfo>& libraries, const QList<bool>& online,
                                  const std::function<UpdateStatus(const LibraryInfo&)>& status) {
     QList<LibraryInfo> targets;
-    for (const LibraryInfo& library : libraries) {
-        if (library.problem || status(library) != UpdateStatus::needsUpdate || !online(library))
+    for (qsizetype i = 0; i < libraries.size(); ++i) {
+        const LibraryInfo& library = libraries.at(i);
+        if (library.problem || status(library) != UpdateStatus::needsUpdate || i >= online.size() ||
+            !online.at(i))
             continue;
         targets.append(library);
     }

@@ -23,9 +23,9 @@ QString collapseAllTitle(); // "Collapse All"
 QString collapseAllTip();   // "Fold everything back to one line per library"
 
 // The libraries the update button passes on, in list order: those that need updating for the
-// installed Final Cut Pro, are online and carry no problem text. No button when empty.
-QList<LibraryInfo> updateTargets(const QList<LibraryInfo>& libraries,
-                                 const std::function<bool(const LibraryInfo&)>& online,
+// installed Final Cut Pro, are online (`online` holds each library's state, in order; one past
+// its end is offline) and carry no problem text. No button when empty.
+QList<LibraryInfo> updateTargets(const QList<LibraryInfo>& libraries, const QList<bool>& online,
                                  const std::function<UpdateStatus(const LibraryInfo&)>& status);
 // "Update 2 to Final Cut 10.8…" (`installed` empty when none is installed).
 QString updateTitle(qsizetype count, const QString& installed);

@@ -37,15 +37,11 @@ const BuiltTree& TreeCache::cachedBuild(const TreeInputs& inputs, TreeQueries& q
     return m_tree;
 }
 
-QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<bool>& online,
-                       std::stop_token stop) {
+size_t TreeCache::settingsKey(const TreeInputs& inputs, TreeQueries& queries) {
     size_t h = QHashSeed::globalSeed();
     h = hashTerms(inputs.query.tokens, h);
     h = qHashMulti(h, inputs.dateMode, inputs.groupByDrive, inputs.result.id);
     h = hashTerms(inputs.expansion.query, h);
-    h = hashSet(inputs.expansion.expanded, h);
-    h = hashSet(inputs.expansion.collapsed, h);
-    h = hashSet(inputs.expansion.everyEventOf, h);
     h = qHashMulti(h, inputs.sort.text());
     // Every library's "FCP version" marks and update state follow the installed version, which
     // changes while the program is in the background.
@@ -53,23 +49,38 @@ QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<boo
     h = installed ? qHashMulti(h, 1, *installed) : qHashMulti(h, 0);
     // The plug-in counts are worked out after a library is read: a tree built before they
     // came shows none.
-    h = qHashMulti(h, queries.pluginRevision());
-    // Asking each library whether it is online touches its drive: at tens of thousands of
-    // libraries the pool asks, and hashes what it was asked about on the way (most of the
-    // rest of the work: a walk over every event); a stop is looked for as it goes.
+    return qHashMulti(h, queries.pluginRevision());
+}
+
+namespace {
+
+// Asks each library whether it is online, into `asked`, where `queries` is given (else `online`
+// holds the answers asked before); the hash of the records with their online states when
+// `hashing`. Asking touches each library's drive: at tens of thousands of libraries the pool
+// asks, and hashes on the way (most of that work: a walk over every event); a stop is looked
+// for as it goes.
+size_t walkLibraries(const QList<LibraryInfo>& libraries, TreeQueries* queries, QList<bool>* asked,
+                     const QList<bool>& online, bool hashing, const std::stop_token& stop) {
     constexpr qsizetype kStopEvery = 64;
-    const qsizetype count = inputs.libraries.size();
-    online.clear();
-    online.resize(count);
-    bool* answers = online.data();
-    std::vector<size_t> hashes(static_cast<size_t>(count));
-    const auto ask = [&](qsizetype begin, qsizetype end) {
+    const qsizetype count = libraries.size();
+    bool* answers = nullptr;
+    if (queries && asked) {
+        asked->clear();
+        asked->resize(count);
+        answers = asked->data();
+    }
+    const bool* known = answers ? answers : online.constData();
+    const qsizetype knownCount = answers ? count : online.size();
+    std::vector<size_t> hashes(hashing ? size_t(count) : 0);
+    const auto walk = [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             if ((i - begin) % kStopEvery == 0 && stop.stop_requested())
                 return;
-            const LibraryInfo& library = inputs.libraries.at(i);
-            const bool on = queries.isOnline(library);
-            answers[i] = on;
+            const LibraryInfo& library = libraries.at(i);
+            if (answers)
+                answers[i] = queries->isOnline(library);
+            if (!hashing)
+                continue;
             // The counts and the total size in one walk over the events. The size is summed
             // modulo 2^64: it changes whenever LibraryInfo::totalSize() does.
             qint64 projects = 0;
@@ -83,19 +94,42 @@ QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<boo
             size_t one = qHashMulti(0, library.path, library.events.size(), projects, size);
             one = library.modified ? qHashMulti(one, 1, library.modified->toMSecsSinceEpoch())
                                    : qHashMulti(one, 0);
-            hashes[size_t(i)] = qHashMulti(one, on);
+            hashes[size_t(i)] = qHashMulti(one, i < knownCount && known[i]);
         }
     };
     constexpr qsizetype kAskedTogether = 512;
-    if (queries.answersConcurrently())
-        runShownInChunks(count, (count + kAskedTogether - 1) / kAskedTogether, ask);
+    if (!answers || queries->answersConcurrently())
+        runShownInChunks(count, (count + kAskedTogether - 1) / kAskedTogether, walk);
     else
-        ask(0, count);
-    if (stop.stop_requested())
-        return QString();
+        walk(0, count);
+    size_t h = qHashMulti(0, count);
     for (const size_t one : hashes)
         h = qHashMulti(h, one);
-    return QString::number(quint64(h));
+    return h;
+}
+
+} // namespace
+
+void TreeCache::askOnline(const QList<LibraryInfo>& libraries, TreeQueries& queries, QList<bool>& online,
+                          std::stop_token stop) {
+    walkLibraries(libraries, &queries, &online, {}, false, stop);
+}
+
+size_t TreeCache::recordsKey(const QList<LibraryInfo>& libraries, const QList<bool>& online,
+                             std::stop_token stop) {
+    return walkLibraries(libraries, nullptr, nullptr, online, true, stop);
+}
+
+QString TreeCache::key(const TreeInputs& inputs, TreeQueries& queries, QList<bool>& online,
+                       std::stop_token stop) {
+    size_t settings = settingsKey(inputs, queries);
+    settings = hashSet(inputs.expansion.expanded, settings);
+    settings = hashSet(inputs.expansion.collapsed, settings);
+    settings = hashSet(inputs.expansion.everyEventOf, settings);
+    const size_t records = walkLibraries(inputs.libraries, &queries, &online, {}, true, stop);
+    if (stop.stop_requested())
+        return QString();
+    return QString::number(quint64(qHashMulti(settings, records)));
 }
 
 } // namespace pellimor

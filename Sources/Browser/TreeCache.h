@@ -29,6 +29,19 @@ public:
     static QString key(const TreeInputs& inputs, TreeQueries& queries, QList<bool>& online,
                        std::stop_token stop = {});
 
+    // The key in parts, for a build that keeps the last one's rows when none changed. The first
+    // hashes all but the libraries and the expansion's sets (a search or a sort changes it) and
+    // asks the installed version and the revision; the sets, tens of thousands of rows after an
+    // Expand All, are compared as they are (shared copies at once); the second the libraries'
+    // records and their online states, as key() does, a walk over every event, on the pool. A
+    // build whose first parts differ from the rows shown needs no second one.
+    static size_t settingsKey(const TreeInputs& inputs, TreeQueries& queries);
+    static size_t recordsKey(const QList<LibraryInfo>& libraries, const QList<bool>& online,
+                             std::stop_token stop = {});
+    // Each library's online state, in order, into `online`, as key() asks it.
+    static void askOnline(const QList<LibraryInfo>& libraries, TreeQueries& queries, QList<bool>& online,
+                          std::stop_token stop = {});
+
     // The last key, the decimal text of a hash seeded per process (never stored); empty before
     // the first build.
     const QString& key() const { return m_key; }

@@ -40,6 +40,8 @@ void TreeExpansion::expandAll(const QList<LibraryInfo>& libraries, const SearchQ
     query = current.tokens;
     expanded.clear();
     everyEventOf.clear();
+    expanded.reserve(libraries.size());
+    everyEventOf.reserve(libraries.size());
     for (const LibraryInfo& library : libraries) {
         expanded.insert(BrowserRowId::library(library.path));
         if (!library.events.isEmpty())
@@ -53,6 +55,7 @@ void TreeExpansion::collapseAll(const QList<LibraryInfo>& libraries, const Searc
     expanded.clear();
     collapsed.clear();
     everyEventOf.clear();
+    collapsed.reserve(libraries.size());
     for (const LibraryInfo& library : libraries)
         collapsed.insert(BrowserRowId::library(library.path));
 }

@@ -130,8 +130,7 @@ TEST(RowMenuTest, entriesAndTheirRulesFollowTheLibrary) {
 TEST(BrowserStripTest, theUpdateButtonPassesOnlineUndamagedLibrariesThatNeedUpdating) {
     LibraryInfo needs = library(QStringLiteral("Needs"));
     LibraryInfo current = library(QStringLiteral("Current"));
-    QSet<QString> offline;
-    const auto online = [&](const LibraryInfo& l) { return !offline.contains(l.path); };
+    QList<bool> online{true, true};
     const auto status = [&](const LibraryInfo& l) {
         return l.name == QStringLiteral("Needs") ? Status::needsUpdate : Status::current;
     };
@@ -146,8 +145,10 @@ TEST(BrowserStripTest, theUpdateButtonPassesOnlineUndamagedLibrariesThatNeedUpda
     needs.problem = QStringLiteral("The library database could not be read.");
     EXPECT_TRUE(BrowserStrip::updateTargets({current, needs}, online, status).isEmpty());
     needs.problem.reset();
-    offline.insert(needs.path);
+    online = {true, false};
     EXPECT_TRUE(BrowserStrip::updateTargets({current, needs}, online, status).isEmpty());
+    // A state never asked is offline.
+    EXPECT_TRUE(BrowserStrip::updateTargets({current, needs}, {true}, status).isEmpty());
 
     EXPECT_EQ(BrowserStrip::updateTitle(1, QStringLiteral("10.8")),
               QStringLiteral("Update 1 to Final Cut 10.8…"));

@@ -1,5 +1,6 @@
 #include "Browser/TreeCache.h"
 
+#include "Browser/BrowserBuild.h"
 #include "Tests/Browser/BrowserTreeFixtures.h"
 #include "Tests/Harness/QtPrinters.h"
 
@@ -313,4 +314,55 @@ TEST(TreeCache, AKeyStopsAskingSoonAfterAStop) {
     TreeCache::key(in, stopped, online, stopped.stop.get_token());
     EXPECT_GE(stopped.answers.onlineAsked, 100);
     EXPECT_LE(stopped.answers.onlineAsked, 200);
+}
+
+// A build keeps the rows shown while neither what the rows follow nor the records changed; the
+// records are walked only where the rest is the same, and the rows shown, made after such a
+// change, have their records walked then.
+TEST(TreeCache, ABuildKeepsTheRowsShownUntilTheRecordsOrTheRestChange) {
+    std::shared_ptr<const BrowserBuild::Shown> shown;
+    const auto build = [&shown](const TreeInputs& inputs) {
+        BrowserBuild::Request request;
+        request.inputs = inputs;
+        request.previous = shown;
+        std::optional<BrowserBuild::Outcome> outcome = BrowserBuild::run(std::move(request));
+        EXPECT_TRUE(outcome.has_value());
+        const bool kept = outcome && !outcome->rebuilt && shown && outcome->shown->layout == shown->layout;
+        if (outcome)
+            shown = outcome->shown;
+        return kept;
+    };
+    TreeInputs in;
+    in.libraries = threeLibraries();
+    EXPECT_FALSE(build(in));
+    EXPECT_TRUE(build(in));
+
+    struct Step {
+        const char* what;
+        std::function<void(TreeInputs&)> change;
+        bool kept;
+    };
+    const std::vector<Step> steps{
+        {"an event grows", [](TreeInputs& i) { i.libraries[2].events[0].originalSize += 1; }, false},
+        {"nothing changes", [](TreeInputs&) {}, true},
+        {"a library opens", [](TreeInputs& i) { i.expansion.setOpen(L1, true, i.query); }, false},
+        // The rows shown were made without walking the records: they are walked now.
+        {"nothing changes after an opening", [](TreeInputs&) {}, true},
+        {"a project goes", [](TreeInputs& i) { i.libraries[2].events[0].projects.removeLast(); }, false},
+        {"the sort changes and an event grows",
+         [](TreeInputs& i) {
+             i.sort.keys = {TreeSortKey{QStringLiteral("size"), false}};
+             i.libraries[0].events[0].proxySize += 5;
+         },
+         false},
+        {"the event grows again, the rest the same",
+         [](TreeInputs& i) { i.libraries[0].events[0].proxySize += 5; }, false},
+        {"a library is added",
+         [](TreeInputs& i) { i.libraries.append(library(L3 + "2", QStringLiteral("Delta"))); }, false},
+        {"nothing changes at last", [](TreeInputs&) {}, true},
+    };
+    for (const Step& step : steps) {
+        step.change(in);
+        EXPECT_EQ(build(in), step.kept) << step.what;
+    }
 }
