@@ -559,6 +559,8 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     std::vector<TreeNodes::LibraryFacts> facts;
     std::vector<const SearchResult::Library*> results;
     parts.reserve(shown);
+    // Filled below on this thread; its pages are made ready on the pool's.
+    Prefault::forWriting(parts.data(), shown * sizeof(Part));
     facts.reserve(shown);
     results.reserve(shown);
     for (qsizetype i = 0; i < all; ++i) {
@@ -643,7 +645,6 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     // Filled below on this thread; its pages are made ready on the pool's.
     Prefault::forWriting(layout.libraries.constData(), size_t(count) * sizeof(Library));
     layout.librarySlot.reserve(size_t(count));
-    layout.libraryOf.reserve(count);
     std::vector<size_t> offsets(order.size() + 1, 0);
     for (size_t at = 0; at < order.size(); ++at)
         offsets[at + 1] = offsets[at] + parts[size_t(order[at])].slots.size();
@@ -656,11 +657,47 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     });
     for (size_t at = 0; at < order.size(); ++at) {
         Part& part = parts[size_t(order[at])];
-        layout.libraryOf.insert(inputs.libraries.at(part.library.index).path, qint32(at));
         layout.librarySlot.push_back(qsizetype(offsets[at]));
         layout.libraries.append(std::move(part.library));
     }
+    layout.libraryOf.fill(count, [&](qsizetype place) -> const QString& {
+        return inputs.libraries.at(layout.libraries.at(place).index).path;
+    });
     return layout;
+}
+
+void LibraryPlaces::fill(qsizetype count, const std::function<const QString&(qsizetype)>& pathOf) {
+    size_t size = 16;
+    while (size < size_t(count) * 2)
+        size *= 2;
+    m_entries.assign(size, Entry());
+    std::vector<quint32> hashes(static_cast<size_t>(count));
+    constexpr qsizetype kPerChunk = 4096;
+    runShownInChunks(count, (count + kPerChunk - 1) / kPerChunk, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype place = begin; place < end; ++place)
+            hashes[size_t(place)] = quint32(TextHash()(pathOf(place)));
+    });
+    const size_t mask = size - 1;
+    for (qsizetype place = 0; place < count; ++place) {
+        const quint32 hash = hashes[size_t(place)];
+        size_t at = hash & mask;
+        while (m_entries[at].place >= 0 &&
+               !(m_entries[at].hash == hash && sameText(pathOf(m_entries[at].place), pathOf(place))))
+            at = (at + 1) & mask;
+        m_entries[at] = Entry{hash, qint32(place)};
+    }
+}
+
+qint32 LibraryPlaces::find(QStringView path, const std::function<const QString&(qsizetype)>& pathOf) const {
+    if (m_entries.empty())
+        return -1;
+    const auto hash = quint32(TextHash()(path));
+    const size_t mask = m_entries.size() - 1;
+    for (size_t at = hash & mask; m_entries[at].place >= 0; at = (at + 1) & mask) {
+        if (m_entries[at].hash == hash && pathOf(m_entries[at].place) == path)
+            return m_entries[at].place;
+    }
+    return -1;
 }
 
 BNode node(const TreeInputs& inputs, const Layout& layout, const Slot& below) {
@@ -795,9 +832,14 @@ std::optional<qsizetype> Layout::rowOf(const QString& id, const TreeInputs& inpu
     qint32 library = -1;
     qsizetype pathEnd = -1;
     for (qsizetype cut = id.size(); cut > 0; cut = id.lastIndexOf(u'|', cut - 1)) {
-        const auto it = libraryOf.constFind(id.left(cut));
-        if (it != libraryOf.cend()) {
-            library = *it;
+        library = libraryOf.find(QStringView(id).left(cut), [&](qsizetype place) -> const QString& {
+            // Read with other records than its own, a layout finds nothing rather than reading
+            // past them.
+            static const QString none;
+            const qsizetype index = libraries.at(place).index;
+            return index < inputs.libraries.size() ? inputs.libraries.at(index).path : none;
+        });
+        if (library >= 0) {
             pathEnd = cut;
             break;
         }

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -66,12 +68,30 @@ struct Library {
     bool hasResult = false;
 };
 
+// Each shown library's place in Layout::libraries, by path: an open table of places, whose
+// paths are read where the libraries hold them rather than copied into a hash of their own.
+class LibraryPlaces {
+public:
+    // The places of `count` libraries, `pathOf(place)` the path of each; of twin paths the last.
+    // The paths are hashed on the pool.
+    void fill(qsizetype count, const std::function<const QString&(qsizetype)>& pathOf);
+    // The place of the library at `path`; -1 when none.
+    qint32 find(QStringView path, const std::function<const QString&(qsizetype)>& pathOf) const;
+
+private:
+    struct Entry {
+        quint32 hash = 0;
+        qint32 place = -1;
+    };
+    std::vector<Entry> m_entries; // a power of two of them, at most half taken
+};
+
 struct Layout {
     QString installed; // the installed Final Cut Pro's version, as the rows show it
     QList<Library> libraries;
     Slots slots;
     std::vector<qsizetype> librarySlot; // each library's row, in `slots`
-    QHash<QString, qint32> libraryOf;   // a library's place in `libraries`, by path
+    LibraryPlaces libraryOf;            // a library's place in `libraries`, by path
     TreeStats stats;
     QStringList eventNames; // the names of the event rows that may be the widest
     QStringList belowNames; // the same of the rows below events
