@@ -166,12 +166,18 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
     const SearchResult::Library* result = part.library.hasResult ? &part.library.result : nullptr;
     part.events.reserve(size_t(library.events.size()));
     QList<TreeNodes::HitLine> lines;
+    // Only the expansion's sets read an event's identifier here: with none of them holding
+    // anything (a search as it first shows) no identifier is made.
+    const TreeExpansion& expansion = inputs.expansion;
+    const bool stated =
+        !expansion.expanded.isEmpty() || !expansion.collapsed.isEmpty() || !expansion.everyEventOf.isEmpty();
     for (qsizetype e = 0; e < library.events.size(); ++e) {
         const EventInfo& event = library.events.at(e);
-        if (!nodes.takesEvent(library, event, result))
-            continue;
-        const QString eventId = BrowserRowId::event(library.path, event.name);
+        // An event the result holds is always taken.
         const SearchResult::Event* found = eventResult(part.library, event.name);
+        if (!found && !nodes.takesEvent(library, event, result))
+            continue;
+        const QString eventId = stated ? BrowserRowId::event(library.path, event.name) : QString();
         // An event a search found mostly opens: its hit rows are made once, for their count and
         // their names.
         if (found && !found->hits.isEmpty())

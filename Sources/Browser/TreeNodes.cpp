@@ -98,34 +98,67 @@ const std::optional<QDateTime>& TreeNodes::shownDate(const std::optional<QDateTi
 
 SearchResult::Library TreeNodes::present(const LibraryInfo& library, const SearchResult::Library& result) {
     // Most results name only what the library holds, by the very texts its records hold: looked
-    // through first, copied only when not. The library's events by name go in an open table that
-    // each thread keeps from one library to the next, with no allocation for each library. Of
-    // two events of one name the first, as the rows show it: it is put in first, and the second
-    // finds its place taken.
-    thread_local std::vector<const EventInfo*> table;
+    // through first, copied only when not. Each thread keeps its open tables of the library's
+    // events from one library to the next, with no allocation for each library.
+    //
+    // A result's event whose name shares its characters with an event's name is that event:
+    // found by where the characters lie, without reading a name (at tens of thousands of
+    // libraries, reading every event's name is most of this). That tells whether the event is
+    // there. Its projects are looked for in the first event of that name, as the rows show
+    // it, which only the names tell: the second table, made the first time it is needed, holds
+    // the events by name, the first of two twins put in first and the second finding its place
+    // taken.
+    const size_t events = size_t(library.events.size());
     size_t size = 16;
-    while (size < size_t(library.events.size()) * 2)
+    while (size < events * 2)
         size *= 2;
     const size_t mask = size - 1;
-    table.assign(size, nullptr);
-    const auto slotOf = [&](const QString& name) {
-        size_t at = TextHash()(name) & mask;
-        while (table[at] && !sameText(table[at]->name, name))
+    thread_local std::vector<const EventInfo*> byData;
+    thread_local std::vector<const EventInfo*> byName;
+    byData.assign(size, nullptr);
+    const auto dataSlot = [&](const QString& name) {
+        const auto data = reinterpret_cast<quintptr>(name.constData());
+        size_t at = size_t((data >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+        while (byData[at] &&
+               !(byData[at]->name.constData() == name.constData() && byData[at]->name.size() == name.size()))
             at = (at + 1) & mask;
         return at;
     };
     for (const EventInfo& event : library.events) {
-        const size_t at = slotOf(event.name);
-        if (!table[at])
-            table[at] = &event;
+        const size_t at = dataSlot(event.name);
+        if (!byData[at])
+            byData[at] = &event;
     }
+    bool named = false;
+    const auto nameSlot = [&](const QString& name) {
+        size_t at = TextHash()(name) & mask;
+        while (byName[at] && !sameText(byName[at]->name, name))
+            at = (at + 1) & mask;
+        return at;
+    };
+    const auto byNameOf = [&](const QString& name) {
+        if (!named) {
+            named = true;
+            byName.assign(size, nullptr);
+            for (const EventInfo& event : library.events) {
+                const size_t at = nameSlot(event.name);
+                if (!byName[at])
+                    byName[at] = &event;
+            }
+        }
+        return byName[nameSlot(name)];
+    };
     const auto holds = [](const EventInfo& event, const QString& project) {
         return std::any_of(event.projects.cbegin(), event.projects.cend(),
                            [&](const ProjectInfo& p) { return sameText(p.name, project); });
     };
     SearchResult::Library kept = result;
     for (auto it = result.events.cbegin(); it != result.events.cend(); ++it) {
-        const EventInfo* event = table[slotOf(it.key())];
+        const EventInfo* event = nullptr;
+        if (it->projects.isEmpty())
+            event = byData[dataSlot(it.key())];
+        if (!event)
+            event = byNameOf(it.key());
         if (!event) {
             kept.events.remove(it.key());
             continue;

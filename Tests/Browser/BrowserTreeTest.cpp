@@ -511,26 +511,39 @@ TEST(BrowserTreeSort, ColumnsSortByTheirOwnFields) {
 // A result is taken as the library holds it, whether the library has a few events or many:
 // what it no longer holds goes, and of two events of one name the first is the one looked in.
 TEST(BrowserTreeNodes, ResultsKeepOnlyWhatTheLibraryHolds) {
-    for (const int events : {3, 40}) {
-        LibraryInfo library;
-        library.path = L1;
-        for (int i = 0; i < events - 2; ++i)
-            library.events.append(eventWith(QStringLiteral("E%1").arg(i), {QStringLiteral("Cut")}));
-        library.events.append(eventWith(QStringLiteral("Twin"), {}));
-        library.events.append(eventWith(QStringLiteral("Twin"), {QStringLiteral("Second's cut")}));
+    for (const bool shared : {false, true}) {
+        for (const int events : {4, 40}) {
+            const std::string what = (shared ? "shared, " : "own, ") + std::to_string(events);
+            LibraryInfo library;
+            library.path = L1;
+            for (int i = 0; i < events - 2; ++i)
+                library.events.append(eventWith(QStringLiteral("E%1").arg(i), {QStringLiteral("Cut")}));
+            library.events.append(eventWith(QStringLiteral("Gone"), {}));
+            const QString gone = library.events.takeLast().name;
+            // Two texts of one name, each with characters of its own.
+            library.events.append(eventWith(QString::fromUtf8("Twin"), {}));
+            library.events.append(eventWith(QString::fromUtf8("Twin"), {QStringLiteral("Second's cut")}));
 
-        SearchResult::Library result;
-        const QList<SearchHit> hit = {{SearchArea::keywords, QStringLiteral("zoom")}};
-        // Texts of their own, equal to the records' without sharing their characters.
-        result.events[QString::fromUtf8("E0")].hits = hit;
-        result.events[QString::fromUtf8("E0")].projects.insert(QString::fromUtf8("Cut"), hit);
-        result.events[QString::fromUtf8("E0")].projects.insert(QString::fromUtf8("Gone cut"), hit);
-        result.events[QString::fromUtf8("Gone")].hits = hit;
-        result.events[QString::fromUtf8("Twin")].projects.insert(QString::fromUtf8("Second's cut"), hit);
+            // Texts of their own, equal to the records' without sharing their characters; or
+            // the records' own texts, the second twin's for "Twin".
+            const auto text = [&](const char* name, const QString& record) {
+                return shared ? record : QString::fromUtf8(name);
+            };
+            SearchResult::Library result;
+            const QList<SearchHit> hit = {{SearchArea::keywords, QStringLiteral("zoom")}};
+            const QString e0 = text("E0", library.events.at(0).name);
+            result.events[e0].hits = hit;
+            result.events[e0].projects.insert(QString::fromUtf8("Cut"), hit);
+            result.events[e0].projects.insert(QString::fromUtf8("Gone cut"), hit);
+            result.events[text("E1", library.events.at(1).name)].hits = hit;
+            result.events[text("Gone", gone)].hits = hit;
+            result.events[text("Twin", library.events.last().name)].projects.insert(
+                QString::fromUtf8("Second's cut"), hit);
 
-        const SearchResult::Library kept = TreeNodes::present(library, result);
-        EXPECT_EQ(kept.events.keys(), QStringList({"E0", "Twin"})) << events;
-        EXPECT_EQ(kept.events.value(QStringLiteral("E0")).projects.keys(), QStringList({"Cut"})) << events;
-        EXPECT_TRUE(kept.events.value(QStringLiteral("Twin")).projects.isEmpty()) << events;
+            const SearchResult::Library kept = TreeNodes::present(library, result);
+            EXPECT_EQ(kept.events.keys(), QStringList({"E0", "E1", "Twin"})) << what;
+            EXPECT_EQ(kept.events.value(QStringLiteral("E0")).projects.keys(), QStringList({"Cut"})) << what;
+            EXPECT_TRUE(kept.events.value(QStringLiteral("Twin")).projects.isEmpty()) << what;
+        }
     }
 }
