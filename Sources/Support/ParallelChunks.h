@@ -4,7 +4,9 @@
 
 #include <QThreadPool>
 #include <QtGlobal>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace pellimor {
 
@@ -28,6 +30,34 @@ void runInChunks(qsizetype count, qsizetype chunks,
 inline void runShownInChunks(qsizetype count, qsizetype chunks,
                              const std::function<void(qsizetype begin, qsizetype end)>& work) {
     runInChunks(count, chunks, work, workPool(), kShownWorkPriority);
+}
+
+// Sorts `items` by `before` as std::sort would, in pieces on several of the work pool's threads
+// (for work someone is waiting to see), then merges neighbouring pieces, pairs of them at a time
+// on several threads, until one is left. Where `before` leaves no two items equal the order is
+// std::sort's. Not from the main thread.
+template <typename T, typename Before> void sortInPieces(std::vector<T>& items, const Before& before) {
+    constexpr qsizetype kPieces = 16;
+    const qsizetype size = qsizetype(items.size());
+    const qsizetype per = (size + kPieces - 1) / kPieces;
+    if (per < 2) {
+        std::sort(items.begin(), items.end(), before);
+        return;
+    }
+    const auto at = [&](qsizetype position) { return items.begin() + std::min(size, position); };
+    runShownInChunks(kPieces, kPieces, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype piece = begin; piece < end; ++piece)
+            std::sort(at(piece * per), at((piece + 1) * per), before);
+    });
+    for (qsizetype width = per; width < size; width *= 2) {
+        const qsizetype merges = (size + 2 * width - 1) / (2 * width);
+        runShownInChunks(merges, merges, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype merge = begin; merge < end; ++merge) {
+                const qsizetype first = merge * 2 * width;
+                std::inplace_merge(at(first), at(first + width), at(first + 2 * width), before);
+            }
+        });
+    }
 }
 
 } // namespace pellimor

@@ -45,28 +45,6 @@ struct KeyCollator {
     }
 };
 
-// Sorts `order` by `before` in pieces on several threads, then merges neighbouring pieces,
-// pairs of them at a time on several threads, until one is left.
-template <typename Before> void sortInPieces(std::vector<int>& order, const Before& before) {
-    constexpr qsizetype kPieces = 16;
-    const qsizetype size = qsizetype(order.size());
-    const qsizetype per = (size + kPieces - 1) / kPieces;
-    const auto at = [&](qsizetype position) { return order.begin() + std::min(size, position); };
-    runShownInChunks(kPieces, kPieces, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype piece = begin; piece < end; ++piece)
-            std::sort(at(piece * per), at((piece + 1) * per), before);
-    });
-    for (qsizetype width = per; width < size; width *= 2) {
-        const qsizetype merges = (size + 2 * width - 1) / (2 * width);
-        runShownInChunks(merges, merges, [&](qsizetype begin, qsizetype end) {
-            for (qsizetype merge = begin; merge < end; ++merge) {
-                const qsizetype first = merge * 2 * width;
-                std::inplace_merge(at(first), at(first + width), at(first + 2 * width), before);
-            }
-        });
-    }
-}
-
 KeyCollator& keyCollator() {
     thread_local KeyCollator instance;
     return instance;

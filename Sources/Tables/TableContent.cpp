@@ -1,5 +1,7 @@
 #include "Tables/TableContent.h"
 
+#include "Support/ParallelChunks.h"
+#include "Support/Prefault.h"
 #include "Tables/MainTables.h"
 
 #include <algorithm>
@@ -18,11 +20,30 @@ template <typename Row> QList<ShownRow> shownRows(const QList<Row>& rows) {
     return shown;
 }
 
+// From this many rows they are written on several threads: a table of a million rows is made
+// (or sorted) on a worker, and each row's identifier is a text of its own to count.
+constexpr qsizetype kShownInPiecesFrom = 65536;
+
 template <typename Row> QList<ShownRow> shownRows(const QList<Row>& rows, const std::vector<quint32>& order) {
     QList<ShownRow> shown;
-    shown.reserve(qsizetype(order.size()));
-    for (const quint32 i : order)
-        shown.append({rows.at(i).id, rows.at(i).online});
+    const qsizetype count = qsizetype(order.size());
+    if (count < kShownInPiecesFrom) {
+        shown.reserve(count);
+        for (const quint32 i : order)
+            shown.append({rows.at(i).id, rows.at(i).online});
+        return shown;
+    }
+    shown.reserve(count);
+    Prefault::forWriting(shown.constData(), size_t(count) * sizeof(ShownRow));
+    shown.resize(count);
+    ShownRow* out = shown.data();
+    constexpr qsizetype kPerChunk = 16384;
+    runShownInChunks(count, (count + kPerChunk - 1) / kPerChunk, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype at = begin; at < end; ++at) {
+            const Row& row = rows.at(order[size_t(at)]);
+            out[at] = ShownRow{row.id, row.online};
+        }
+    });
     return shown;
 }
 

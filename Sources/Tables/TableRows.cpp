@@ -611,6 +611,10 @@ bool isMade(const KeyColumn& key, qsizetype rows) {
     return key.whole.size() == size_t(rows) || key.real.size() == size_t(rows);
 }
 
+// From this many rows a whole order is sorted on several threads: a click on a header of a
+// table of a million rows sorts them.
+constexpr size_t kSortedInPiecesFrom = 65536;
+
 std::vector<quint32> orderOf(const SortKeys& keys, const QList<std::pair<qsizetype, bool>>& by,
                              qsizetype count, std::stop_token stop) {
     size_t rows = 0;
@@ -653,9 +657,14 @@ std::vector<quint32> orderOf(const SortKeys& keys, const QList<std::pair<qsizety
         std::vector<std::pair<qint64, quint32>> pairs(rows);
         for (quint32 i = 0; i < rows; ++i)
             pairs[i] = {ascending ? whole[i] : ~whole[i], i};
-        std::sort(pairs.begin(), pairs.end());
+        if (rows >= kSortedInPiecesFrom)
+            sortInPieces(pairs, std::less<>());
+        else
+            std::sort(pairs.begin(), pairs.end());
         for (size_t i = 0; i < rows; ++i)
             order[i] = pairs[i].second;
+    } else if (rows >= kSortedInPiecesFrom) {
+        sortInPieces(order, before);
     } else {
         std::sort(order.begin(), order.end(), before);
     }

@@ -173,7 +173,8 @@ template <typename Row> QList<std::pair<qsizetype, bool>> keyColumns(const QList
 // The positions of the rows whose keys these are, in the order the columns `by` give: first
 // key first, ties kept in build order. Only the first `count` when `count` is 0 or more
 // (exactly those of the whole order, found without sorting the rest). Compares numbers only.
-// Any thread.
+// Any thread; a whole order of tens of thousands of rows is sorted on the work pool's threads
+// too, which the main thread must not wait for.
 std::vector<quint32> orderOf(const SortKeys& keys, const QList<std::pair<qsizetype, bool>>& by,
                              qsizetype count = -1, std::stop_token stop = {});
 

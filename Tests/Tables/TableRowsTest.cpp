@@ -3,7 +3,9 @@
 #include "Tables/TableContent.h"
 #include "Tests/Harness/WindowCatalog.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <numeric>
 
 using namespace pellimor;
 using test::eventNamed;
@@ -501,4 +503,47 @@ TEST(TableRowsKeys, TheFirstRowsOfAnOrderAreTheWholeOrdersFirstRows) {
     const auto byName = TableRows::orderOf(TableRows::keysOf(rows, descending), descending);
     EXPECT_LT(std::find(byName.begin(), byName.end(), 1u), std::find(byName.begin(), byName.end(), 5u));
     EXPECT_LT(std::find(byName.begin(), byName.end(), 0u), std::find(byName.begin(), byName.end(), 7u));
+}
+
+// A table of more rows than are sorted on one thread is sorted in pieces and merged: the order
+// must be the one a stable sort gives, ties in build order, and the shown rows must follow it.
+TEST(TableRowsKeys, ALargeTableSortsAsOneThreadWould) {
+    constexpr qsizetype kRows = 150000;
+    QList<EventRow> rows;
+    rows.reserve(kRows);
+    for (qsizetype i = 0; i < kRows; ++i) {
+        EventRow row;
+        row.id = QString::number(i);
+        row.size = (i * 7919) % 97; // many ties
+        row.modified = test::utc(2000 + int((i * 31) % 20), 1 + int(i % 12), 1);
+        rows.append(row);
+    }
+    const struct {
+        QList<std::pair<int, bool>> sort;
+        std::function<bool(const EventRow&, const EventRow&)> before;
+    } cases[] = {
+        {{{int(EventField::size), false}},
+         [](const EventRow& a, const EventRow& b) { return a.size > b.size; }},
+        {{{int(EventField::size), true}, {int(EventField::modified), false}},
+         [](const EventRow& a, const EventRow& b) {
+             if (a.size != b.size)
+                 return a.size < b.size;
+             return a.modified > b.modified;
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<quint32> expected(static_cast<size_t>(kRows));
+        std::iota(expected.begin(), expected.end(), quint32(0));
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](quint32 a, quint32 b) { return c.before(rows.at(a), rows.at(b)); });
+        const auto by = TableRows::keyColumns<EventRow>(c.sort);
+        EXPECT_EQ(TableRows::orderOf(TableRows::keysOf(rows, by), by), expected);
+        const auto content = TableContent::ordered(rows, {}, c.sort, QString());
+        ASSERT_TRUE(content);
+        ASSERT_EQ(content->rows().size(), kRows);
+        bool same = true;
+        for (qsizetype i = 0; i < kRows && same; ++i)
+            same = content->rows().at(i).id == rows.at(expected[size_t(i)]).id;
+        EXPECT_TRUE(same);
+    }
 }
