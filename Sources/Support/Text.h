@@ -79,6 +79,9 @@ bool lessThan(const QString& a, const QString& b);
 // Returns <0, 0 or >0. Safe from any thread.
 int localizedCaseInsensitive(const QString& a, const QString& b);
 
+// The text in its composed form (NFC), as the orders above compare it.
+QString composed(const QString& text);
+
 // Plain ascending order by Unicode code points. QString's own operator< compares UTF-16
 // units, which puts characters beyond U+FFFF before U+E000–U+FFFF.
 bool codePointLess(const QString& a, const QString& b);

@@ -12,10 +12,6 @@ int sign(int value) {
     return (value > 0) - (value < 0);
 }
 
-QString composed(const QString& text) {
-    return text.normalized(QString::NormalizationForm_C);
-}
-
 // QCollator is not safe to share between threads, so every thread builds its own pair.
 struct Collators {
     QCollator order;    // case-insensitive, numbers by value
@@ -112,6 +108,14 @@ int compareNumbers(QStringView a, QStringView b) {
 }
 
 } // namespace
+
+QString composed(const QString& text) {
+    // A text of Latin-1 characters alone is composed already (none of them combines with
+    // another), and most names are: normalizing them costs a fifth of ranking a column of half
+    // a million names.
+    const bool latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    return latin1 ? text : text.normalized(QString::NormalizationForm_C);
+}
 
 int digitRunCompare(const QString& a, const QString& b) {
     qsizetype i = 0;

@@ -154,7 +154,7 @@ QList<int> ofPointed(const std::vector<const QString*>& texts, std::stop_token s
             for (qsizetype i = begin; i < end; ++i) {
                 if (i % kStopEvery == 0 && stop.stop_requested())
                     return;
-                made[size_t(i)] = own.order.sortKey(text(int(i)).normalized(QString::NormalizationForm_C));
+                made[size_t(i)] = own.order.sortKey(TextCompare::composed(text(int(i))));
             }
         };
         if (parallel && distinctCount >= kParallelFrom)
