@@ -1,6 +1,7 @@
 #include "Plugins/PluginColumns.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace pellimor::PluginColumns {
 
@@ -97,6 +98,34 @@ template <typename Text> QStringList pickedOf(const QList<PNode>& rows, Text tex
     return picked(list);
 }
 
+// What pickedOf() gives of one text field of the rows, gathered without a list of the texts: a
+// pack every library uses has a row for each. A text offered just before, as most kinds are,
+// changes nothing and is not offered again.
+QStringList pickedTexts(const QList<PNode>& rows, QString PNode::*field) {
+    ColumnWidths::Longest kept;
+    const QString* last = nullptr;
+    for (const PNode& row : rows) {
+        const QString& text = row.*field;
+        if (last && last->constData() == text.constData() && last->size() == text.size())
+            continue;
+        kept.offer(text);
+        last = &text;
+    }
+    return kept.texts();
+}
+
+// The same of a count field, written out once per count: a text offered again never changes
+// which texts are kept.
+QStringList pickedCounts(const QList<PNode>& rows, qint64 PNode::*field) {
+    ColumnWidths::Longest kept;
+    std::unordered_set<qint64> offered;
+    for (const PNode& row : rows) {
+        if (offered.insert(row.*field).second)
+            kept.offer(QString::number(row.*field));
+    }
+    return kept.texts();
+}
+
 void addStatus(QList<PluginStatus>& statuses, PluginStatus status) {
     if (!statuses.contains(status))
         statuses.append(status);
@@ -108,11 +137,11 @@ Texts kidTexts(const QList<PNode>& libraryRows) {
     Texts t;
     for (const PNode& row : libraryRows)
         addStatus(t.statuses, row.status);
-    t.libraryNames = pickedOf(libraryRows, [](const PNode& r) { return r.name; });
-    t.kinds = pickedOf(libraryRows, [](const PNode& r) { return r.kind; });
-    t.projects = pickedOf(libraryRows, [](const PNode& r) { return QString::number(r.projects); });
-    t.uses = pickedOf(libraryRows, [](const PNode& r) { return QString::number(r.uses); });
-    t.details = pickedOf(libraryRows, [](const PNode& r) { return r.details; });
+    t.libraryNames = pickedTexts(libraryRows, &PNode::name);
+    t.kinds = pickedTexts(libraryRows, &PNode::kind);
+    t.projects = pickedCounts(libraryRows, &PNode::projects);
+    t.uses = pickedCounts(libraryRows, &PNode::uses);
+    t.details = pickedTexts(libraryRows, &PNode::details);
     return t;
 }
 

@@ -103,10 +103,17 @@ PackPtr makePack(const QString& id, const QStringList& members, const QHash<QStr
     // Each member's use of the pack, found once: a pack every library uses has as many.
     std::vector<const PackUse*> uses;
     uses.reserve(size_t(members.size()));
+    // Libraries mostly use the same packs, so a pack mostly lies where it lay in the member
+    // before: looked at there first, then searched for. A digest holds one use per pack.
+    qsizetype lastAt = -1;
     for (const QString& path : members) {
         const LibEntry& lib = *libs.value(path);
-        const qsizetype at = useIndex(*lib.digest, id);
-        const PackUse& use = lib.digest->packs[at];
+        const QList<PackUse>& packs = lib.digest->packs;
+        const qsizetype at = lastAt >= 0 && lastAt < packs.size() && sameText(packs[lastAt].id, id)
+                                 ? lastAt
+                                 : useIndex(*lib.digest, id);
+        lastAt = at;
+        const PackUse& use = packs[at];
         uses.push_back(&use);
         if (!first)
             first = &use;

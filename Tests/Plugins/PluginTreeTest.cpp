@@ -375,3 +375,31 @@ TEST(PluginColumnsTest, WidthsAtEitherScale) {
     EXPECT_FALSE(bare.contains("Details"));
     EXPECT_DOUBLE_EQ(bare.value("Open"), 2 * std::round(16 * 1.3) + 8);
 }
+
+// A pack's library rows are gathered for the widths without a list of their texts: the texts
+// kept must be the ones the widths would measure of the whole list, ties and repeats included.
+TEST(PluginColumnsTest, LibraryRowTextsAreTheOnesTheWidthsWouldMeasure) {
+    QList<PNode> rows;
+    const QStringList names{"Alpha", "Beta", "Alpha", "Gamma", "Delta", "Epsilon", "Delta", "Zeta", "Omega!"};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        PNode row;
+        row.name = names.at(i);
+        row.kind = i % 3 ? QStringLiteral("Drive") : QStringLiteral("Big Drive");
+        row.projects = (i * 37) % 5 * 1000 + i % 2;
+        row.uses = i == 4 ? 123456 : 7;
+        row.details = QString(int(i % 4) + 1, QLatin1Char('x'));
+        rows.append(row);
+    }
+    const auto measured = [&](auto text) {
+        ColumnWidths::Longest kept;
+        for (const PNode& row : rows)
+            kept.offer(text(row));
+        return kept.texts();
+    };
+    const PluginColumns::Texts t = PluginColumns::kidTexts(rows);
+    EXPECT_EQ(t.libraryNames, measured([](const PNode& r) { return r.name; }));
+    EXPECT_EQ(t.kinds, measured([](const PNode& r) { return r.kind; }));
+    EXPECT_EQ(t.projects, measured([](const PNode& r) { return QString::number(r.projects); }));
+    EXPECT_EQ(t.uses, measured([](const PNode& r) { return QString::number(r.uses); }));
+    EXPECT_EQ(t.details, measured([](const PNode& r) { return r.details; }));
+}
