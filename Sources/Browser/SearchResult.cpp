@@ -30,6 +30,22 @@ bool hasArea(const QList<SearchHit>& hits, SearchArea area) {
     return false;
 }
 
+// About the memory one library's hits and their maps take.
+qint64 libraryBytes(const SearchResult::Library& library) {
+    // A map node holds its key and value and three links; a list its elements.
+    constexpr qint64 kNode = 3 * sizeof(void*) + sizeof(QString);
+    const auto listBytes = [](const QList<SearchHit>& hits) {
+        return hits.capacity() * qint64(sizeof(SearchHit));
+    };
+    qint64 bytes = kNode + qint64(sizeof(SearchResult::Library)) + listBytes(library.hits);
+    for (const SearchResult::Event& event : library.events) {
+        bytes += kNode + qint64(sizeof(SearchResult::Event)) + listBytes(event.hits);
+        for (const QList<SearchHit>& project : event.projects)
+            bytes += kNode + qint64(sizeof(QList<SearchHit>)) + listBytes(project);
+    }
+    return bytes;
+}
+
 } // namespace
 
 QStringList SearchResult::Event::reasons() const {
@@ -82,20 +98,9 @@ QStringList SearchResult::Library::reasons() const {
 }
 
 qint64 SearchResult::approxBytes() const {
-    // A map node holds its key and value and three links; a list its elements.
-    constexpr qint64 kNode = 3 * sizeof(void*) + sizeof(QString);
-    const auto listBytes = [](const QList<SearchHit>& hits) {
-        return hits.capacity() * qint64(sizeof(SearchHit));
-    };
     qint64 bytes = 0;
-    for (const Library& library : libraries) {
-        bytes += kNode + qint64(sizeof(Library)) + listBytes(library.hits);
-        for (const Event& event : library.events) {
-            bytes += kNode + qint64(sizeof(Event)) + listBytes(event.hits);
-            for (const QList<SearchHit>& project : event.projects)
-                bytes += kNode + qint64(sizeof(QList<SearchHit>)) + listBytes(project);
-        }
-    }
+    for (const Library& library : libraries)
+        bytes += libraryBytes(library);
     return bytes;
 }
 
@@ -104,27 +109,26 @@ qint64 SearchResult::drop(SearchResult& result) {
         result = SearchResult();
         return 0;
     }
-    std::vector<SearchResult> pieces;
-    pieces.reserve(size_t(result.libraries.size()));
-    for (auto it = result.libraries.begin(); it != result.libraries.end(); ++it) {
-        SearchResult piece;
-        piece.libraries[it.key()] = std::move(it.value());
-        pieces.push_back(std::move(piece));
-    }
+    // The libraries' contents are taken out of the map as they are (no map of its own each),
+    // and the map's nodes go here.
+    std::vector<Library> taken;
+    taken.reserve(size_t(result.libraries.size()));
+    for (auto it = result.libraries.begin(); it != result.libraries.end(); ++it)
+        taken.push_back(std::move(it.value()));
     result = SearchResult();
     // Libraries a piece of the pool's work takes: enough to outweigh handing it over.
     constexpr qsizetype kPerChunk = 64;
-    const qsizetype count = qsizetype(pieces.size());
+    const qsizetype count = qsizetype(taken.size());
     std::atomic<qint64> bytes{0};
     runInChunks(
         count, (count + kPerChunk - 1) / kPerChunk,
         [&](qsizetype begin, qsizetype end) {
             qint64 mine = 0;
             for (qsizetype i = begin; i < end; ++i) {
-                SearchResult& piece = pieces[size_t(i)];
-                if (piece.libraries.first().events.isDetached())
-                    mine += piece.approxBytes();
-                piece = SearchResult();
+                Library& library = taken[size_t(i)];
+                if (library.events.isDetached())
+                    mine += libraryBytes(library);
+                library = Library();
             }
             bytes.fetch_add(mine);
         },
