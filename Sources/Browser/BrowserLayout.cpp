@@ -673,9 +673,7 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
 }
 
 void LibraryPlaces::fill(qsizetype count, const std::function<const QString&(qsizetype)>& pathOf) {
-    size_t size = 16;
-    while (size < size_t(count) * 2)
-        size *= 2;
+    const size_t size = openTableSize(size_t(count));
     m_entries.assign(size, Entry());
     std::vector<quint32> hashes(static_cast<size_t>(count));
     constexpr qsizetype kPerChunk = 4096;

@@ -108,10 +108,7 @@ SearchResult::Library TreeNodes::present(const LibraryInfo& library, const Searc
     // it, which only the names tell: the second table, made the first time it is needed, holds
     // the events by name, the first of two twins put in first and the second finding its place
     // taken.
-    const size_t events = size_t(library.events.size());
-    size_t size = 16;
-    while (size < events * 2)
-        size *= 2;
+    const size_t size = openTableSize(size_t(library.events.size()));
     const size_t mask = size - 1;
     thread_local std::vector<const EventInfo*> byData;
     thread_local std::vector<const EventInfo*> byName;

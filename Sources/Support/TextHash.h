@@ -22,6 +22,15 @@ struct TextEqual {
     bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
 };
 
+// The slots of an open table (linear probing, a power of two of them) for `entries` texts or
+// their places: at most half taken, so a probe ends soon.
+inline size_t openTableSize(size_t entries) {
+    size_t size = 16;
+    while (size < entries * 2)
+        size *= 2;
+    return size;
+}
+
 // Whether two texts are equal; texts copied from one record share their characters, which
 // tells most apart from the rest without reading them.
 inline bool sameText(const QString& a, const QString& b) {

@@ -27,13 +27,12 @@ constexpr qsizetype kShownInPiecesFrom = 65536;
 template <typename Row> QList<ShownRow> shownRows(const QList<Row>& rows, const std::vector<quint32>& order) {
     QList<ShownRow> shown;
     const qsizetype count = qsizetype(order.size());
+    shown.reserve(count);
     if (count < kShownInPiecesFrom) {
-        shown.reserve(count);
         for (const quint32 i : order)
             shown.append({rows.at(i).id, rows.at(i).online});
         return shown;
     }
-    shown.reserve(count);
     Prefault::forWriting(shown.constData(), size_t(count) * sizeof(ShownRow));
     shown.resize(count);
     ShownRow* out = shown.data();
