@@ -152,6 +152,9 @@ private:
         const quint32 end = items.first + items.count;
         while (m_next < m_touched.size() && m_touched[m_next] < items.first)
             ++m_next;
+        // Gathered first so that the list is allocated once at its size: a broad search makes
+        // millions of these lists, and growing each one hit at a time costs more than the hits.
+        m_picked.clear();
         for (; m_next < m_touched.size() && m_touched[m_next] < end; ++m_next) {
             const quint32 i = m_touched[m_next];
             if (!(m_areaMask & (1u << library.areas[i])))
@@ -160,10 +163,15 @@ private:
             bool all = true;
             for (qsizetype k = 0; k < w && all; ++k)
                 all = (held[k] | covered[size_t(k)]) == m_terms.full[size_t(k)];
-            // The hit shares the catalogue's text.
             if (all)
-                out.append(SearchHit{library.area(i), library.text(i)});
+                m_picked.push_back(i);
         }
+        if (m_picked.empty())
+            return;
+        out.reserve(qsizetype(m_picked.size()));
+        // The hit shares the catalogue's text.
+        for (const quint32 i : m_picked)
+            out.append(SearchHit{library.area(i), library.text(i)});
     }
 
     const Terms& m_terms;
@@ -172,6 +180,7 @@ private:
     std::vector<quint64> m_held;    // per item, the terms it holds; all clear between libraries
     std::vector<qsizetype> m_first; // per term, where it first occurs in the blob
     std::vector<quint32> m_touched; // the items holding a term, in item order once sorted
+    std::vector<quint32> m_picked;  // the hits of the run of items at hand
     size_t m_next = 0;              // the first touched item not yet visited
 };
 
