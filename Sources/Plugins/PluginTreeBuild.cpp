@@ -75,13 +75,41 @@ QList<PNode> rowsOf(const LibraryInfo& record, const PackDigest& digest, bool on
     return rows;
 }
 
+// The entry of a listed library, read in place: copying its pointer would count a reference on
+// it, and every pack made at once walks the same libraries on its own thread.
+const LibEntry& entryOf(const QHash<QString, LibPtr>& libs, const QString& path) {
+    return *libs.constFind(path).value();
+}
+
+// The first `keep` distinct texts of lists each in plain code-point order, in that order: a
+// list is read only while it can still add one. A pack's details name its first few items
+// over every library that uses it, and most libraries list the same ones.
+void keepFirst(std::vector<QString>& first, const QStringList& sorted, size_t keep) {
+    // Both in order: the place of each text is after the place of the one before.
+    size_t at = 0;
+    for (const QString& text : sorted) {
+        while (at < first.size() && !sameText(first[at], text) && TextCompare::codePointLess(first[at], text))
+            ++at;
+        if (at == keep)
+            return;
+        if (at < first.size() && sameText(first[at], text)) {
+            ++at;
+            continue;
+        }
+        first.insert(first.begin() + qsizetype(at), text);
+        if (first.size() > keep)
+            first.pop_back();
+        ++at;
+    }
+}
+
 bool searchPasses(const PackEntry& pack, const QHash<QString, LibPtr>& libs, const SearchQuery& query) {
     if (!query.isActive())
         return true;
     QList<std::pair<const QString*, const PackUse*>> uses;
     uses.reserve(pack.members.size());
     for (const QString& path : pack.members) {
-        const LibEntry& lib = *libs.value(path);
+        const LibEntry& lib = entryOf(libs, path);
         uses.append({&lib.record.name, lib.digest->find(pack.id)});
     }
     return PluginTree::passes(query, pack.row.kind, pack.row.name, uses);
@@ -107,7 +135,7 @@ PackPtr makePack(const QString& id, const QStringList& members, const QHash<QStr
     // before: looked at there first, then searched for. A digest holds one use per pack.
     qsizetype lastAt = -1;
     for (const QString& path : members) {
-        const LibEntry& lib = *libs.value(path);
+        const LibEntry& lib = entryOf(libs, path);
         const QList<PackUse>& packs = lib.digest->packs;
         const qsizetype at = lastAt >= 0 && lastAt < packs.size() && sameText(packs[lastAt].id, id)
                                  ? lastAt
@@ -134,14 +162,13 @@ PackPtr makePack(const QString& id, const QStringList& members, const QHash<QStr
     const QStringList missingNames = sortedPlain(QStringList(missing.cbegin(), missing.cend()));
     QStringList items;
     if (missingNames.isEmpty()) {
-        std::unordered_set<QString, TextHash, TextEqual> names;
-        for (const PackUse* use : uses) {
-            for (const QString& item : use->items) {
-                if (names.find(QStringView(item)) == names.end())
-                    names.insert(item);
-            }
-        }
-        items = sortedPlain(QStringList(names.cbegin(), names.cend()));
+        // The details show six items and whether there are more.
+        constexpr size_t kItemsTold = 7;
+        std::vector<QString> told;
+        told.reserve(kItemsTold + 1);
+        for (const PackUse* use : uses)
+            keepFirst(told, use->items, kItemsTold);
+        items = QStringList(told.cbegin(), told.cend());
     }
     row.details = PluginTree::packDetails(row.status, missingNames, items);
     sort.sort(row.kids);

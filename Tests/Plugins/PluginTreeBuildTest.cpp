@@ -232,6 +232,42 @@ TEST_F(PluginTreeBuildTest, ManyLibrariesGiveTheTreeMadeFromScratch) {
     }
 }
 
+// A pack's details name the first items over all its libraries, each of which lists only some:
+// the first six may come from any of them, and one more anywhere adds the ellipsis.
+TEST_F(PluginTreeBuildTest, APacksItemsAreTheFirstOverAllItsLibraries) {
+    const auto uses = [&](const QStringList& items) {
+        QList<Use> list;
+        for (const QString& item : items)
+            list.append({QStringLiteral("Lights"), item, here(item)});
+        return QList<QList<Use>>{list};
+    };
+    struct Case {
+        const char* what;
+        QList<QStringList> libraries;
+        QString details;
+    };
+    const QList<Case> cases = {
+        {"spread over the libraries",
+         {{"K", "M"}, {"A", "Z"}, {"C", "B"}, {"A", "D"}, {"E", "G", "F"}},
+         "Items used: A, B, C, D, E, F \u2026"},
+        {"six in all", {{"F", "E"}, {"D", "C"}, {"B", "A"}, {"A", "F"}}, "Items used: A, B, C, D, E, F"},
+        {"the seventh in the last library",
+         {{"A", "B", "C"}, {"D", "E", "F"}, {"A", "G"}},
+         "Items used: A, B, C, D, E, F \u2026"},
+        {"every library the same", {{"B", "A"}, {"A", "B"}, {"B", "A"}}, "Items used: A, B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<LibraryInfo> libraries;
+        for (qsizetype i = 0; i < c.libraries.size(); ++i)
+            libraries.append(library(QStringLiteral("Library %1").arg(i), uses(c.libraries[i])));
+        state.reset();
+        const PluginTreeBuild::Result built = step(in(libraries));
+        ASSERT_EQ(built.rows.size(), 1);
+        EXPECT_EQ(built.rows[0].details, c.details);
+    }
+}
+
 TEST_F(PluginTreeBuildTest, KeptDigestsAreUsedAndMissingOnesWaitForABusyCatalogue) {
     const LibraryInfo wedding = library("Wedding", {{{"Lights", "Shine", missing("Shine")}}});
     const LibraryInfo promo = library("Promo", {{{"Lights", "Glow", here("Glow")}}});
