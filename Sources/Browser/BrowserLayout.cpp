@@ -179,9 +179,9 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
             continue;
         const QString eventId = stated ? BrowserRowId::event(library.path, event.name) : QString();
         // An event a search found mostly opens: its hit rows are made once, for their count and
-        // their names.
+        // their names; their order waits until they are shown.
         if (found && !found->hits.isEmpty())
-            TreeNodes::hitLines(event, *found, lines);
+            TreeNodes::hitLines(event, *found, lines, false);
         else
             lines.clear();
         const EventChildren children = childrenOf(nodes, library.path, eventId, event, found, &lines);

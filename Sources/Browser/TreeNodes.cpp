@@ -292,7 +292,8 @@ QList<TreeNodes::HitLine> TreeNodes::hitLines(const EventInfo& event, const Sear
     return lines;
 }
 
-void TreeNodes::hitLines(const EventInfo& event, const SearchResult::Event& result, QList<HitLine>& lines) {
+void TreeNodes::hitLines(const EventInfo& event, const SearchResult::Event& result, QList<HitLine>& lines,
+                         bool inOrder) {
     lines.clear();
     AreaTexts& byArea = areaTexts();
     textsByArea(result.hits, byArea);
@@ -302,7 +303,7 @@ void TreeNodes::hitLines(const EventInfo& event, const SearchResult::Event& resu
         QList<const QString*>& texts = byArea[size_t(area)];
         if (texts.isEmpty())
             continue;
-        if (area == SearchArea::keywords && texts.size() > 1) {
+        if (area == SearchArea::keywords && texts.size() > 1 && (inOrder || texts.size() > kHitRowsPerArea)) {
             // Each keyword's uses looked up once, not at every comparison.
             std::vector<std::pair<qint64, const QString*>> byUses;
             byUses.reserve(size_t(texts.size()));

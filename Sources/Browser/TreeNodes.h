@@ -79,8 +79,11 @@ public:
     // kHitRowsPerArea, keywords the most used first, identical hits of an area once, then a
     // "more" row for the rest of an area.
     static QList<HitLine> hitLines(const EventInfo& event, const SearchResult::Event& result);
-    // The same into `lines`, whose room is kept from one event to the next.
-    static void hitLines(const EventInfo& event, const SearchResult::Event& result, QList<HitLine>& lines);
+    // The same into `lines`, whose room is kept from one event to the next. Unless `inOrder`,
+    // the lines of an area that shows whole may come in any order: the lines shown, and so
+    // their count and names, are the same, without looking up how often each keyword is used.
+    static void hitLines(const EventInfo& event, const SearchResult::Event& result, QList<HitLine>& lines,
+                         bool inOrder = true);
     // How many hit rows the event shows: hitLines().size() without making them.
     static qsizetype hitLineCount(const SearchResult::Event& result);
     BNode hit(const QString& eventId, const EventInfo& event, const HitLine& line, bool online) const;

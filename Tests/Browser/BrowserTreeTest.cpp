@@ -159,6 +159,25 @@ TEST(BrowserTreeBuild, HitRowsPerAreaWithAMoreRowPastEight) {
     for (const Case& c : cases)
         EXPECT_EQ(sorted(namesOf(hitRows(c.hits, uses))), sorted(c.names)) << c.what;
 
+    // Lines made without their order are the lines shown all the same: an area past eight is
+    // still cut at the most used.
+    EventInfo event;
+    event.keywords = uses;
+    const auto lineNames = [](const QList<TreeNodes::HitLine>& lines) {
+        QStringList names;
+        for (const TreeNodes::HitLine& line : lines)
+            names.append(TreeNodes::hitName(line));
+        return sorted(names);
+    };
+    for (const Case& c : cases) {
+        SearchResult::Event found;
+        found.hits = c.hits;
+        QList<TreeNodes::HitLine> unordered;
+        TreeNodes::hitLines(event, found, unordered, false);
+        EXPECT_EQ(lineNames(unordered), sorted(c.names)) << c.what;
+        EXPECT_EQ(unordered.size(), TreeNodes::hitLineCount(found)) << c.what;
+    }
+
     const QList<BNode> nine =
         hitRows(keywordHits({"b", "k7", "k6", "a", "k5", "k4", "k3", "k2", "k1"}), uses);
     const BNode* more = find(nine, L1 + "|E|#more|keywords");
