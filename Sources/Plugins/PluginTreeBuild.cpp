@@ -256,30 +256,42 @@ Result build(const Request& rq) {
     order.reserve(rq.libraries.size());
     listed.reserve(rq.libraries.size());
     for (const LibraryInfo& record : rq.libraries) {
-        if (listed.contains(record.path))
-            continue;
+        const qsizetype before = listed.size();
         listed.insert(record.path);
+        if (listed.size() == before)
+            continue;
         order.append(record.path);
         records.append(&record);
     }
 
     // Each one's digest: the catalogue's, else the one kept from the last build, else worked
     // out here when the catalogue is not about to.
+    // Looked up on the pool: tens of thousands of paths hashed twice each.
     QList<std::shared_ptr<const PackDigest>> digests(records.size());
+    std::shared_ptr<const PackDigest>* const found = digests.data();
+    constexpr qsizetype kLookupsPerPiece = 1024;
+    runShownInChunks(records.size(), (records.size() + kLookupsPerPiece - 1) / kLookupsPerPiece,
+                     [&](qsizetype begin, qsizetype end) {
+                         for (qsizetype i = begin; i < end; ++i) {
+                             const LibraryInfo& record = *records.at(i);
+                             const auto kept = rq.digests.constFind(record.path);
+                             if (kept != rq.digests.cend()) {
+                                 auto digest = std::dynamic_pointer_cast<const PackDigest>(kept.value());
+                                 if (digest && digest->standsFor(record, rq.answers)) {
+                                     found[i] = std::move(digest);
+                                     continue;
+                                 }
+                             }
+                             const auto old = prev.libs.constFind(record.path);
+                             if (old != prev.libs.cend() &&
+                                 old.value()->digest->standsFor(record, rq.answers))
+                                 found[i] = old.value()->digest;
+                         }
+                     });
     QList<qsizetype> missing;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        const LibraryInfo& record = *records[i];
-        auto kept = std::dynamic_pointer_cast<const PackDigest>(rq.digests.value(record.path));
-        if (kept && kept->standsFor(record, rq.answers)) {
-            digests[i] = std::move(kept);
-            continue;
-        }
-        const LibPtr old = prev.libs.value(record.path);
-        if (old && old->digest->standsFor(record, rq.answers)) {
-            digests[i] = old->digest;
-            continue;
-        }
-        missing.append(i);
+        if (!digests[i])
+            missing.append(i);
     }
     if (!missing.isEmpty()) {
         if (rq.catalogueBusy || !rq.work) {
