@@ -223,11 +223,15 @@ QMap<QString, SearchResult::Library> SearchEngine::match(const SearchCorpus& cor
             found[size_t(i)] = matcher.match(corpus.libraries[size_t(i)]);
     });
 
-    // In corpus order, so a later library of the same path replaces an earlier one.
+    // In corpus order, so a later library of the same path replaces an earlier one. Catalogues
+    // mostly list their libraries by path, so each is offered the end of the map first: one
+    // comparison where it belongs there, instead of a path compared at every level of the map.
     QMap<QString, SearchResult::Library> result;
     for (qsizetype i = 0; i < libraries; ++i) {
-        if (found[size_t(i)])
-            result[*corpus.libraries[size_t(i)].path] = std::move(*found[size_t(i)]);
+        if (found[size_t(i)]) {
+            const auto at = result.insert(result.cend(), *corpus.libraries[size_t(i)].path, {});
+            at.value() = std::move(*found[size_t(i)]);
+        }
     }
     return result;
 }
