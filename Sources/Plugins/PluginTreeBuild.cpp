@@ -265,8 +265,8 @@ Result build(const Request& rq) {
     }
 
     // Each one's digest: the catalogue's, else the one kept from the last build, else worked
-    // out here when the catalogue is not about to.
-    // Looked up on the pool: tens of thousands of paths hashed twice each.
+    // out here when the catalogue is not about to. The first two are looked up on the pool:
+    // tens of thousands of paths, each hashed twice.
     QList<std::shared_ptr<const PackDigest>> digests(records.size());
     std::shared_ptr<const PackDigest>* const found = digests.data();
     constexpr qsizetype kLookupsPerPiece = 1024;
