@@ -7,21 +7,14 @@
 
 namespace pellimor {
 
-// The hash of the tables that hold millions of the catalogue's short texts (names, keywords,
-// paths) while a search or a sort runs. Qt 6.4 on x86-64 hashes a seeded text of 8 characters
-// or more through the processor's AES instructions (4 to 10 ns up to 80 characters), but a
-// shorter one through a path that costs about 130 ns; its unseeded hash costs 4 to 8 ns for a
-// short text and grows with the length (45 ns for a path of 80 characters). So each length
-// takes the faster one. A fixed seed makes the hashes foreseeable, which costs nothing here:
-// the texts are the user's own records, and the hashes never leave the process. For
-// std::unordered_map and std::unordered_set, with QString or QStringView keys.
+// The hash of the tables that hold millions of the catalogue's short texts (names, keywords)
+// while a search or a sort runs. Qt's seeded qHash of a text of 5 to 8 characters costs about
+// ten times its unseeded one (200 ns against 25, Qt 6.4 on x86-64), and most names are that
+// long. Unseeded hashes are foreseeable, which costs nothing here: the texts are the user's own
+// records. For std::unordered_map and std::unordered_set, with QString or QStringView keys.
 struct TextHash {
     using is_transparent = void;
-    static constexpr size_t kLongSeed = 0x9e3779b97f4a7c15ULL;
-    static constexpr qsizetype kLongFrom = 8;
-    size_t operator()(QStringView text) const noexcept {
-        return qHash(text, text.size() >= kLongFrom ? kLongSeed : 0);
-    }
+    size_t operator()(QStringView text) const noexcept { return qHash(text, 0); }
 };
 
 struct TextEqual {
