@@ -1,5 +1,7 @@
 #include "Plugins/PluginColumns.h"
 
+#include "Support/TextHash.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -106,7 +108,7 @@ QStringList pickedTexts(const QList<PNode>& rows, QString PNode::*field) {
     const QString* last = nullptr;
     for (const PNode& row : rows) {
         const QString& text = row.*field;
-        if (last && last->constData() == text.constData() && last->size() == text.size())
+        if (last && sameText(*last, text))
             continue;
         kept.offer(text);
         last = &text;

@@ -88,7 +88,7 @@ void keepFirst(std::vector<QString>& first, const QStringList& sorted, size_t ke
     // Both in order: the place of each text is after the place of the one before.
     size_t at = 0;
     for (const QString& text : sorted) {
-        while (at < first.size() && !sameText(first[at], text) && TextCompare::codePointLess(first[at], text))
+        while (at < first.size() && TextCompare::codePointLess(first[at], text))
             ++at;
         if (at == keep)
             return;
