@@ -52,7 +52,7 @@ SearchResult SearchEngine::run(qint64 key, QList<LibraryInfo> libraries, QList<M
     SearchResult result;
     result.id = nextID();
     if (query.isActive())
-        result.libraries = match(*corpus, query.folded, scope);
+        result.libraries = match(corpus, query.folded, scope);
     return result;
 }
 

@@ -65,7 +65,8 @@ public:
     // `scope`. Terms are compared folded; repeated terms count once, and a term that folds to
     // nothing occurs nowhere, so it matches nothing. Libraries are matched on the global
     // thread pool and on the calling thread together, so a busy pool never stalls a search.
-    static QMap<QString, SearchResult::Library> match(const SearchCorpus& corpus, const QStringList& terms,
+    // Each library found keeps `corpus`, whose texts its hits point at.
+    static QMap<QString, SearchResult::Library> match(const Corpus& corpus, const QStringList& terms,
                                                       const SearchScope& scope);
 
     // The id of a new run: one more than the last, under the lock.

@@ -169,9 +169,9 @@ private:
         if (m_picked.empty())
             return;
         out.reserve(qsizetype(m_picked.size()));
-        // The hit shares the catalogue's text.
+        // The hit points at the catalogue's text, which the result keeps through its corpus.
         for (const quint32 i : m_picked)
-            out.append(SearchHit{library.area(i), library.text(i)});
+            out.append(SearchHit{library.area(i), library.texts[i]});
     }
 
     const Terms& m_terms;
@@ -186,8 +186,9 @@ private:
 
 } // namespace
 
-QMap<QString, SearchResult::Library> SearchEngine::match(const SearchCorpus& corpus, const QStringList& terms,
+QMap<QString, SearchResult::Library> SearchEngine::match(const Corpus& kept, const QStringList& terms,
                                                          const SearchScope& scope) {
+    const SearchCorpus& corpus = *kept;
     // Folded again so that the blob and the terms are folded alike whatever the caller
     // passed; folding folded text changes nothing.
     Terms t;
@@ -231,6 +232,7 @@ QMap<QString, SearchResult::Library> SearchEngine::match(const SearchCorpus& cor
         if (found[size_t(i)]) {
             const auto at = result.insert(result.cend(), *corpus.libraries[size_t(i)].path, {});
             at.value() = std::move(*found[size_t(i)]);
+            at.value().texts = kept;
         }
     }
     return result;

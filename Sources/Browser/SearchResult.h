@@ -8,18 +8,67 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <utility>
 
 namespace pellimor {
 
 // One catalogue text that matched a search: its area and the text as stored (not folded).
-struct SearchHit {
+//
+// The engine's hits point at the catalogue's own texts, which the result they belong to keeps
+// (SearchResult::Library::texts): a broad search makes millions of hits, and counting a
+// reference on a text that a million events share makes every thread wait on that one count.
+// A hit made from a text of its own (results made by hand) keeps a copy.
+class SearchHit {
+public:
     SearchArea area = SearchArea::libraryName;
-    QString text;
-    bool operator==(const SearchHit&) const = default;
+
+    SearchHit() = default;
+    // `text` must outlive the hit and every copy of it.
+    SearchHit(SearchArea hitArea, const QString* text)
+        : area(hitArea), m_text(reinterpret_cast<quintptr>(text)) {}
+    SearchHit(SearchArea hitArea, const QString& text) : area(hitArea), m_text(own(text)) {}
+    SearchHit(SearchArea hitArea, const char* text) : SearchHit(hitArea, QString::fromUtf8(text)) {}
+    SearchHit(const SearchHit& other)
+        : area(other.area), m_text(other.owns() ? own(other.text()) : other.m_text) {}
+    SearchHit(SearchHit&& other) noexcept : area(other.area), m_text(std::exchange(other.m_text, 0)) {}
+    SearchHit& operator=(SearchHit other) noexcept {
+        area = other.area;
+        std::swap(m_text, other.m_text);
+        return *this;
+    }
+    ~SearchHit() {
+        if (owns())
+            delete reinterpret_cast<const QString*>(m_text & ~kOwned);
+    }
+
+    const QString& text() const {
+        static const QString none;
+        return m_text ? *reinterpret_cast<const QString*>(m_text & ~kOwned) : none;
+    }
+
+    bool operator==(const SearchHit& other) const { return area == other.area && text() == other.text(); }
+
+private:
+    // The low bit of a QString's address is always clear: set, it marks a copy the hit owns.
+    static constexpr quintptr kOwned = 1;
+    static quintptr own(const QString& text) {
+        return reinterpret_cast<quintptr>(new QString(text)) | kOwned;
+    }
+    bool owns() const { return (m_text & kOwned) != 0; }
+
+    quintptr m_text = 0;
 };
 
+} // namespace pellimor
+
+// A hit is its area and one address: moved as bytes.
+Q_DECLARE_TYPEINFO(pellimor::SearchHit, Q_RELOCATABLE_TYPE);
+
+namespace pellimor {
+
 inline size_t qHash(const SearchHit& hit, size_t seed = 0) noexcept {
-    return qHashMulti(seed, static_cast<int>(hit.area), hit.text);
+    return qHashMulti(seed, static_cast<int>(hit.area), hit.text());
 }
 
 // The hits of one search run, per library path. Views derive trees and rows from it; `id`
@@ -43,6 +92,8 @@ struct SearchResult {
     struct Library {
         QList<SearchHit> hits;
         QMap<QString, Event> events;
+        // Keeps the texts the engine's hits point at (its corpus); null for hand-made results.
+        std::shared_ptr<const void> texts;
 
         // Per area except eventName, the event-level hits of that area over all events, in
         // area order, only areas with at least one. Project hits are not counted.
@@ -54,7 +105,8 @@ struct SearchResult {
         // eventHitCounts() ("3 keywords").
         QStringList reasons() const;
 
-        bool operator==(const Library&) const = default;
+        // What was found; who keeps the texts does not count.
+        bool operator==(const Library& other) const { return hits == other.hits && events == other.events; }
     };
 
     qint64 id = 0; // grows with every search run; 0 is older than any run

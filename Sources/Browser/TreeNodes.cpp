@@ -62,14 +62,14 @@ void textsByArea(const QList<SearchHit>& hits, AreaTexts& texts) {
         if (few) {
             const QList<const QString*>& list = texts[area];
             if (std::any_of(list.cbegin(), list.cend(),
-                            [&](const QString* text) { return sameText(*text, hit.text); }))
+                            [&](const QString* text) { return sameText(*text, hit.text()); }))
                 continue;
         } else {
-            if (seen[area].contains(hit.text))
+            if (seen[area].contains(hit.text()))
                 continue;
-            seen[area].insert(hit.text);
+            seen[area].insert(hit.text());
         }
-        texts[area].append(&hit.text);
+        texts[area].append(&hit.text());
     }
 }
 
@@ -80,7 +80,7 @@ QStringList projectReasons(const QList<SearchHit>* hits) {
         return {};
     for (const SearchHit& hit : *hits) {
         if (hit.area != SearchArea::projectName)
-            return {noun(hit.area).one + QStringLiteral(": ") + hit.text};
+            return {noun(hit.area).one + QStringLiteral(": ") + hit.text()};
     }
     return {};
 }
@@ -331,7 +331,7 @@ qsizetype TreeNodes::hitLineCount(const SearchResult::Event& result) {
     // The common case: one hit, or hits of one text.
     const SearchHit& first = result.hits.constFirst();
     const bool alike = std::all_of(result.hits.cbegin(), result.hits.cend(), [&](const SearchHit& hit) {
-        return hit.area == first.area && sameText(hit.text, first.text);
+        return hit.area == first.area && sameText(hit.text(), first.text());
     });
     if (alike)
         return first.area == SearchArea::eventName || size_t(first.area) >= kAreas ? 0 : 1;

@@ -292,7 +292,7 @@ TEST(SearchEngineDifferential, MatchEqualsAPlainReadingOfTheRule) {
                 const Found expected =
                     reference(catalogue.libraries, catalogue.media, query.folded, scopes[s]);
                 nonEmpty += expected.isEmpty() ? 0 : 1;
-                EXPECT_EQ(SearchEngine::match(*corpus, query.folded, scopes[s]), expected)
+                EXPECT_EQ(SearchEngine::match(corpus, query.folded, scopes[s]), expected)
                     << "seed " << seed << ", query \"" << text.toStdString() << "\", scope " << s;
             }
         }

@@ -14,7 +14,7 @@
 namespace pellimor {
 
 inline void PrintTo(const SearchHit& hit, std::ostream* os) {
-    *os << rawValue(hit.area).toStdString() << ":\"" << hit.text.toStdString() << '"';
+    *os << rawValue(hit.area).toStdString() << ":\"" << hit.text().toStdString() << '"';
 }
 
 inline void PrintTo(const QList<SearchHit>& hits, std::ostream* os) {
@@ -84,7 +84,7 @@ inline SearchResult::Event eventResult(const Hits& hits, const QMap<QString, Hit
 
 inline SearchResult::Library libraryResult(const Hits& hits,
                                            const QMap<QString, SearchResult::Event>& events = {}) {
-    return {hits, events};
+    return {hits, events, {}};
 }
 
 } // namespace test::search

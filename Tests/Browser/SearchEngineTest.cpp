@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -28,7 +29,7 @@ SearchScope only(const QSet<SearchArea>& areas) {
 
 Found matchText(const QList<LibraryInfo>& libraries, const QList<MediaEntry2>& media, const QString& text,
                 const SearchScope& scope = {}) {
-    return SearchEngine::match(*SearchEngine::build(libraries, media), SearchQuery(text).folded, scope);
+    return SearchEngine::match(SearchEngine::build(libraries, media), SearchQuery(text).folded, scope);
 }
 
 // A library holding a text of every area, each with an "x".
@@ -282,7 +283,7 @@ TEST(SearchEngineMatch, ManyTermsAndTermsThatFoldAlike) {
     withoutTen.removeAt(10);
     lib.events[0].clipNames = QList<QString>{terms.join(' '), withoutHundred.join(' '), withoutTen.join(' ')};
     const SearchQuery query(terms.join(' '));
-    const Found result = SearchEngine::match(*SearchEngine::build({lib}, {}), query.folded, {});
+    const Found result = SearchEngine::match(SearchEngine::build({lib}, {}), query.folded, {});
     ASSERT_EQ(result.size(), 1);
     const QList<SearchHit> hits = result.first().events.value("Event w100q").hits;
     // The event name holds one term only; the clip without w100q is covered by the name.
@@ -294,7 +295,7 @@ TEST(SearchEngineMatch, ManyTermsAndTermsThatFoldAlike) {
     for (int i = 0; i < 5000; ++i)
         thousands.append(QStringLiteral("t%1").arg(i));
     EXPECT_TRUE(
-        SearchEngine::match(*SearchEngine::build({lib}, {}), SearchQuery(thousands.join(' ')).folded, {})
+        SearchEngine::match(SearchEngine::build({lib}, {}), SearchQuery(thousands.join(' ')).folded, {})
             .isEmpty());
 
     // Terms that fold alike count once; a term of marks alone folds to nothing and occurs
@@ -419,7 +420,7 @@ TEST(SearchEngineRun, AnEqualKeyReusesTheCorpusAndANewKeyBuildsOnce) {
     EXPECT_EQ(engine.run(8, after, {}, SearchQuery(), {}).libraries.size(), 0);
     EXPECT_EQ(engine.buildCount(), 2);
     // The corpus handed out stays whole after it was replaced.
-    EXPECT_EQ(SearchEngine::match(*first, {"old"}, {}).keys(), QStringList{"/Volumes/Media/Old.fcpbundle"});
+    EXPECT_EQ(SearchEngine::match(first, {"old"}, {}).keys(), QStringList{"/Volumes/Media/Old.fcpbundle"});
 }
 
 TEST(SearchEngineRun, TheCorpusKeepsItsSnapshotWhenTheCatalogueChanges) {
@@ -437,15 +438,40 @@ TEST(SearchEngineRun, TheCorpusKeepsItsSnapshotWhenTheCatalogueChanges) {
     rows.clear();
 
     using A = SearchArea;
-    EXPECT_EQ(SearchEngine::match(*corpus, {"apple"}, {}),
+    EXPECT_EQ(SearchEngine::match(corpus, {"apple"}, {}),
               (Found{{"/Volumes/Media/A.fcpbundle", libraryResult({{A::libraryName, "Apple"}})}}));
-    EXPECT_EQ(SearchEngine::match(*corpus, {"kiwi"}, {}),
+    EXPECT_EQ(SearchEngine::match(corpus, {"kiwi"}, {}),
               (Found{{"/Volumes/Media/A.fcpbundle",
                       libraryResult({}, {{"Day", eventResult({{A::clipNames, "Kiwi"}})}})}}));
-    EXPECT_EQ(SearchEngine::match(*corpus, {"pear"}, {}),
+    EXPECT_EQ(SearchEngine::match(corpus, {"pear"}, {}),
               (Found{{"/Volumes/Media/A.fcpbundle",
                       libraryResult({}, {{"Day", eventResult({{A::mediaFiles, "Pear.mov"}})}})}}));
-    EXPECT_TRUE(SearchEngine::match(*corpus, {"changed"}, {}).isEmpty());
+    EXPECT_TRUE(SearchEngine::match(corpus, {"changed"}, {}).isEmpty());
+}
+
+// The engine's hits point at the catalogue's texts: a result, and each library taken out of
+// it, keeps them readable once the engine has moved to a newer catalogue and every list the
+// result was made from is gone.
+TEST(SearchEngineRun, AResultKeepsTheTextsItsHitsShow) {
+    auto engine = std::make_unique<SearchEngine>();
+    QList<LibraryInfo> libraries{library("/Volumes/Media/A.fcpbundle", "Apple")};
+    libraries[0].events = {event("Day")};
+    libraries[0].events[0].clipNames = QList<QString>{"Apple pie"};
+    SearchResult result = engine->run(1, libraries, {}, SearchQuery("apple"), {});
+    engine->run(2, {}, {}, SearchQuery("apple"), {});
+    engine.reset();
+    libraries.clear();
+    const SearchResult::Library one = result.libraries.first();
+    SearchResult whole = result;
+    result = SearchResult();
+
+    using A = SearchArea;
+    const SearchResult::Library expected =
+        libraryResult({{A::libraryName, "Apple"}}, {{"Day", eventResult({{A::clipNames, "Apple pie"}})}});
+    EXPECT_EQ(whole.libraries, (Found{{"/Volumes/Media/A.fcpbundle", expected}}));
+    SearchResult::drop(whole);
+    EXPECT_EQ(one, expected);
+    EXPECT_EQ(one.events.first().hits.first().text(), "Apple pie");
 }
 
 TEST(SearchEngineRun, ABusyPoolNeverStallsASearch) {
@@ -517,8 +543,8 @@ TEST(SearchEngineUpdate, ACorpusMadeFromTheLastOneFoldsOnlyChangedLibrariesAndMa
         SCOPED_TRACE(text.toStdString());
         for (const SearchScope& scope :
              {SearchScope(), only({SearchArea::clipNames, SearchArea::libraryName})})
-            EXPECT_EQ(SearchEngine::match(*updated, SearchQuery(text).folded, scope),
-                      SearchEngine::match(*fresh, SearchQuery(text).folded, scope));
+            EXPECT_EQ(SearchEngine::match(updated, SearchQuery(text).folded, scope),
+                      SearchEngine::match(fresh, SearchQuery(text).folded, scope));
     }
 
     // Other media rows, even equal ones, are not the rows the kept texts point into: all anew.
