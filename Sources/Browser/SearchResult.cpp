@@ -24,7 +24,7 @@ QList<QPair<SearchArea, qint64>> perArea(const QHash<SearchArea, qint64>& counts
 
 bool hasArea(const QList<SearchHit>& hits, SearchArea area) {
     for (const SearchHit& hit : hits) {
-        if (hit.area == area)
+        if (hit.area() == area)
             return true;
     }
     return false;
@@ -54,8 +54,8 @@ QStringList SearchResult::Event::reasons() const {
         reasons.append(QStringLiteral("event"));
     QHash<SearchArea, qint64> counts;
     for (const SearchHit& hit : hits) {
-        if (hit.area != SearchArea::eventName)
-            ++counts[hit.area];
+        if (hit.area() != SearchArea::eventName)
+            ++counts[hit.area()];
     }
     for (const auto& [area, n] : perArea(counts))
         reasons.append(count(area, n));
@@ -68,8 +68,8 @@ QList<QPair<SearchArea, qint64>> SearchResult::Library::eventHitCounts() const {
     QHash<SearchArea, qint64> counts;
     for (const Event& event : events) {
         for (const SearchHit& hit : event.hits) {
-            if (hit.area != SearchArea::eventName)
-                ++counts[hit.area];
+            if (hit.area() != SearchArea::eventName)
+                ++counts[hit.area()];
         }
     }
     return perArea(counts);

@@ -18,57 +18,65 @@ namespace pellimor {
 // The engine's hits point at the catalogue's own texts, which the result they belong to keeps
 // (SearchResult::Library::texts): a broad search makes millions of hits, and counting a
 // reference on a text that a million events share makes every thread wait on that one count.
-// A hit made from a text of its own (results made by hand) keeps a copy.
+// A hit made from a text of its own (results made by hand) keeps a copy. A hit is one word:
+// its area rides in the address's top byte, which no user-space address uses.
 class SearchHit {
 public:
-    SearchArea area = SearchArea::libraryName;
-
     SearchHit() = default;
     // `text` must outlive the hit and every copy of it.
-    SearchHit(SearchArea hitArea, const QString* text)
-        : area(hitArea), m_text(reinterpret_cast<quintptr>(text)) {}
-    SearchHit(SearchArea hitArea, const QString& text) : area(hitArea), m_text(own(text)) {}
-    SearchHit(SearchArea hitArea, const char* text) : SearchHit(hitArea, QString::fromUtf8(text)) {}
+    SearchHit(SearchArea area, const QString* text) : m_bits(pack(area, reinterpret_cast<quintptr>(text))) {}
+    SearchHit(SearchArea area, const QString& text) : m_bits(pack(area, own(text))) {}
+    SearchHit(SearchArea area, const char* text) : SearchHit(area, QString::fromUtf8(text)) {}
     SearchHit(const SearchHit& other)
-        : area(other.area), m_text(other.owns() ? own(other.text()) : other.m_text) {}
-    SearchHit(SearchHit&& other) noexcept : area(other.area), m_text(std::exchange(other.m_text, 0)) {}
+        : m_bits(other.owns() ? pack(other.area(), own(other.text())) : other.m_bits) {}
+    SearchHit(SearchHit&& other) noexcept : m_bits(std::exchange(other.m_bits, 0)) {}
     SearchHit& operator=(SearchHit other) noexcept {
-        area = other.area;
-        std::swap(m_text, other.m_text);
+        std::swap(m_bits, other.m_bits);
         return *this;
     }
     ~SearchHit() {
         if (owns())
-            delete reinterpret_cast<const QString*>(m_text & ~kOwned);
+            delete address();
     }
 
+    SearchArea area() const { return static_cast<SearchArea>(m_bits >> kAreaShift); }
     const QString& text() const {
         static const QString none;
-        return m_text ? *reinterpret_cast<const QString*>(m_text & ~kOwned) : none;
+        const QString* text = address();
+        return text ? *text : none;
     }
 
-    bool operator==(const SearchHit& other) const { return area == other.area && text() == other.text(); }
+    bool operator==(const SearchHit& other) const { return area() == other.area() && text() == other.text(); }
 
 private:
+    static_assert(sizeof(quintptr) == 8, "a hit packs its area above a 64-bit address");
+    static constexpr int kAreaShift = 56;
     // The low bit of a QString's address is always clear: set, it marks a copy the hit owns.
     static constexpr quintptr kOwned = 1;
+    static constexpr quintptr kAddress = ((quintptr(1) << kAreaShift) - 1) & ~kOwned;
+
     static quintptr own(const QString& text) {
         return reinterpret_cast<quintptr>(new QString(text)) | kOwned;
     }
-    bool owns() const { return (m_text & kOwned) != 0; }
+    static quintptr pack(SearchArea area, quintptr address) {
+        Q_ASSERT((address >> kAreaShift) == 0);
+        return (quintptr(area) << kAreaShift) | address;
+    }
+    bool owns() const { return (m_bits & kOwned) != 0; }
+    const QString* address() const { return reinterpret_cast<const QString*>(m_bits & kAddress); }
 
-    quintptr m_text = 0;
+    quintptr m_bits = 0; // libraryName, no text
 };
 
 } // namespace pellimor
 
-// A hit is its area and one address: moved as bytes.
+// A hit is one word: moved as bytes.
 Q_DECLARE_TYPEINFO(pellimor::SearchHit, Q_RELOCATABLE_TYPE);
 
 namespace pellimor {
 
 inline size_t qHash(const SearchHit& hit, size_t seed = 0) noexcept {
-    return qHashMulti(seed, static_cast<int>(hit.area), hit.text());
+    return qHashMulti(seed, static_cast<int>(hit.area()), hit.text());
 }
 
 // The hits of one search run, per library path. Views derive trees and rows from it; `id`

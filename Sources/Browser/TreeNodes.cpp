@@ -56,7 +56,7 @@ void textsByArea(const QList<SearchHit>& hits, AreaTexts& texts) {
     std::array<QSet<QStringView>, kAreas> seen;
     const bool few = hits.size() <= kScanUpTo;
     for (const SearchHit& hit : hits) {
-        const auto area = size_t(hit.area);
+        const auto area = size_t(hit.area());
         if (area >= texts.size())
             continue;
         if (few) {
@@ -79,8 +79,8 @@ QStringList projectReasons(const QList<SearchHit>* hits) {
     if (!hits)
         return {};
     for (const SearchHit& hit : *hits) {
-        if (hit.area != SearchArea::projectName)
-            return {noun(hit.area).one + QStringLiteral(": ") + hit.text()};
+        if (hit.area() != SearchArea::projectName)
+            return {noun(hit.area()).one + QStringLiteral(": ") + hit.text()};
     }
     return {};
 }
@@ -331,10 +331,10 @@ qsizetype TreeNodes::hitLineCount(const SearchResult::Event& result) {
     // The common case: one hit, or hits of one text.
     const SearchHit& first = result.hits.constFirst();
     const bool alike = std::all_of(result.hits.cbegin(), result.hits.cend(), [&](const SearchHit& hit) {
-        return hit.area == first.area && sameText(hit.text(), first.text());
+        return hit.area() == first.area() && sameText(hit.text(), first.text());
     });
     if (alike)
-        return first.area == SearchArea::eventName || size_t(first.area) >= kAreas ? 0 : 1;
+        return first.area() == SearchArea::eventName || size_t(first.area()) >= kAreas ? 0 : 1;
     AreaTexts& byArea = areaTexts();
     textsByArea(result.hits, byArea);
     qsizetype count = 0;

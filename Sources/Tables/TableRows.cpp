@@ -34,9 +34,9 @@ QString projectHitWords(const QList<SearchHit>& hits) {
     QSet<SearchArea> seen;
     QList<SearchArea> areas;
     for (const SearchHit& hit : hits) {
-        if (!seen.contains(hit.area)) {
-            seen.insert(hit.area);
-            areas.append(hit.area);
+        if (!seen.contains(hit.area())) {
+            seen.insert(hit.area());
+            areas.append(hit.area());
         }
     }
     std::sort(areas.begin(), areas.end(),
@@ -49,7 +49,7 @@ QString projectHitWords(const QList<SearchHit>& hits) {
 
 bool hasEventNameHit(const SearchResult::Event& event) {
     return std::any_of(event.hits.cbegin(), event.hits.cend(),
-                       [](const SearchHit& hit) { return hit.area == SearchArea::eventName; });
+                       [](const SearchHit& hit) { return hit.area() == SearchArea::eventName; });
 }
 
 // How many libraries pass between two looks at the stop token.

@@ -211,7 +211,7 @@ TEST(BrowserTreeBuild, HitRowsTellTheirKindAndDetails) {
         const QList<BNode> rows = hitRows({c.hit}, c.keywords);
         ASSERT_EQ(rows.size(), 1) << c.hit.text().toStdString();
         const BNode& row = rows.first();
-        EXPECT_EQ(row.id, L1 + "|E|#" + rawValue(c.hit.area) + "|" + c.hit.text());
+        EXPECT_EQ(row.id, L1 + "|E|#" + rawValue(c.hit.area()) + "|" + c.hit.text());
         EXPECT_EQ(row.kind, c.kind) << c.hit.text().toStdString();
         EXPECT_EQ(row.details, c.details) << c.hit.text().toStdString();
         EXPECT_FALSE(row.hasDate);

@@ -14,7 +14,7 @@
 namespace pellimor {
 
 inline void PrintTo(const SearchHit& hit, std::ostream* os) {
-    *os << rawValue(hit.area).toStdString() << ":\"" << hit.text().toStdString() << '"';
+    *os << rawValue(hit.area()).toStdString() << ":\"" << hit.text().toStdString() << '"';
 }
 
 inline void PrintTo(const QList<SearchHit>& hits, std::ostream* os) {

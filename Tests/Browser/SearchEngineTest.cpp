@@ -615,3 +615,33 @@ TEST(SearchResultDrop, CountsWhatGoesAndSparesWhatIsShared) {
     EXPECT_EQ(kept.events.size(), 3);
     EXPECT_EQ(kept.events.first().projects.size(), 1);
 }
+
+// A hit packs its area with its text's address: every area comes back whole, beside a text
+// that is pointed at or owned, through copies, moves and assignments.
+TEST(SearchHitPacking, KeepsEveryAreaAndItsTextThroughCopiesAndMoves) {
+    const QString kept = QStringLiteral("kept ") + QString::number(7);
+    for (const SearchArea area : allSearchAreas()) {
+        const QString name = rawValue(area);
+        for (const SearchHit& made :
+             {SearchHit(area, &kept), SearchHit(area, QStringLiteral("own ") + name)}) {
+            const QString text = made.text();
+            SearchHit copy = made;
+            EXPECT_EQ(copy.area(), area) << name.toStdString();
+            EXPECT_EQ(copy.text(), text) << name.toStdString();
+            SearchHit moved = std::move(copy);
+            EXPECT_EQ(moved.area(), area) << name.toStdString();
+            EXPECT_EQ(moved.text(), text) << name.toStdString();
+            SearchHit assigned(SearchArea::fcpVersion, "other");
+            assigned = moved;
+            EXPECT_EQ(assigned, made) << name.toStdString();
+            EXPECT_EQ(qHash(assigned), qHash(made)) << name.toStdString();
+        }
+        // Only a pointed-at text is shared: a hit's own text is copied with it.
+        const SearchHit pointed(area, &kept);
+        EXPECT_EQ(&SearchHit(pointed).text(), &kept);
+        const SearchHit owned(area, kept);
+        EXPECT_NE(&SearchHit(owned).text(), &owned.text());
+    }
+    EXPECT_EQ(SearchHit().area(), SearchArea::libraryName);
+    EXPECT_TRUE(SearchHit().text().isEmpty());
+}
