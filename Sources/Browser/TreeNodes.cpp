@@ -48,6 +48,23 @@ constexpr size_t kAreas = size_t(SearchArea::fcpVersion) + 1;
 // Below this many hits a list is searched for a text already seen; above it a set is cheaper.
 constexpr qsizetype kScanUpTo = 16;
 
+// Whether two texts are the same, read from their ends: the texts of one event that a search
+// finds mostly share their start ("keyword 31", "keyword 32"), so two that differ part at the
+// first character read, where a comparison from the start reads the whole shared part first.
+bool sameFromTheEnd(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    if (x == y)
+        return true;
+    for (qsizetype i = a.size(); i-- > 0;) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
+}
+
 // The distinct texts of `hits` per area, each once, in their order.
 using AreaTexts = std::array<QList<const QString*>, kAreas>;
 void textsByArea(const QList<SearchHit>& hits, AreaTexts& texts) {
@@ -62,7 +79,7 @@ void textsByArea(const QList<SearchHit>& hits, AreaTexts& texts) {
         if (few) {
             const QList<const QString*>& list = texts[area];
             if (std::any_of(list.cbegin(), list.cend(),
-                            [&](const QString* text) { return sameText(*text, hit.text()); }))
+                            [&](const QString* text) { return sameFromTheEnd(*text, hit.text()); }))
                 continue;
         } else {
             if (seen[area].contains(hit.text()))
