@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Support/Prefault.h"
 #include "Support/WorkPool.h"
 
 #include <QThreadPool>
 #include <QtGlobal>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace pellimor {
@@ -44,20 +46,34 @@ template <typename T, typename Before> void sortInPieces(std::vector<T>& items, 
         std::sort(items.begin(), items.end(), before);
         return;
     }
-    const auto at = [&](qsizetype position) { return items.begin() + std::min(size, position); };
+    const auto at = [size](std::vector<T>& list, qsizetype position) {
+        return list.begin() + std::min(size, position);
+    };
     runShownInChunks(kPieces, kPieces, [&](qsizetype begin, qsizetype end) {
         for (qsizetype piece = begin; piece < end; ++piece)
-            std::sort(at(piece * per), at((piece + 1) * per), before);
+            std::sort(at(items, piece * per), at(items, (piece + 1) * per), before);
     });
+    // The merges go back and forth between the items and one list of their size, made once
+    // with its pages faulted in on the pool: merged in place, each merge took a buffer of its
+    // own, whose fresh pages the one thread of the last merge faulted in alone.
+    std::vector<T> other = Prefault::madeVector<T>(size_t(size));
+    std::vector<T>* from = &items;
+    std::vector<T>* to = &other;
     for (qsizetype width = per; width < size; width *= 2) {
         const qsizetype merges = (size + 2 * width - 1) / (2 * width);
         runShownInChunks(merges, merges, [&](qsizetype begin, qsizetype end) {
             for (qsizetype merge = begin; merge < end; ++merge) {
                 const qsizetype first = merge * 2 * width;
-                std::inplace_merge(at(first), at(first + width), at(first + 2 * width), before);
+                std::merge(std::make_move_iterator(at(*from, first)),
+                           std::make_move_iterator(at(*from, first + width)),
+                           std::make_move_iterator(at(*from, first + width)),
+                           std::make_move_iterator(at(*from, first + 2 * width)), at(*to, first), before);
             }
         });
+        std::swap(from, to);
     }
+    if (from != &items)
+        items.swap(other);
 }
 
 } // namespace pellimor

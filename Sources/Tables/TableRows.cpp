@@ -620,7 +620,8 @@ std::vector<quint32> orderOf(const SortKeys& keys, const QList<std::pair<qsizety
     size_t rows = 0;
     for (const KeyColumn& key : keys)
         rows = std::max({rows, key.whole.size(), key.real.size()});
-    std::vector<quint32> order(rows);
+    // A million rows' order and pairs are tens of megabytes: faulted in on the pool first.
+    std::vector<quint32> order = Prefault::madeVector<quint32>(rows);
     std::iota(order.begin(), order.end(), quint32(0));
     struct Used {
         const KeyColumn* key;
@@ -654,7 +655,8 @@ std::vector<quint32> orderOf(const SortKeys& keys, const QList<std::pair<qsizety
         // indirect comparisons.
         const std::vector<qint64>& whole = used.front().key->whole;
         const bool ascending = used.front().ascending;
-        std::vector<std::pair<qint64, quint32>> pairs(rows);
+        std::vector<std::pair<qint64, quint32>> pairs =
+            Prefault::madeVector<std::pair<qint64, quint32>>(rows);
         for (quint32 i = 0; i < rows; ++i)
             pairs[i] = {ascending ? whole[i] : ~whole[i], i};
         if (rows >= kSortedInPiecesFrom)

@@ -1,5 +1,7 @@
 #include "Support/Prefault.h"
 
+#include <QtGlobal>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -30,4 +32,13 @@ TEST(Prefault, LeavesWhatTheMemoryHolds) {
     Prefault::forWriting(written.data(), 4096);
     Prefault::forWriting(nullptr, size);
     EXPECT_TRUE(written == before);
+}
+
+// A vector made ready is the vector asked for: its size, every item value-initialised.
+TEST(Prefault, MadeVectorsAreValueInitialised) {
+    for (const size_t count : {size_t(0), size_t(3), Prefault::kWorthIt / sizeof(quint64) * 2 + 5}) {
+        const std::vector<quint64> made = Prefault::madeVector<quint64>(count);
+        EXPECT_EQ(made.size(), count);
+        EXPECT_TRUE(std::all_of(made.cbegin(), made.cend(), [](quint64 item) { return item == 0; })) << count;
+    }
 }
