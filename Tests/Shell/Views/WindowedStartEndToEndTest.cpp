@@ -47,12 +47,15 @@ protected:
 
 TEST_F(WindowedStartEndToEndTest, startsWithItsCatalogueAndShowsTheMainWindow) {
     start({});
-    // The catalogue makes "posters" in the data folder; the main window's first showing writes
-    // the start marker.
-    ASSERT_TRUE(waitFor([&] { return errorLog().contains(QStringLiteral(" INFO start: Tovlin ")); },
-                        "the start marker in the error log"))
+    // The catalogue makes "posters" in the data folder as it loads, on a worker; the main
+    // window's first showing writes the start marker. Either may come first.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return errorLog().contains(QStringLiteral(" INFO start: Tovlin ")) &&
+                   QFileInfo(QDir(dataDir).filePath(QStringLiteral("posters"))).isDir();
+        },
+        "the start marker in the error log and the posters folder"))
         << output();
-    EXPECT_TRUE(QFileInfo(QDir(dataDir).filePath(QStringLiteral("posters"))).isDir());
     EXPECT_EQ(process.state(), QProcess::Running);
     EXPECT_EQ(errorLog().count(QStringLiteral(" INFO start: ")), 1);
 }
