@@ -26,7 +26,6 @@ public:
     // `text` must outlive the hit and every copy of it.
     SearchHit(SearchArea area, const QString* text) : m_bits(pack(area, reinterpret_cast<quintptr>(text))) {}
     SearchHit(SearchArea area, const QString& text) : m_bits(pack(area, own(text))) {}
-    SearchHit(SearchArea area, const char* text) : SearchHit(area, QString::fromUtf8(text)) {}
     SearchHit(const SearchHit& other)
         : m_bits(other.owns() ? pack(other.area(), own(other.text())) : other.m_bits) {}
     SearchHit(SearchHit&& other) noexcept : m_bits(std::exchange(other.m_bits, 0)) {}
