@@ -4,9 +4,13 @@
 #include "Browser/BrowserCells.h"
 #include "Browser/BrowserColumns.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QScopedValueRollback>
 #include <QStringList>
+#include <QTimer>
+#include <chrono>
 #include <utility>
 
 namespace pellimor {
@@ -59,6 +63,13 @@ namespace {
 
 // Rows made and kept for the view at most: a screenful many times over, never the table.
 constexpr qsizetype kMostMade = 4096;
+// Between two steps of rows given to the view: time for the event loop to wait for the user.
+constexpr std::chrono::milliseconds kServingPause{2};
+
+QEvent::Type pauseEventType() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 
 } // namespace
 
@@ -77,11 +88,17 @@ void BrowserModel::show(std::shared_ptr<const BrowserBuild::Shown> shown,
                         const BrowserLayout::Change& layoutChange) {
     using Kind = BrowserRows::Change::Kind;
     const BrowserRows::Change& change = layoutChange.steps;
+    // Every change below is reckoned from all the rows shown now.
+    serveAll();
     const std::shared_ptr<const BrowserBuild::Shown> old = std::exchange(m_shown, std::move(shown));
     const QScopedValueRollback changing(m_changing, true);
     if (!old || change.kind == Kind::reset) {
         beginResetModel();
         serve(*m_shown);
+        if (m_serving.count > m_servingStep) {
+            m_serving.count = m_servingStep;
+            serveLater();
+        }
         endResetModel();
         return;
     }
@@ -144,6 +161,63 @@ void BrowserModel::splice(const std::shared_ptr<const BrowserBuild::Shown>& old,
     serve(*now);
 }
 
+bool BrowserModel::serving() const {
+    return m_shown && m_serving.count < qsizetype(m_shown->layout->slots.size());
+}
+
+void BrowserModel::serveLater() {
+    if (!m_more) {
+        m_settled = new QTimer(this);
+        m_settled->setSingleShot(true);
+        m_settled->setInterval(0);
+        m_more = new QTimer(this);
+        m_more->setSingleShot(true);
+        m_more->setTimerType(Qt::PreciseTimer);
+        m_more->setInterval(kServingPause);
+        // The pause starts once the view has laid out and drawn what the last step changed:
+        // started at once, it has passed by the end of the drawing, and the steps and the
+        // drawings between them hold the event loop as long as one step of all the rows would.
+        // The view lays out on a timer it started for the step, which fires before this one,
+        // and its drawing waits at low priority, which the pause's start waits behind.
+        connect(m_settled, &QTimer::timeout, this, [this] {
+            QCoreApplication::postEvent(this, new QEvent(pauseEventType()), Qt::LowEventPriority);
+        });
+        connect(m_more, &QTimer::timeout, this, &BrowserModel::serveMore);
+    }
+    m_settled->start();
+}
+
+bool BrowserModel::event(QEvent* event) {
+    if (event->type() == pauseEventType()) {
+        if (serving())
+            m_more->start();
+        return true;
+    }
+    return QAbstractItemModel::event(event);
+}
+
+void BrowserModel::serveMore() {
+    // Only a reset serves part of its rows, so what is served is the start of the shown rows.
+    if (!serving())
+        return;
+    const qsizetype total = qsizetype(m_shown->layout->slots.size());
+    const qsizetype to = std::min(total, m_serving.count + m_servingStep);
+    beginInsertRows(QModelIndex(), int(m_serving.count), int(to) - 1);
+    m_serving.count = to;
+    endInsertRows();
+    if (to < total)
+        serveLater();
+}
+
+void BrowserModel::serveAll() {
+    if (!serving())
+        return;
+    const qsizetype total = qsizetype(m_shown->layout->slots.size());
+    beginInsertRows(QModelIndex(), int(m_serving.count), int(total) - 1);
+    m_serving.count = total;
+    endInsertRows();
+}
+
 std::pair<const BrowserBuild::Shown*, const BrowserLayout::Slot*> BrowserModel::slotAt(qsizetype at) const {
     if (!m_shown || at < 0 || at >= m_serving.count)
         return {nullptr, nullptr};
@@ -198,7 +272,12 @@ QModelIndex BrowserModel::indexOf(const QString& id, int column) const {
     if (!m_shown || m_changing)
         return {};
     const std::optional<qsizetype> at = m_shown->layout->rowOf(id, m_shown->inputs);
-    return at ? index(int(*at), column) : QModelIndex();
+    if (!at)
+        return {};
+    // A row the view has not been given yet is asked for by name: the view gets them all now.
+    if (*at >= m_serving.count)
+        const_cast<BrowserModel*>(this)->serveAll();
+    return index(int(*at), column);
 }
 
 int BrowserModel::level(const QModelIndex& index) const {

@@ -11,9 +11,12 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
+
+class QTimer;
 
 namespace pellimor {
 
@@ -42,6 +45,12 @@ public:
 
     explicit BrowserModel(QObject* parent = nullptr);
 
+    // How many rows a reset gives the view at once; tests set a small step.
+    void setServingStep(qsizetype step) { m_servingStep = std::max<qsizetype>(1, step); }
+    qsizetype servingStep() const { return m_servingStep; }
+    // Whether rows of what is shown are yet to be given to the view.
+    bool serving() const;
+
     // The columns and their titles (the date column's follows the date mode).
     void setColumns(const QList<BrowserColumn>& columns);
     const QList<BrowserColumn>& columns() const { return m_columns; }
@@ -54,6 +63,12 @@ public:
     // moving rows (layoutChanged), or by removing and inserting a few runs of rows and
     // redrawing the changed ones, so the view keeps its selection and scroll position for rows
     // that stay.
+    //
+    // A reset to more than servingStep() rows gives the view that many, and the rest a step at
+    // a time over later turns of the event loop: the view keeps a record of every row it is
+    // told of, and millions of them, made at once, hold the main thread on fresh memory. Until
+    // then rowCount() is short of the shown rows; indexOf() and the next show() serve them all
+    // first.
     void show(std::shared_ptr<const BrowserBuild::Shown> shown, const BrowserLayout::Change& change);
     // What is shown; null before the first show().
     const BrowserBuild::Shown* shown() const { return m_shown.get(); }
@@ -80,6 +95,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     // The rows the model answers with: normally the shown rows; while a splice goes on, the
     // first `split` rows of one build's and then the rows of the kept list from `offset` on
@@ -97,6 +115,12 @@ private:
     void serve(const BrowserBuild::Shown& shown);
     void serveAs(const Serving& serving);
     void splice(const std::shared_ptr<const BrowserBuild::Shown>& old, const BrowserLayout::Change& change);
+    // Asks a later turn of the event loop to serve more rows.
+    void serveLater();
+    // Gives the view the next step of the shown rows, and asks for another turn where more wait.
+    void serveMore();
+    // Gives the view every shown row it does not have yet.
+    void serveAll();
     // The slot at `at` and the build it belongs to.
     std::pair<const BrowserBuild::Shown*, const BrowserLayout::Slot*> slotAt(qsizetype at) const;
     // Lets go of the rows made so far, once nothing can hold one.
@@ -115,7 +139,10 @@ private:
     QList<Qt::Alignment> m_alignments; // by column, from the customization
     std::shared_ptr<const BrowserBuild::Shown> m_shown;
     Serving m_serving;
-    bool m_changing = false; // between the steps of a change: ids are not looked up
+    qsizetype m_servingStep = qsizetype(1) << 19; // about 4 MB of the view's record of rows
+    QTimer* m_settled = nullptr;                  // the view has taken the last step
+    QTimer* m_more = nullptr;                     // serves more rows after a pause
+    bool m_changing = false;                      // between the steps of a change: ids are not looked up
 };
 
 } // namespace pellimor

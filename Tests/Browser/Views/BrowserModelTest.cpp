@@ -9,6 +9,8 @@
 #include "Browser/TreeQueries.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QStringList>
@@ -53,6 +55,28 @@ BrowserLayout::Change changeOf(const BrowserBuild::Shown& before, const BrowserB
     return BrowserLayout::diff(before.inputs, *before.layout, after.inputs, *after.layout);
 }
 
+// Turns the event loop until the model has given the view every row it shows.
+bool servedAll(const BrowserModel& model) {
+    QDeadlineTimer deadline(5000);
+    while (model.serving() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !model.serving();
+}
+
+// The rows a view knows of: what the model's signals told it, as a view keeps its own count.
+class ToldRows {
+public:
+    explicit ToldRows(const BrowserModel& model) {
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &model,
+                         [this, &model] { count = model.rowCount(); });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
+                         [this](const QModelIndex&, int first, int last) { count += last - first + 1; });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model,
+                         [this](const QModelIndex&, int first, int last) { count -= last - first + 1; });
+    }
+    int count = 0;
+};
+
 QStringList idsIn(const BrowserModel& model) {
     QStringList ids;
     for (int row = 0; row < model.rowCount(); ++row)
@@ -64,7 +88,11 @@ QStringList idsIn(const BrowserModel& model) {
 
 TEST(BrowserModel, everyKindOfChangeReachesTheNewRowsAndKeepsWhatStays) {
     BrowserModel model;
+    // A reset gives the view its rows in steps, and the next change may come before the last
+    // step: both are in the mix.
+    model.setServingStep(7);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const ToldRows told(model);
     std::mt19937 random(20261211);
     QStringList pool;
     for (int i = 0; i < 60; ++i)
@@ -74,6 +102,7 @@ TEST(BrowserModel, everyKindOfChangeReachesTheNewRowsAndKeepsWhatStays) {
     std::shared_ptr<const BrowserBuild::Shown> shown = shownOf(ids, 0);
     model.show(shown, {});
     QList<int> kinds(4, 0);
+    int partlyShown = 0; // changes that came before the last step of a reset
     for (int step = 1; step <= 400; ++step) {
         SCOPED_TRACE(step);
         QStringList next = ids;
@@ -99,21 +128,36 @@ TEST(BrowserModel, everyKindOfChangeReachesTheNewRowsAndKeepsWhatStays) {
         const std::shared_ptr<BrowserBuild::Shown> after = shownOf(next, step);
         const BrowserLayout::Change change = changeOf(*shown, *after);
         ++kinds[int(change.steps.kind)];
-        // A row the view holds on to, when it stays.
-        const QString held = ids.isEmpty() ? QString() : ids.at(qsizetype(random() % ids.size()));
+        // A row the view holds on to, when it stays (asking for it by name serves every row).
+        const bool partly = model.serving();
+        const QString held = ids.isEmpty() || partly ? QString() : ids.at(qsizetype(random() % ids.size()));
         const QPersistentModelIndex index(model.indexOf(held));
         model.show(after, change);
         shown = after;
         ids = next;
-        ASSERT_EQ(idsIn(model), next);
+        // Next: every step served, some left for the next change, or a row asked for by name.
+        const auto then = random() % 3;
+        if (then == 0) {
+            ASSERT_TRUE(servedAll(model));
+        }
+        const QStringList served = idsIn(model);
+        ASSERT_EQ(told.count, served.size());
+        ASSERT_EQ(served, next.mid(0, served.size()));
+        ASSERT_EQ(model.serving(), served.size() < next.size());
         if (!held.isEmpty() && next.contains(held) && change.steps.kind != BrowserRows::Change::Kind::reset) {
             EXPECT_EQ(QModelIndex(index), model.indexOf(held));
         }
-        // Every row shows its new build.
-        if (!next.isEmpty()) {
-            EXPECT_EQ(model.node(model.index(int(next.size()) - 1, 0))->size % 1000, step);
+        // Every row shows its new build, and is there by name before its step.
+        if (then == 2 && !next.isEmpty()) {
+            const QModelIndex last = model.indexOf(next.last());
+            ASSERT_TRUE(last.isValid());
+            EXPECT_EQ(model.node(last)->size % 1000, step);
+            EXPECT_EQ(idsIn(model), next);
+            EXPECT_EQ(told.count, next.size());
         }
+        partlyShown += partly ? 1 : 0;
     }
+    EXPECT_GT(partlyShown, 0);
     // Each kind of step came up.
     for (int count : kinds)
         EXPECT_GT(count, 0);
@@ -132,4 +176,28 @@ TEST(BrowserModel, rowsDrawnAnewAreRedrawnWithoutAReset) {
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes.first().at(0).value<QModelIndex>().row(), 0);
     EXPECT_EQ(changes.first().at(1).value<QModelIndex>().row(), 2);
+}
+
+TEST(BrowserModel, aLargeResetReachesTheViewInStepsThatLeaveTheEventLoopFree) {
+    BrowserModel model;
+    model.setServingStep(4);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QStringList ids;
+    for (int i = 0; i < 18; ++i)
+        ids.append(QStringLiteral("row %1").arg(i, 2, 10, QChar(u'0')));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.show(shownOf(ids, 0), {});
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_TRUE(model.serving());
+    // One turn of the event loop serves at most one step: the loop waits between them.
+    QCoreApplication::processEvents();
+    EXPECT_LE(model.rowCount(), 8);
+    ASSERT_TRUE(servedAll(model));
+    EXPECT_EQ(idsIn(model), ids);
+    // 4 + 4 + 4 + 4 + 2: each step told apart, in order.
+    ASSERT_EQ(inserted.size(), 4);
+    for (qsizetype i = 0; i < inserted.size(); ++i) {
+        EXPECT_EQ(inserted.at(i).at(1).toInt(), 4 * (i + 1));
+        EXPECT_EQ(inserted.at(i).at(2).toInt(), std::min<qsizetype>(4 * (i + 2), 18) - 1);
+    }
 }
