@@ -200,21 +200,19 @@ void BrowserModel::serveMore() {
     // Only a reset serves part of its rows, so what is served is the start of the shown rows.
     if (!serving())
         return;
-    const qsizetype total = qsizetype(m_shown->layout->slots.size());
-    const qsizetype to = std::min(total, m_serving.count + m_servingStep);
-    beginInsertRows(QModelIndex(), int(m_serving.count), int(to) - 1);
-    m_serving.count = to;
-    endInsertRows();
-    if (to < total)
+    serveTo(std::min(qsizetype(m_shown->layout->slots.size()), m_serving.count + m_servingStep));
+    if (serving())
         serveLater();
 }
 
 void BrowserModel::serveAll() {
-    if (!serving())
-        return;
-    const qsizetype total = qsizetype(m_shown->layout->slots.size());
-    beginInsertRows(QModelIndex(), int(m_serving.count), int(total) - 1);
-    m_serving.count = total;
+    if (serving())
+        serveTo(qsizetype(m_shown->layout->slots.size()));
+}
+
+void BrowserModel::serveTo(qsizetype count) {
+    beginInsertRows(QModelIndex(), int(m_serving.count), int(count) - 1);
+    m_serving.count = count;
     endInsertRows();
 }
 

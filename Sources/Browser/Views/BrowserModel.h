@@ -47,7 +47,6 @@ public:
 
     // How many rows a reset gives the view at once; tests set a small step.
     void setServingStep(qsizetype step) { m_servingStep = std::max<qsizetype>(1, step); }
-    qsizetype servingStep() const { return m_servingStep; }
     // Whether rows of what is shown are yet to be given to the view.
     bool serving() const;
 
@@ -64,7 +63,7 @@ public:
     // redrawing the changed ones, so the view keeps its selection and scroll position for rows
     // that stay.
     //
-    // A reset to more than servingStep() rows gives the view that many, and the rest a step at
+    // A reset to more than the serving step's rows gives the view that many, and the rest a step at
     // a time over later turns of the event loop: the view keeps a record of every row it is
     // told of, and millions of them, made at once, hold the main thread on fresh memory. Until
     // then rowCount() is short of the shown rows; indexOf() and the next show() serve them all
@@ -121,6 +120,8 @@ private:
     void serveMore();
     // Gives the view every shown row it does not have yet.
     void serveAll();
+    // Gives the view the shown rows up to `count`, past those it has.
+    void serveTo(qsizetype count);
     // The slot at `at` and the build it belongs to.
     std::pair<const BrowserBuild::Shown*, const BrowserLayout::Slot*> slotAt(qsizetype at) const;
     // Lets go of the rows made so far, once nothing can hold one.
