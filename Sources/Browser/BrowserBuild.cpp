@@ -5,6 +5,7 @@
 #include "Browser/BrowserWidths.h"
 #include "Browser/TreeCache.h"
 #include "Support/MemoryRelease.h"
+#include "Support/ParallelChunks.h"
 #include "Support/WorkPool.h"
 
 #include <atomic>
@@ -88,19 +89,35 @@ namespace {
 void takeApart(std::shared_ptr<const Shown> shown) {
     if (!shown)
         return;
-    if (shown.use_count() == 1) {
-        // Made by run() as a mutable object and shared as const: its last holder may take it
-        // apart. The layout's libraries hold their parts of the result; the inputs the whole.
-        auto& held = const_cast<Shown&>(*shown);
-        if (held.layout && held.layout.use_count() == 1) {
-            auto& layout = const_cast<BrowserLayout::Layout&>(*held.layout);
-            for (BrowserLayout::Library& library : layout.libraries)
-                library.result = {};
-            held.layout.reset();
-        }
-        MemoryRelease::afterDrop(SearchResult::drop(held.inputs.result));
+    if (shown.use_count() != 1) {
+        shown.reset();
+        return;
     }
+    // Made by run() as a mutable object and shared as const: its last holder may take it
+    // apart. The layout's libraries hold their parts of the result; the inputs the whole.
+    auto& held = const_cast<Shown&>(*shown);
+    QList<BrowserLayout::Library> libraries;
+    if (held.layout && held.layout.use_count() == 1)
+        libraries = std::move(const_cast<BrowserLayout::Layout&>(*held.layout).libraries);
+    SearchResult result = std::move(held.inputs.result);
+    // The large blocks go first. Letting go of a broad result fills the allocator's fast lists
+    // with millions of small blocks, and the next large block freed in that heap sweeps them
+    // all, on one thread, under the heap's lock.
     shown.reset();
+    // Then the rows of tens of thousands of libraries and their parts of the result, on
+    // several threads, as the result's own are.
+    constexpr qsizetype kPerChunk = 64;
+    const qsizetype count = libraries.size();
+    BrowserLayout::Library* each = libraries.data();
+    runInChunks(
+        count, (count + kPerChunk - 1) / kPerChunk,
+        [each](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i)
+                each[i] = {};
+        },
+        workPool(), 0);
+    libraries = {};
+    MemoryRelease::afterDrop(SearchResult::drop(result));
 }
 
 } // namespace
