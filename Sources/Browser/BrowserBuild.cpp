@@ -12,6 +12,47 @@
 
 namespace pellimor::BrowserBuild {
 
+namespace {
+
+// The online states the rows of `shown` were made with, each library's in order. A library its
+// layout does not show was never asked, and takes its state in `now`: no row depends on it.
+QList<bool> shownOnline(const Shown& shown, const QList<bool>& now) {
+    QList<bool> states = now;
+    states.resize(shown.inputs.libraries.size());
+    for (const BrowserLayout::Library& library : std::as_const(shown.layout->libraries))
+        states[library.index] = library.node.online;
+    return states;
+}
+
+// The update button's libraries. Their online states are the rows' where they show, else asked
+// now, as every library's are.
+QList<LibraryInfo> updateTargets(const QList<LibraryInfo>& libraries, const QList<bool>& online,
+                                 const Shown& shown, TreeFacts& facts, std::stop_token stop) {
+    const auto status = [&](const LibraryInfo& library) { return facts.updateStatus(library); };
+    if (online.size() == libraries.size())
+        return BrowserStrip::updateTargets(libraries, online, status);
+    QList<bool> states = shownOnline(shown, online);
+    std::vector<char> shows(size_t(libraries.size()), 0);
+    for (const BrowserLayout::Library& library : std::as_const(shown.layout->libraries))
+        shows[size_t(library.index)] = 1;
+    std::vector<qsizetype> places;
+    QList<LibraryInfo> unasked;
+    for (qsizetype i = 0; i < libraries.size(); ++i) {
+        const LibraryInfo& library = libraries.at(i);
+        if (!shows[size_t(i)] && !library.problem && status(library) == UpdateStatus::needsUpdate) {
+            places.push_back(i);
+            unasked.append(library);
+        }
+    }
+    QList<bool> answers;
+    TreeCache::askOnline(unasked, facts, answers, stop);
+    for (size_t k = 0; k < places.size(); ++k)
+        states[places[k]] = answers.at(qsizetype(k));
+    return BrowserStrip::updateTargets(libraries, states, status);
+}
+
+} // namespace
+
 std::optional<Outcome> run(Request request, std::stop_token stop) {
     Outcome outcome;
     for (const TreeExpansion::Edit& edit : std::as_const(request.edits))
@@ -19,19 +60,20 @@ std::optional<Outcome> run(Request request, std::stop_token stop) {
     request.edits.clear();
     TreeFacts& facts = request.facts;
     const size_t settings = TreeCache::settingsKey(request.inputs, facts);
-    QList<bool> online;
-    TreeCache::askOnline(request.inputs.libraries, facts, online, stop);
     const std::shared_ptr<const Shown>& previous = request.previous;
     // A search, an expansion or a sort makes other rows whatever the records hold: only where
-    // nothing else changed are the records walked, the rows shown's too if never yet.
+    // nothing else changed are the records walked, the rows shown's too if never yet. Only then
+    // is every library's online state asked first; else the layout asks those it shows.
+    QList<bool> online;
     std::optional<size_t> records;
     bool same = false;
     if (previous && previous->settings == settings &&
         previous->inputs.expansion == request.inputs.expansion && !stop.stop_requested()) {
+        TreeCache::askOnline(request.inputs.libraries, facts, online, stop);
         records = TreeCache::recordsKey(request.inputs.libraries, online, stop);
-        same = *records == (previous->records
-                                ? *previous->records
-                                : TreeCache::recordsKey(previous->inputs.libraries, previous->online, stop));
+        same = *records == (previous->records ? *previous->records
+                                              : TreeCache::recordsKey(previous->inputs.libraries,
+                                                                      shownOnline(*previous, online), stop));
     }
     if (stop.stop_requested())
         return std::nullopt;
@@ -49,7 +91,6 @@ std::optional<Outcome> run(Request request, std::stop_token stop) {
         shown->key = QString::number(++layouts);
         shown->settings = settings;
         shown->records = records;
-        shown->online = online;
         shown->inputs = request.inputs;
         std::optional<BrowserLayout::Layout> layout =
             BrowserLayout::make(request.inputs, facts, online, stop);
@@ -67,9 +108,7 @@ std::optional<Outcome> run(Request request, std::stop_token stop) {
         }
         outcome.rebuilt = true;
     }
-    shown->updateTargets =
-        BrowserStrip::updateTargets(request.inputs.libraries, online,
-                                    [&](const LibraryInfo& library) { return facts.updateStatus(library); });
+    shown->updateTargets = updateTargets(request.inputs.libraries, online, *shown, facts, stop);
     shown->missingTargets = BrowserStrip::missingTargets(request.inputs.libraries, request.missingForList,
                                                          request.canOpenMissing);
 

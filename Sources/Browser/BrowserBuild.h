@@ -37,7 +37,6 @@ struct Shown {
     // part is worked out only where the rest is the last build's.
     size_t settings = 0;
     std::optional<size_t> records;
-    QList<bool> online; // each library's, as the rows show it
     TreeInputs inputs;
     // Its rows stand for records of `inputs.libraries` by position: the two always go together.
     std::shared_ptr<const BrowserLayout::Layout> layout;

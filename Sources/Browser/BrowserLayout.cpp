@@ -550,7 +550,7 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
             }
             shows[size_t(i)] = 1;
             TreeNodes::LibraryFacts& answers = asked[size_t(i)];
-            answers.online = i < online.size() && online.at(i);
+            answers.online = i < online.size() ? online.at(i) : queries.isOnline(library);
             answers.update = queries.updateStatus(library);
             answers.plugins = queries.pluginStats(library);
             answers.backup = queries.isBackupDrive(library);

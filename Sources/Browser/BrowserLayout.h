@@ -102,8 +102,10 @@ struct Layout {
     std::optional<qsizetype> rowOf(const QString& id, const TreeInputs& inputs) const;
 };
 
-// The layout of `inputs`, `online` being each library's online state in order. Nothing once
-// `stop` is requested.
+// The layout of `inputs`, `online` being each library's online state in order. The state of a
+// library past its end is asked of `queries`, only where the library shows: each answer may
+// look at the disk, and a narrow search shows a few of tens of thousands of libraries. Nothing
+// once `stop` is requested.
 std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const QList<bool>& online,
                            std::stop_token stop = {});
 

@@ -86,6 +86,22 @@ QStringList flattened(const TreeInputs& in, FakeTreeQueries& queries, Measured* 
     return rows;
 }
 
+QStringList describeAll(const TreeInputs& in, const BrowserLayout::Layout& layout) {
+    QStringList rows;
+    QSet<quint64> keys;
+    for (qsizetype i = 0; i < layout.size(); ++i) {
+        const BrowserLayout::Slot& slot = layout.slots.at(size_t(i));
+        const BNode node = BrowserLayout::node(in, layout, slot);
+        rows.append(describe(node, slot.level, slot.disclosable, slot.open));
+        // Each row is found by its identifier, and told from every other by its key.
+        EXPECT_EQ(BrowserLayout::id(in, layout, slot), node.id);
+        EXPECT_EQ(layout.rowOf(node.id, in), std::optional<qsizetype>(i)) << node.id.toStdString();
+        keys.insert(BrowserLayout::key(in, layout, slot));
+    }
+    EXPECT_EQ(keys.size(), layout.size());
+    return rows;
+}
+
 QStringList laidOut(const TreeInputs& in, FakeTreeQueries& queries, Measured* measured = nullptr) {
     QList<bool> online;
     for (const LibraryInfo& library : in.libraries)
@@ -98,19 +114,7 @@ QStringList laidOut(const TreeInputs& in, FakeTreeQueries& queries, Measured* me
         measured->widths = widthsOf(
             [&](const ColumnWidths& widths) { return BrowserWidths::columnWidths(in, *layout, widths); });
     }
-    QStringList rows;
-    QSet<quint64> keys;
-    for (qsizetype i = 0; i < layout->size(); ++i) {
-        const BrowserLayout::Slot& slot = layout->slots.at(size_t(i));
-        const BNode node = BrowserLayout::node(in, *layout, slot);
-        rows.append(describe(node, slot.level, slot.disclosable, slot.open));
-        // Each row is found by its identifier, and told from every other by its key.
-        EXPECT_EQ(BrowserLayout::id(in, *layout, slot), node.id);
-        EXPECT_EQ(layout->rowOf(node.id, in), std::optional<qsizetype>(i)) << node.id.toStdString();
-        keys.insert(BrowserLayout::key(in, *layout, slot));
-    }
-    EXPECT_EQ(keys.size(), layout->size());
-    return rows;
+    return describeAll(in, *layout);
 }
 
 void expectSameRows(const TreeInputs& in, FakeTreeQueries queries = {}) {
@@ -299,6 +303,34 @@ TEST(BrowserLayout, ManyLibrariesLayOutAsTheTreeDoes) {
     in.result = result;
     in.expansion.follow(in.query);
     expectSameRows(in);
+}
+
+// Without the libraries' online states the layout asks them, only of the libraries it shows: a
+// narrow search at tens of thousands of libraries would otherwise look at every one on disk.
+TEST(BrowserLayout, OnlyTheLibrariesShownAreAskedWhetherTheyAreOnline) {
+    TreeInputs in;
+    in.libraries = threeLibraries();
+    FakeTreeQueries queries;
+    queries.offline.insert(in.libraries.at(2).path);
+    const QStringList everyState = laidOut(in, queries);
+    queries.onlineAsked = 0;
+    const std::optional<BrowserLayout::Layout> whole = BrowserLayout::make(in, queries, {});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(queries.onlineAsked, 3);
+    EXPECT_EQ(describeAll(in, *whole), everyState);
+
+    in.query = SearchQuery(QStringLiteral("kw"));
+    in.result.id = 1;
+    in.result.libraries[in.libraries.at(2).path].hits = {{SearchArea::libraryName, in.libraries.at(2).name}};
+    in.expansion.follow(in.query);
+    const QStringList searched = laidOut(in, queries);
+    queries.onlineAsked = 0;
+    const std::optional<BrowserLayout::Layout> found = BrowserLayout::make(in, queries, {});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(queries.onlineAsked, 1);
+    ASSERT_EQ(found->libraries.size(), 1);
+    EXPECT_FALSE(found->libraries.at(0).node.online);
+    EXPECT_EQ(describeAll(in, *found), searched);
 }
 
 TEST(BrowserLayout, ChangesFollowRowsByIdentity) {

@@ -655,6 +655,25 @@ TEST_F(BrowserViewTest, theUpdateButtonFollowsTheLibrariesThatCanBeUpdatedNow) {
     view->updateButton()->click();
     EXPECT_EQ(passed, QList<QStringList>{{old.path}});
 
+    // A search that shows only the current library leaves the button to the whole list: the
+    // library it hides is asked whether it is online all the same.
+    search = QStringLiteral("cur");
+    result.id = 1;
+    result.libraries[current.path].hits = {{SearchArea::libraryName, current.name}};
+    present();
+    ASSERT_EQ(model().rowCount(), 1);
+    ASSERT_TRUE(view->updateButton()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->updateButton()->text(), QStringLiteral("Update 1 to Final Cut 10.8…"));
+    QDir(old.path).removeRecursively(); // unplugged while hidden
+    result.id = 2;
+    present();
+    EXPECT_FALSE(view->updateButton()->isVisibleTo(view.get()));
+    QDir().mkpath(old.path);
+    search.clear();
+    result = SearchResult::empty();
+    present();
+    ASSERT_TRUE(view->updateButton()->isVisibleTo(view.get()));
+
     old.problem = QStringLiteral("The library database could not be read.");
     catalogue({old, current});
     present();
