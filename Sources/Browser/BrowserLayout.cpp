@@ -3,6 +3,7 @@
 #include "App/ColumnWidths.h"
 #include "Browser/BrowserRowId.h"
 #include "Browser/BrowserTree.h"
+#include "Browser/EventNameRanks.h"
 #include "Browser/TreeNodes.h"
 #include "Catalogue/Records/RowDate.h"
 #include "Support/Numbers.h"
@@ -299,17 +300,40 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
     }
 }
 
-// Ranks the names or details of the libraries' events that are sorted among siblings (lists of
-// one need none). Each piece of libraries numbers its own distinct texts on the pool, each
-// distinct text is collated once over the whole layout (TextRanks), and each piece's numbers
-// become ranks, so every event's text is hashed once.
-void rankEvents(const TreeInputs& inputs, std::vector<Part>& parts, TreeSort::Text which, qsizetype chunks,
-                std::stop_token stop) {
-    if (!inputs.sort.compares(which) || which == TreeSort::Text::fcp)
-        return; // below a library the version is empty: every row ranks the same
-    const bool names = which == TreeSort::Text::name;
-    const auto ranked = [&](const Part& part) { return part.events.size() >= 2; };
-    const auto rankOf = [&](EventPart& ev) -> int& { return names ? ev.nameRank : ev.detailsRank; };
+// Whether a part's events are sorted among themselves: lists of one need no ranks.
+bool ranksEvents(const Part& part) {
+    return part.events.size() >= 2;
+}
+
+// Ranks the names of the libraries' events that are sorted among siblings. Only siblings are
+// compared: each library's names are ranked among themselves, and kept while its record is the
+// same (EventNameRanks).
+void rankEventNames(const TreeInputs& inputs, std::vector<Part>& parts, qsizetype chunks,
+                    std::stop_token stop) {
+    if (!inputs.sort.compares(TreeSort::Text::name))
+        return;
+    EventNameRanks& kept = EventNameRanks::shared();
+    runShownInChunks(qsizetype(parts.size()), chunks, [&](qsizetype begin, qsizetype end) {
+        std::vector<int> ranks;
+        for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p) {
+            Part& part = parts[size_t(p)];
+            if (!ranksEvents(part))
+                continue;
+            kept.of(inputs.libraries.at(part.library.index), ranks);
+            for (EventPart& ev : part.events)
+                ev.nameRank = size_t(ev.event) < ranks.size() ? ranks[size_t(ev.event)] : 0;
+        }
+    });
+}
+
+// Ranks the details of the libraries' events that are sorted among siblings. Each piece of
+// libraries numbers its own distinct texts on the pool, each distinct text is collated once
+// over the whole layout (TextRanks), and each piece's numbers become ranks, so every event's
+// text is hashed once.
+void rankEventDetails(const TreeInputs& inputs, std::vector<Part>& parts, qsizetype chunks,
+                      std::stop_token stop) {
+    if (!inputs.sort.compares(TreeSort::Text::details))
+        return;
     using Numbers = std::unordered_map<QString, int, TextHash, TextEqual>;
     struct Piece {
         qsizetype begin = 0;
@@ -325,22 +349,18 @@ void rankEvents(const TreeInputs& inputs, std::vector<Part>& parts, TreeSort::Te
         Numbers numbers;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p) {
             Part& part = parts[size_t(p)];
-            if (!ranked(part))
+            if (!ranksEvents(part))
                 continue;
             const LibraryInfo& library = inputs.libraries.at(part.library.index);
             for (EventPart& ev : part.events) {
                 const EventInfo& event = library.events.at(ev.event);
-                // Names are taken as the records hold them, and copied only when new to the
-                // piece: the pool's threads copying one shared text at once would fight over
-                // its count.
-                const QString details = names ? QString() : BrowserTree::mediaLine(event);
-                const QString& text = names ? event.name : details;
+                const QString text = BrowserTree::mediaLine(event);
                 auto it = numbers.find(QStringView(text));
                 if (it == numbers.end()) {
                     it = numbers.emplace(text, int(piece.texts.size())).first;
                     piece.texts.append(text);
                 }
-                rankOf(ev) = it->second;
+                ev.detailsRank = it->second;
             }
         }
         const std::lock_guard lock(gathered);
@@ -373,10 +393,10 @@ void rankEvents(const TreeInputs& inputs, std::vector<Part>& parts, TreeSort::Te
             const Piece& piece = pieces[size_t(at)];
             for (qsizetype p = piece.begin; p < piece.end; ++p) {
                 Part& part = parts[size_t(p)];
-                if (!ranked(part))
+                if (!ranksEvents(part))
                     continue;
                 for (EventPart& ev : part.events)
-                    rankOf(ev) = piece.ranks[size_t(rankOf(ev))];
+                    ev.detailsRank = piece.ranks[size_t(ev.detailsRank)];
             }
         }
     });
@@ -632,8 +652,9 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
         order = inputs.sort.orderOf(
             count, [&](qsizetype p) -> const BNode& { return parts[size_t(p)].library.node; }, true);
     }
-    rankEvents(inputs, parts, TreeSort::Text::name, chunks, stop);
-    rankEvents(inputs, parts, TreeSort::Text::details, chunks, stop);
+    EventNameRanks::shared().forgetChanged(inputs.libraries);
+    rankEventNames(inputs, parts, chunks, stop);
+    rankEventDetails(inputs, parts, chunks, stop);
     if (stop.stop_requested())
         return std::nullopt;
 
