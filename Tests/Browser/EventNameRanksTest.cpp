@@ -1,5 +1,7 @@
 #include "Browser/EventNameRanks.h"
 
+#include "Tests/Browser/SearchEngineFixtures.h"
+
 #include <gtest/gtest.h>
 
 using namespace pellimor;
@@ -7,13 +9,9 @@ using namespace pellimor;
 namespace {
 
 LibraryInfo libraryOf(const QString& path, const QStringList& names) {
-    LibraryInfo library;
-    library.path = path;
-    for (const QString& name : names) {
-        EventInfo event;
-        event.name = name;
-        library.events.append(event);
-    }
+    LibraryInfo library = test::search::library(path, path);
+    for (const QString& name : names)
+        library.events.append(test::search::event(name));
     return library;
 }
 
