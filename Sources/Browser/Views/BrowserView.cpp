@@ -149,6 +149,7 @@ BrowserView::BrowserView(Catalog& catalog, QWidget* parent)
 
 BrowserView::~BrowserView() {
     endBusy();
+    BrowserBuild::release(std::move(m_heldUntilWidths));
 }
 
 // ---- Building -------------------------------------------------------------------------------
@@ -502,8 +503,12 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
             selectedBefore = selectedRows.first().data(BrowserModel::kIdRole).toString();
         std::shared_ptr<const BrowserBuild::Shown> old = m_model->shownShared();
         m_model->show(std::move(outcome.shown), change);
-        // The old tree may be large: freed on the pool, where nothing waits for it.
-        BrowserBuild::release(std::move(old));
+        // The old tree may be large: freed on the pool, where nothing waits for it, and after
+        // the new tree's widths where they are being measured.
+        if (outcome.rebuilt)
+            BrowserBuild::release(std::exchange(m_heldUntilWidths, std::move(old)));
+        else
+            BrowserBuild::release(std::move(old));
         if (afresh) {
             m_table->scrollToTop();
         } else if (!atTop && !topId.isEmpty() && !change.steps.isEmpty()) {
@@ -541,6 +546,7 @@ void BrowserView::applyBuild(qint64 generation, BrowserBuild::Outcome outcome, c
 }
 
 void BrowserView::applyWidths(const QString& key, double scale, QHash<QString, double> widths) {
+    BrowserBuild::release(std::move(m_heldUntilWidths));
     const BrowserBuild::Shown* shown = m_model->shown();
     if (!shown || shown->key != key)
         return;

@@ -185,6 +185,9 @@ private:
     QString m_busyText;
     QString m_statusBefore;
     QHash<QString, double> m_widths;
+    // The tree shown before the one whose widths are being measured: let go of once they are
+    // in, as a broad result's drop slows every thread that asks the allocator for memory then.
+    std::shared_ptr<const BrowserBuild::Shown> m_heldUntilWidths;
     double m_widthScale = 0;
     bool m_presented = false;
     bool m_syncing = false; // the view's own changes of the selection

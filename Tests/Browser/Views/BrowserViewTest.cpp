@@ -359,6 +359,25 @@ TEST_F(BrowserViewTest, onlyTheNewestBuildIsShown) {
     EXPECT_EQ(visibleRows(), QStringList{"Beta"});
 }
 
+TEST_F(BrowserViewTest, aReplacedTreeIsLetGoOfOnceTheWidthsOfTheNextAreIn) {
+    const LibraryInfo alpha = library(QStringLiteral("Alpha"), {{"E1", {}}});
+    const LibraryInfo beta = library(QStringLiteral("Beta"), {{"F1", {}}});
+    catalogue({alpha, beta});
+    present();
+    // Each tree is held until the next one's widths are in; none is held after that.
+    QList<std::weak_ptr<const BrowserBuild::Shown>> replaced;
+    for (const QList<LibraryInfo>& next : {QList<LibraryInfo>{alpha}, QList<LibraryInfo>{beta}}) {
+        replaced.append(model().shownShared());
+        shown = next;
+        present();
+        test::drain();
+        EXPECT_FALSE(view->contentWidths().isEmpty());
+        for (const std::weak_ptr<const BrowserBuild::Shown>& tree : std::as_const(replaced))
+            EXPECT_TRUE(tree.expired());
+    }
+    EXPECT_EQ(visibleRows(), QStringList{"Beta"});
+}
+
 TEST_F(BrowserViewTest, rebuildsChangeRowsInPlaceAndKeepTheRowAtTheTop) {
     QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QList<LibraryInfo> many;
