@@ -124,6 +124,11 @@ public:
         const qsizetype characters = ColumnWidths::characters(text);
         if (full() && characters < m_kept.at(kFew - 1).characters)
             return;
+        // As many ties as are kept already: this one would go last and be let go of at once.
+        // Names of one pattern ("Event 12") are mostly such ties, and would each be compared
+        // with every text kept.
+        if (m_kept.size() >= kMost && characters <= m_kept.last().characters)
+            return;
         for (const Kept& kept : std::as_const(m_kept)) {
             if (kept.characters == characters && kept.text == text)
                 return;
