@@ -318,6 +318,12 @@ void rankEventNames(const TreeInputs& inputs, std::vector<Part>& parts, qsizetyp
     if (!inputs.sort.compares(TreeSort::Text::name))
         return;
     EventNameRanks& kept = EventNameRanks::shared();
+    std::vector<const LibraryInfo*> ranked;
+    for (const Part& part : parts) {
+        if (ranksEvents(part))
+            ranked.push_back(&inputs.libraries.at(part.library.index));
+    }
+    kept.prepare(ranked, stop);
     runShownInChunks(qsizetype(parts.size()), chunks, [&](qsizetype begin, qsizetype end) {
         std::vector<int> ranks;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p) {

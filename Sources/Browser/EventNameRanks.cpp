@@ -3,12 +3,36 @@
 #include "Support/ParallelChunks.h"
 #include "Support/TextRanks.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace pellimor {
 
 namespace {
 
 bool sameEvents(const QList<EventInfo>& a, const QList<EventInfo>& b) {
     return a.constData() == b.constData() && a.size() == b.size();
+}
+
+// From this many libraries not kept, prepare() ranks them together.
+constexpr size_t kTogetherFrom = 64;
+
+// The ranks among themselves of the texts whose ranks over many are overall[from..to).
+void ranksWithin(const QList<int>& overall, size_t from, size_t to, std::vector<int>& ranks,
+                 std::vector<int>& order) {
+    const size_t count = to - from;
+    order.resize(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return overall.at(qsizetype(from) + a) < overall.at(qsizetype(from) + b);
+    });
+    ranks.assign(count, 0);
+    int rank = 0;
+    for (size_t i = 1; i < count; ++i) {
+        if (overall.at(qsizetype(from) + order[i]) != overall.at(qsizetype(from) + order[i - 1]))
+            ++rank;
+        ranks[size_t(order[i])] = rank;
+    }
 }
 
 } // namespace
@@ -41,6 +65,53 @@ void EventNameRanks::of(const LibraryInfo& library, std::vector<int>& ranks) {
     Ranked ranked{library.events, ranks};
     const std::lock_guard lock(shard.lock);
     shard.byPath.insert_or_assign(library.path, std::move(ranked));
+}
+
+void EventNameRanks::prepare(const std::vector<const LibraryInfo*>& libraries, std::stop_token stop) {
+    const qsizetype count = qsizetype(libraries.size());
+    if (size_t(count) < kTogetherFrom)
+        return;
+    std::vector<char> kept(size_t(count), 0);
+    constexpr qsizetype kPerChunk = 1024;
+    runShownInChunks(count, (count + kPerChunk - 1) / kPerChunk, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const LibraryInfo& library = *libraries[size_t(i)];
+            Shard& shard = shardOf(library.path);
+            const std::lock_guard lock(shard.lock);
+            const auto it = shard.byPath.find(QStringView(library.path));
+            kept[size_t(i)] = it != shard.byPath.end() && sameEvents(it->second.events, library.events);
+        }
+    });
+    std::vector<const LibraryInfo*> fresh;
+    std::vector<size_t> starts; // where each fresh library's names start among `names`
+    std::vector<const QString*> names;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (kept[size_t(i)])
+            continue;
+        fresh.push_back(libraries[size_t(i)]);
+        starts.push_back(names.size());
+        for (const EventInfo& event : libraries[size_t(i)]->events)
+            names.push_back(&event.name);
+    }
+    if (fresh.size() < kTogetherFrom || stop.stop_requested())
+        return;
+    starts.push_back(names.size());
+    const QList<int> overall = TextRanks::ofPointed(names, stop, true);
+    if (overall.size() != qsizetype(names.size()))
+        return; // stopped
+    const qsizetype made = qsizetype(fresh.size());
+    constexpr qsizetype kPerPiece = 256;
+    runShownInChunks(made, (made + kPerPiece - 1) / kPerPiece, [&](qsizetype begin, qsizetype end) {
+        std::vector<int> order;
+        for (qsizetype f = begin; f < end; ++f) {
+            const LibraryInfo& library = *fresh[size_t(f)];
+            Ranked ranked{library.events, {}};
+            ranksWithin(overall, starts[size_t(f)], starts[size_t(f) + 1], ranked.ranks, order);
+            Shard& shard = shardOf(library.path);
+            const std::lock_guard lock(shard.lock);
+            shard.byPath.insert_or_assign(library.path, std::move(ranked));
+        }
+    });
 }
 
 void EventNameRanks::forgetChanged(const QList<LibraryInfo>& libraries) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <mutex>
+#include <stop_token>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,12 @@ public:
     // its rank is lower. Made now when not kept, or no longer the record's. Into `ranks`, whose
     // room is used again from one library to the next.
     void of(const LibraryInfo& library, std::vector<int>& ranks);
+
+    // Ranks those of `libraries` not kept, all together: each distinct name is collated once
+    // over all of them, and each library's ranks follow from those. Ranked one library at a
+    // time, the first layout of tens of thousands of libraries collated at every comparison.
+    // Few are left to of(). Keys on several threads of the work pool while the caller waits.
+    void prepare(const std::vector<const LibraryInfo*>& libraries, std::stop_token stop = {});
 
     // Lets go of the ranks of libraries whose events are no longer the ones ranked, and of all
     // of them once far more are kept than `libraries` holds (libraries gone from the list). A

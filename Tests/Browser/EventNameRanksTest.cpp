@@ -85,3 +85,31 @@ TEST(EventNameRanks, ARecordWhoseEventsChangedIsRankedAgainAndItsOldEventsLetGo)
     ranks.forgetChanged({unchanged});
     EXPECT_EQ(ranks.size(), 0);
 }
+
+// Many libraries first laid out are ranked together; each library's ranks are the ones it
+// would have on its own.
+TEST(EventNameRanks, LibrariesRankedTogetherRankAsEachOnItsOwn) {
+    const QStringList pool{QStringLiteral("Day 10"), QStringLiteral("Day 2"),  QStringLiteral("day 2"),
+                           QStringLiteral("B-Roll"), QStringLiteral("b-roll"), QStringLiteral("Interviews"),
+                           QStringLiteral("Émile"),  QStringLiteral("Emile"),  QStringLiteral("Day 1")};
+    QList<LibraryInfo> libraries;
+    for (int i = 0; i < 300; ++i) {
+        QStringList names;
+        for (int e = 0; e < 2 + i % 7; ++e)
+            names.append(pool.at((i * 5 + e * 3) % pool.size()));
+        libraries.append(libraryOf(QStringLiteral("/V/L%1.fcpbundle").arg(i), names));
+    }
+    std::vector<const LibraryInfo*> pointed;
+    for (const LibraryInfo& library : std::as_const(libraries))
+        pointed.push_back(&library);
+    EventNameRanks together;
+    together.prepare(pointed);
+    EXPECT_EQ(together.size(), libraries.size());
+    EventNameRanks alone;
+    for (const LibraryInfo& library : std::as_const(libraries))
+        EXPECT_EQ(orderOf(library, together), orderOf(library, alone)) << library.path.toStdString();
+    // A few not kept are left to be ranked as they are asked for.
+    EventNameRanks few;
+    few.prepare({pointed.begin(), pointed.begin() + 3});
+    EXPECT_EQ(few.size(), 0);
+}
