@@ -46,13 +46,23 @@ EventNameRanks::Shard& EventNameRanks::shardOf(const QString& path) {
     return m_shards[TextHash()(path) % kShards];
 }
 
-void EventNameRanks::of(const LibraryInfo& library, std::vector<int>& ranks) {
+const EventNameRanks::Ranked* EventNameRanks::keptFor(const Shard& shard, const LibraryInfo& library) {
+    const auto it = shard.byPath.find(QStringView(library.path));
+    return it != shard.byPath.end() && sameEvents(it->second.events, library.events) ? &it->second : nullptr;
+}
+
+void EventNameRanks::keep(const LibraryInfo& library, Ranked ranked) {
     Shard& shard = shardOf(library.path);
+    const std::lock_guard lock(shard.lock);
+    shard.byPath.insert_or_assign(library.path, std::move(ranked));
+}
+
+void EventNameRanks::of(const LibraryInfo& library, std::vector<int>& ranks) {
     {
+        const Shard& shard = shardOf(library.path);
         const std::lock_guard lock(shard.lock);
-        const auto it = shard.byPath.find(QStringView(library.path));
-        if (it != shard.byPath.end() && sameEvents(it->second.events, library.events)) {
-            ranks.assign(it->second.ranks.cbegin(), it->second.ranks.cend());
+        if (const Ranked* kept = keptFor(shard, library)) {
+            ranks.assign(kept->ranks.cbegin(), kept->ranks.cend());
             return;
         }
     }
@@ -62,9 +72,7 @@ void EventNameRanks::of(const LibraryInfo& library, std::vector<int>& ranks) {
         names.append(event.name);
     const QList<int> made = TextRanks::of(names);
     ranks.assign(made.cbegin(), made.cend());
-    Ranked ranked{library.events, ranks};
-    const std::lock_guard lock(shard.lock);
-    shard.byPath.insert_or_assign(library.path, std::move(ranked));
+    keep(library, Ranked{library.events, ranks});
 }
 
 void EventNameRanks::prepare(const std::vector<const LibraryInfo*>& libraries, std::stop_token stop) {
@@ -76,10 +84,9 @@ void EventNameRanks::prepare(const std::vector<const LibraryInfo*>& libraries, s
     runShownInChunks(count, (count + kPerChunk - 1) / kPerChunk, [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             const LibraryInfo& library = *libraries[size_t(i)];
-            Shard& shard = shardOf(library.path);
+            const Shard& shard = shardOf(library.path);
             const std::lock_guard lock(shard.lock);
-            const auto it = shard.byPath.find(QStringView(library.path));
-            kept[size_t(i)] = it != shard.byPath.end() && sameEvents(it->second.events, library.events);
+            kept[size_t(i)] = keptFor(shard, library) != nullptr;
         }
     });
     std::vector<const LibraryInfo*> fresh;
@@ -107,9 +114,7 @@ void EventNameRanks::prepare(const std::vector<const LibraryInfo*>& libraries, s
             const LibraryInfo& library = *fresh[size_t(f)];
             Ranked ranked{library.events, {}};
             ranksWithin(overall, starts[size_t(f)], starts[size_t(f) + 1], ranked.ranks, order);
-            Shard& shard = shardOf(library.path);
-            const std::lock_guard lock(shard.lock);
-            shard.byPath.insert_or_assign(library.path, std::move(ranked));
+            keep(library, std::move(ranked));
         }
     });
 }

@@ -60,6 +60,11 @@ private:
         Map byPath;
     };
     Shard& shardOf(const QString& path);
+    // The ranks kept for `library` while they are still of its events; null otherwise. Under
+    // the shard's lock.
+    static const Ranked* keptFor(const Shard& shard, const LibraryInfo& library);
+    // Keeps `ranked` as `library`'s, in place of what was kept.
+    void keep(const LibraryInfo& library, Ranked ranked);
 
     std::array<Shard, kShards> m_shards;
     // The list last looked over, told by where its records lie. Never read through: only a
