@@ -16,6 +16,7 @@
 #include "Platform/Services.h"
 #include "Support/MemoryRelease.h"
 #include "Support/WorkPool.h"
+#include "Widgets/AddingTableView.h"
 #include "Widgets/ColumnAutoFit.h"
 #include "Widgets/ColumnChooser.h"
 #include "Widgets/ColumnPrefs.h"
@@ -68,10 +69,10 @@ QColor blended(const QColor& under, const QColor& over, qreal opacity) {
 // triangles drawn by the delegate: a table view finds any row's place without a pass over the
 // rows before it, which a tree view makes for a tree of a million rows. Right and Left open and
 // close a row here (and move to its first child or its parent), as a tree does.
-class DisclosingTable final : public QTableView {
+class DisclosingTable final : public AddingTableView {
 public:
     explicit DisclosingTable(QWidget* parent, std::function<void(const QModelIndex&, bool)> setOpen)
-        : QTableView(parent), m_setOpen(std::move(setOpen)) {}
+        : AddingTableView(parent), m_setOpen(std::move(setOpen)) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
