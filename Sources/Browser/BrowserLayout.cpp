@@ -252,7 +252,8 @@ TreeSort::Facts childFacts(const EventInfo& event, const Child& child, const QSt
 }
 
 // Sorts a part's events and lays its rows out; the rows below an event by their place.
-void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
+// `textsOnly`: the order compares the events' text ranks alone, and their records are not read.
+void layOut(const TreeInputs& inputs, Part& part, qint32 place, bool textsOnly) {
     const LibraryInfo& library = inputs.libraries.at(part.library.index);
     part.slots.clear();
     if (part.open) {
@@ -275,8 +276,12 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place) {
     if (order.size() > 1) {
         std::vector<TreeSort::Facts> facts;
         facts.reserve(part.events.size());
-        for (const EventPart& ev : part.events)
-            facts.push_back(eventFacts(library.events.at(ev.event), ev, inputs.dateMode));
+        for (const EventPart& ev : part.events) {
+            if (textsOnly)
+                facts.push_back({.name = ev.nameRank, .details = ev.detailsRank});
+            else
+                facts.push_back(eventFacts(library.events.at(ev.event), ev, inputs.dateMode));
+        }
         inputs.sort.sort(order, facts);
     }
     // Of rows that share an identifier only the first shows: the table and the selection could
@@ -673,9 +678,10 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     std::vector<qint32> placeOf(parts.size());
     for (size_t at = 0; at < order.size(); ++at)
         placeOf[size_t(order[at])] = qint32(at);
+    const bool textsOnly = inputs.sort.comparesTextsOnly();
     runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
-            layOut(inputs, parts[size_t(p)], placeOf[size_t(p)]);
+            layOut(inputs, parts[size_t(p)], placeOf[size_t(p)], textsOnly);
     });
     if (stop.stop_requested())
         return std::nullopt;

@@ -153,6 +153,13 @@ void TreeSort::sort(std::vector<int>& order, const std::vector<Facts>& facts) co
     });
 }
 
+bool TreeSort::comparesTextsOnly() const {
+    const std::vector<ResolvedKey> resolved = resolve(keys);
+    return std::all_of(resolved.cbegin(), resolved.cend(), [](const ResolvedKey& key) {
+        return key.field == Field::name || key.field == Field::fcp || key.field == Field::details;
+    });
+}
+
 std::vector<int> TreeSort::orderOf(const QList<BNode>& nodes, bool parallel) const {
     return orderOf(
         nodes.size(), [&](qsizetype i) -> const BNode& { return nodes.at(i); }, parallel);

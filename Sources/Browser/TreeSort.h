@@ -63,6 +63,9 @@ struct TreeSort {
     enum class Text { name, fcp, details };
     // Whether the order compares the text, so its ranks must be filled in.
     bool compares(Text text) const;
+    // Whether the order compares texts alone, whose ranks are filled in apart: a row's other
+    // facts need not be read.
+    bool comparesTextsOnly() const;
     // A row's facts but its text ranks.
     static Facts factsOf(const BNode& node);
     // The date as the order compares it: an invalid date before every valid one.
