@@ -15,6 +15,7 @@
 #include <QHashFunctions>
 #include <QSet>
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <unordered_map>
@@ -252,8 +253,9 @@ TreeSort::Facts childFacts(const EventInfo& event, const Child& child, const QSt
 }
 
 // Sorts a part's events and lays its rows out; the rows below an event by their place.
-// `textsOnly`: the order compares the events' text ranks alone, and their records are not read.
-void layOut(const TreeInputs& inputs, Part& part, qint32 place, bool textsOnly) {
+// `textsOnly`: the order compares the events' text ranks alone. The sizes of the event rows
+// laid out are added to `figures`.
+void layOut(const TreeInputs& inputs, Part& part, qint32 place, bool textsOnly, RowFigures& figures) {
     const LibraryInfo& library = inputs.libraries.at(part.library.index);
     part.slots.clear();
     if (part.open) {
@@ -295,6 +297,7 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place, bool textsOnly) 
                 continue;
             eventsShown.insert(name);
         }
+        figures.add(library.events.at(ev.event));
         part.slots.push_back({.library = place,
                               .event = ev.event,
                               .level = 1,
@@ -679,12 +682,19 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     for (size_t at = 0; at < order.size(); ++at)
         placeOf[size_t(order[at])] = qint32(at);
     const bool textsOnly = inputs.sort.comparesTextsOnly();
+    // Each piece's event sizes, gathered in the order of the pieces.
+    std::map<qsizetype, RowFigures> figures;
     runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
+        RowFigures piece;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
-            layOut(inputs, parts[size_t(p)], placeOf[size_t(p)], textsOnly);
+            layOut(inputs, parts[size_t(p)], placeOf[size_t(p)], textsOnly, piece);
+        const std::lock_guard lock(gathered);
+        figures.emplace(begin, std::move(piece));
     });
     if (stop.stop_requested())
         return std::nullopt;
+    for (const auto& [begin, piece] : figures)
+        layout.eventFigures.add(piece);
     layout.libraries.reserve(count);
     // Filled below on this thread; its pages are made ready on the pool's.
     Prefault::forWriting(layout.libraries.constData(), size_t(count) * sizeof(Library));

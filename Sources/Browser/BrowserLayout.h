@@ -2,6 +2,7 @@
 
 #include "Browser/BNode.h"
 #include "Browser/BrowserRows.h"
+#include "Browser/RowFigures.h"
 #include "Browser/SearchResult.h"
 #include "Browser/TreeInputs.h"
 #include "Browser/TreeQueries.h"
@@ -93,8 +94,9 @@ struct Layout {
     std::vector<qsizetype> librarySlot; // each library's row, in `slots`
     LibraryPlaces libraryOf;            // a library's place in `libraries`, by path
     TreeStats stats;
-    QStringList eventNames; // the names of the event rows that may be the widest
-    QStringList belowNames; // the same of the rows below events
+    QStringList eventNames;  // the names of the event rows that may be the widest
+    QStringList belowNames;  // the same of the rows below events
+    RowFigures eventFigures; // the byte counts of the event rows that may be the widest
     std::shared_ptr<BelowEvents> below;
 
     qsizetype size() const { return qsizetype(slots.size()); }

@@ -2,6 +2,7 @@
 
 #include "Browser/BrowserCells.h"
 #include "Browser/BrowserColumn.h"
+#include "Browser/RowFigures.h"
 #include "Catalogue/Records/Fmt.h"
 #include "Support/Numbers.h"
 #include "Support/ParallelChunks.h"
@@ -35,56 +36,13 @@ void raise(QHash<QString, double>& table, const QString& key, double width) {
         *it = std::max(*it, width);
 }
 
-// The byte counts of one figure column, kept as the few longest texts: the widest text is among
-// them (ColumnWidths measures the longest few), and most of a million sizes are never written.
-class Figures {
-public:
-    void add(qint64 bytes) {
-        const qsizetype length = ByteCount::fileLength(bytes);
-        if (m_kept.size() >= kKept && length <= m_kept.last().length)
-            return;
-        const auto at = std::upper_bound(m_kept.begin(), m_kept.end(), length,
-                                         [](qsizetype l, const Kept& k) { return l > k.length; });
-        m_kept.insert(at, {bytes, length});
-        if (m_kept.size() > kKept)
-            m_kept.removeLast();
-    }
-    // The counts another gathered after these, as if each were added here.
-    void add(const Figures& later) {
-        for (const Kept& kept : later.m_kept)
-            add(kept.bytes);
-    }
-    QStringList texts() const {
-        QStringList list;
-        for (const Kept& kept : m_kept)
-            list.append(ByteCount::file(kept.bytes));
-        return list;
-    }
-
-private:
-    static constexpr qsizetype kKept = 16;
-    struct Kept {
-        qint64 bytes;
-        qsizetype length;
-    };
-    QList<Kept> m_kept;
-};
-
 // What the widths are measured over: the library rows, and the names and sizes of the rows
 // below them.
 struct Rows {
     QList<const BNode*> libraries;
     QStringList events;
     QStringList below;
-    Figures size, optimized, proxy, render, reclaimable;
-
-    void addFigures(qint64 total, qint64 opt, qint64 prox, qint64 rend, qint64 recl) {
-        size.add(total);
-        optimized.add(opt);
-        proxy.add(prox);
-        render.add(rend);
-        reclaimable.add(recl);
-    }
+    RowFigures figures;
 };
 
 // The texts and pills of some library rows that may be their columns' widest.
@@ -126,9 +84,6 @@ struct Gathered {
 // row's pills and version are made to be measured, which costs at 50,000 rows.
 constexpr qsizetype kParallelLibraries = 4096;
 constexpr qsizetype kLibraryChunks = 32;
-// The same for the rows of the layout, of which the events' sizes are measured.
-constexpr qsizetype kParallelSlots = 65536;
-constexpr qsizetype kSlotChunks = 32;
 
 Gathered gather(const QList<const BNode*>& libraries) {
     const qsizetype count = libraries.size();
@@ -165,13 +120,14 @@ QHash<QString, double> fromRows(const Rows& rows, const QString& dateMode, const
     if (const double width = widths.measure(libraries.dates.texts(), 13); width > 0)
         raise(table, BrowserColumn::dateTitle(dateMode), width);
 
-    raise(table, QStringLiteral("Size"), widths.measureFigures(rows.size.texts(), 13) + kNumberMargin);
+    const RowFigures& figures = rows.figures;
+    raise(table, QStringLiteral("Size"), widths.measureFigures(figures.size.texts(), 13) + kNumberMargin);
     raise(table, QStringLiteral("Optimized"),
-          widths.measureFigures(rows.optimized.texts(), 13) + kNumberMargin);
-    raise(table, QStringLiteral("Proxy"), widths.measureFigures(rows.proxy.texts(), 13) + kNumberMargin);
-    raise(table, QStringLiteral("Render"), widths.measureFigures(rows.render.texts(), 13) + kNumberMargin);
+          widths.measureFigures(figures.optimized.texts(), 13) + kNumberMargin);
+    raise(table, QStringLiteral("Proxy"), widths.measureFigures(figures.proxy.texts(), 13) + kNumberMargin);
+    raise(table, QStringLiteral("Render"), widths.measureFigures(figures.render.texts(), 13) + kNumberMargin);
     raise(table, QStringLiteral("Reclaimable"),
-          widths.measureFigures(rows.reclaimable.texts(), 13) + kNumberMargin);
+          widths.measureFigures(figures.reclaimable.texts(), 13) + kNumberMargin);
 
     table.insert(QStringLiteral("Space use"), kBarWidth * widths.scale());
     table.insert(QStringLiteral("Files missing"), widths.pills(libraries.missingFiles, kPillGap));
@@ -186,7 +142,7 @@ QHash<QString, double> columnWidths(const QList<BNode>& nodes, const QString& da
                                     const ColumnWidths& widths) {
     Rows rows;
     const auto figures = [&](const BNode& row) {
-        rows.addFigures(row.size, row.optimized, row.proxy, row.render, row.reclaimable());
+        rows.figures.add(row.size, row.optimized, row.proxy, row.render, row.reclaimable());
     };
     for (const BNode& library : nodes) {
         rows.libraries.append(&library);
@@ -210,45 +166,13 @@ QHash<QString, double> columnWidths(const TreeInputs& inputs, const BrowserLayou
     for (const BrowserLayout::Library& library : layout.libraries) {
         rows.libraries.append(&library.node);
         const BNode& row = library.node;
-        rows.addFigures(row.size, row.optimized, row.proxy, row.render, row.reclaimable());
+        rows.figures.add(row.size, row.optimized, row.proxy, row.render, row.reclaimable());
     }
     // Events and the rows below them are many, and the rows below mostly not worked out: the
-    // layout gathered the names that may be the widest as it counted them.
+    // layout gathered the names and the event sizes that may be the widest as it laid them out.
     rows.events = layout.eventNames;
     rows.below = layout.belowNames;
-    // An event row's sizes, every event of an expanded catalogue: in pieces on several threads
-    // for a large one, each piece's longest sizes kept.
-    const qsizetype slots = layout.slots.size();
-    const qsizetype chunks = slots >= kParallelSlots ? kSlotChunks : 1;
-    const qsizetype per = (slots + chunks - 1) / chunks;
-    std::vector<Rows> parts(static_cast<size_t>(chunks));
-    const auto work = [&](qsizetype begin, qsizetype end) {
-        for (qsizetype chunk = begin; chunk < end; ++chunk) {
-            Rows& part = parts[size_t(chunk)];
-            for (qsizetype i = chunk * per; i < std::min(slots, (chunk + 1) * per); ++i) {
-                const BrowserLayout::Slot& slot = layout.slots.at(i);
-                if (slot.level != 1)
-                    continue;
-                const LibraryInfo& library = inputs.libraries.at(layout.libraries.at(slot.library).index);
-                if (slot.event < 0 || slot.event >= library.events.size())
-                    continue;
-                const EventInfo& event = library.events.at(slot.event);
-                part.addFigures(
-                    ByteSum::saturatingSum({event.originalSize, event.optimizedSize, event.proxySize,
-                                            event.renderSize, event.analysisSize, event.otherSize}),
-                    event.optimizedSize, event.proxySize, event.renderSize,
-                    ByteSum::saturatingSum({event.optimizedSize, event.proxySize, event.renderSize}));
-            }
-        }
-    };
-    runShownInChunks(chunks, chunks, work); // one piece runs on the calling thread
-    for (const Rows& part : parts) {
-        rows.size.add(part.size);
-        rows.optimized.add(part.optimized);
-        rows.proxy.add(part.proxy);
-        rows.render.add(part.render);
-        rows.reclaimable.add(part.reclaimable);
-    }
+    rows.figures.add(layout.eventFigures);
     return fromRows(rows, inputs.dateMode, widths);
 }
 
