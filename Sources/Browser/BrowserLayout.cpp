@@ -230,12 +230,11 @@ TreeSort::Facts eventFacts(const EventInfo& event, const EventPart& part, const 
     facts.name = part.nameRank;
     facts.details = part.detailsRank;
     facts.modified = TreeSort::dateKey(RowDate::pick(event.created, event.modified, dateMode));
-    facts.size = ByteSum::saturatingSum({event.originalSize, event.optimizedSize, event.proxySize,
-                                         event.renderSize, event.analysisSize, event.otherSize});
+    facts.size = event.totalSize();
     facts.optimized = event.optimizedSize;
     facts.proxy = event.proxySize;
     facts.render = event.renderSize;
-    facts.reclaimable = ByteSum::saturatingSum({event.optimizedSize, event.proxySize, event.renderSize});
+    facts.reclaimable = event.clearableSize();
     return facts;
 }
 

@@ -38,10 +38,7 @@ void RowFigures::add(qint64 total, qint64 opt, qint64 prox, qint64 rend, qint64 
 }
 
 void RowFigures::add(const EventInfo& event) {
-    add(ByteSum::saturatingSum({event.originalSize, event.optimizedSize, event.proxySize, event.renderSize,
-                                event.analysisSize, event.otherSize}),
-        event.optimizedSize, event.proxySize, event.renderSize,
-        ByteSum::saturatingSum({event.optimizedSize, event.proxySize, event.renderSize}));
+    add(event.totalSize(), event.optimizedSize, event.proxySize, event.renderSize, event.clearableSize());
 }
 
 void RowFigures::add(const RowFigures& later) {

@@ -252,8 +252,7 @@ BNode TreeNodes::event(const LibraryInfo& library, const EventInfo& event, const
     const std::optional<QDateTime>& date = shownDate(event.created, event.modified);
     row.modified = RowDate::pick(event.created, event.modified, m_in.dateMode);
     row.hasDate = date && RowDate::isAfterEpoch(*date);
-    row.size = saturatingSum({event.originalSize, event.optimizedSize, event.proxySize, event.renderSize,
-                              event.analysisSize, event.otherSize});
+    row.size = event.totalSize();
     row.original = event.originalSize;
     row.optimized = event.optimizedSize;
     row.proxy = event.proxySize;
