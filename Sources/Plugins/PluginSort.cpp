@@ -61,7 +61,12 @@ bool PluginSort::less(const PNode& a, const PNode& b) const {
 }
 
 void PluginSort::sort(QList<PNode>& rows) const {
-    std::stable_sort(rows.begin(), rows.end(), [this](const PNode& a, const PNode& b) { return less(a, b); });
+    const auto inOrder = [this](const PNode& a, const PNode& b) { return less(a, b); };
+    // A pack's library rows mostly come in the order they are shown in (the listed order, one
+    // status): a look over them costs less than moving a few thousand rows through a merge.
+    if (std::is_sorted(rows.cbegin(), rows.cend(), inOrder))
+        return;
+    std::stable_sort(rows.begin(), rows.end(), inOrder);
 }
 
 } // namespace pellimor

@@ -27,7 +27,6 @@ struct PackEntry {
     QStringList members; // the paths of the libraries that use it, in the listed order
     PNode row;           // with its library rows, sorted
     bool passes = true;  // under the state's search
-    std::shared_ptr<const QHash<QString, int>> kidIndex;
     PluginColumns::Texts kidTexts;
 };
 
@@ -172,11 +171,6 @@ PackPtr makePack(const QString& id, const QStringList& members, const QHash<QStr
     }
     row.details = PluginTree::packDetails(row.status, missingNames, items);
     sort.sort(row.kids);
-    auto kidIndex = std::make_shared<QHash<QString, int>>();
-    kidIndex->reserve(row.kids.size());
-    for (qsizetype i = 0; i < row.kids.size(); ++i)
-        kidIndex->insert(row.kids[i].id, int(i));
-    pack->kidIndex = std::move(kidIndex);
     pack->kidTexts = PluginColumns::kidTexts(row.kids);
     pack->passes = searchPasses(*pack, libs, query);
     return pack;
@@ -210,19 +204,20 @@ std::shared_ptr<const PackDigest> emptyDigest(const LibraryInfo& record, quint64
 
 } // namespace
 
-std::optional<std::pair<int, int>> RowIndex::find(const QString& id) const {
+std::optional<std::pair<int, int>> RowIndex::find(const QString& id, const QList<PNode>& rows) const {
     const auto pack = top.constFind(id);
     if (pack != top.constEnd())
         return std::pair{pack.value(), -1};
     for (qsizetype bar = id.indexOf(QLatin1Char('|')); bar >= 0;
          bar = id.indexOf(QLatin1Char('|'), bar + 1)) {
         const auto under = top.constFind(id.left(bar));
-        if (under == top.constEnd())
+        if (under == top.constEnd() || under.value() >= rows.size())
             continue;
-        const QHash<QString, int>& rows = *kids[under.value()];
-        const auto kid = rows.constFind(id);
-        if (kid != rows.constEnd())
-            return std::pair{under.value(), kid.value()};
+        const QList<PNode>& kids = rows[under.value()].kids;
+        const auto kid =
+            std::find_if(kids.cbegin(), kids.cend(), [&](const PNode& row) { return sameText(row.id, id); });
+        if (kid != kids.cend())
+            return std::pair{under.value(), int(kid - kids.cbegin())};
     }
     return std::nullopt;
 }
@@ -502,14 +497,12 @@ Result build(const Request& rq) {
     });
     out.rows.reserve(s.shown.size());
     out.index.top.reserve(s.shown.size());
-    out.index.kids.reserve(s.shown.size());
     QList<const PluginColumns::Texts*> kidTexts;
     kidTexts.reserve(s.shown.size());
     for (qsizetype t = 0; t < s.shown.size(); ++t) {
         const PackEntry& pack = *s.shown[t];
         out.rows.append(pack.row);
         out.index.top.insert(pack.id, int(t));
-        out.index.kids.append(pack.kidIndex);
         kidTexts.append(&pack.kidTexts);
     }
 

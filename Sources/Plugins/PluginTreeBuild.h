@@ -29,14 +29,16 @@ namespace pellimor::PluginTreeBuild {
 // What a build keeps for the next one. Opaque outside the builder.
 struct State;
 
-// Where each row of a tree is: a pack row by its id, a library row by its id within its pack.
+// Where each pack row of a tree is, by its id. A library row is looked for among its pack's
+// rows: a tree holds a million of them at the largest catalogues, and only the few the view
+// keeps (its top row, the selection) are ever looked for.
 struct RowIndex {
-    QHash<QString, int> top;                                // pack id -> its row
-    QList<std::shared_ptr<const QHash<QString, int>>> kids; // per pack row: library row id -> its row
+    QHash<QString, int> top; // pack id -> its row
 
-    // The pack row and the library row within it (-1 for a pack row); none for an unknown id.
-    // Ids may hold "|" anywhere: every split into pack id and library row id is tried.
-    std::optional<std::pair<int, int>> find(const QString& id) const;
+    // The pack row and the library row within it (-1 for a pack row) of `rows`, the tree this
+    // index was made for; none for an unknown id. Ids may hold "|" anywhere: every split into
+    // pack id and library row id is tried.
+    std::optional<std::pair<int, int>> find(const QString& id, const QList<PNode>& rows) const;
 };
 
 struct Request {

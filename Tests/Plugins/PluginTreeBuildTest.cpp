@@ -127,9 +127,9 @@ protected:
         EXPECT_EQ(built.counts.packs, PluginTree::counts(expected).packs);
         // Every row is found by its id where it stands.
         for (int top = 0; top < built.rows.size(); ++top) {
-            EXPECT_EQ(built.index.find(built.rows[top].id), (std::pair{top, -1}));
+            EXPECT_EQ(built.index.find(built.rows[top].id, built.rows), (std::pair{top, -1}));
             for (int kid = 0; kid < built.rows[top].kids.size(); ++kid)
-                EXPECT_EQ(built.index.find(built.rows[top].kids[kid].id), (std::pair{top, kid}));
+                EXPECT_EQ(built.index.find(built.rows[top].kids[kid].id, built.rows), (std::pair{top, kid}));
         }
         state = built.state;
         return built;

@@ -46,13 +46,8 @@ void PluginsModel::setQuery(const SearchQuery& query) {
 void PluginsModel::rowsReplaced() {
     const QList<PNode>& shown = rows();
     PluginTreeBuild::RowIndex index;
-    for (qsizetype top = 0; top < shown.size(); ++top) {
+    for (qsizetype top = 0; top < shown.size(); ++top)
         index.top.insert(shown[top].id, int(top));
-        auto kids = std::make_shared<QHash<QString, int>>();
-        for (qsizetype kid = 0; kid < shown[top].kids.size(); ++kid)
-            kids->insert(shown[top].kids[kid].id, int(kid));
-        index.kids.append(std::move(kids));
-    }
     m_index = std::move(index);
 }
 
@@ -112,7 +107,7 @@ QList<PNode> PluginsModel::apply(const PluginTreeBuild::Result& built) {
 }
 
 QModelIndex PluginsModel::indexOf(const QString& id, int column) const {
-    const std::optional<std::pair<int, int>> found = m_index.find(id);
+    const std::optional<std::pair<int, int>> found = m_index.find(id, rows());
     if (!found)
         return {};
     if (found->second < 0)

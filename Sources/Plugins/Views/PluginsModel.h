@@ -12,8 +12,8 @@ namespace pellimor {
 // a cell shows buttons or nothing) and what the delegate adds by colour or symbol (the status's
 // meaning, the online dot, the buttons) in the accessible-text role, so a screen reader reads
 // what the eye sees. The rows, their indexes and the columns' alignment are TwoLevelModel's;
-// an index of the rows by id finds any row without a walk. It also holds the search whose terms
-// the names highlight.
+// an index of the pack rows by id finds a pack row without a walk, and a library row among its
+// pack's. It also holds the search whose terms the names highlight.
 //
 // A tree made off the main thread comes in by apply(): its rows are swapped in whole, with the
 // few signals its step names (a reset, or the library rows of a few pack rows), with the index
