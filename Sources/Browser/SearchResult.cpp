@@ -3,7 +3,7 @@
 #include "Support/ParallelChunks.h"
 #include "Support/WorkPool.h"
 
-#include <QHash>
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -11,11 +11,22 @@ namespace pellimor {
 
 namespace {
 
+// Hits per area, by the area's raw value: a broad search counts millions of hits.
+using AreaCounts = std::array<qint64, size_t(SearchArea::fcpVersion) + 1>;
+
+void addEventHits(const QList<SearchHit>& hits, AreaCounts& counts) {
+    for (const SearchHit& hit : hits) {
+        const auto area = size_t(hit.area());
+        if (hit.area() != SearchArea::eventName && area < counts.size())
+            ++counts[area];
+    }
+}
+
 // Hits per area, in area order, only the areas that have any.
-QList<QPair<SearchArea, qint64>> perArea(const QHash<SearchArea, qint64>& counts) {
+QList<QPair<SearchArea, qint64>> perArea(const AreaCounts& counts) {
     QList<QPair<SearchArea, qint64>> pairs;
     for (const SearchArea area : allSearchAreas()) {
-        const qint64 n = counts.value(area);
+        const qint64 n = counts[size_t(area)];
         if (n >= 1)
             pairs.append({area, n});
     }
@@ -52,11 +63,8 @@ QStringList SearchResult::Event::reasons() const {
     QStringList reasons;
     if (hasArea(hits, SearchArea::eventName))
         reasons.append(QStringLiteral("event"));
-    QHash<SearchArea, qint64> counts;
-    for (const SearchHit& hit : hits) {
-        if (hit.area() != SearchArea::eventName)
-            ++counts[hit.area()];
-    }
+    AreaCounts counts{};
+    addEventHits(hits, counts);
     for (const auto& [area, n] : perArea(counts))
         reasons.append(count(area, n));
     if (!projects.isEmpty())
@@ -65,13 +73,9 @@ QStringList SearchResult::Event::reasons() const {
 }
 
 QList<QPair<SearchArea, qint64>> SearchResult::Library::eventHitCounts() const {
-    QHash<SearchArea, qint64> counts;
-    for (const Event& event : events) {
-        for (const SearchHit& hit : event.hits) {
-            if (hit.area() != SearchArea::eventName)
-                ++counts[hit.area()];
-        }
-    }
+    AreaCounts counts{};
+    for (const Event& event : events)
+        addEventHits(event.hits, counts);
     return perArea(counts);
 }
 
