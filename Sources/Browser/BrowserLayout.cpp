@@ -58,23 +58,6 @@ struct Part {
     std::vector<Slot> slots; // its rows, once sorted
 };
 
-// How many of the texts differ. A sort rather than a set: most lists are a handful of names,
-// and hashing every event name of a large catalogue cost more than the rest of the layout.
-template <typename Texts> qsizetype distinctCount(qsizetype count, Texts textAt) {
-    if (count < 2)
-        return count;
-    std::vector<const QString*> texts(static_cast<size_t>(count));
-    for (qsizetype i = 0; i < count; ++i)
-        texts[size_t(i)] = &textAt(i);
-    std::sort(texts.begin(), texts.end(), [](const QString* a, const QString* b) { return *a < *b; });
-    qsizetype distinct = 1;
-    for (size_t i = 1; i < texts.size(); ++i) {
-        if (*texts[i] != *texts[i - 1])
-            ++distinct;
-    }
-    return distinct;
-}
-
 const SearchResult::Event* eventResult(const Library& library, const QString& name) {
     if (!library.hasResult)
         return nullptr;
@@ -119,8 +102,10 @@ EventChildren childrenOf(const TreeNodes& nodes, const QString& libraryPath, con
 class LongestNames {
 public:
     void add(const QString& text) {
-        // A text is never fewer code units than characters: most are told apart by their size.
-        if (text.isEmpty() || (full() && text.size() < m_kept.at(kFew - 1).characters))
+        // A text is never fewer code units than characters: most are told apart by their size,
+        // and so are the ties turned away below once as many are kept.
+        if (text.isEmpty() || (full() && text.size() < m_kept.at(kFew - 1).characters) ||
+            (m_kept.size() >= kMost && text.size() <= m_kept.last().characters))
             return;
         const qsizetype characters = ColumnWidths::characters(text);
         if (full() && characters < m_kept.at(kFew - 1).characters)
@@ -201,8 +186,8 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
         ev.open = ev.disclosable && inputs.expansion.isShown(eventId, library.path, autoOpen, inputs.query);
         if (ev.open) {
             // Of projects that share a name only one shows.
-            const qsizetype projects =
-                distinctCount(qsizetype(children.projects.size()), [&](qsizetype i) -> const QString& {
+            const qsizetype projects = TreeNodes::distinctCount(
+                qsizetype(children.projects.size()), [&](qsizetype i) -> const QString& {
                     return event.projects.at(children.projects[size_t(i)]).name;
                 });
             ev.below = qint32(projects + children.hits);
@@ -219,9 +204,10 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
         }
         part.events.push_back(ev);
     }
-    part.twinEvents = distinctCount(qsizetype(part.events.size()), [&](qsizetype i) -> const QString& {
-                          return library.events.at(part.events[size_t(i)].event).name;
-                      }) < qsizetype(part.events.size());
+    part.twinEvents =
+        TreeNodes::distinctCount(qsizetype(part.events.size()), [&](qsizetype i) -> const QString& {
+            return library.events.at(part.events[size_t(i)].event).name;
+        }) < qsizetype(part.events.size());
 }
 
 // The order's facts of the rows below a library, their text ranks filled in already.

@@ -233,6 +233,7 @@ QMap<QString, SearchResult::Library> SearchEngine::match(const Corpus& kept, con
             const auto at = result.insert(result.cend(), *corpus.libraries[size_t(i)].path, {});
             at.value() = std::move(*found[size_t(i)]);
             at.value().texts = kept;
+            at.value().source = corpus.libraries[size_t(i)].source;
         }
     }
     return result;

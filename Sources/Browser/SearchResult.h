@@ -13,6 +13,8 @@
 
 namespace pellimor {
 
+struct LibraryInfo;
+
 // One catalogue text that matched a search: its area and the text as stored (not folded).
 //
 // The engine's hits point at the catalogue's own texts, which the result they belong to keeps
@@ -101,6 +103,8 @@ struct SearchResult {
         QMap<QString, Event> events;
         // Keeps the texts the engine's hits point at (its corpus); null for hand-made results.
         std::shared_ptr<const void> texts;
+        // The record the engine matched, which `texts` keeps; null for hand-made results.
+        const LibraryInfo* source = nullptr;
 
         // Per area except eventName, the event-level hits of that area over all events, in
         // area order, only areas with at least one. Project hits are not counted.

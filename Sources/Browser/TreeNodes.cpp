@@ -114,6 +114,18 @@ const std::optional<QDateTime>& TreeNodes::shownDate(const std::optional<QDateTi
 }
 
 SearchResult::Library TreeNodes::present(const LibraryInfo& library, const SearchResult::Library& result) {
+    // A result the engine matched against this very list of events (which the result keeps, so
+    // no other list can have taken its place) names them and their projects by their own texts:
+    // it holds nothing the library does not, unless two events share a name, whose projects are
+    // looked for in the first. At a search that finds every event this spares reading every
+    // project's name.
+    if (const LibraryInfo* source = result.source;
+        source && source->events.constData() == library.events.constData() &&
+        source->events.size() == library.events.size() &&
+        distinctCount(library.events.size(), [&](qsizetype e) -> const QString& {
+            return library.events.at(e).name;
+        }) == library.events.size())
+        return result;
     // Most results name only what the library holds, by the very texts its records hold: looked
     // through first, copied only when not. Each thread keeps its open tables of the library's
     // events from one library to the next, with no allocation for each library.

@@ -1,5 +1,7 @@
 #include "Browser/BrowserTree.h"
 
+#include "Browser/SearchEngine.h"
+#include "Browser/SearchQuery.h"
 #include "Browser/TreeNodes.h"
 #include "Browser/TreeSort.h"
 #include "Tests/Browser/BrowserTreeFixtures.h"
@@ -564,5 +566,42 @@ TEST(BrowserTreeNodes, ResultsKeepOnlyWhatTheLibraryHolds) {
             EXPECT_EQ(kept.events.value(QStringLiteral("E0")).projects.keys(), QStringList({"Cut"})) << what;
             EXPECT_TRUE(kept.events.value(QStringLiteral("Twin")).projects.isEmpty()) << what;
         }
+    }
+}
+
+// A result the engine matched against the very record shown comes out as the same result made
+// by hand would: whole, the projects of two events of one name still looked for in the first,
+// and a record changed since the search looked through like any other.
+TEST(BrowserTreeNodes, AResultTheEngineMatchedIsTakenAsTheRecordHoldsIt) {
+    LibraryInfo plain = library(L1, QStringLiteral("Alpha"));
+    plain.events = {eventWith("E1", {"Cut one", "Cut two"}), eventWith("E2", {"Cut three"})};
+    LibraryInfo twins = library(L2, QStringLiteral("Beta"));
+    twins.events = {eventWith("Twin", {"Cut four"}), eventWith("Twin", {"Cut five"})};
+    const QMap<QString, SearchResult::Library> found = SearchEngine::match(
+        SearchEngine::build({plain, twins}, {}), SearchQuery(QStringLiteral("cut")).folded, {});
+    LibraryInfo changed = plain;
+    changed.events.removeLast();
+
+    struct Case {
+        const char* what;
+        const LibraryInfo& shown;
+        QMap<QString, QStringList> projects; // per event kept, its projects kept
+    };
+    const Case cases[] = {
+        {"the record matched", plain, {{"E1", {"Cut one", "Cut two"}}, {"E2", {"Cut three"}}}},
+        {"twin events", twins, {{"Twin", {}}}},
+        {"a record changed since", changed, {{"E1", {"Cut one", "Cut two"}}}},
+    };
+    for (const Case& c : cases) {
+        const SearchResult::Library& result = found.value(c.shown.path);
+        ASSERT_NE(result.source, nullptr) << c.what;
+        SearchResult::Library byHand = result;
+        byHand.source = nullptr;
+        const SearchResult::Library kept = TreeNodes::present(c.shown, result);
+        EXPECT_EQ(kept, TreeNodes::present(c.shown, byHand)) << c.what;
+        QMap<QString, QStringList> projects;
+        for (auto event = kept.events.cbegin(); event != kept.events.cend(); ++event)
+            projects.insert(event.key(), event->projects.keys());
+        EXPECT_EQ(projects, c.projects) << c.what;
     }
 }
