@@ -3,8 +3,11 @@
 #include "Support/TextRanks.h"
 
 #include <QHash>
+#include <QStringList>
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -47,6 +50,59 @@ std::optional<Field> fieldOf(const QString& column) {
     const auto it = fields.constFind(column);
     return it == fields.cend() ? std::nullopt : std::optional<Field>(*it);
 }
+
+// The ranks of the last many texts ranked for one field, by where each text's characters lie,
+// which the memo keeps so that no other text can take their place. A layout ranks its tens of
+// thousands of library rows at every search, by names that mostly stay the same, and the
+// ranks of a set order any part of it as that part's own ranks would. Any thread.
+class RankMemo {
+public:
+    // The ranks of `texts` when every one of them was among the texts kept.
+    std::optional<QList<int>> find(const std::vector<const QString*>& texts) const {
+        const std::lock_guard lock(m_mutex);
+        if (m_rank.isEmpty())
+            return std::nullopt;
+        QList<int> ranks;
+        ranks.reserve(qsizetype(texts.size()));
+        for (const QString* text : texts) {
+            const auto it = m_rank.constFind(keyOf(*text));
+            if (it == m_rank.cend())
+                return std::nullopt;
+            ranks.append(it.value());
+        }
+        return ranks;
+    }
+
+    // Keeps `texts` and their `ranks` in place of the texts kept before.
+    void keep(const std::vector<const QString*>& texts, const QList<int>& ranks) {
+        if (ranks.size() != qsizetype(texts.size()))
+            return; // stopped before they were ranked
+        QStringList kept;
+        QHash<Key, int> rank;
+        kept.reserve(ranks.size());
+        rank.reserve(ranks.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            kept.append(*texts[i]);
+            rank.insert(keyOf(*texts[i]), ranks.at(qsizetype(i)));
+        }
+        const std::lock_guard lock(m_mutex);
+        std::swap(m_kept, kept);
+        std::swap(m_rank, rank);
+    }
+
+private:
+    using Key = std::pair<quintptr, qsizetype>;
+    static Key keyOf(const QString& text) {
+        return {reinterpret_cast<quintptr>(text.constData()), text.size()};
+    }
+
+    mutable std::mutex m_mutex;
+    QStringList m_kept;
+    QHash<Key, int> m_rank;
+};
+
+// Below this many texts ranking them costs little, and a memo of them would push out a larger.
+constexpr size_t kMemoFrom = 4096;
 
 template <typename T> int order(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -183,7 +239,14 @@ std::vector<int> TreeSort::orderOf(qsizetype count, const std::function<const BN
         texts.reserve(size_t(count));
         for (qsizetype i = 0; i < count; ++i)
             texts.push_back(&(node(i).*field));
-        const QList<int> ranks = TextRanks::ofPointed(texts, {}, parallel);
+        static std::array<RankMemo, 3> memos; // one per text compared
+        RankMemo& memo = memos[size_t(text)];
+        const bool many = texts.size() >= kMemoFrom;
+        std::optional<QList<int>> remembered = many ? memo.find(texts) : std::nullopt;
+        const bool found = remembered.has_value();
+        const QList<int> ranks = found ? *std::move(remembered) : TextRanks::ofPointed(texts, {}, parallel);
+        if (many && !found)
+            memo.keep(texts, ranks);
         for (qsizetype i = 0; i < ranks.size(); ++i)
             facts[size_t(i)].*slot = ranks.at(i);
     };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <numeric>
 
 using namespace pellimor;
 using namespace pellimor::test::tree;
@@ -527,6 +528,37 @@ TEST(BrowserTreeSort, ColumnsSortByTheirOwnFields) {
     }
     EXPECT_EQ((TreeSort{{{"name", true}, {"size", false}}}.text()),
               QStringLiteral("name ascending, size descending"));
+}
+
+// Thousands of rows are ranked by name once and then by what was kept: the same rows again, a
+// part of them in another order, or rows with a name never ranked all sort as they would afresh.
+TEST(BrowserTreeSort, ManyRowsSortAsTheyWouldAfreshWhateverWasRankedBefore) {
+    const auto rowsNamed = [](int count, int names) {
+        QList<BNode> rows;
+        for (int i = 0; i < count; ++i) {
+            BNode row;
+            row.name = QStringLiteral("Library %1").arg((i * 7919) % names); // each name twice
+            rows.append(row);
+        }
+        return rows;
+    };
+    const auto afresh = [](const QList<BNode>& rows) {
+        std::vector<int> order(size_t(rows.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return TextCompare::localizedStandard(rows.at(a).name, rows.at(b).name) < 0;
+        });
+        return order;
+    };
+    const TreeSort sort{{{"name", true}}};
+    const QList<BNode> rows = rowsNamed(6000, 3000);
+    QList<BNode> part(rows.crbegin(), rows.crbegin() + 5000);
+    QList<BNode> renamed = rows;
+    renamed[17].name = QStringLiteral("Library 99999");
+    renamed[4000].name = QStringLiteral("Aardvark");
+    const QList<QList<BNode>> turns = {rows, rows, part, renamed, rows};
+    for (qsizetype turn = 0; turn < turns.size(); ++turn)
+        EXPECT_EQ(sort.orderOf(turns[turn]), afresh(turns[turn])) << "turn " << turn;
 }
 
 // A result is taken as the library holds it, whether the library has a few events or many:
