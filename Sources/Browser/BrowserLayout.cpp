@@ -9,6 +9,7 @@
 #include "Support/Numbers.h"
 #include "Support/ParallelChunks.h"
 #include "Support/Prefault.h"
+#include "Support/Text.h"
 #include "Support/TextHash.h"
 #include "Support/TextRanks.h"
 
@@ -186,7 +187,7 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
         ev.open = ev.disclosable && inputs.expansion.isShown(eventId, library.path, autoOpen, inputs.query);
         if (ev.open) {
             // Of projects that share a name only one shows.
-            const qsizetype projects = TreeNodes::distinctCount(
+            const qsizetype projects = TextCompare::distinctCount(
                 qsizetype(children.projects.size()), [&](qsizetype i) -> const QString& {
                     return event.projects.at(children.projects[size_t(i)]).name;
                 });
@@ -204,8 +205,10 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
         }
         part.events.push_back(ev);
     }
+    // Names need comparing only where they may repeat.
     part.twinEvents =
-        TreeNodes::distinctCount(qsizetype(part.events.size()), [&](qsizetype i) -> const QString& {
+        !(result && TreeNodes::matchedAgainst(library, *result) && !result->twinEvents) &&
+        TextCompare::distinctCount(qsizetype(part.events.size()), [&](qsizetype i) -> const QString& {
             return library.events.at(part.events[size_t(i)].event).name;
         }) < qsizetype(part.events.size());
 }

@@ -50,15 +50,20 @@ struct SearchCorpus {
         // Item i's folded text is blob[starts[i], starts[i + 1] - 1); one entry more than items.
         std::vector<quint32> starts;
         std::vector<const QString*> texts;
-        std::vector<quint8> areas; // SearchArea of each item
-        Items items;               // the library-level items
+        // SearchArea of each item, kRepeats added to an item whose run of items holds the same
+        // text in the same area before it.
+        std::vector<quint8> areas;
+        Items items; // the library-level items
         std::vector<Event> events;
         std::vector<Project> projects; // of every event, in event order
+        bool twinEvents = false;       // two of its events share a name
         // Texts the catalogue does not store as such (the folder that holds the library).
         QStringList derived;
 
         qsizetype itemCount() const { return qsizetype(texts.size()); }
-        SearchArea area(qsizetype item) const { return SearchArea(areas[size_t(item)]); }
+        static constexpr quint8 kRepeats = 0x80;
+        SearchArea area(qsizetype item) const { return SearchArea(areas[size_t(item)] & ~kRepeats); }
+        bool repeats(qsizetype item) const { return (areas[size_t(item)] & kRepeats) != 0; }
         const QString& text(qsizetype item) const { return *texts[size_t(item)]; }
     };
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -175,7 +177,9 @@ public:
     }
 
     quint32 position() const { return quint32(m_s.texts.size()); }
-    SearchCorpus::Items itemsFrom(quint32 first, const QString& name) const {
+    // The run of a level's own items, from `first` to the last added.
+    SearchCorpus::Items itemsFrom(quint32 first, const QString& name) {
+        markRepeats(first);
         return {first, position() - first, !name.isEmpty() && position() > first};
     }
 
@@ -188,6 +192,46 @@ public:
     }
 
 private:
+    std::string_view folded(quint32 item) const {
+        const quint32 end = item + 1 < m_s.starts.size() ? m_s.starts[item + 1] : quint32(m_s.blob.size());
+        return {m_s.blob.constData() + m_s.starts[item], end - m_s.starts[item]};
+    }
+    bool same(quint32 a, quint32 b) const {
+        return (m_s.areas[a] & ~SearchCorpus::Library::kRepeats) ==
+                   (m_s.areas[b] & ~SearchCorpus::Library::kRepeats) &&
+               folded(a) == folded(b) && *m_s.texts[a] == *m_s.texts[b];
+    }
+    // Marks each item of the run from `first` whose text an earlier item of the run has in the
+    // same area. Most runs are a handful of items, compared pair by pair by their folded bytes;
+    // a long one (an event of thousands of clips) is looked up by them.
+    void markRepeats(quint32 first) {
+        constexpr quint32 kPairwiseUpTo = 32;
+        const quint32 end = position();
+        if (end - first < 2)
+            return;
+        if (end - first <= kPairwiseUpTo) {
+            for (quint32 i = first + 1; i < end; ++i) {
+                for (quint32 j = first; j < i; ++j) {
+                    if (same(i, j)) {
+                        m_s.areas[i] |= SearchCorpus::Library::kRepeats;
+                        break;
+                    }
+                }
+            }
+            return;
+        }
+        std::unordered_multimap<std::string_view, quint32> seen;
+        seen.reserve(end - first);
+        for (quint32 i = first; i < end; ++i) {
+            const std::string_view key = folded(i);
+            const auto [from, to] = seen.equal_range(key);
+            if (std::any_of(from, to, [&](const auto& earlier) { return same(i, earlier.second); }))
+                m_s.areas[i] |= SearchCorpus::Library::kRepeats;
+            else
+                seen.emplace(key, i);
+        }
+    }
+
     SearchCorpus::Library& m_out;
     Scratch& m_s;
     bool m_full = false;
@@ -271,6 +315,10 @@ void buildLibrary(const LibraryInfo& library, qsizetype index, const MediaGroups
     out.events.reserve(size_t(library.events.size()));
     for (const EventInfo& event : library.events)
         buildEvent(event, groups.of(index, event.name), mediaRows, out, w);
+    // Told once here, while the names are at hand, rather than by each layout of a result.
+    out.twinEvents = TextCompare::distinctCount(library.events.size(), [&](qsizetype e) -> const QString& {
+                         return library.events.at(e).name;
+                     }) < library.events.size();
     w.finish();
 }
 

@@ -157,7 +157,7 @@ private:
         m_picked.clear();
         for (; m_next < m_touched.size() && m_touched[m_next] < end; ++m_next) {
             const quint32 i = m_touched[m_next];
-            if (!(m_areaMask & (1u << library.areas[i])))
+            if (!(m_areaMask & (1u << quint32(library.area(i)))))
                 continue;
             const quint64* held = &m_held[size_t(qsizetype(i) * w)];
             bool all = true;
@@ -171,7 +171,7 @@ private:
         out.reserve(qsizetype(m_picked.size()));
         // The hit points at the catalogue's text, which the result keeps through its corpus.
         for (const quint32 i : m_picked)
-            out.append(SearchHit{library.area(i), library.texts[i]});
+            out.append(SearchHit{library.area(i), library.texts[i], library.repeats(i)});
     }
 
     const Terms& m_terms;
@@ -234,6 +234,7 @@ QMap<QString, SearchResult::Library> SearchEngine::match(const Corpus& kept, con
             at.value() = std::move(*found[size_t(i)]);
             at.value().texts = kept;
             at.value().source = corpus.libraries[size_t(i)].source;
+            at.value().twinEvents = corpus.libraries[size_t(i)].twinEvents;
         }
     }
     return result;

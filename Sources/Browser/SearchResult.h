@@ -22,11 +22,18 @@ struct LibraryInfo;
 // reference on a text that a million events share makes every thread wait on that one count.
 // A hit made from a text of its own (results made by hand) keeps a copy. A hit is one word:
 // its area rides in the address's top byte, which no user-space address uses.
+//
+// The engine also tells of each hit whether an earlier hit of its list has the same area and
+// text (`repeats()`), as its corpus marked them once: the rows then show each text once without
+// reading the texts of millions of hits to compare them.
 class SearchHit {
 public:
     SearchHit() = default;
     // `text` must outlive the hit and every copy of it.
     SearchHit(SearchArea area, const QString* text) : m_bits(pack(area, reinterpret_cast<quintptr>(text))) {}
+    // A hit whose list is known to hold an earlier one of its area and text, or known not to.
+    SearchHit(SearchArea area, const QString* text, bool repeats)
+        : m_bits(pack(area, reinterpret_cast<quintptr>(text)) | kMarked | (repeats ? kRepeats : 0)) {}
     SearchHit(SearchArea area, const QString& text) : m_bits(pack(area, own(text))) {}
     SearchHit(const SearchHit& other)
         : m_bits(other.owns() ? pack(other.area(), own(other.text())) : other.m_bits) {}
@@ -40,7 +47,10 @@ public:
             delete address();
     }
 
-    SearchArea area() const { return static_cast<SearchArea>(m_bits >> kAreaShift); }
+    SearchArea area() const { return static_cast<SearchArea>((m_bits >> kAreaShift) & kAreaBits); }
+    // Whether repeats() is known.
+    bool marked() const { return (m_bits & kMarked) != 0; }
+    bool repeats() const { return (m_bits & kRepeats) != 0; }
     const QString& text() const {
         static const QString none;
         const QString* text = address();
@@ -52,6 +62,9 @@ public:
 private:
     static_assert(sizeof(quintptr) == 8, "a hit packs its area above a 64-bit address");
     static constexpr int kAreaShift = 56;
+    static constexpr quintptr kAreaBits = 0x3f;
+    static constexpr quintptr kMarked = quintptr(1) << 62;
+    static constexpr quintptr kRepeats = quintptr(1) << 63;
     // The low bit of a QString's address is always clear: set, it marks a copy the hit owns.
     static constexpr quintptr kOwned = 1;
     static constexpr quintptr kAddress = ((quintptr(1) << kAreaShift) - 1) & ~kOwned;
@@ -60,7 +73,7 @@ private:
         return reinterpret_cast<quintptr>(new QString(text)) | kOwned;
     }
     static quintptr pack(SearchArea area, quintptr address) {
-        Q_ASSERT((address >> kAreaShift) == 0);
+        Q_ASSERT((address >> kAreaShift) == 0 && quintptr(area) <= kAreaBits);
         return (quintptr(area) << kAreaShift) | address;
     }
     bool owns() const { return (m_bits & kOwned) != 0; }
@@ -105,6 +118,8 @@ struct SearchResult {
         std::shared_ptr<const void> texts;
         // The record the engine matched, which `texts` keeps; null for hand-made results.
         const LibraryInfo* source = nullptr;
+        // Two of the source's events share a name; told with `source` only.
+        bool twinEvents = false;
 
         // Per area except eventName, the event-level hits of that area over all events, in
         // area order, only areas with at least one. Project hits are not counted.

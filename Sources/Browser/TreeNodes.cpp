@@ -65,18 +65,28 @@ bool sameFromTheEnd(const QString& a, const QString& b) {
     return true;
 }
 
+// Whether every hit says whether it repeats an earlier one, as the engine's do: then no text
+// needs reading to show each once.
+bool allMarked(const QList<SearchHit>& hits) {
+    return std::all_of(hits.cbegin(), hits.cend(), [](const SearchHit& hit) { return hit.marked(); });
+}
+
 // The distinct texts of `hits` per area, each once, in their order.
 using AreaTexts = std::array<QList<const QString*>, kAreas>;
 void textsByArea(const QList<SearchHit>& hits, AreaTexts& texts) {
     for (QList<const QString*>& list : texts)
         list.clear();
     std::array<QSet<QStringView>, kAreas> seen;
+    const bool marked = allMarked(hits);
     const bool few = hits.size() <= kScanUpTo;
     for (const SearchHit& hit : hits) {
         const auto area = size_t(hit.area());
         if (area >= texts.size())
             continue;
-        if (few) {
+        if (marked) {
+            if (hit.repeats())
+                continue;
+        } else if (few) {
             const QList<const QString*>& list = texts[area];
             if (std::any_of(list.cbegin(), list.cend(),
                             [&](const QString* text) { return sameFromTheEnd(*text, hit.text()); }))
@@ -119,12 +129,7 @@ SearchResult::Library TreeNodes::present(const LibraryInfo& library, const Searc
     // it holds nothing the library does not, unless two events share a name, whose projects are
     // looked for in the first. At a search that finds every event this spares reading every
     // project's name.
-    if (const LibraryInfo* source = result.source;
-        source && source->events.constData() == library.events.constData() &&
-        source->events.size() == library.events.size() &&
-        distinctCount(library.events.size(), [&](qsizetype e) -> const QString& {
-            return library.events.at(e).name;
-        }) == library.events.size())
+    if (matchedAgainst(library, result) && !result.twinEvents)
         return result;
     // Most results name only what the library holds, by the very texts its records hold: looked
     // through first, copied only when not. Each thread keeps its open tables of the library's
@@ -356,21 +361,31 @@ void TreeNodes::hitLines(const EventInfo& event, const SearchResult::Event& resu
 qsizetype TreeNodes::hitLineCount(const SearchResult::Event& result) {
     if (result.hits.isEmpty())
         return 0;
-    // The common case: one hit, or hits of one text.
-    const SearchHit& first = result.hits.constFirst();
-    const bool alike = std::all_of(result.hits.cbegin(), result.hits.cend(), [&](const SearchHit& hit) {
-        return hit.area() == first.area() && sameText(hit.text(), first.text());
-    });
-    if (alike)
-        return first.area() == SearchArea::eventName || size_t(first.area()) >= kAreas ? 0 : 1;
-    AreaTexts& byArea = areaTexts();
-    textsByArea(result.hits, byArea);
+    std::array<qsizetype, kAreas> texts{};
+    if (allMarked(result.hits)) {
+        for (const SearchHit& hit : result.hits) {
+            if (!hit.repeats() && size_t(hit.area()) < kAreas)
+                ++texts[size_t(hit.area())];
+        }
+    } else {
+        // The common case: one hit, or hits of one text.
+        const SearchHit& first = result.hits.constFirst();
+        const bool alike = std::all_of(result.hits.cbegin(), result.hits.cend(), [&](const SearchHit& hit) {
+            return hit.area() == first.area() && sameText(hit.text(), first.text());
+        });
+        if (alike)
+            return first.area() == SearchArea::eventName || size_t(first.area()) >= kAreas ? 0 : 1;
+        AreaTexts& byArea = areaTexts();
+        textsByArea(result.hits, byArea);
+        for (size_t area = 0; area < kAreas; ++area)
+            texts[area] = byArea[area].size();
+    }
     qsizetype count = 0;
     for (const SearchArea area : allSearchAreas()) {
         if (area == SearchArea::eventName)
             continue;
-        const qsizetype texts = byArea[size_t(area)].size();
-        count += std::min<qsizetype>(texts, kHitRowsPerArea) + (texts > kHitRowsPerArea ? 1 : 0);
+        const qsizetype n = texts[size_t(area)];
+        count += std::min<qsizetype>(n, kHitRowsPerArea) + (n > kHitRowsPerArea ? 1 : 0);
     }
     return count;
 }

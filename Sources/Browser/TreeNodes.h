@@ -44,22 +44,12 @@ public:
     // and projects the catalogue no longer has; they give no rows, so they give no reasons,
     // counts or openings either. Shares the result's data when nothing is missing.
     static SearchResult::Library present(const LibraryInfo& library, const SearchResult::Library& result);
-
-    // How many of the texts differ. A sort rather than a set: most lists are a handful of names,
-    // and hashing every event name of a large catalogue cost more than the rest of the layout.
-    template <typename Texts> static qsizetype distinctCount(qsizetype count, Texts textAt) {
-        if (count < 2)
-            return count;
-        std::vector<const QString*> texts(static_cast<size_t>(count));
-        for (qsizetype i = 0; i < count; ++i)
-            texts[size_t(i)] = &textAt(i);
-        std::sort(texts.begin(), texts.end(), [](const QString* a, const QString* b) { return *a < *b; });
-        qsizetype distinct = 1;
-        for (size_t i = 1; i < texts.size(); ++i) {
-            if (*texts[i] != *texts[i - 1])
-                ++distinct;
-        }
-        return distinct;
+    // Whether the engine matched `result` against this very list of the library's events, which
+    // the result keeps alive (so no other list can have taken its place): then the result's
+    // `twinEvents` speaks of these events.
+    static bool matchedAgainst(const LibraryInfo& library, const SearchResult::Library& result) {
+        return result.source && result.source->events.constData() == library.events.constData() &&
+               result.source->events.size() == library.events.size();
     }
 
     // A library's row, its `autoOpen` and `hasChildren` set, without children. `result` is the

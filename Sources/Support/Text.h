@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
+#include <algorithm>
+#include <vector>
 
 // Text as the user reads it: runs to emphasise, folding for comparison and search, the
 // orders names sort in, user-perceived characters, and lists written out in reports.
@@ -82,6 +84,22 @@ int localizedCaseInsensitive(const QString& a, const QString& b);
 // The text in its composed form (NFC), as the orders above compare it.
 QString composed(const QString& text);
 
+// How many of the texts differ. A sort rather than a set: most lists are a handful of names,
+// and hashing every event name of a large catalogue cost more than the rest of the layout.
+template <typename Texts> qsizetype distinctCount(qsizetype count, Texts textAt) {
+    if (count < 2)
+        return count;
+    std::vector<const QString*> texts(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        texts[size_t(i)] = &textAt(i);
+    std::sort(texts.begin(), texts.end(), [](const QString* a, const QString* b) { return *a < *b; });
+    qsizetype distinct = 1;
+    for (size_t i = 1; i < texts.size(); ++i) {
+        if (*texts[i] != *texts[i - 1])
+            ++distinct;
+    }
+    return distinct;
+}
 // Plain ascending order by Unicode code points. QString's own operator< compares UTF-16
 // units, which puts characters beyond U+FFFF before U+E000–U+FFFF.
 bool codePointLess(const QString& a, const QString& b);

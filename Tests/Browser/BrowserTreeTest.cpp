@@ -637,3 +637,45 @@ TEST(BrowserTreeNodes, AResultTheEngineMatchedIsTakenAsTheRecordHoldsIt) {
         EXPECT_EQ(projects, c.projects) << c.what;
     }
 }
+
+// The engine tells which hits repeat an earlier text of their area, so that the rows show each
+// text once without comparing texts: the rows and their count must be those of the same hits
+// compared text by text. A text that folds alike but differs is not a repeat, nor is one of
+// another area; an event of many clips is marked another way than one of a few.
+TEST(BrowserTreeNodes, AnEngineResultShowsEachTextOnceAsHitsComparedByTextDo) {
+    EventInfo few = eventWith("Few", {"Take cut"});
+    few.clipNames = QList<QString>{"Take 1", "take 1", "Take 1", "Take 2", "Take 1"};
+    few.notes = QList<QString>{"take note"};
+    few.markerNames = QList<QString>{"take note", "Take 2"};
+    few.keywords = QMap<QString, qint64>{{QStringLiteral("Take 1"), 3}};
+    EventInfo many = eventWith("Many", {});
+    QList<QString> clips;
+    for (int i = 0; i < 60; ++i)
+        clips.append(QStringLiteral("Take %1").arg(i % 13));
+    clips.append(QStringLiteral("TAKE 3"));
+    many.clipNames = clips;
+    LibraryInfo shown = library(L1, QStringLiteral("Alpha"));
+    shown.events = {few, many};
+    const QMap<QString, SearchResult::Library> found =
+        SearchEngine::match(SearchEngine::build({shown}, {}), SearchQuery(QStringLiteral("take")).folded, {});
+    const SearchResult::Library& result = found.value(L1);
+    for (const EventInfo& event : std::as_const(shown.events)) {
+        const SearchResult::Event& marked = result.events.value(event.name);
+        ASSERT_TRUE(std::any_of(marked.hits.cbegin(), marked.hits.cend(), [](const SearchHit& hit) {
+            return hit.marked() && hit.repeats();
+        })) << event.name.toStdString();
+        SearchResult::Event compared = marked;
+        for (SearchHit& hit : compared.hits)
+            hit = SearchHit(hit.area(), &hit.text());
+        const auto lines = [&](const SearchResult::Event& from) {
+            QStringList texts;
+            for (const TreeNodes::HitLine& line : TreeNodes::hitLines(event, from))
+                texts.append(rawValue(line.area) + QLatin1Char(':') + TreeNodes::hitName(line));
+            return texts;
+        };
+        EXPECT_EQ(lines(marked), lines(compared)) << event.name.toStdString();
+        EXPECT_EQ(TreeNodes::hitLineCount(marked), TreeNodes::hitLineCount(compared))
+            << event.name.toStdString();
+    }
+    EXPECT_EQ(TreeNodes::hitLineCount(result.events.value(QStringLiteral("Few"))), 6);
+}

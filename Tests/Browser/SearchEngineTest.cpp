@@ -622,8 +622,8 @@ TEST(SearchHitPacking, KeepsEveryAreaAndItsTextThroughCopiesAndMoves) {
     const QString kept = QStringLiteral("kept ") + QString::number(7);
     for (const SearchArea area : allSearchAreas()) {
         const QString name = rawValue(area);
-        for (const SearchHit& made :
-             {SearchHit(area, &kept), SearchHit(area, QStringLiteral("own ") + name)}) {
+        for (const SearchHit& made : {SearchHit(area, &kept), SearchHit(area, QStringLiteral("own ") + name),
+                                      SearchHit(area, &kept, false), SearchHit(area, &kept, true)}) {
             const QString text = made.text();
             SearchHit copy = made;
             EXPECT_EQ(copy.area(), area) << name.toStdString();
@@ -631,6 +631,8 @@ TEST(SearchHitPacking, KeepsEveryAreaAndItsTextThroughCopiesAndMoves) {
             SearchHit moved = std::move(copy);
             EXPECT_EQ(moved.area(), area) << name.toStdString();
             EXPECT_EQ(moved.text(), text) << name.toStdString();
+            EXPECT_EQ(moved.marked(), made.marked()) << name.toStdString();
+            EXPECT_EQ(moved.repeats(), made.repeats()) << name.toStdString();
             SearchHit assigned(SearchArea::fcpVersion, "other");
             assigned = moved;
             EXPECT_EQ(assigned, made) << name.toStdString();
