@@ -56,6 +56,7 @@ struct Part {
     bool disclosable = false;
     std::vector<EventPart> events;
     bool twinEvents = false; // two of its events shown share a name
+    bool figured = false;    // its event rows' sizes are counted already (each event shows)
     std::vector<Slot> slots; // its rows, once sorted
 };
 
@@ -152,9 +153,11 @@ private:
 };
 
 // The event parts of a library whose events show: which events, and how many rows each shows
-// below it. Which row is which is worked out when a row is asked for (Orders).
+// below it. Which row is which is worked out when a row is asked for (Orders). Where every event
+// part is sure to show as a row, its sizes are added to `figures` here, while the event is at
+// hand, rather than once the rows are laid out.
 void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, LongestNames& names,
-               LongestNames& below) {
+               LongestNames& below, RowFigures& figures) {
     const LibraryInfo& library = inputs.libraries.at(part.library.index);
     const SearchResult::Library* result = part.library.hasResult ? &part.library.result : nullptr;
     part.events.reserve(size_t(library.events.size()));
@@ -164,6 +167,8 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
     const TreeExpansion& expansion = inputs.expansion;
     const bool stated =
         !expansion.expanded.isEmpty() || !expansion.collapsed.isEmpty() || !expansion.everyEventOf.isEmpty();
+    // Events a search found in a library none of whose events share a name each show.
+    part.figured = result && TreeNodes::matchedAgainst(library, *result) && !result->twinEvents;
     for (qsizetype e = 0; e < library.events.size(); ++e) {
         const EventInfo& event = library.events.at(e);
         // An event the result holds is always taken.
@@ -179,6 +184,8 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
             lines.clear();
         const EventChildren children = childrenOf(nodes, library.path, eventId, event, found, &lines);
         names.add(event.name);
+        if (part.figured)
+            figures.add(event);
         EventPart ev;
         ev.event = qint32(e);
         const bool autoOpen = nodes.searching() && children.any() &&
@@ -206,11 +213,10 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
         part.events.push_back(ev);
     }
     // Names need comparing only where they may repeat.
-    part.twinEvents =
-        !(result && TreeNodes::matchedAgainst(library, *result) && !result->twinEvents) &&
-        TextCompare::distinctCount(qsizetype(part.events.size()), [&](qsizetype i) -> const QString& {
-            return library.events.at(part.events[size_t(i)].event).name;
-        }) < qsizetype(part.events.size());
+    part.twinEvents = !part.figured && TextCompare::distinctCount(
+                                           qsizetype(part.events.size()), [&](qsizetype i) -> const QString& {
+                                               return library.events.at(part.events[size_t(i)].event).name;
+                                           }) < qsizetype(part.events.size());
 }
 
 // The order's facts of the rows below a library, their text ranks filled in already.
@@ -242,7 +248,7 @@ TreeSort::Facts childFacts(const EventInfo& event, const Child& child, const QSt
 
 // Sorts a part's events and lays its rows out; the rows below an event by their place.
 // `textsOnly`: the order compares the events' text ranks alone. The sizes of the event rows
-// laid out are added to `figures`.
+// laid out are added to `figures`, unless the part's are counted already.
 void layOut(const TreeInputs& inputs, Part& part, qint32 place, bool textsOnly, RowFigures& figures) {
     const LibraryInfo& library = inputs.libraries.at(part.library.index);
     part.slots.clear();
@@ -285,7 +291,8 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place, bool textsOnly, 
                 continue;
             eventsShown.insert(name);
         }
-        figures.add(library.events.at(ev.event));
+        if (!part.figured)
+            figures.add(library.events.at(ev.event));
         part.slots.push_back({.library = place,
                               .event = ev.event,
                               .level = 1,
@@ -614,10 +621,15 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     std::mutex gathered;
     LongestNames eventNames;
     LongestNames below;
+    // Each piece's event sizes, gathered in the order of the pieces: first those counted with
+    // their events, then those counted as the rows are laid out.
+    std::map<qsizetype, RowFigures> figures;
+    std::map<qsizetype, RowFigures> laidOutFigures;
     runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         TreeStats stats;
         LongestNames names;
         LongestNames longest;
+        RowFigures sizes;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p) {
             Part& part = parts[size_t(p)];
             const LibraryInfo& library = inputs.libraries.at(part.library.index);
@@ -634,9 +646,10 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
             // but nothing below it is made yet.
             part.open = part.disclosable && inputs.expansion.isShown(row.id, row.autoOpen, inputs.query);
             if (part.open && nodes.madeOpen(library, held))
-                addEvents(nodes, inputs, part, names, longest);
+                addEvents(nodes, inputs, part, names, longest, sizes);
         }
         const std::lock_guard lock(gathered);
+        figures.emplace(begin, std::move(sizes));
         addInto(layout.stats, stats);
         eventNames.add(names);
         below.add(longest);
@@ -670,19 +683,19 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     for (size_t at = 0; at < order.size(); ++at)
         placeOf[size_t(order[at])] = qint32(at);
     const bool textsOnly = inputs.sort.comparesTextsOnly();
-    // Each piece's event sizes, gathered in the order of the pieces.
-    std::map<qsizetype, RowFigures> figures;
     runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         RowFigures piece;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
             layOut(inputs, parts[size_t(p)], placeOf[size_t(p)], textsOnly, piece);
         const std::lock_guard lock(gathered);
-        figures.emplace(begin, std::move(piece));
+        laidOutFigures.emplace(begin, std::move(piece));
     });
     if (stop.stop_requested())
         return std::nullopt;
-    for (const auto& [begin, piece] : figures)
-        layout.eventFigures.add(piece);
+    for (const std::map<qsizetype, RowFigures>* pieces : {&figures, &laidOutFigures}) {
+        for (const auto& [begin, piece] : *pieces)
+            layout.eventFigures.add(piece);
+    }
     layout.libraries.reserve(count);
     // Filled below on this thread; its pages are made ready on the pool's.
     Prefault::forWriting(layout.libraries.constData(), size_t(count) * sizeof(Library));

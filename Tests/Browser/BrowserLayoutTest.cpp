@@ -8,6 +8,7 @@
 #include "Browser/BrowserRows.h"
 #include "Browser/BrowserTree.h"
 #include "Browser/BrowserWidths.h"
+#include "Browser/SearchEngine.h"
 #include "Tests/Browser/BrowserTreeFixtures.h"
 #include "Tests/Fakes/RecordingMeasurer.h"
 #include "Tests/Harness/QtPrinters.h"
@@ -301,6 +302,20 @@ TEST(BrowserLayout, ManyLibrariesLayOutAsTheTreeDoes) {
     }
     in.query = SearchQuery(QStringLiteral("kw"));
     in.result = result;
+    in.expansion.follow(in.query);
+    expectSameRows(in);
+
+    // A result the engine matched shows every event of a library whose names do not repeat, and
+    // its sizes are counted as its events are taken: the widest size is among them.
+    LibraryInfo largest = library(QStringLiteral("/Volumes/D0/Largest.fcpbundle"), QStringLiteral("Largest"));
+    largest.events = {eventWith(QStringLiteral("Ev big"), {}), eventWith(QStringLiteral("Ev small"), {})};
+    // Its events' sizes are longer texts than its own: "987.65 GB" and "12.35 GB" make "1 TB".
+    largest.events[0].originalSize = qint64(987'654'321'098);
+    largest.events[1].originalSize = qint64(12'345'678'902);
+    in.libraries.append(largest);
+    in.query = SearchQuery(QStringLiteral("ev"));
+    in.result.id = 2;
+    in.result.libraries = SearchEngine::match(SearchEngine::build(in.libraries, {}), in.query.folded, {});
     in.expansion.follow(in.query);
     expectSameRows(in);
 }
