@@ -57,7 +57,8 @@ struct Part {
     std::vector<EventPart> events;
     bool twinEvents = false; // two of its events shown share a name
     bool figured = false;    // its event rows' sizes are counted already (each event shows)
-    std::vector<Slot> slots; // its rows, once sorted
+    std::vector<int> shown;  // the events that show as rows, in their order (in `events`)
+    qsizetype rows = 0;      // its rows, its own included
 };
 
 const SearchResult::Event* eventResult(const Library& library, const QString& name) {
@@ -246,28 +247,18 @@ TreeSort::Facts childFacts(const EventInfo& event, const Child& child, const QSt
     return facts;
 }
 
-// Sorts a part's events and lays its rows out; the rows below an event by their place.
-// `textsOnly`: the order compares the events' text ranks alone. The sizes of the event rows
-// laid out are added to `figures`, unless the part's are counted already.
-void layOut(const TreeInputs& inputs, Part& part, qint32 place, bool textsOnly, RowFigures& figures) {
+// Sorts a part's events, keeps those that show as rows in their order (`part.shown`) and counts
+// the part's rows, so that they can be written straight into the layout's rows (writeRows).
+// `textsOnly`: the order compares the events' text ranks alone. The sizes of the events that
+// show are added to `figures`, unless the part's are counted already.
+void orderEvents(const TreeInputs& inputs, Part& part, bool textsOnly, RowFigures& figures) {
     const LibraryInfo& library = inputs.libraries.at(part.library.index);
-    part.slots.clear();
-    if (part.open) {
-        size_t rows = 1 + part.events.size();
-        for (const EventPart& ev : part.events)
-            rows += size_t(ev.below);
-        part.slots.reserve(rows);
-    }
-    part.slots.push_back({.library = place,
-                          .event = -1,
-                          .level = 0,
-                          .disclosable = part.disclosable,
-                          .open = part.open,
-                          .item = -1,
-                          .kind = quint8(Kind::library)});
+    part.rows = 1;
+    part.shown.clear();
     if (!part.open)
         return;
-    std::vector<int> order(part.events.size());
+    std::vector<int>& order = part.shown;
+    order.resize(part.events.size());
     std::iota(order.begin(), order.end(), 0);
     if (order.size() > 1) {
         std::vector<TreeSort::Facts> facts;
@@ -283,6 +274,7 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place, bool textsOnly, 
     // Of rows that share an identifier only the first shows: the table and the selection could
     // not tell them apart.
     QSet<QString> eventsShown;
+    size_t kept = 0;
     for (const int at : order) {
         const EventPart& ev = part.events[size_t(at)];
         if (part.twinEvents) {
@@ -293,18 +285,35 @@ void layOut(const TreeInputs& inputs, Part& part, qint32 place, bool textsOnly, 
         }
         if (!part.figured)
             figures.add(library.events.at(ev.event));
-        part.slots.push_back({.library = place,
-                              .event = ev.event,
-                              .level = 1,
-                              .disclosable = ev.disclosable,
-                              .open = ev.open,
-                              .item = -1,
-                              .kind = quint8(Kind::event)});
+        order[kept++] = at;
+        part.rows += 1 + (ev.open ? qsizetype(ev.below) : 0);
+    }
+    order.resize(kept);
+}
+
+// Writes the part's rows as orderEvents() counted them, from `out` on; `place` is the library's
+// place among the libraries shown. The rows below an event are written by their place.
+void writeRows(const Part& part, qint32 place, Slot* out) {
+    *out++ = {.library = place,
+              .event = -1,
+              .level = 0,
+              .disclosable = part.disclosable,
+              .open = part.open,
+              .item = -1,
+              .kind = quint8(Kind::library)};
+    for (const int at : part.shown) {
+        const EventPart& ev = part.events[size_t(at)];
+        *out++ = {.library = place,
+                  .event = ev.event,
+                  .level = 1,
+                  .disclosable = ev.disclosable,
+                  .open = ev.open,
+                  .item = -1,
+                  .kind = quint8(Kind::event)};
         if (!ev.open)
             continue;
         for (qint32 c = 0; c < ev.below; ++c)
-            part.slots.push_back(
-                {.library = place, .event = ev.event, .level = 2, .item = c, .kind = kBelowEvent});
+            *out++ = {.library = place, .event = ev.event, .level = 2, .item = c, .kind = kBelowEvent};
     }
 }
 
@@ -678,15 +687,12 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     if (stop.stop_requested())
         return std::nullopt;
 
-    // Each library's rows, on the pool, then laid end to end.
-    std::vector<qint32> placeOf(parts.size());
-    for (size_t at = 0; at < order.size(); ++at)
-        placeOf[size_t(order[at])] = qint32(at);
+    // Each library's events in their order, on the pool; then its rows, written where they go.
     const bool textsOnly = inputs.sort.comparesTextsOnly();
     runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
         RowFigures piece;
         for (qsizetype p = begin; p < end && !stop.stop_requested(); ++p)
-            layOut(inputs, parts[size_t(p)], placeOf[size_t(p)], textsOnly, piece);
+            orderEvents(inputs, parts[size_t(p)], textsOnly, piece);
         const std::lock_guard lock(gathered);
         laidOutFigures.emplace(begin, std::move(piece));
     });
@@ -702,13 +708,12 @@ std::optional<Layout> make(const TreeInputs& inputs, TreeQueries& queries, const
     layout.librarySlot.reserve(size_t(count));
     std::vector<size_t> offsets(order.size() + 1, 0);
     for (size_t at = 0; at < order.size(); ++at)
-        offsets[at + 1] = offsets[at] + parts[size_t(order[at])].slots.size();
+        offsets[at + 1] = offsets[at] + size_t(parts[size_t(order[at])].rows);
     layout.slots.resize(offsets.back());
     runShownInChunks(count, chunks, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype at = begin; at < end; ++at) {
-            const std::vector<Slot>& slots = parts[size_t(order[size_t(at)])].slots;
-            std::copy(slots.cbegin(), slots.cend(), layout.slots.begin() + qsizetype(offsets[size_t(at)]));
-        }
+        for (qsizetype at = begin; at < end; ++at)
+            writeRows(parts[size_t(order[size_t(at)])], qint32(at),
+                      layout.slots.data() + offsets[size_t(at)]);
     });
     for (size_t at = 0; at < order.size(); ++at) {
         Part& part = parts[size_t(order[at])];
