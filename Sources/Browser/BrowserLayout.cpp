@@ -169,7 +169,7 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
     const bool stated =
         !expansion.expanded.isEmpty() || !expansion.collapsed.isEmpty() || !expansion.everyEventOf.isEmpty();
     // Events a search found in a library none of whose events share a name each show.
-    part.figured = result && TreeNodes::matchedAgainst(library, *result) && !result->twinEvents;
+    part.figured = result && TreeNodes::matchedWhole(library, *result);
     for (qsizetype e = 0; e < library.events.size(); ++e) {
         const EventInfo& event = library.events.at(e);
         // An event the result holds is always taken.

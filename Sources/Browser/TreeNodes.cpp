@@ -129,7 +129,7 @@ SearchResult::Library TreeNodes::present(const LibraryInfo& library, const Searc
     // it holds nothing the library does not, unless two events share a name, whose projects are
     // looked for in the first. At a search that finds every event this spares reading every
     // project's name.
-    if (matchedAgainst(library, result) && !result.twinEvents)
+    if (matchedWhole(library, result))
         return result;
     // Most results name only what the library holds, by the very texts its records hold: looked
     // through first, copied only when not. Each thread keeps its open tables of the library's

@@ -45,11 +45,11 @@ public:
     // counts or openings either. Shares the result's data when nothing is missing.
     static SearchResult::Library present(const LibraryInfo& library, const SearchResult::Library& result);
     // Whether the engine matched `result` against this very list of the library's events, which
-    // the result keeps alive (so no other list can have taken its place): then the result's
-    // `twinEvents` speaks of these events.
-    static bool matchedAgainst(const LibraryInfo& library, const SearchResult::Library& result) {
+    // the result keeps alive (so no other list can have taken its place), none of whose names
+    // repeat: then the result names nothing the library lacks, and each event it holds is a row.
+    static bool matchedWhole(const LibraryInfo& library, const SearchResult::Library& result) {
         return result.source && result.source->events.constData() == library.events.constData() &&
-               result.source->events.size() == library.events.size();
+               result.source->events.size() == library.events.size() && !result.twinEvents;
     }
 
     // A library's row, its `autoOpen` and `hasChildren` set, without children. `result` is the
