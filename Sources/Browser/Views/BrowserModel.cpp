@@ -10,6 +10,7 @@
 #include <QScopedValueRollback>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -200,7 +201,12 @@ void BrowserModel::serveMore() {
     // Only a reset serves part of its rows, so what is served is the start of the shown rows.
     if (!serving())
         return;
-    serveTo(std::min(qsizetype(m_shown->layout->slots.size()), m_serving.count + m_servingStep));
+    // The view's own work at each step grows with every row it already holds (the row header
+    // reckons each row's place again), so steps of one size would make the whole quadratic in
+    // the rows. A step gives as many rows as the view holds, up to twice the first step: each
+    // holds the loop about as long as the steps of one size did, and there are half as many.
+    const qsizetype step = std::clamp(m_serving.count, m_servingStep, 2 * m_servingStep);
+    serveTo(std::min(qsizetype(m_shown->layout->slots.size()), m_serving.count + step));
     if (serving())
         serveLater();
 }

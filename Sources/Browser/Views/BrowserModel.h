@@ -45,7 +45,8 @@ public:
 
     explicit BrowserModel(QObject* parent = nullptr);
 
-    // How many rows a reset gives the view at once; tests set a small step.
+    // How many rows a reset gives the view at once; later steps grow to twice as many. Tests set
+    // a small step.
     void setServingStep(qsizetype step) { m_servingStep = std::max<qsizetype>(1, step); }
     // Whether rows of what is shown are yet to be given to the view.
     bool serving() const;
@@ -140,7 +141,7 @@ private:
     QList<Qt::Alignment> m_alignments; // by column, from the customization
     std::shared_ptr<const BrowserBuild::Shown> m_shown;
     Serving m_serving;
-    qsizetype m_servingStep = qsizetype(1) << 19; // about 4 MB of the view's record of rows
+    qsizetype m_servingStep = qsizetype(1) << 19; // the first step: 4 MB of the view's record of rows
     QTimer* m_settled = nullptr;                  // the view has taken the last step
     QTimer* m_more = nullptr;                     // serves more rows after a pause
     bool m_changing = false;                      // between the steps of a change: ids are not looked up

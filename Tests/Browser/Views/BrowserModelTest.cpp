@@ -183,7 +183,7 @@ TEST(BrowserModel, aLargeResetReachesTheViewInStepsThatLeaveTheEventLoopFree) {
     model.setServingStep(4);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QStringList ids;
-    for (int i = 0; i < 18; ++i)
+    for (int i = 0; i < 30; ++i)
         ids.append(QStringLiteral("row %1").arg(i, 2, 10, QChar(u'0')));
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     model.show(shownOf(ids, 0), {});
@@ -194,10 +194,12 @@ TEST(BrowserModel, aLargeResetReachesTheViewInStepsThatLeaveTheEventLoopFree) {
     EXPECT_LE(model.rowCount(), 8);
     ASSERT_TRUE(servedAll(model));
     EXPECT_EQ(idsIn(model), ids);
-    // 4 + 4 + 4 + 4 + 2: each step told apart, in order.
-    ASSERT_EQ(inserted.size(), 4);
+    // 4, then each step as many rows as the view holds, at most twice the first: 4, 8, 8 and
+    // the 6 left, each told apart, in order.
+    const QList<std::pair<int, int>> steps{{4, 7}, {8, 15}, {16, 23}, {24, 29}};
+    ASSERT_EQ(inserted.size(), steps.size());
     for (qsizetype i = 0; i < inserted.size(); ++i) {
-        EXPECT_EQ(inserted.at(i).at(1).toInt(), 4 * (i + 1));
-        EXPECT_EQ(inserted.at(i).at(2).toInt(), std::min<qsizetype>(4 * (i + 2), 18) - 1);
+        EXPECT_EQ(inserted.at(i).at(1).toInt(), steps.at(i).first);
+        EXPECT_EQ(inserted.at(i).at(2).toInt(), steps.at(i).second);
     }
 }
