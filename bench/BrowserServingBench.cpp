@@ -21,7 +21,7 @@
 
 #include "Browser/BrowserBuild.h"
 #include "Browser/BrowserLayout.h"
-#include "Browser/TreeQueries.h"
+#include "Browser/TreeFacts.h"
 #include "Browser/Views/BrowserModel.h"
 #include "Support/MemoryRelease.h"
 #include "bench/MainThreadStretches.h"
@@ -37,15 +37,6 @@ using namespace pellimor;
 
 namespace {
 
-class PlainQueries final : public TreeQueries {
-public:
-    bool isOnline(const LibraryInfo&) override { return true; }
-    UpdateStatus updateStatus(const LibraryInfo&) override { return UpdateStatus::current; }
-    PluginStats pluginStats(const LibraryInfo&) override { return {}; }
-    bool isBackupDrive(const LibraryInfo&) override { return false; }
-    std::optional<QString> installedFCP() override { return std::nullopt; }
-};
-
 // A layout of `rows` rows, each the row of its one library.
 std::shared_ptr<const BrowserBuild::Shown> shownOf(qsizetype rows) {
     auto shown = std::make_shared<BrowserBuild::Shown>();
@@ -53,7 +44,8 @@ std::shared_ptr<const BrowserBuild::Shown> shownOf(qsizetype rows) {
     library.path = QStringLiteral("/Volumes/Media/Serving.fcpbundle");
     library.name = QStringLiteral("Serving");
     shown->inputs.libraries.append(library);
-    PlainQueries queries;
+    // The catalogue's answers, taken from none: the one library is given as online.
+    TreeFacts queries;
     BrowserLayout::Layout layout = *BrowserLayout::make(shown->inputs, queries, {true});
     const BrowserLayout::Slot one = layout.slots.at(0);
     layout.slots.assign(size_t(rows), one);
