@@ -23,7 +23,7 @@
 #include "Browser/BrowserLayout.h"
 #include "Browser/TreeFacts.h"
 #include "Browser/Views/BrowserModel.h"
-#include "Support/MemoryRelease.h"
+#include "bench/BenchSupport.h"
 #include "bench/MainThreadStretches.h"
 
 #include <QHeaderView>
@@ -91,11 +91,6 @@ Round serve(const std::shared_ptr<const BrowserBuild::Shown>& shown, bool oneSte
     return {figures.wallMs, figures.busyMs, figures.longestMs, steps};
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,8 +144,9 @@ int main(int argc, char** argv) {
             onceLongest.push_back(once.longest);
         }
         std::printf("%10lld | %9.1f %9.1f %9.1f %6lld | %9.1f %9.1f | %.2f\n", static_cast<long long>(size),
-                    median(wall), median(busy), median(longest), static_cast<long long>(steps),
-                    median(onceBusy), median(onceLongest), median(busy) / std::max(0.001, median(onceBusy)));
+                    bench::median(wall), bench::median(busy), bench::median(longest),
+                    static_cast<long long>(steps), bench::median(onceBusy), bench::median(onceLongest),
+                    bench::median(busy) / std::max(0.001, bench::median(onceBusy)));
     }
     return 0;
 }

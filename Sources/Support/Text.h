@@ -100,6 +100,7 @@ template <typename Texts> qsizetype distinctCount(qsizetype count, Texts textAt)
     }
     return distinct;
 }
+
 // Plain ascending order by Unicode code points. QString's own operator< compares UTF-16
 // units, which puts characters beyond U+FFFF before U+E000–U+FFFF.
 bool codePointLess(const QString& a, const QString& b);
