@@ -16,6 +16,7 @@
 #include <QHashFunctions>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -291,29 +292,38 @@ void orderEvents(const TreeInputs& inputs, Part& part, bool textsOnly, RowFigure
     order.resize(kept);
 }
 
+// Stores a whole slot. Assigned field by field, a bit-field is read before it is written, and
+// a fresh page first read is mapped to the shared zero page, to be copied on the write that
+// follows: a second fault, and every processor of the pool told to forget the old mapping.
+// Over millions of rows that costs the pool tens of times the writing itself.
+void put(Slot*& out, const Slot& slot) {
+    std::memcpy(static_cast<void*>(out), &slot, sizeof(Slot));
+    ++out;
+}
+
 // Writes the part's rows as orderEvents() counted them, from `out` on; `place` is the library's
 // place among the libraries shown. The rows below an event are written by their place.
 void writeRows(const Part& part, qint32 place, Slot* out) {
-    *out++ = {.library = place,
+    put(out, {.library = place,
               .event = -1,
               .level = 0,
               .disclosable = part.disclosable,
               .open = part.open,
               .item = -1,
-              .kind = quint8(Kind::library)};
+              .kind = quint8(Kind::library)});
     for (const int at : part.shown) {
         const EventPart& ev = part.events[size_t(at)];
-        *out++ = {.library = place,
+        put(out, {.library = place,
                   .event = ev.event,
                   .level = 1,
                   .disclosable = ev.disclosable,
                   .open = ev.open,
                   .item = -1,
-                  .kind = quint8(Kind::event)};
+                  .kind = quint8(Kind::event)});
         if (!ev.open)
             continue;
         for (qint32 c = 0; c < ev.below; ++c)
-            *out++ = {.library = place, .event = ev.event, .level = 2, .item = c, .kind = kBelowEvent};
+            put(out, {.library = place, .event = ev.event, .level = 2, .item = c, .kind = kBelowEvent});
     }
 }
 
