@@ -180,10 +180,16 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
         const QString eventId = stated ? BrowserRowId::event(library.path, event.name) : QString();
         // An event a search found mostly opens: its hit rows are made once, for their count and
         // their names; their order waits until they are shown.
-        if (found && !found->hits.isEmpty())
+        if (found && !found->hits.isEmpty()) {
             TreeNodes::hitLines(event, *found, lines, false);
-        else
+            // The lines' texts lie each in its own corner of the record, and each is read
+            // below for its size: asked for together, their reads overlap rather than wait in
+            // turn. A search that finds every event reads millions of them.
+            for (const TreeNodes::HitLine& line : std::as_const(lines))
+                __builtin_prefetch(line.text);
+        } else {
             lines.clear();
+        }
         const EventChildren children = childrenOf(nodes, library.path, eventId, event, found, &lines);
         names.add(event.name);
         if (part.figured)
