@@ -69,6 +69,54 @@ const SearchResult::Event* eventResult(const Library& library, const QString& na
     return it == library.result.events.cend() ? nullptr : &it.value();
 }
 
+// A library's result's events, found by an event's name as its record holds it. The engine
+// keys the events it found by their records' own texts, so most are found by where the name's
+// characters lie, with no name compared; the rest (an event of the result that is not there,
+// or the second of two that share a name) the map answers. Kept by each thread from one
+// library to the next: a search that finds every event asks for hundreds of thousands.
+class ResultEvents {
+public:
+    void reset(const Library& library) {
+        m_result = library.hasResult ? &library.result : nullptr;
+        m_slots.clear();
+        // For a few events the map answers in as few comparisons.
+        if (!m_result || m_result->events.size() < kWorthATable)
+            return;
+        m_slots.assign(openTableSize(size_t(m_result->events.size())), Entry());
+        const size_t mask = m_slots.size() - 1;
+        for (auto it = m_result->events.cbegin(); it != m_result->events.cend(); ++it) {
+            size_t at = dataSlot(it.key(), mask);
+            while (m_slots[at].key)
+                at = (at + 1) & mask;
+            m_slots[at] = {&it.key(), &it.value()};
+        }
+    }
+
+    const SearchResult::Event* find(const QString& name) const {
+        if (!m_result)
+            return nullptr;
+        if (!m_slots.empty()) {
+            const size_t mask = m_slots.size() - 1;
+            for (size_t at = dataSlot(name, mask); m_slots[at].key; at = (at + 1) & mask) {
+                const QString& key = *m_slots[at].key;
+                if (key.constData() == name.constData() && key.size() == name.size())
+                    return m_slots[at].event;
+            }
+        }
+        const auto it = m_result->events.constFind(name);
+        return it == m_result->events.cend() ? nullptr : &it.value();
+    }
+
+private:
+    static constexpr qsizetype kWorthATable = 4;
+    struct Entry {
+        const QString* key = nullptr;
+        const SearchResult::Event* event = nullptr;
+    };
+    const SearchResult::Library* m_result = nullptr;
+    std::vector<Entry> m_slots;
+};
+
 const QList<SearchHit>* projectHits(const SearchResult::Event* result, const QString& name) {
     if (!result)
         return nullptr;
@@ -163,6 +211,8 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
     const LibraryInfo& library = inputs.libraries.at(part.library.index);
     const SearchResult::Library* result = part.library.hasResult ? &part.library.result : nullptr;
     part.events.reserve(size_t(library.events.size()));
+    thread_local ResultEvents results;
+    results.reset(part.library);
     QList<TreeNodes::HitLine> lines;
     // Only the expansion's sets read an event's identifier here: with none of them holding
     // anything (a search as it first shows) no identifier is made.
@@ -174,7 +224,7 @@ void addEvents(const TreeNodes& nodes, const TreeInputs& inputs, Part& part, Lon
     for (qsizetype e = 0; e < library.events.size(); ++e) {
         const EventInfo& event = library.events.at(e);
         // An event the result holds is always taken.
-        const SearchResult::Event* found = eventResult(part.library, event.name);
+        const SearchResult::Event* found = results.find(event.name);
         if (!found && !nodes.takesEvent(library, event, result))
             continue;
         const QString eventId = stated ? BrowserRowId::event(library.path, event.name) : QString();

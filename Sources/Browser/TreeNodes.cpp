@@ -147,16 +147,15 @@ SearchResult::Library TreeNodes::present(const LibraryInfo& library, const Searc
     thread_local std::vector<const EventInfo*> byData;
     thread_local std::vector<const EventInfo*> byName;
     byData.assign(size, nullptr);
-    const auto dataSlot = [&](const QString& name) {
-        const auto data = reinterpret_cast<quintptr>(name.constData());
-        size_t at = size_t((data >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+    const auto dataSlotOf = [&](const QString& name) {
+        size_t at = dataSlot(name, mask);
         while (byData[at] &&
                !(byData[at]->name.constData() == name.constData() && byData[at]->name.size() == name.size()))
             at = (at + 1) & mask;
         return at;
     };
     for (const EventInfo& event : library.events) {
-        const size_t at = dataSlot(event.name);
+        const size_t at = dataSlotOf(event.name);
         if (!byData[at])
             byData[at] = &event;
     }
@@ -187,7 +186,7 @@ SearchResult::Library TreeNodes::present(const LibraryInfo& library, const Searc
     for (auto it = result.events.cbegin(); it != result.events.cend(); ++it) {
         const EventInfo* event = nullptr;
         if (it->projects.isEmpty())
-            event = byData[dataSlot(it.key())];
+            event = byData[dataSlotOf(it.key())];
         if (!event)
             event = byNameOf(it.key());
         if (!event) {

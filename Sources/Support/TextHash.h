@@ -31,6 +31,14 @@ inline size_t openTableSize(size_t entries) {
     return size;
 }
 
+// A text's slot in an open table of `mask` + 1 slots by where its characters lie rather than
+// what they are: copies of one record's text share their characters, so a table of them finds
+// a text without reading it. Texts equal but apart land elsewhere.
+inline size_t dataSlot(const QString& text, size_t mask) {
+    const auto data = reinterpret_cast<quintptr>(text.constData());
+    return size_t((data >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
 // Whether two texts are equal; texts copied from one record share their characters, which
 // tells most apart from the rest without reading them.
 inline bool sameText(const QString& a, const QString& b) {

@@ -242,6 +242,24 @@ TEST(BrowserLayout, RowsAreTheFlattenedTreeInEveryState) {
              in.query = SearchQuery(QStringLiteral("zoom"));
              in.result = crowdedResult();
          }},
+        {"searching, a result keyed by the records' own names",
+         [](TreeInputs& in) {
+             // As the engine makes them: each event of the result named by its record's own
+             // text, the twin by its namesake's, every other event left out, and each event
+             // found with its own count of hits, so that finding one for another shows.
+             in.query = SearchQuery(QStringLiteral("zoom"));
+             in.result = SearchResult();
+             in.result.id = 4;
+             const LibraryInfo& lib = in.libraries.last();
+             SearchResult::Library& found = in.result.libraries[lib.path];
+             for (qsizetype e = 0; e < lib.events.size(); e += 2) {
+                 SearchResult::Event event;
+                 for (qsizetype h = 0; h <= e % 5; ++h)
+                     event.hits.append({SearchArea::mediaFiles, QStringLiteral("clip %1.mov").arg(h)});
+                 found.events.insert(lib.events.at(e).name, event);
+             }
+             in.expansion.follow(in.query);
+         }},
         {"searching, by name descending",
          [](TreeInputs& in) {
              in.query = SearchQuery(QStringLiteral("zoom"));
