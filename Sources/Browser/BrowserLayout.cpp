@@ -98,8 +98,7 @@ public:
         if (!m_slots.empty()) {
             const size_t mask = m_slots.size() - 1;
             for (size_t at = dataSlot(name, mask); m_slots[at].key; at = (at + 1) & mask) {
-                const QString& key = *m_slots[at].key;
-                if (key.constData() == name.constData() && key.size() == name.size())
+                if (sharesCharacters(*m_slots[at].key, name))
                     return m_slots[at].event;
             }
         }

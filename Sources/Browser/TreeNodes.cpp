@@ -149,8 +149,7 @@ SearchResult::Library TreeNodes::present(const LibraryInfo& library, const Searc
     byData.assign(size, nullptr);
     const auto dataSlotOf = [&](const QString& name) {
         size_t at = dataSlot(name, mask);
-        while (byData[at] &&
-               !(byData[at]->name.constData() == name.constData() && byData[at]->name.size() == name.size()))
+        while (byData[at] && !sharesCharacters(byData[at]->name, name))
             at = (at + 1) & mask;
         return at;
     };

@@ -39,10 +39,15 @@ inline size_t dataSlot(const QString& text, size_t mask) {
     return size_t((data >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
 }
 
+// Whether two texts are copies of one: they share their characters. Equal texts need not.
+inline bool sharesCharacters(const QString& a, const QString& b) {
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
 // Whether two texts are equal; texts copied from one record share their characters, which
 // tells most apart from the rest without reading them.
 inline bool sameText(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    return sharesCharacters(a, b) || a == b;
 }
 
 } // namespace pellimor
