@@ -77,14 +77,15 @@ const SearchResult::Event* eventResult(const Library& library, const QString& na
 class ResultEvents {
 public:
     void reset(const Library& library) {
-        m_result = library.hasResult ? &library.result : nullptr;
+        m_library = &library;
         m_slots.clear();
+        const QMap<QString, SearchResult::Event>& events = library.result.events;
         // For a few events the map answers in as few comparisons.
-        if (!m_result || m_result->events.size() < kWorthATable)
+        if (!library.hasResult || events.size() < kWorthATable)
             return;
-        m_slots.assign(openTableSize(size_t(m_result->events.size())), Entry());
+        m_slots.assign(openTableSize(size_t(events.size())), Entry());
         const size_t mask = m_slots.size() - 1;
-        for (auto it = m_result->events.cbegin(); it != m_result->events.cend(); ++it) {
+        for (auto it = events.cbegin(); it != events.cend(); ++it) {
             size_t at = dataSlot(it.key(), mask);
             while (m_slots[at].key)
                 at = (at + 1) & mask;
@@ -93,8 +94,6 @@ public:
     }
 
     const SearchResult::Event* find(const QString& name) const {
-        if (!m_result)
-            return nullptr;
         if (!m_slots.empty()) {
             const size_t mask = m_slots.size() - 1;
             for (size_t at = dataSlot(name, mask); m_slots[at].key; at = (at + 1) & mask) {
@@ -102,8 +101,7 @@ public:
                     return m_slots[at].event;
             }
         }
-        const auto it = m_result->events.constFind(name);
-        return it == m_result->events.cend() ? nullptr : &it.value();
+        return eventResult(*m_library, name);
     }
 
 private:
@@ -112,7 +110,7 @@ private:
         const QString* key = nullptr;
         const SearchResult::Event* event = nullptr;
     };
-    const SearchResult::Library* m_result = nullptr;
+    const Library* m_library = nullptr;
     std::vector<Entry> m_slots;
 };
 
